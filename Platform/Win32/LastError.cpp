@@ -1,0 +1,46 @@
+#include "Platform/Win32/LastError.h"
+
+#include <cerrno>
+
+#include "Platform/Win32/WinError.h"
+
+namespace {
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+}
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+namespace platform {
+
+DWORD ErrnoToWinError(int err) {
+  switch (err) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EBADF: return ERROR_INVALID_HANDLE;
+    case EINVAL: return ERROR_INVALID_PARAMETER;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case EBUSY:
+    case ETXTBSY: return ERROR_SHARING_VIOLATION;
+    case EWOULDBLOCK: return ERROR_LOCK_VIOLATION;
+    case EPIPE: return ERROR_BROKEN_PIPE;
+    case EIO: return ERROR_GEN_FAILURE;
+    case ETIMEDOUT: return ERROR_TIMEOUT;
+    default: return ERROR_GEN_FAILURE;
+  }
+}
+
+void SetLastErrorFromErrno(int err) { SetLastError(ErrnoToWinError(err)); }
+
+}  // namespace platform
