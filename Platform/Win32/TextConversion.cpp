@@ -151,8 +151,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::size_t length = sourceLength == -1 ? platform::StrLen16(source) + 1
-                                          : static_cast<std::size_t>(sourceLength);
+  std::size_t length =
+      sourceLength == -1 ? platform::StrLen16(source) + 1 : static_cast<std::size_t>(sourceLength);
   std::u16string_view view(source, length);
   std::string bytes;
   if (flags & WC_ERR_INVALID_CHARS) {
@@ -174,8 +174,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
   return static_cast<int>(bytes.size());
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
-                        LPWSTR target, int targetSize) {
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR target,
+                        int targetSize) {
   if ((codePage != CP_ACP && codePage != CP_UTF8) || !source || targetSize < 0 ||
       sourceLength == 0 || sourceLength < -1) {
     SetLastError(ERROR_INVALID_PARAMETER);

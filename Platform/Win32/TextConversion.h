@@ -36,5 +36,5 @@ std::size_t StrLen16(const char16_t* text);
 // ERROR_INVALID_PARAMETER. Default characters are not supported (must be null).
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, LPSTR target,
                         int targetSize, LPCSTR defaultChar, BOOL* usedDefaultChar);
-int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
-                        LPWSTR target, int targetSize);
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR target,
+                        int targetSize);

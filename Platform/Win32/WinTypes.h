@@ -46,10 +46,14 @@ using LPCVOID = const void*;
 using LPBYTE = BYTE*;
 using LPDWORD = DWORD*;
 using PLONG = LONG*;
+using PULONG = ULONG*;
 
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
+using HGLOBAL = void*;
+using HKEY = void*;
+using HWND = void*;
 
 #ifndef TRUE
 #define TRUE 1

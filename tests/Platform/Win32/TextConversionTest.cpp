@@ -16,7 +16,9 @@ TEST(TextConversion, LoneSurrogateBecomesReplacementWithoutSwallowingNext) {
   std::u16string text = u"a";
   text.push_back(0xD800);
   text += u"b";
-  EXPECT_EQ(platform::Utf16ToUtf8(text), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(platform::Utf16ToUtf8(text),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_FALSE(platform::Utf16ToUtf8Strict(text).has_value());
 }
 
@@ -27,7 +29,10 @@ TEST(TextConversion, InvalidUtf8BecomesReplacement) {
     std::u16string expected;
   };
   const Case cases[] = {
-      {"stray continuation", "a\x80" "b", u"a\uFFFDb"},
+      {"stray continuation",
+       "a\x80"
+       "b",
+       u"a\uFFFDb"},
       {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD"},
       {"truncated at end", "a\xE6\x97", u"a\uFFFD"},

@@ -1,0 +1,375 @@
+// CSQL: file naming, opening, schema, versions, transactions and closing.
+#include "Common/SQL/CSQL.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Common/SQL/CppSQLite3Exception.h"
+#include "Common/SQL/DbFailure.h"
+#include "Common/SQL/SQLSavepoint.h"
+#include "Common/SQL/StorageResults.h"
+#include "Common/SQL/VersionStamp.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/FilePath.h"
+
+namespace {
+
+// The schema of a new archive file, in creation order, each with the text logged when it fails.
+struct SchemaStep {
+  const char16_t* sql;
+  const char16_t* failure;
+};
+constexpr SchemaStep kSchema[] = {
+    {u"CREATE TABLE TBWAttachments( RowID INTEGER PRIMARY KEY, MessageID INTEGER,Name "
+     u"NVARCHAR(500),Size INTEGER );",
+     u"m_DB.execDML( CREATE TABLE TBWAttachments ); -- exception"},
+    {u"CREATE TABLE TBWMessagesData( RowID INTEGER PRIMARY KEY, MessageID INTEGER,MessageData "
+     u"BLOB );",
+     u"m_DB.execDML( CREATE TABLE TBWMessagesData ); -- exception"},
+    {u"CREATE TABLE TBWMessages( MessageID INTEGER PRIMARY KEY, Sender NVARCHAR(256),SenderMail "
+     u"NVARCHAR(256),MailTo NVARCHAR(5000),Subject NVARCHAR(256),BodySummary "
+     u"NVARCHAR(512),MessageDT BIGINT,EntryDT BIGINT,FolderPath NVARCHAR( 1000 ),Flags "
+     u"INTEGER,MessageSize INTEGER,Deleted BIT,ModificationNumber INTEGER,Reserved1 "
+     u"INTEGER,Reserved2 NVARCHAR(1000),Reserved3 BLOB );",
+     u"m_DB.execDML( CREATE TABLE TBWMessages); -- exception"},
+    {u"CREATE INDEX EntryDTIndex ON TBWMessages(EntryDT)",
+     u"m_DB.execDML( CREATE INDEX ); -- exception"},
+    {u"CREATE INDEX MessageDTIndex ON TBWMessages(MessageDT)",
+     u"m_DB.execDML( CREATE INDEX ); -- exception"},
+    {u"CREATE INDEX MessageIDIndex ON TBWMessagesData(MessageID)",
+     u"m_DB.execDML( CREATE INDEX ); -- exception"},
+};
+constexpr const char16_t* kCreateVersioning =
+    u"CREATE TABLE TBWVersioning( RowID INTEGER PRIMARY KEY, Version CHAR(5),FullUserName "
+    u"NVARCHAR(500),DateOfCreation BIGINT );";
+
+bool PathExists(const char16_t* path) {
+  std::error_code ec;
+  return path && *path && std::filesystem::exists(platform::ToFsPath(path), ec);
+}
+
+void LogException(LOGGER::CBWFuncLog& log, const char16_t* condition,
+                  const CppSQLite3Exception& error) {
+  BWLOG_CONDITION(log, condition, LOGGER::SEVERITY_FAILURE);
+  log.LogFormat(u"Error code = %d, Error Message = %s", error.errorCode(), error.errorMessage());
+}
+
+// The value of an archive file name: canonical decimal digits only ("7", not "007", "7-journal"
+// or "conf"); -1 for anything else. At most 18 digits, so the value and its successor fit.
+LONGLONG ArchiveFileNumber(std::u16string_view name) {
+  if (name.empty() || name.size() > 18 || name[0] == u'0') return -1;
+  LONGLONG value = 0;
+  for (char16_t c : name) {
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
+}  // namespace
+
+CSQL::CSQL() = default;
+
+CSQL::~CSQL() {
+  FinalizeSlots();
+  try {
+    m_DB.close();
+  } catch (const CppSQLite3Exception&) {
+  }
+}
+
+// ---------------------------------------------------------------- file naming
+
+BOOL CSQL::GetLastFileInFolder(const char16_t* pszFolder, char16_t* pszName) {
+  if (!pszFolder || !pszName) return FALSE;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(platform::ToFsPath(pszFolder), ec);
+  if (ec) return FALSE;
+  LONGLONG maximum = 0;
+  CString best;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const CString name = platform::FromFsPath(it->path().filename());
+    const LONGLONG value = ArchiveFileNumber(name.str());
+    if (value > maximum) {
+      maximum = value;
+      best = name;
+    }
+  }
+  if (maximum == 0) return FALSE;
+  std::char_traits<char16_t>::copy(pszName, best.GetString(), best.GetLength() + 1);
+  return TRUE;
+}
+
+CString CSQL::GetNewFileName(const CString& strLast) {
+  // Accepts a bare name ("7") or a path ("...\Data\7"); the folder part is kept.
+  int cut = -1;
+  for (int i = 0; i < strLast.GetLength(); ++i) {
+    if (strLast[i] == u'\\' || strLast[i] == u'/') cut = i;
+  }
+  const CString folder = strLast.Left(cut + 1);
+  const CString name = strLast.Mid(cut + 1);
+  LONGLONG value = 0;
+  for (int i = 0; i < name.GetLength() && name[i] >= u'0' && name[i] <= u'9' && value < 1e17; ++i) {
+    value = value * 10 + (name[i] - u'0');
+  }
+  CString next;
+  next.Format(u"%s%lld", folder, value + 1);
+  return next;
+}
+
+void CSQL::GetNewFileName(const char16_t* pszLast, char16_t* pszNext) {
+  const CString next = GetNewFileName(CString(pszLast));
+  std::char_traits<char16_t>::copy(pszNext, next.GetString(), next.GetLength() + 1);
+}
+
+// ---------------------------------------------------------------- open and close
+
+BOOL CSQL::IsEmptyDatabase() {
+  return m_DB.execScalar(u"select count(*) from sqlite_master;") == 0;
+}
+
+int CSQL::CloseAfterFailedOpen(int result) {
+  FinalizeSlots();
+  try {
+    m_DB.close();
+  } catch (const CppSQLite3Exception&) {
+  }
+  return result;
+}
+
+int CSQL::OpenDB(const char16_t* pszFilePath) {
+  LOGGER::CBWFuncLog log(u"CSQL::OpenDB");
+  m_dwBytesAdded = 0;
+  bool bNewFile = !PathExists(pszFilePath);
+  try {
+    log.WriteLog(CString(u"BEFORE m_DB.open( pszFilePath );"));
+    m_DB.open(pszFilePath);
+    log.WriteLog(CString(u"AFTER m_DB.open( pszFilePath );"));
+    // A file without any table is one whose creation never committed (a crash or a full disk in
+    // the middle): it holds nothing, so it is made again instead of failing on every open.
+    if (!bNewFile && IsEmptyDatabase()) bNewFile = true;
+    if (!bNewFile) {
+      log.WriteLog(CString(u"BEFORE DBUpdate"));
+      const int nRet = DBUpdate();
+      log.LogFormat(u"DBUpdate returned %d", nRet);
+      if (nRet != TAMBER_SUCCESS) {
+        BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nRet )", LOGGER::SEVERITY_FAILURE);
+        return CloseAfterFailedOpen(nRet);
+      }
+    }
+  } catch (const CppSQLite3Exception& error) {
+    const int nRet =
+        DbFailureResult(error, pszFilePath, FreeSpaceTest::Apply, log,
+                        u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( pszFilePath ) )");
+    BWLOG_CONDITION(log, u"catch( CppSQLite3Exception & Err )", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"pszFilePath = %s", pszFilePath);
+    log.LogFormat(u"Error code = %d, Error Message = %s", error.errorCode(), error.errorMessage());
+    log.LogReturn(nRet);
+    return CloseAfterFailedOpen(nRet);
+  }
+
+  if (bNewFile) {
+    BWLOG_CONDITION(log, u"if( bNewFile )", LOGGER::SEVERITY_TRACE);
+    if (!CreateTable()) {
+      CloseAfterFailedOpen(TAMBER_ERROR_DB_EXCEPTION);
+      BWLOG_CONDITION(log, u"if( FALSE == CreateTable( ) )", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"<Return > %d", TAMBER_ERROR_DB_EXCEPTION);
+      return TAMBER_ERROR_DB_EXCEPTION;
+    }
+  }
+  m_szDBFilePath = pszFilePath;
+
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(platform::ToFsPath(pszFilePath), ec);
+  if (ec) {
+    BWLOG_CONDITION(log, u"GetFileSiz failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"m_szDBFilePath = %s", m_szDBFilePath);
+    m_dwFileSizeAtOpen = 0;
+  } else {
+    m_dwFileSizeAtOpen = static_cast<DWORD>(size);  // the estimate is a 32-bit count
+  }
+  log.LogReturn(TAMBER_SUCCESS);
+  return TAMBER_SUCCESS;
+}
+
+void CSQL::FinalizeSlots() {
+  LOGGER::CBWFuncLog log(u"CSQL::FinalizeSlots");
+  struct Slot {
+    int& query;
+    CppSQLite3Statement& statement;
+  };
+  for (Slot slot :
+       {Slot{m_nStatementQuery, m_statement}, Slot{m_nAttachmentQuery, m_statementAttachment},
+        Slot{m_nMsgDataBinQuery, m_statementMsgDataBin}}) {
+    try {
+      slot.statement.finalize();
+    } catch (const CppSQLite3Exception& error) {
+      LogException(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )", error);
+    }
+    slot.query = kNoQuery;
+  }
+}
+
+void CSQL::CloseDB() {
+  LOGGER::CBWFuncLog log(u"CSQL::CloseDB");
+  FinalizeSlots();
+  m_dwBytesAdded = 0;
+  m_dwFileSizeAtOpen = 0;
+  try {
+    m_DB.close();
+  } catch (const CppSQLite3Exception& error) {
+    LogException(log, u"catch( CppSQLite3Exception & Err ).. m_DB.close( )", error);
+  }
+}
+
+BOOL CSQL::OpenDBForRead(const char16_t* pszFilePath) {
+  LOGGER::CBWFuncLog log(u"CSQL::OpenDBForRead");
+  if (!PathExists(pszFilePath)) {
+    BWLOG_CONDITION(log, u"if( ! PathFileExists( pszFilePath ) )", LOGGER::SEVERITY_FAILURE);
+    return FALSE;
+  }
+  try {
+    m_DB.open(pszFilePath);
+  } catch (const CppSQLite3Exception& error) {
+    LogException(log, u"catch( CppSQLite3Exception & Err )", error);
+    return FALSE;
+  }
+  m_szDBFilePath = pszFilePath;
+  return TRUE;
+}
+
+void CSQL::CloseReadDB() {
+  LOGGER::CBWFuncLog log(u"CSQL::CloseReadDB");
+  FinalizeSlots();
+  try {
+    m_DB.close();
+  } catch (const CppSQLite3Exception& error) {
+    LogException(log, u"catch( CppSQLite3Exception & Err ).. m_DB.close( )", error);
+  }
+}
+
+// ---------------------------------------------------------------- schema and versions
+
+BOOL CSQL::CreateTable() {
+  LOGGER::CBWFuncLog log(u"CSQL::CreateTable");
+  const char16_t* failure = u"m_DB.execDML( CREATE TABLE TBWVersioning ); -- exception";
+  try {
+    // One transaction: a crash or a full disk half-way leaves an empty file, never one that opens
+    // as an archive and then refuses every row.
+    CSQLSavepoint schema(m_DB, u"CreateTable");
+    m_DB.execDML(kCreateVersioning);
+    if (SetVersion() != TAMBER_SUCCESS) return FALSE;
+    for (const SchemaStep& step : kSchema) {
+      failure = step.failure;
+      m_DB.execDML(step.sql);
+    }
+    failure = u"m_DB.execDML( commit transaction ) - m_DB.execDML( ); -- exception";
+    schema.Release();
+  } catch (const CppSQLite3Exception& error) {
+    BWLOG_CONDITION(log, failure, LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"Exception %d", error.errorCode());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int CSQL::SetVersion() {
+  LOGGER::CBWFuncLog log(u"CSQL::SetVersion");
+  try {
+    m_statement.finalize();
+  } catch (const CppSQLite3Exception&) {
+  }
+  m_nStatementQuery = kNoQuery;
+  try {
+    m_statement = m_DB.compileStatement(
+        u"INSERT INTO TBWVersioning( Version, FullUserName, DateOfCreation )VALUES( ?, ?, ? )");
+  } catch (const CppSQLite3Exception& error) {
+    BWLOG_CONDITION(log, u" m_statement.compileStatement( ); -- exception",
+                    LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"Exception %d", error.errorCode());
+    log.LogReturn(TAMBER_ERROR_DB_EXCEPTION);
+    return TAMBER_ERROR_DB_EXCEPTION;
+  }
+  int nRet = TAMBER_SUCCESS;
+  try {
+    const CString account = storage::CurrentAccountName();
+    m_statement.reset();
+    m_statement.bind(1, TAMBER_DB_VERSION_CURRENT);
+    m_statement.bind(2, account.GetString());
+    m_statement.bind(3, static_cast<sqlite3_int64>(storage::CurrentLocalFileTime()));
+    m_statement.execDML();
+  } catch (const CppSQLite3Exception& error) {
+    BWLOG_CONDITION(log, u"m_statement.reset( ) - .bind - .execDML( ); -- exception",
+                    LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"Exception %d", error.errorCode());
+    nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
+                           u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
+  }
+  try {
+    m_statement.finalize();
+  } catch (const CppSQLite3Exception&) {
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CSQL::DBUpdate() {
+  LOGGER::CBWFuncLog log(u"CSQL::DBUpdate");
+  VERSIONING_INFO info;
+  const int nRet = GetVersioningInfo(&info);
+  if (nRet == TAMBER_SUCCESS && info.Version == TAMBER_DB_VERSION_200) {
+    // Index and version row together: an index without its row would make the next open try to
+    // create the index again and fail for ever.
+    CSQLSavepoint upgrade(m_DB, u"DBUpdate");
+    m_DB.execDML(u"CREATE INDEX MessageIDIndex ON TBWMessagesData(MessageID)");
+    const int nVersion = SetVersion();
+    if (nVersion != TAMBER_SUCCESS) return nVersion;
+    upgrade.Release();
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+// ---------------------------------------------------------------- transactions
+
+namespace {
+
+int RunTransactionStatement(CppSQLite3DB& db, const char16_t* sql, const char16_t* failure,
+                            const CString& path, const char16_t* scope) {
+  LOGGER::CBWFuncLog log(scope);
+  try {
+    db.execDML(sql);
+  } catch (const CppSQLite3Exception& error) {
+    BWLOG_CONDITION(log, failure, LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"Exception %d", error.errorCode());
+    const int nRet =
+        DbFailureResult(error, path, FreeSpaceTest::Apply, log,
+                        u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
+    log.LogReturn(nRet);
+    return nRet;
+  }
+  return TAMBER_SUCCESS;
+}
+
+}  // namespace
+
+int CSQL::BeginTransaction() {
+  return RunTransactionStatement(m_DB, u"begin transaction;",
+                                 u"m_DB.execDML( begin transaction ) - m_DB.close( ); -- exception",
+                                 m_szDBFilePath, u"CSQL::BeginTransaction");
+}
+
+int CSQL::CommitTransaction() {
+  return RunTransactionStatement(
+      m_DB, u"commit transaction;",
+      u"m_DB.execDML( commit transaction ) - m_DB.execDML( ); -- exception", m_szDBFilePath,
+      u"CSQL::CommitTransaction");
+}
+
+int CSQL::RollbackTransaction() {
+  return RunTransactionStatement(
+      m_DB, u"rollback transaction;",
+      u"m_DB.execDML( rollback transaction ) - m_DB.execDML( ); -- exception", m_szDBFilePath,
+      u"CSQL::RollbackTransaction");
+}

@@ -1,0 +1,90 @@
+#include "Platform/FastFind/CFastFindWriter.h"
+
+#include <string>
+#include <string_view>
+
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/FastFind/FastFindIndexFile.h"
+
+namespace fastfind {
+
+namespace {
+
+constexpr std::u16string_view kKeyField = u"DB.ROW";
+
+// Binds UTF-16 text in the machine's byte order; SQLite copies it.
+int BindText16(sqlite3_stmt* statement, int index, std::u16string_view text) {
+  return sqlite3_bind_text16(statement, index, text.data(),
+                             static_cast<int>(text.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+}
+
+// Runs a statement that returns no rows and makes it reusable.
+bool StepDone(sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
+CFastFindWriter::CFastFindWriter(SqliteHandle db) : m_db(std::move(db)) {}
+
+std::unique_ptr<CFastFindWriter> CFastFindWriter::Open(const std::filesystem::path& file,
+                                                       bool fresh) {
+  SqliteHandle db = OpenForWriting(file, fresh);
+  if (!db) return nullptr;
+  std::unique_ptr<CFastFindWriter> writer(new CFastFindWriter(std::move(db)));
+  writer->m_insertDoc = Prepare(writer->m_db.get(), "INSERT INTO docs(dbrow) VALUES(?1)");
+  writer->m_insertText =
+      Prepare(writer->m_db.get(), "INSERT INTO ftext(rowid, body) VALUES(?1, ?2)");
+  if (!writer->m_insertDoc || !writer->m_insertText) return nullptr;
+  return writer;
+}
+
+int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* values,
+                         const int* flags) {
+  if (!names || !values || !flags) return BW_FF_INVALID_ARG;
+  std::u16string_view key;
+  bool hasKey = false;
+  std::u16string text;
+  for (size_t i = 0; names[i]; ++i) {
+    const std::u16string_view value = values[i] ? values[i] : u"";
+    if (kKeyField == names[i]) {
+      key = value;
+      hasKey = true;
+    }
+    if (flags[i] & BW_FF_FIELD_SEARCHABLE) {
+      // A line break between fields, so that no phrase runs from one field into the next.
+      if (!text.empty()) text += u'\n';
+      text += value;
+    }
+  }
+  if (!hasKey || key.empty()) return BW_FF_INVALID_ARG;
+
+  sqlite3* db = m_db.get();
+  if (!Exec(db, "BEGIN IMMEDIATE")) return BW_FF_FAILED;
+  bool ok = BindText16(m_insertDoc.get(), 1, key) == SQLITE_OK && StepDone(m_insertDoc.get());
+  if (ok) {
+    const sqlite3_int64 docid = sqlite3_last_insert_rowid(db);
+    ok = sqlite3_bind_int64(m_insertText.get(), 1, docid) == SQLITE_OK &&
+         BindText16(m_insertText.get(), 2, text) == SQLITE_OK && StepDone(m_insertText.get());
+  }
+  if (!ok || !Exec(db, "COMMIT")) {
+    Exec(db, "ROLLBACK");
+    return BW_FF_FAILED;
+  }
+  return BW_FF_OK;
+}
+
+int CFastFindWriter::Optimize() {
+  sqlite3* db = m_db.get();
+  if (!Exec(db, "BEGIN IMMEDIATE")) return BW_FF_FAILED;
+  if (!Exec(db, "INSERT INTO ftext(ftext) VALUES('optimize')") || !Exec(db, "COMMIT")) {
+    Exec(db, "ROLLBACK");
+    return BW_FF_FAILED;
+  }
+  return BW_FF_OK;
+}
+
+}  // namespace fastfind

@@ -1,0 +1,105 @@
+#include "Platform/FastFind/FastFind.h"
+
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include "Platform/FastFind/CFastFindWriter.h"
+#include "Platform/FastFind/FastFindIndexFile.h"
+#include "Platform/FastFind/FastFindSearch.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/TextConversion.h"
+
+using fastfind::CFastFindWriter;
+
+// No exception leaves these functions: they are a C interface, and a failure is a result.
+extern "C" {
+
+int BW_CreateFastFindIndexWriter(void** ppWriter, const char* pszIndexFolder, int /*nReserved*/,
+                                 int bCreate) try {
+  if (!ppWriter) return BW_FF_INVALID_ARG;
+  *ppWriter = nullptr;
+  if (!pszIndexFolder || !*pszIndexFolder) return BW_FF_INVALID_ARG;
+  std::unique_ptr<CFastFindWriter> writer =
+      CFastFindWriter::Open(fastfind::IndexFilePath(pszIndexFolder), bCreate != 0);
+  if (!writer) return BW_FF_FAILED;
+  *ppWriter = writer.release();
+  return BW_FF_OK;
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindCloseIndexWriter(void* pWriter) {
+  delete static_cast<CFastFindWriter*>(pWriter);
+  return BW_FF_OK;
+}
+
+int BW_FastFindAddBufferToIndexer(void* pWriter, const char16_t* const* ppszFieldNames,
+                                  const char16_t* const* ppszFieldValues,
+                                  const int* pnFieldFlags) try {
+  if (!pWriter) return BW_FF_INVALID_ARG;
+  return static_cast<CFastFindWriter*>(pWriter)->Add(ppszFieldNames, ppszFieldValues, pnFieldFlags);
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindDeleteDocuments(const char* pszIndexFolder, const char16_t* pszFieldName,
+                               const char16_t* pszValue) try {
+  if (!pszIndexFolder || !*pszIndexFolder || !pszFieldName || !pszValue ||
+      std::u16string_view(pszFieldName) != u"DB.ROW")
+    return BW_FF_INVALID_ARG;
+  const auto file = fastfind::IndexFilePath(pszIndexFolder);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return BW_FF_OK;  // no index, nothing to remove
+  // Opening for writing may make the tables, never empties them: a deletion that meets an index
+  // file without tables has nothing to remove either.
+  fastfind::SqliteHandle db = fastfind::OpenForWriting(file, false);
+  if (!db) return BW_FF_FAILED;
+  fastfind::StatementHandle removeText = fastfind::Prepare(
+      db.get(), "DELETE FROM ftext WHERE rowid IN (SELECT docid FROM docs WHERE dbrow = ?1)");
+  fastfind::StatementHandle removeDocs =
+      fastfind::Prepare(db.get(), "DELETE FROM docs WHERE dbrow = ?1");
+  if (!removeText || !removeDocs) return BW_FF_FAILED;
+  const std::u16string_view value(pszValue);
+  const int bytes = static_cast<int>(value.size() * sizeof(char16_t));
+  sqlite3_bind_text16(removeText.get(), 1, value.data(), bytes, SQLITE_TRANSIENT);
+  sqlite3_bind_text16(removeDocs.get(), 1, value.data(), bytes, SQLITE_TRANSIENT);
+  if (!fastfind::Exec(db.get(), "BEGIN IMMEDIATE")) return BW_FF_FAILED;
+  if (sqlite3_step(removeText.get()) != SQLITE_DONE ||
+      sqlite3_step(removeDocs.get()) != SQLITE_DONE) {
+    sqlite3_reset(removeText.get());
+    sqlite3_reset(removeDocs.get());
+    fastfind::Exec(db.get(), "ROLLBACK");
+    return BW_FF_FAILED;
+  }
+  sqlite3_reset(removeText.get());
+  sqlite3_reset(removeDocs.get());
+  return fastfind::Exec(db.get(), "COMMIT") ? BW_FF_OK : BW_FF_FAILED;
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindSearch(const char* pszIndexFolder, const char16_t* pszQuery,
+                      BW_FASTFIND_CALLBACK pfnCallback, void* pUserData) try {
+  if (!pszIndexFolder || !*pszIndexFolder || !pszQuery || !pfnCallback) return BW_FF_INVALID_ARG;
+  return fastfind::Search(fastfind::IndexFilePath(pszIndexFolder), pszQuery, pfnCallback,
+                          pUserData);
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindOptimizeIndexer(void* pWriter) try {
+  if (!pWriter) return BW_FF_INVALID_ARG;
+  return static_cast<CFastFindWriter*>(pWriter)->Optimize();
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindIsIndexFile(const char* pszFilePath) try {
+  if (!pszFilePath || !*pszFilePath) return 0;
+  return fastfind::IsIndexFile(platform::ToFsPath(platform::Utf8ToUtf16(pszFilePath))) ? 1 : 0;
+} catch (const std::exception&) {
+  return 0;
+}
+
+}  // extern "C"

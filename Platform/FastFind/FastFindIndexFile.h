@@ -1,0 +1,33 @@
+// The index file of the full-text index engine stand-in: its name and place, how a connection
+// to it is opened (rollback journal, busy waiting), its tables, and how a file is recognised as
+// one. Shared by the writer, the deletion and the search.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "Platform/FastFind/SqliteHandles.h"
+
+namespace fastfind {
+
+inline constexpr const char* kIndexFileName = "FastFind.idx";
+// How long a call waits for another writer before it gives up.
+inline constexpr int kBusyTimeoutMs = 60000;
+
+// The index file of the folder given as 8-bit text; empty for a null folder.
+std::filesystem::path IndexFilePath(const char* folder);
+
+// Opens the index file: to write (created when absent, tables made, emptied when fresh is
+// true) or to read (it must exist and be an index). Null on failure.
+SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh);
+SqliteHandle OpenForReading(const std::filesystem::path& file);
+
+// True when the file is a SQLite file marked as this engine's index.
+bool IsIndexFile(const std::filesystem::path& file);
+
+// Runs SQL without results; false on failure.
+bool Exec(sqlite3* db, const char* sql);
+// Prepares a statement; null on failure.
+StatementHandle Prepare(sqlite3* db, std::string_view sql);
+
+}  // namespace fastfind

@@ -1,0 +1,60 @@
+// Stands in for MAPI's message on structured storage (the IMessage of OpenIMsgOnIStg): a message
+// whose content is a MessageData, loaded from a message file's storage (or from an attachment,
+// for an embedded message) and written back by SaveChanges. Unsaved changes are dropped on
+// release. Embedded messages share the top-level message's named properties. Not thread-safe.
+// Not provided: submission, read-receipt handling in SetReadFlag (it only sets the flag),
+// attachment rendering, progress objects.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Platform/Mapi/MessageData.h"
+#include "Platform/Mapi/PropObject.h"
+
+namespace platform::mapi {
+
+class MessageOnStorage final : public PropObject<IMessage> {
+ public:
+  // Where SaveChanges puts the message's content.
+  using Saver = std::function<HRESULT(const MessageData&, const NamedPropertyMap&)>;
+
+  MessageOnStorage(MessageData data, std::shared_ptr<NamedPropertyMap> names, bool writable,
+                   Saver saver);
+
+  // A message over a message file's root storage (empty storage: a new message). Fails as
+  // ReadMessage and NamedPropertyMap::Load fail.
+  static HRESULT Open(IStorage* storage, bool writable, IMessage** message);
+
+  HRESULT SaveChanges(ULONG flags) override;
+  HRESULT OpenProperty(ULONG tag, LPCIID iid, ULONG interfaceOptions, ULONG flags,
+                       LPUNKNOWN* object) override;
+  HRESULT CopyTo(ULONG excludedIidCount, LPCIID excludedIids, LPSPropTagArray excludedProps,
+                 ULONG_PTR uiParam, LPMAPIPROGRESS progress, LPCIID iid, LPVOID target, ULONG flags,
+                 LPSPropProblemArray* problems) override;
+  HRESULT GetAttachmentTable(ULONG flags, LPMAPITABLE* table) override;
+  HRESULT OpenAttach(ULONG attachmentNumber, LPCIID iid, ULONG flags,
+                     LPATTACH* attachment) override;
+  HRESULT CreateAttach(LPCIID iid, ULONG flags, ULONG* attachmentNumber,
+                       LPATTACH* attachment) override;
+  HRESULT DeleteAttach(ULONG attachmentNumber, ULONG_PTR uiParam, LPMAPIPROGRESS progress,
+                       ULONG flags) override;
+  HRESULT GetRecipientTable(ULONG flags, LPMAPITABLE* table) override;
+  HRESULT ModifyRecipients(ULONG flags, LPADRLIST recipients) override;
+  HRESULT SubmitMessage(ULONG flags) override;
+  HRESULT SetReadFlag(ULONG flags) override;
+
+  // The working content (what SaveChanges would write).
+  MessageData& data() { return m_data; }
+  const std::shared_ptr<NamedPropertyMap>& SharedNames() const { return m_names; }
+
+ protected:
+  bool Implements(REFIID iid) const override { return iid == IID_IMessage || iid == IID_IMAPIProp; }
+  PropertyMap& Props() override { return m_data.props; }
+
+ private:
+  MessageData m_data;
+  Saver m_saver;
+};
+
+}  // namespace platform::mapi

@@ -1,0 +1,292 @@
+// Values keep the file's byte form, so loading and saving copy bytes and only SPropValue
+// conversion knows the C layout.
+#include "Platform/Mapi/PropertyValue.h"
+
+#include <cstring>
+
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/Windows1252.h"
+
+namespace platform::mapi {
+namespace {
+
+HRESULT AllocMore(std::size_t size, void* parent, void** block) {
+  if (size > 0xFFFFFFF0u) return MAPI_E_NOT_ENOUGH_MEMORY;
+  return MAPIAllocateMore(static_cast<ULONG>(size), parent, block);
+}
+
+// A copy of `bytes` followed by `terminator` zero bytes.
+HRESULT CopyOut(const Bytes& bytes, std::size_t terminator, void* parent, void** block) {
+  HRESULT hr = AllocMore(bytes.size() + terminator, parent, block);
+  if (SUCCEEDED(hr) && !bytes.empty()) std::memcpy(*block, bytes.data(), bytes.size());
+  return hr;
+}
+
+Bytes BytesOf(const void* data, std::size_t size) {
+  auto* begin = static_cast<const std::uint8_t*>(data);
+  return Bytes(begin, begin + size);
+}
+
+Bytes Utf16Bytes(std::u16string_view text) { return BytesOf(text.data(), text.size() * 2); }
+
+std::u16string TextOfUtf16Bytes(const Bytes& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text;
+}
+
+Bytes String8ToUnicode(const Bytes& bytes) { return Utf16Bytes(DecodeWindows1252(bytes)); }
+Bytes UnicodeToString8(const Bytes& bytes) {
+  std::string text = EncodeWindows1252(TextOfUtf16Bytes(bytes));
+  return Bytes(text.begin(), text.end());
+}
+
+// Fills the multi-valued array `count`/`items` with the fixed-size items.
+template <class T>
+HRESULT FixedArrayOut(const std::vector<Bytes>& items, void* parent, ULONG& count, T*& out) {
+  void* block = nullptr;
+  HRESULT hr = AllocMore(items.size() * sizeof(T), parent, &block);
+  if (FAILED(hr)) return hr;
+  out = static_cast<T*>(block);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::memcpy(&out[i], items[i].data(), std::min(items[i].size(), sizeof(T)));
+  }
+  count = static_cast<ULONG>(items.size());
+  return S_OK;
+}
+
+}  // namespace
+
+std::size_t FixedSize(ULONG type) {
+  switch (type & ~MV_FLAG) {
+    case PT_I2:
+    case PT_BOOLEAN:
+      return 2;
+    case PT_LONG:
+    case PT_R4:
+    case PT_ERROR:
+      return 4;
+    case PT_DOUBLE:
+    case PT_CURRENCY:
+    case PT_APPTIME:
+    case PT_I8:
+    case PT_SYSTIME:
+      return 8;
+    case PT_CLSID:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+bool IsValueType(ULONG type) {
+  ULONG base = type & ~MV_FLAG;
+  if (type & MV_FLAG) {
+    if (base == PT_ERROR || base == PT_BOOLEAN) return false;
+  } else if (base == PT_ERROR || base == PT_BOOLEAN) {
+    return true;
+  }
+  return FixedSize(base) > 0 || base == PT_STRING8 || base == PT_UNICODE || base == PT_BINARY;
+}
+
+HRESULT ToSPropValue(const PropertyValue& value, SPropValue& target, void* parent) {
+  target = SPropValue{};
+  target.ulPropTag = value.tag;
+  ULONG type = PROP_TYPE(value.tag);
+  void* block = nullptr;
+  HRESULT hr = S_OK;
+  auto& pv = target.Value;
+  switch (type) {
+    case PT_I2:
+    case PT_BOOLEAN:
+    case PT_LONG:
+    case PT_R4:
+    case PT_ERROR:
+    case PT_DOUBLE:
+    case PT_CURRENCY:
+    case PT_APPTIME:
+    case PT_I8:
+    case PT_SYSTIME:
+      std::memcpy(&pv, value.bytes.data(), std::min(value.bytes.size(), FixedSize(type)));
+      if (type == PT_BOOLEAN) pv.b = pv.b ? 1 : 0;
+      return S_OK;
+    case PT_CLSID:
+      if (value.bytes.size() != 16) return MAPI_E_CORRUPT_DATA;
+      hr = CopyOut(value.bytes, 0, parent, &block);
+      pv.lpguid = static_cast<LPGUID>(block);
+      return hr;
+    case PT_STRING8:
+      hr = CopyOut(value.bytes, 1, parent, &block);
+      pv.lpszA = static_cast<LPSTR>(block);
+      return hr;
+    case PT_UNICODE: {
+      Bytes even(value.bytes.begin(), value.bytes.begin() + (value.bytes.size() & ~std::size_t{1}));
+      hr = CopyOut(even, 2, parent, &block);
+      pv.lpszW = static_cast<LPWSTR>(block);
+      return hr;
+    }
+    case PT_BINARY:
+      hr = CopyOut(value.bytes, 0, parent, &block);
+      pv.bin.cb = static_cast<ULONG>(value.bytes.size());
+      pv.bin.lpb = static_cast<LPBYTE>(block);
+      return hr;
+    case PT_MV_I2:
+      return FixedArrayOut(value.items, parent, pv.MVi.cValues, pv.MVi.lpi);
+    case PT_MV_LONG:
+      return FixedArrayOut(value.items, parent, pv.MVl.cValues, pv.MVl.lpl);
+    case PT_MV_R4:
+      return FixedArrayOut(value.items, parent, pv.MVflt.cValues, pv.MVflt.lpflt);
+    case PT_MV_DOUBLE:
+      return FixedArrayOut(value.items, parent, pv.MVdbl.cValues, pv.MVdbl.lpdbl);
+    case PT_MV_CURRENCY:
+      return FixedArrayOut(value.items, parent, pv.MVcur.cValues, pv.MVcur.lpcur);
+    case PT_MV_APPTIME:
+      return FixedArrayOut(value.items, parent, pv.MVat.cValues, pv.MVat.lpat);
+    case PT_MV_I8:
+      return FixedArrayOut(value.items, parent, pv.MVli.cValues, pv.MVli.lpli);
+    case PT_MV_SYSTIME:
+      return FixedArrayOut(value.items, parent, pv.MVft.cValues, pv.MVft.lpft);
+    case PT_MV_CLSID:
+      return FixedArrayOut(value.items, parent, pv.MVguid.cValues, pv.MVguid.lpguid);
+    case PT_MV_BINARY:
+    case PT_MV_STRING8:
+    case PT_MV_UNICODE: {
+      std::size_t slot = type == PT_MV_BINARY ? sizeof(SBinary) : sizeof(void*);
+      hr = AllocMore(value.items.size() * slot, parent, &block);
+      if (FAILED(hr)) return hr;
+      for (std::size_t i = 0; i < value.items.size(); ++i) {
+        void* item = nullptr;
+        const Bytes& bytes = value.items[i];
+        if (type == PT_MV_BINARY) {
+          hr = CopyOut(bytes, 0, parent, &item);
+          static_cast<SBinary*>(block)[i] = {static_cast<ULONG>(bytes.size()),
+                                             static_cast<LPBYTE>(item)};
+        } else if (type == PT_MV_STRING8) {
+          hr = CopyOut(bytes, 1, parent, &item);
+          static_cast<LPSTR*>(block)[i] = static_cast<LPSTR>(item);
+        } else {
+          Bytes even(bytes.begin(), bytes.begin() + (bytes.size() & ~std::size_t{1}));
+          hr = CopyOut(even, 2, parent, &item);
+          static_cast<LPWSTR*>(block)[i] = static_cast<LPWSTR>(item);
+        }
+        if (FAILED(hr)) return hr;
+      }
+      // cValues comes first in every multi-valued array, so one assignment serves all three.
+      pv.MVbin.cValues = static_cast<ULONG>(value.items.size());
+      pv.MVbin.lpbin = static_cast<SBinary*>(block);
+      return S_OK;
+    }
+    default:
+      return MAPI_E_INVALID_TYPE;
+  }
+}
+
+HRESULT FromSPropValue(const SPropValue& source, PropertyValue& value) {
+  value = PropertyValue{};
+  value.tag = source.ulPropTag;
+  ULONG type = PROP_TYPE(source.ulPropTag);
+  const auto& pv = source.Value;
+  if (!IsValueType(type)) return MAPI_E_INVALID_TYPE;
+  if (!(type & MV_FLAG)) {
+    switch (type) {
+      case PT_CLSID:
+        if (!pv.lpguid) return MAPI_E_INVALID_PARAMETER;
+        value.bytes = BytesOf(pv.lpguid, 16);
+        return S_OK;
+      case PT_STRING8:
+        if (!pv.lpszA) return MAPI_E_INVALID_PARAMETER;
+        value.bytes = BytesOf(pv.lpszA, std::strlen(pv.lpszA));
+        return S_OK;
+      case PT_UNICODE:
+        if (!pv.lpszW) return MAPI_E_INVALID_PARAMETER;
+        value.bytes = Utf16Bytes(pv.lpszW);
+        return S_OK;
+      case PT_BINARY:
+        if (!pv.bin.lpb && pv.bin.cb > 0) return MAPI_E_INVALID_PARAMETER;
+        value.bytes = BytesOf(pv.bin.lpb, pv.bin.cb);
+        return S_OK;
+      case PT_BOOLEAN:
+        value.bytes = {static_cast<std::uint8_t>(pv.b ? 1 : 0), 0};
+        return S_OK;
+      default:
+        value.bytes = BytesOf(&pv, FixedSize(type));
+        return S_OK;
+    }
+  }
+  ULONG count = pv.MVbin.cValues;
+  if (count > 0 && !pv.MVbin.lpbin) return MAPI_E_INVALID_PARAMETER;
+  std::size_t size = FixedSize(type);
+  switch (type) {
+    case PT_MV_BINARY:
+      for (ULONG i = 0; i < count; ++i) {
+        const SBinary& item = pv.MVbin.lpbin[i];
+        if (!item.lpb && item.cb > 0) return MAPI_E_INVALID_PARAMETER;
+        value.items.push_back(BytesOf(item.lpb, item.cb));
+      }
+      return S_OK;
+    case PT_MV_STRING8:
+      for (ULONG i = 0; i < count; ++i) {
+        if (!pv.MVszA.lppszA[i]) return MAPI_E_INVALID_PARAMETER;
+        value.items.push_back(BytesOf(pv.MVszA.lppszA[i], std::strlen(pv.MVszA.lppszA[i])));
+      }
+      return S_OK;
+    case PT_MV_UNICODE:
+      for (ULONG i = 0; i < count; ++i) {
+        if (!pv.MVszW.lppszW[i]) return MAPI_E_INVALID_PARAMETER;
+        value.items.push_back(Utf16Bytes(pv.MVszW.lppszW[i]));
+      }
+      return S_OK;
+    default:
+      // Every other multi-valued array is a plain array of `size`-byte items.
+      {
+        auto* base = static_cast<const std::uint8_t*>(static_cast<const void*>(pv.MVl.lpl));
+        for (ULONG i = 0; i < count; ++i) value.items.push_back(BytesOf(base + i * size, size));
+      }
+      return S_OK;
+  }
+}
+
+std::optional<PropertyValue> ConvertValue(const PropertyValue& value, ULONG type) {
+  ULONG have = PROP_TYPE(value.tag);
+  if (have == type) return value;
+  PropertyValue converted;
+  converted.tag = CHANGE_PROP_TYPE(value.tag, type);
+  if (have == PT_STRING8 && type == PT_UNICODE) {
+    converted.bytes = String8ToUnicode(value.bytes);
+  } else if (have == PT_UNICODE && type == PT_STRING8) {
+    converted.bytes = UnicodeToString8(value.bytes);
+  } else if (have == PT_MV_STRING8 && type == PT_MV_UNICODE) {
+    for (const auto& item : value.items) converted.items.push_back(String8ToUnicode(item));
+  } else if (have == PT_MV_UNICODE && type == PT_MV_STRING8) {
+    for (const auto& item : value.items) converted.items.push_back(UnicodeToString8(item));
+  } else {
+    return std::nullopt;
+  }
+  return converted;
+}
+
+PropertyValue MakeLong(ULONG tag, LONG value) {
+  return PropertyValue{tag, BytesOf(&value, sizeof value), {}};
+}
+PropertyValue MakeBool(ULONG tag, bool value) {
+  return PropertyValue{tag, {static_cast<std::uint8_t>(value ? 1 : 0), 0}, {}};
+}
+PropertyValue MakeUnicode(ULONG tag, std::u16string_view text) {
+  return PropertyValue{tag, Utf16Bytes(text), {}};
+}
+PropertyValue MakeBinary(ULONG tag, Bytes bytes) {
+  return PropertyValue{tag, std::move(bytes), {}};
+}
+
+std::u16string UnicodeOf(const PropertyValue& value) {
+  if (PROP_TYPE(value.tag) == PT_STRING8) return DecodeWindows1252(value.bytes);
+  return TextOfUtf16Bytes(value.bytes);
+}
+
+LONG LongOf(const PropertyValue& value) {
+  LONG result = 0;
+  std::memcpy(&result, value.bytes.data(), std::min(value.bytes.size(), sizeof result));
+  return result;
+}
+
+}  // namespace platform::mapi

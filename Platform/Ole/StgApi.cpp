@@ -1,0 +1,243 @@
+// The Stg* functions: each picks a backing for a root storage.
+#include "Platform/Ole/StgApi.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include "Platform/Ole/CompoundFile.h"
+#include "Platform/Ole/Storage.h"
+#include "Platform/Win32/FilePath.h"
+
+namespace platform::ole {
+namespace {
+
+class LockBytesBacking final : public StorageBacking {
+ public:
+  explicit LockBytesBacking(ILockBytes* lockBytes)
+      : m_lockBytes(ComPtr<ILockBytes>::Share(lockBytes)) {}
+
+  HRESULT Load(std::vector<std::uint8_t>& bytes) override {
+    STATSTG stat{};
+    HRESULT hr = m_lockBytes->Stat(&stat, STATFLAG_NONAME);
+    if (FAILED(hr)) return hr;
+    if (stat.cbSize.QuadPart > SIZE_MAX / 2) return STG_E_INSUFFICIENTMEMORY;
+    try {
+      bytes.resize(stat.cbSize.QuadPart);
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    std::uint64_t done = 0;
+    while (done < bytes.size()) {
+      auto chunk = static_cast<ULONG>(std::min<std::uint64_t>(bytes.size() - done, 1u << 30));
+      ULONG read = 0;
+      ULARGE_INTEGER offset;
+      offset.QuadPart = done;
+      hr = m_lockBytes->ReadAt(offset, bytes.data() + done, chunk, &read);
+      if (FAILED(hr)) return hr;
+      if (read == 0) return STG_E_READFAULT;
+      done += read;
+    }
+    return S_OK;
+  }
+
+  HRESULT Store(std::span<const std::uint8_t> bytes) override {
+    ULARGE_INTEGER size;
+    size.QuadPart = bytes.size();
+    HRESULT hr = m_lockBytes->SetSize(size);
+    std::uint64_t done = 0;
+    while (SUCCEEDED(hr) && done < bytes.size()) {
+      auto chunk = static_cast<ULONG>(std::min<std::uint64_t>(bytes.size() - done, 1u << 30));
+      ULONG written = 0;
+      ULARGE_INTEGER offset;
+      offset.QuadPart = done;
+      hr = m_lockBytes->WriteAt(offset, bytes.data() + done, chunk, &written);
+      if (SUCCEEDED(hr) && written == 0) hr = STG_E_WRITEFAULT;
+      done += written;
+    }
+    return SUCCEEDED(hr) ? m_lockBytes->Flush() : hr;
+  }
+
+ private:
+  ComPtr<ILockBytes> m_lockBytes;
+};
+
+HRESULT FromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+      return STG_E_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return STG_E_ACCESSDENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return STG_E_MEDIUMFULL;
+    case ENOMEM:
+      return STG_E_INSUFFICIENTMEMORY;
+    default:
+      return STG_E_UNKNOWN;
+  }
+}
+
+// Closes a descriptor on scope exit.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+  int release() { return std::exchange(m_fd, -1); }
+
+ private:
+  int m_fd;
+};
+
+class FileBacking final : public StorageBacking {
+ public:
+  explicit FileBacking(std::filesystem::path path) : m_path(std::move(path)) {}
+
+  HRESULT Load(std::vector<std::uint8_t>& bytes) override {
+    FileDescriptor fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return FromErrno(errno);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return FromErrno(errno);
+    if (!S_ISREG(info.st_mode)) return STG_E_ACCESSDENIED;
+    try {
+      bytes.resize(static_cast<std::size_t>(info.st_size));
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return STG_E_READFAULT;
+      if (got == 0) break;  // the file shrank since fstat
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return S_OK;
+  }
+
+  HRESULT Store(std::span<const std::uint8_t> bytes) override {
+    std::filesystem::path temporary = m_path;
+    temporary += ".XXXXXX";
+    std::string pattern = temporary.string();
+    FileDescriptor fd(::mkstemp(pattern.data()));
+    if (fd.get() < 0) return FromErrno(errno);
+    HRESULT hr = S_OK;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        hr = errno == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+        break;
+      }
+      done += static_cast<std::size_t>(wrote);
+    }
+    if (SUCCEEDED(hr) && ::fsync(fd.get()) != 0) hr = STG_E_WRITEFAULT;
+    if (::close(fd.release()) != 0 && SUCCEEDED(hr)) hr = STG_E_WRITEFAULT;
+    if (SUCCEEDED(hr) && ::rename(pattern.c_str(), m_path.c_str()) != 0) hr = FromErrno(errno);
+    if (FAILED(hr)) ::unlink(pattern.c_str());
+    return hr;
+  }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+}  // namespace
+}  // namespace platform::ole
+
+using platform::ole::FileBacking;
+using platform::ole::LockBytesBacking;
+using platform::ole::Storage;
+
+HRESULT StgCreateDocfileOnILockBytes(ILockBytes* lockBytes, DWORD mode, DWORD, IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!lockBytes) return STG_E_INVALIDPOINTER;
+  if (!(mode & STGM_CREATE)) {
+    STATSTG stat{};
+    HRESULT hr = lockBytes->Stat(&stat, STATFLAG_NONAME);
+    if (FAILED(hr)) return hr;
+    if (stat.cbSize.QuadPart > 0) return STG_E_FILEALREADYEXISTS;
+  }
+  return Storage::OpenRoot(std::make_unique<LockBytesBacking>(lockBytes), mode, true, storage);
+}
+
+HRESULT StgOpenStorageOnILockBytes(ILockBytes* lockBytes, IStorage* priority, DWORD mode,
+                                   SNB exclude, DWORD, IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!lockBytes) return STG_E_INVALIDPOINTER;
+  if (priority || exclude) return STG_E_INVALIDFUNCTION;
+  return Storage::OpenRoot(std::make_unique<LockBytesBacking>(lockBytes), mode, false, storage);
+}
+
+HRESULT StgOpenStorage(const OLECHAR* name, IStorage* priority, DWORD mode, SNB exclude, DWORD,
+                       IStorage** storage) {
+  if (!storage) return STG_E_INVALIDPOINTER;
+  *storage = nullptr;
+  if (!name) return STG_E_INVALIDNAME;
+  if (priority || exclude) return STG_E_INVALIDFUNCTION;
+  return Storage::OpenRoot(std::make_unique<FileBacking>(platform::ToFsPath(name)), mode, false,
+                           storage);
+}
+
+HRESULT StgCreateStorageEx(const WCHAR* name, DWORD mode, DWORD format, DWORD, STGOPTIONS*,
+                           PSECURITY_DESCRIPTOR, REFIID iid, void** object) {
+  if (!object) return STG_E_INVALIDPOINTER;
+  *object = nullptr;
+  if (!name) return STG_E_INVALIDNAME;
+  if (format != STGFMT_STORAGE && format != STGFMT_DOCFILE) return STG_E_INVALIDPARAMETER;
+  if (iid != IID_IStorage) return E_NOINTERFACE;
+  std::filesystem::path path = platform::ToFsPath(name);
+  std::error_code error;
+  if (!(mode & STGM_CREATE) && std::filesystem::exists(path, error)) {
+    return STG_E_FILEALREADYEXISTS;
+  }
+  IStorage* storage = nullptr;
+  HRESULT hr = Storage::OpenRoot(std::make_unique<FileBacking>(path), mode, true, &storage);
+  *object = storage;
+  return hr;
+}
+
+HRESULT StgCreateDocfile(const OLECHAR* name, DWORD mode, DWORD, IStorage** storage) {
+  return StgCreateStorageEx(name, mode, STGFMT_DOCFILE, 0, nullptr, nullptr, IID_IStorage,
+                            reinterpret_cast<void**>(storage));
+}
+
+HRESULT StgIsStorageFile(const OLECHAR* name) {
+  if (!name) return STG_E_INVALIDNAME;
+  std::ifstream file(platform::ToFsPath(name), std::ios::binary);
+  if (!file) return STG_E_FILENOTFOUND;
+  std::uint8_t head[8] = {};
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  return platform::ole::HasCompoundFileSignature({head, static_cast<std::size_t>(file.gcount())})
+             ? S_OK
+             : S_FALSE;
+}
+
+HRESULT WriteClassStg(IStorage* storage, REFCLSID clsid) {
+  return storage ? storage->SetClass(clsid) : STG_E_INVALIDPOINTER;
+}
+
+HRESULT ReadClassStg(IStorage* storage, CLSID* clsid) {
+  if (!storage || !clsid) return STG_E_INVALIDPOINTER;
+  STATSTG stat{};
+  HRESULT hr = storage->Stat(&stat, STATFLAG_NONAME);
+  if (SUCCEEDED(hr)) *clsid = stat.clsid;
+  return hr;
+}

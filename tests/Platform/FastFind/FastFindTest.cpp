@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/Win32/TextConversion.h"
+#include "tests/Support/TestRoot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Collected {
+  std::vector<std::u16string> hits;
+  int stopAfter = 0;  // answer 2 after this many hits; 0: never
+};
+
+int Collect(int, int, int, const char16_t* hit, void* userData) {
+  auto* collected = static_cast<Collected*>(userData);
+  collected->hits.emplace_back(hit);
+  return collected->stopAfter && int(collected->hits.size()) >= collected->stopAfter ? 2 : 1;
+}
+
+class FastFindTest : public ::testing::Test {
+ protected:
+  std::string Folder() const { return m_root.path().string(); }
+  fs::path IndexFile() const { return m_root.path() / "FastFind.idx"; }
+
+  void* OpenWriter(int create) {
+    void* writer = nullptr;
+    EXPECT_EQ(BW_CreateFastFindIndexWriter(&writer, Folder().c_str(), 0, create), BW_FF_OK);
+    return writer;
+  }
+  static int Add(void* writer, const char16_t* dbRow, const char16_t* subject,
+                 const char16_t* all) {
+    const char16_t* names[] = {u"DB.ROW", u"FROM", u"TO", u"MSGDATE", u"SUBJECT", u"ALL", nullptr};
+    const char16_t* values[] = {dbRow, u"zed@example.org", u"ann", u"45000", subject, all, nullptr};
+    const int flags[] = {1, 1, 1, 1, 3, 3, 0};
+    return BW_FastFindAddBufferToIndexer(writer, names, values, flags);
+  }
+  std::vector<std::u16string> Search(const char16_t* query, int stopAfter = 0) {
+    Collected collected;
+    collected.stopAfter = stopAfter;
+    EXPECT_EQ(BW_FastFindSearch(Folder().c_str(), query, Collect, &collected), BW_FF_OK);
+    return collected.hits;
+  }
+
+  tamber::test::TestRoot m_root;
+};
+
+using Hits = std::vector<std::u16string>;
+
+TEST_F(FastFindTest, AddsSearchesAndDeletesByExactKey) {
+  void* writer = OpenWriter(1);
+  ASSERT_EQ(Add(writer, u"1.5", u"Lunch on Friday", u"Caf\u00e9 at noon, e-mail me"), BW_FF_OK);
+  ASSERT_EQ(Add(writer, u"1.50", u"Budget", u"numbers for the lunch"), BW_FF_OK);
+  ASSERT_EQ(Add(writer, u"2.7", u"Party", u"friday evening"), BW_FF_OK);
+  EXPECT_EQ(BW_FastFindOptimizeIndexer(writer), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+
+  EXPECT_EQ(Search(u"LUNCH"), (Hits{u"1.5", u"1.50"}));
+  EXPECT_EQ(Search(u"FRIDAY AND LUNCH"), (Hits{u"1.5"}));
+  EXPECT_EQ(Search(u"BUDGET OR PARTY"), (Hits{u"1.50", u"2.7"}));
+  EXPECT_EQ(Search(u"CAFE"), (Hits{u"1.5"}));      // diacritics removed
+  EXPECT_EQ(Search(u"E\\-MAIL"), (Hits{u"1.5"}));  // escaped dash: the phrase "e mail"
+  EXPECT_EQ(Search(u"ANN"), Hits{});               // fields with flag 1 are not searched
+  EXPECT_EQ(Search(u"LUNCH", 1), (Hits{u"1.5"}));  // answer 2 stops
+  EXPECT_EQ(Search(u"  "), Hits{});
+
+  EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"1.5"), BW_FF_OK);
+  EXPECT_EQ(Search(u"LUNCH"), (Hits{u"1.50"}));
+  EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"FROM", u"1.50"), BW_FF_INVALID_ARG);
+
+  // A fresh writer empties the index; an ordinary one adds to it.
+  writer = OpenWriter(0);
+  ASSERT_EQ(Add(writer, u"3.1", u"more", u"lunch again"), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+  EXPECT_EQ(Search(u"LUNCH"), (Hits{u"1.50", u"3.1"}));
+  BW_FastFindCloseIndexWriter(OpenWriter(1));
+  EXPECT_EQ(Search(u"LUNCH"), Hits{});
+}
+
+TEST_F(FastFindTest, ErrorsAreResultsNotHits) {
+  Collected collected;
+  // No index in the folder: a failure, and no file is made by searching.
+  EXPECT_EQ(BW_FastFindSearch(Folder().c_str(), u"A", Collect, &collected), BW_FF_FAILED);
+  EXPECT_FALSE(fs::exists(IndexFile()));
+  void* writer = nullptr;
+  EXPECT_EQ(BW_CreateFastFindIndexWriter(&writer, nullptr, 0, 1), BW_FF_INVALID_ARG);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(BW_FastFindAddBufferToIndexer(nullptr, nullptr, nullptr, nullptr), BW_FF_INVALID_ARG);
+  EXPECT_EQ(BW_FastFindOptimizeIndexer(nullptr), BW_FF_INVALID_ARG);
+
+  writer = OpenWriter(1);
+  EXPECT_EQ(Add(writer, u"", u"no key", u"text"), BW_FF_INVALID_ARG);
+  ASSERT_EQ(Add(writer, u"1.1", u"x", u"text"), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+  // A callback answering 0 ends the search as a failure.
+  EXPECT_EQ(BW_FastFindSearch(
+                Folder().c_str(), u"TEXT", [](int, int, int, const char16_t*, void*) { return 0; },
+                nullptr),
+            BW_FF_FAILED);
+}
+
+TEST_F(FastFindTest, HitsStreamPastOneChunkInTheOrderAdded) {
+  void* writer = OpenWriter(1);
+  Hits expected;
+  for (int i = 0; i < 600; ++i) {
+    const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(i));
+    ASSERT_EQ(Add(writer, key.c_str(), u"common", u"word"), BW_FF_OK);
+    expected.push_back(key);
+  }
+  BW_FastFindCloseIndexWriter(writer);
+  EXPECT_EQ(Search(u"COMMON"), expected);
+  EXPECT_EQ(Search(u"COMMON", 300).size(), 300u);
+}
+
+TEST_F(FastFindTest, RecognisesOnlyIndexFiles) {
+  BW_FastFindCloseIndexWriter(OpenWriter(1));
+  std::ofstream(m_root.path() / "FastFind.idx-journal") << "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+  std::ofstream(m_root.path() / "GUID.dat") << "{00000000-0000-0000-0000-000000000000}";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((m_root.path() / "1").c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE TBWMail(x)", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+
+  EXPECT_NE(BW_FastFindIsIndexFile(IndexFile().c_str()), 0);
+  for (const char* name : {"FastFind.idx-journal", "GUID.dat", "1", "absent"})
+    EXPECT_EQ(BW_FastFindIsIndexFile((m_root.path() / name).c_str()), 0) << name;
+  // Backslashes, as the system builds paths, name the same file.
+  std::string windowsPath = IndexFile().string();
+  std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+  EXPECT_NE(BW_FastFindIsIndexFile(windowsPath.c_str()), 0);
+}
+
+// The add-in's batch writer and a deletion from the store sinks meet on one index: the deletion
+// waits its turn and is not lost, and no document of the batch is lost either.
+TEST_F(FastFindTest, DeletionWhileAnotherWriterAddsIsNotLost) {
+  void* writer = OpenWriter(1);
+  ASSERT_EQ(Add(writer, u"9.9", u"doomed", u"victim"), BW_FF_OK);
+  std::atomic<bool> failed{false};
+  std::thread batch([&] {
+    for (int i = 0; i < 300; ++i) {
+      const std::u16string key = u"5." + platform::Utf8ToUtf16(std::to_string(i));
+      if (Add(writer, key.c_str(), u"batch", u"filler") != BW_FF_OK) failed = true;
+    }
+  });
+  std::thread other([&] {
+    void* second = nullptr;
+    BW_CreateFastFindIndexWriter(&second, Folder().c_str(), 0, 0);
+    for (int i = 0; i < 100; ++i)
+      if (Add(second, u"6.1", u"second", u"writer") != BW_FF_OK) failed = true;
+    BW_FastFindCloseIndexWriter(second);
+  });
+  EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"9.9"), BW_FF_OK);
+  batch.join();
+  other.join();
+  BW_FastFindCloseIndexWriter(writer);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(Search(u"VICTIM"), Hits{});
+  EXPECT_EQ(Search(u"FILLER").size(), 300u);
+  EXPECT_EQ(Search(u"WRITER").size(), 100u);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/Win32/CString.h"
+#include "Platform/Win32/FileHandle.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/FindFile.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/WinError.h"
+#include "tests/Support/TestRoot.h"
+
+namespace {
+
+class FileTest : public ::testing::Test {
+ protected:
+  // A Windows-style path under the test root.
+  CString At(const char16_t* relative) const {
+    return platform::FromFsPath(m_root.path()) + u"\\" + relative;
+  }
+  HANDLE Create(const CString& path, DWORD disposition,
+                DWORD access = GENERIC_READ | GENERIC_WRITE) {
+    return CreateFileW(path, access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  }
+  void WriteText(const CString& path, const std::string& text) {
+    HANDLE file = Create(path, CREATE_ALWAYS);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+  std::string ReadText(const CString& path) {
+    HANDLE file = Create(path, OPEN_EXISTING, GENERIC_READ);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    char buffer[256];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+  }
+
+  tamber::test::TestRoot m_root;
+};
+
+TEST(FilePathTest, MapsSeparatorsAndDropsDrive) {
+  EXPECT_EQ(platform::ToFsPath(u"C:\\data\\x.msg"), "/data/x.msg");
+  EXPECT_EQ(platform::ToFsPath(u"location\\DOMAIN\\user\\Data\\1"), "location/DOMAIN/user/Data/1");
+  EXPECT_EQ(platform::ToFsPath(u"/tmp/a\\b"), "/tmp/a/b");
+  EXPECT_EQ(platform::ToFsPath(u"d:x"), "x");
+  EXPECT_EQ(platform::FromFsPath(platform::ToFsPath(u"/tmp/Ünï")).ToUtf8(), "/tmp/Ünï");
+}
+
+TEST_F(FileTest, CreateModesAndTheirErrorNumbers) {
+  CString path = At(u"a.bin");
+  struct Step {
+    DWORD disposition;
+    bool opens;
+    DWORD error;
+  } steps[] = {
+      {OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
+      {TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND},
+      {CREATE_NEW, true, ERROR_SUCCESS},
+      {CREATE_NEW, false, ERROR_FILE_EXISTS},
+      {CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS},
+      {OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS},
+      {OPEN_EXISTING, true, ERROR_SUCCESS},
+      {TRUNCATE_EXISTING, true, ERROR_SUCCESS},
+  };
+  for (const auto& step : steps) {
+    HANDLE file = Create(path, step.disposition);
+    EXPECT_EQ(file != INVALID_HANDLE_VALUE, step.opens) << step.disposition;
+    EXPECT_EQ(GetLastError(), step.error) << step.disposition;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  EXPECT_EQ(Create(At(u"missing\\a.bin"), CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(Create(platform::FromFsPath(m_root.path()), OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Create(path, 99), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(FileTest, ReadsWritesSeeksAndSizes) {
+  HANDLE file = Create(At(u"data.bin"), CREATE_NEW);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(file, "hello world", 11, &done, nullptr));
+  EXPECT_EQ(done, 11u);
+  LARGE_INTEGER size{};
+  ASSERT_TRUE(GetFileSizeEx(file, &size));
+  EXPECT_EQ(size.QuadPart, 11);
+  LARGE_INTEGER move{};
+  move.QuadPart = 6;
+  LARGE_INTEGER position{};
+  ASSERT_TRUE(SetFilePointerEx(file, move, &position, FILE_BEGIN));
+  char buffer[16] = {};
+  ASSERT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(std::string(buffer, done), "world");
+  EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &done, nullptr));
+  EXPECT_EQ(done, 0u);  // end of file
+  move.QuadPart = -20;
+  EXPECT_FALSE(SetFilePointerEx(file, move, nullptr, FILE_CURRENT));
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  EXPECT_EQ(SetFilePointer(file, 5, nullptr, FILE_BEGIN), 5u);
+  EXPECT_TRUE(SetEndOfFile(file));
+  DWORD high = 1;
+  EXPECT_EQ(GetFileSize(file, &high), 5u);
+  EXPECT_EQ(high, 0u);
+  EXPECT_TRUE(FlushFileBuffers(file));
+  EXPECT_TRUE(CloseHandle(file));
+  EXPECT_FALSE(CloseHandle(file));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(ReadFile(file, buffer, 1, &done, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  HANDLE readOnly = Create(At(u"data.bin"), OPEN_EXISTING, GENERIC_READ);
+  EXPECT_FALSE(WriteFile(readOnly, "x", 1, &done, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(readOnly);
+}
+
+TEST_F(FileTest, NamedOperationsAndTheirErrorNumbers) {
+  CString folder = At(u"sub");
+  EXPECT_TRUE(CreateDirectoryW(folder, nullptr));
+  EXPECT_FALSE(CreateDirectoryW(folder, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryW(At(u"no\\such"), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+
+  CString a = At(u"sub\\a.txt");
+  CString b = At(u"sub\\b.txt");
+  WriteText(a, "first");
+  WriteText(b, "second");
+  EXPECT_TRUE(PathFileExistsW(a));
+  EXPECT_EQ(GetFileAttributesW(a), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_FALSE(CopyFileW(a, b, TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ReadText(b), "second");
+  EXPECT_TRUE(CopyFileW(a, b, FALSE));
+  EXPECT_EQ(ReadText(b), "first");
+  EXPECT_FALSE(MoveFileExW(a, b, 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  WriteText(a, "third");
+  EXPECT_TRUE(MoveFileExW(a, b, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(PathFileExistsW(a));
+  EXPECT_EQ(ReadText(b), "third");
+
+  EXPECT_FALSE(RemoveDirectoryW(folder));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_FALSE(DeleteFileW(folder));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(DeleteFileW(b));
+  EXPECT_FALSE(DeleteFileW(b));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(DeleteFileW(At(u"gone\\b.txt")));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesW(b), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(RemoveDirectoryW(folder));
+
+  char16_t name[MAX_PATH];
+  UINT number = GetTempFileNameW(At(u""), u"msgX", 0, name);
+  ASSERT_NE(number, 0u);
+  EXPECT_TRUE(PathFileExistsW(name));
+  EXPECT_NE(CString(name).Find(u"msg"), -1);
+  struct stat info {};
+  ASSERT_EQ(::stat(platform::ToFsPath(name).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ULARGE_INTEGER available{}, total{};
+  EXPECT_TRUE(GetDiskFreeSpaceExW(At(u""), &available, &total, nullptr));
+  EXPECT_GT(total.QuadPart, 0u);
+}
+
+TEST_F(FileTest, FindWalksMatchesInOrder) {
+  for (const char16_t* name : {u"b.msg", u"A.MSG", u"c.txt", u"noext"}) WriteText(At(name), "x");
+  struct Case {
+    const char16_t* mask;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {u"*.msg", {"A.MSG", "b.msg"}},
+      {u"?.*", {"..", "A.MSG", "b.msg", "c.txt"}},
+      {u"*.*", {".", "..", "A.MSG", "b.msg", "c.txt", "noext"}},
+      {u"noext", {"noext"}},
+  };
+  for (const auto& c : cases) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW(At(c.mask), &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << CString(c.mask).ToUtf8();
+    std::vector<std::string> names;
+    do {
+      names.push_back(CString(data.cFileName).ToUtf8());
+    } while (FindNextFileW(find, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(find));
+    EXPECT_EQ(names, c.expected) << CString(c.mask).ToUtf8();
+  }
+  WIN32_FIND_DATAW data{};
+  EXPECT_EQ(FindFirstFileW(At(u"*.none"), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileW(At(u"nodir\\*"), &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace

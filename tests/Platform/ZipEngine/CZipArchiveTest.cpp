@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/TextConversion.h"
+#include "Platform/ZipEngine/CZipArchive.h"
+#include "tests/Platform/ZipEngine/ZipTestSupport.h"
+#include "tests/Support/TestRoot.h"
+
+namespace fs = std::filesystem;
+using ziptest::ExtractContainer;
+using ziptest::MakeContainer;
+using ziptest::RandomBytes;
+
+namespace {
+
+CString Path16(const fs::path& path) { return platform::FromFsPath(path); }
+
+void WriteFile(const fs::path& path, const std::vector<BYTE>& data) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+std::vector<BYTE> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int CauseOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const CZipException& e) {
+    return e.m_iCause;
+  }
+  return CZipException::noError;
+}
+
+struct RoundTripCase {
+  const char* label;
+  size_t size;
+  const char16_t* password;
+  bool expectEncrypted;
+  WORD expectMethod;  // 0 stored, 8 deflated
+};
+
+class ZipRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+// Memory and disk containers give back exactly what went in, encrypted when a password was set
+// (empty files never are), deflated unless tiny.
+TEST_P(ZipRoundTrip, MemoryAndDiskGiveBackTheSameBytes) {
+  const RoundTripCase& c = GetParam();
+  const std::vector<BYTE> data = RandomBytes(c.size);
+
+  std::vector<BYTE> container = MakeContainer(data, c.password);
+  ASSERT_FALSE(container.empty());
+  EXPECT_EQ(ExtractContainer(container, c.password), data);
+
+  tamber::test::TestRoot root;
+  const fs::path source = root.path() / "msg.tmp";
+  const fs::path zipPath = root.path() / "container.zip";
+  WriteFile(source, data);
+  {
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(Path16(zipPath), CZipArchive::zipCreate, 0));
+    if (c.password) {
+      zip.SetPassword(c.password);
+      zip.SetEncryptionMethod(3);
+    }
+    ASSERT_TRUE(zip.AddNewFile(Path16(source), u"ABC.msg", -1, 7, 65536));
+    zip.Close(0, false);
+  }
+  CZipArchive zip;
+  ASSERT_TRUE(zip.Open(Path16(zipPath), CZipArchive::zipOpen, 0));
+  if (c.password) zip.SetPassword(c.password);
+  const CZipFileHeader* info = zip.GetFileInfo(0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetFileName(true), CString(u"ABC.msg"));
+  EXPECT_EQ(info->IsEncrypted(), c.expectEncrypted);
+  if (c.expectEncrypted) {
+    EXPECT_EQ(info->GetEncryptionMethod(), CZipArchive::encWinZipAes256);
+  }
+  EXPECT_EQ(info->GetCompressionMethod(), c.expectMethod);
+  EXPECT_EQ(zip.GetFileInfo(1), nullptr);
+  EXPECT_TRUE(zip.TestFile(0, 65536));
+  ASSERT_TRUE(zip.ExtractFile(0, Path16(root.path() / "out"), true, u"renamed.msg", 65536));
+  zip.Close(0, false);
+  EXPECT_EQ(ReadFile(root.path() / "out" / "renamed.msg"), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipRoundTrip,
+    ::testing::Values(RoundTripCase{"plain", 20000, nullptr, false, 8},
+                      RoundTripCase{"aes", 20000, u"archive key \u00e9", true, 8},
+                      RoundTripCase{"tinyStored", 5, u"k", true, 0},
+                      RoundTripCase{"emptyUnencrypted", 0, u"k", false, 0},
+                      RoundTripCase{"fiveMegabytes", 5 * 1024 * 1024, u"k", true, 8}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(ZipPassword, WrongOrMissingPasswordIsCause112) {
+  const std::vector<BYTE> data = RandomBytes(3000);
+  std::vector<BYTE> container = MakeContainer(data, u"right");
+  for (const char16_t* password : {static_cast<const char16_t*>(nullptr), u"", u"wrong"}) {
+    SCOPED_TRACE(password ? "set" : "none");
+    EXPECT_EQ(CauseOf([&] { ExtractContainer(container, password); }), CZipException::badPassword);
+    CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+    CZipArchive zip;
+    zip.Open(in, CZipArchive::zipOpen);
+    zip.SetPassword(password);
+    EXPECT_EQ(CauseOf([&] { zip.TestFile(0, 65536); }), CZipException::badPassword);
+    zip.Close(0, false);
+  }
+}
+
+// Many wrong passwords: about one in 65536 passes the 16-bit check at open; every one of them
+// must still fail, on the authentication code.
+TEST(ZipPassword, EveryWrongPasswordFailsEvenPastTheQuickCheck) {
+  std::vector<BYTE> container = MakeContainer(RandomBytes(64), u"right");
+  for (int i = 0; i < 2000; ++i) {
+    const CString password = CString(u"guess") + CString(platform::Utf8ToUtf16(std::to_string(i)));
+    CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+    CZipArchive zip;
+    zip.Open(in, CZipArchive::zipOpen);
+    zip.SetPassword(password);
+    ASSERT_EQ(CauseOf([&] { zip.TestFile(0, 65536); }), CZipException::badPassword) << i;
+  }
+}
+
+// A flipped byte in the entry's data: the test fails and the extraction throws, leaving the
+// memory file and any existing target file as they were.
+TEST(ZipDamage, FlippedByteFailsTestAndExtraction) {
+  for (const char16_t* password : {static_cast<const char16_t*>(nullptr), u"key"}) {
+    SCOPED_TRACE(password ? "encrypted" : "plain");
+    std::vector<BYTE> container = MakeContainer(RandomBytes(4000), password);
+    // Local header (30 bytes) + name (12) + extra field, then the data; flip one in its middle.
+    const size_t extra = container[28] | (container[29] << 8);
+    container[30 + 12 + extra + 1000] ^= 0x01;
+
+    CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+    CZipArchive zip;
+    zip.Open(in, CZipArchive::zipOpen);
+    zip.SetPassword(password);
+    bool tested = true;
+    const int testCause = CauseOf([&] { tested = zip.TestFile(0, 65536); });
+    EXPECT_TRUE(testCause != CZipException::noError || !tested);
+
+    CZipMemFile out(1024);
+    const BYTE before[3] = {1, 2, 3};
+    out.Write(before, 3);
+    EXPECT_NE(CauseOf([&] { zip.ExtractFile(0, out, true, 65536); }), CZipException::noError);
+    EXPECT_EQ(out.GetLength(), 3u);
+    EXPECT_EQ(out.GetPosition(), 3u);
+
+    tamber::test::TestRoot root;
+    WriteFile(root.path() / "target", {9});
+    EXPECT_NE(CauseOf([&] { zip.ExtractFile(0, Path16(root.path()), true, u"target", 65536); }),
+              CZipException::noError);
+    EXPECT_EQ(ReadFile(root.path() / "target"), std::vector<BYTE>{9});
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
+    zip.Close(0, false);
+  }
+}
+
+TEST(ZipErrors, OpenFailuresThrowAndCloseAfterAThrowAbandonsQuietly) {
+  tamber::test::TestRoot root;
+  CZipArchive zip;
+  EXPECT_EQ(CauseOf([&] { zip.Open(Path16(root.path() / "missing.zip"), 0, 0); }),
+            CZipException::fileError);
+  std::vector<BYTE> garbage = RandomBytes(500);
+  CZipMemFile in(garbage.data(), static_cast<UINT>(garbage.size()), 0);
+  EXPECT_EQ(CauseOf([&] { zip.Open(in, CZipArchive::zipOpen); }), CZipException::badZipFile);
+
+  // A created archive on which a call threw is not written by Close(0).
+  const fs::path zipPath = root.path() / "new.zip";
+  ASSERT_TRUE(zip.Open(Path16(zipPath), CZipArchive::zipCreate, 0));
+  CZipMemFile data(1024);
+  data.Write("hello world, hello world", 24);
+  ASSERT_TRUE(zip.AddNewFile(data, u"a.txt"));
+  EXPECT_NE(CauseOf([&] { zip.TestFile(0, 65536); }), CZipException::noError);
+  EXPECT_NO_THROW(zip.Close(0, false));
+  EXPECT_FALSE(fs::exists(zipPath));
+  EXPECT_FALSE(zip.AddNewFile(data, u"b.txt"));  // closed
+  // An unreadable source is "not added", and the archive stays usable.
+  ASSERT_TRUE(zip.Open(Path16(zipPath), CZipArchive::zipCreate, 0));
+  EXPECT_FALSE(zip.AddNewFile(Path16(root.path() / "absent.msg"), u"x.msg"));
+  EXPECT_TRUE(zip.AddNewFile(data, u"a.txt"));
+  zip.Close(0, false);
+  EXPECT_TRUE(fs::exists(zipPath));
+}
+
+TEST(ZipErrors, EntryNamesNeverLeaveTheTargetFolder) {
+  tamber::test::TestRoot root;
+  const std::vector<BYTE> data = RandomBytes(100);
+  std::vector<BYTE> container = MakeContainer(data, nullptr, u"..\\escape.txt");
+  CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+  CZipArchive zip;
+  zip.Open(in, CZipArchive::zipOpen);
+  fs::create_directories(root.path() / "inner");
+  EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, Path16(root.path() / "inner"), true); }),
+            CZipException::badZipFile);
+  EXPECT_FALSE(fs::exists(root.path() / "escape.txt"));
+  // A name chosen by the caller is the caller's business.
+  EXPECT_TRUE(zip.ExtractFile(0, Path16(root.path() / "inner"), true, u"ok.txt"));
+  zip.Close(0, false);
+}
+
+}  // namespace
