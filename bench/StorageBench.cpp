@@ -1,8 +1,11 @@
 // Archive storage throughput: messages added per second (20 KB containers, batches of 50 in one
 // transaction) and GetMsgDataBin reads per second.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "Common/SQL/CSQL.h"
@@ -13,9 +16,11 @@
 
 namespace {
 
+// A container of about 20 KB: the message bytes do not compress.
 std::vector<BYTE> Container20K() {
   std::vector<BYTE> message(20 * 1024);
-  for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<BYTE>(i * 31 + i / 97);
+  std::mt19937 random(7);
+  for (BYTE& byte : message) byte = static_cast<BYTE>(random());
   CZipMemFile source(message.data(), static_cast<UINT>(message.size()), 0);
   CZipMemFile target(1024);
   CZipArchive zip;
@@ -25,11 +30,11 @@ std::vector<BYTE> Container20K() {
   return std::vector<BYTE>(target.GetData(), target.GetData() + target.GetLength());
 }
 
+// A fresh private folder of its own (never a fixed name in the shared temp area).
 std::filesystem::path FreshFolder() {
-  auto folder = std::filesystem::temp_directory_path() / "tamber_bench_storage";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+  std::string pattern = (std::filesystem::temp_directory_path() / "tamber-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
 }
 
 void BM_AddMessagesInBatchesOf50(benchmark::State& state) {
@@ -40,13 +45,16 @@ void BM_AddMessagesInBatchesOf50(benchmark::State& state) {
   for (auto _ : state) {
     db.BeginTransaction();
     for (int i = 0; i < 50; ++i) {
-      db.AddMessage(u"Ann", u"ann@example.org", u"bob@example.org", u"Subject", u"body", 1,
-                    u"\\Inbox", TAMBER_FLAG_ZIPPED, 20480, static_cast<DWORD>(data.size()),
-                    data.data(), nullptr, 0);
+      if (db.AddMessage(u"Ann", u"ann@example.org", u"bob@example.org", u"Subject", u"body", 1,
+                        u"\\Inbox", TAMBER_FLAG_ZIPPED, 20480, static_cast<DWORD>(data.size()),
+                        data.data(), nullptr, 0) != TAMBER_SUCCESS) {
+        state.SkipWithError("add failed");
+      }
     }
     if (db.CommitTransaction() != TAMBER_SUCCESS) state.SkipWithError("commit failed");
   }
   state.SetItemsProcessed(state.iterations() * 50);
+  state.counters["container_bytes"] = static_cast<double>(data.size());
   db.CloseDB();
   std::filesystem::remove_all(folder);
 }

@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libzip-dev libgsf-1-dev libxml2-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3-olefile libemail-outlook-message-perl libemail-address-perl
 )
 
 missing=()

@@ -373,3 +373,16 @@ int CSQL::RollbackTransaction() {
       u"m_DB.execDML( rollback transaction ) - m_DB.execDML( ); -- exception", m_szDBFilePath,
       u"CSQL::RollbackTransaction");
 }
+
+BOOL CSQL::IsInTransaction() const { return m_DB.isInTransaction() ? TRUE : FALSE; }
+
+int CSQL::SetMaxPageCount(int nPages) {
+  // The number is ours, never outside text.
+  CString sql;
+  sql.Format(u"PRAGMA max_page_count = %d;", nPages);
+  try {
+    return m_DB.execScalar(sql);
+  } catch (const CppSQLite3Exception&) {
+    return TAMBER_ERROR_DB_EXCEPTION;
+  }
+}

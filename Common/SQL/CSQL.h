@@ -62,6 +62,12 @@ class CSQL {
   int CommitTransaction();
   int RollbackTransaction();
 
+  // True while a transaction is open on the file. SQLite ends the whole transaction by itself
+  // when a write meets SQLITE_FULL (a one-row insert keeps no statement journal): after -47 or
+  // -48 from AddMessage inside a batch, FALSE here means the batch's earlier messages are gone
+  // with it, and CommitTransaction answers -48.
+  BOOL IsInTransaction() const;
+
   // ---- writing
   // The message row, its data row and its attachment rows; 1, -47, -48. When the data row
   // fails, the message row is removed again and the last row id becomes -1.
@@ -106,6 +112,11 @@ class CSQL {
   LONGLONG GetMaxRowIDInTBWMessages();
   LONGLONG GetLastRowIDInTBWMessages();
   ULONGLONG GetLastEnteredMailDate();
+
+  // ---- test seam: caps the open file at nPages pages (SQLite never goes below the pages in
+  // use), so that a test can fill it and meet SQLITE_FULL. The cap lasts until the file is
+  // closed. The cap in force, or -48.
+  int SetMaxPageCount(int nPages);
 
  private:
   static constexpr int kNoQuery = 11;

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "Common/SQL/CppSQLite3Exception.h"
+#include "Platform/Win32/FilePath.h"
 
 namespace {
 
@@ -71,7 +74,14 @@ int CppSQLite3DB::BusyCallback(void* context, int count) {
 void CppSQLite3DB::open(const char16_t* szFile) {
   close();
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open16(szFile ? szFile : u"", &db);
+  // The system's paths are Windows-shaped ("...\Data\1"): SQLite must open the file that every
+  // other part of the system finds under the same path, not a name with backslashes in it. The
+  // empty name (a temporary database) and ":memory:" are SQLite's own.
+  const std::u16string_view name(szFile ? szFile : u"");
+  const CString path = name.empty() || name == u":memory:"
+                           ? CString(std::u16string(name))
+                           : platform::FromFsPath(platform::ToFsPath(name));
+  const int rc = sqlite3_open16(path.GetString(), &db);
   if (rc != SQLITE_OK) {
     const CppSQLite3Exception error(rc, db ? DatabaseMessage(db) : nullptr);
     sqlite3_close(db);  // a failed open still allocates a handle

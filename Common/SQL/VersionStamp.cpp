@@ -1,6 +1,11 @@
 #include "Common/SQL/VersionStamp.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Platform/Win32/Time.h"
+#include "Platform/Win32/UserNames.h"
 
 namespace storage {
 
@@ -20,8 +25,13 @@ ULONGLONG CurrentLocalFileTime() {
 }
 
 CString CurrentAccountName() {
-  // INCOMPLETE: waits for the platform's GetUserNameExW (NameSamCompatible, "HOST\user").
-  return CString();
+  ULONG size = 0;
+  GetUserNameExW(NameSamCompatible, nullptr, &size);  // asks for the size needed
+  if (size == 0) return CString();
+  std::vector<char16_t> buffer(size + 1, u'\0');
+  size = static_cast<ULONG>(buffer.size());
+  if (!GetUserNameExW(NameSamCompatible, buffer.data(), &size)) return CString();
+  return CString(std::u16string(buffer.data(), std::min<size_t>(size, buffer.size() - 1)));
 }
 
 }  // namespace storage

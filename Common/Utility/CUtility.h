@@ -27,7 +27,8 @@ class CUtility {
   // An empty, relative or root folder is refused (0): emptying it would reach far beyond what any
   // caller means.
   static int DeleteFolderContents(HWND hParent, const char16_t* pszFolder);
-  // The per-user private temporary folder, ending in a backslash; empty when there is none.
+  // The per-user private temporary folder (mode 0700), ending in a separator; empty when there
+  // is none.
   static CString GetTempFolder();
   // Size of a file; 0 for a folder or a path that finds nothing.
   static ULONGLONG GetFileSize64(const char16_t* pszPath);
@@ -49,9 +50,11 @@ class CUtility {
   static void GetIndexFilesInFolder(const char16_t* pszFolder, std::vector<CString>& files);
 
   // ---- platform paths
-  // The install path from the App Paths key of the product; FALSE, out unchanged, on failure.
+  // The install path ("Path" of the product's App Paths key in the machine hive), cut at its
+  // first terminator; FALSE, out unchanged, on failure.
   static BOOL GetModulePathFromRegistry(CString& strModulePath);
-  // The special folder's path (created when missing, except for 0 and 36); empty on failure.
+  // The special folder's path (created when missing, except for 0 and 36, the Windows folder);
+  // empty on failure or for a folder the platform does not know.
   static CString GetSpecialFolderPath(int nCSIDL);
 
   // ---- times (FILETIME: 100-ns units since 1601-01-01)
@@ -64,7 +67,8 @@ class CUtility {
   // Converts *pFileTime from UTC to local time in place, then: short date, " ", time.
   static CString FileTimeToDateTimeString(FILETIME* pFileTime);
   static CString SystemTimeToDateTimeString(const SYSTEMTIME* pSystemTime);
-  // strftime-style formats matching the user's locale; "%#d" and friends mean "no leading zero".
+  // strftime-style formats matching the user's locale (TimeFormatting.h); "%#d" and friends mean
+  // "no leading zero".
   static void GetLocaleTimeFormats(CString& strDateFormat, CString& strTimeFormat);
   // The local time formatted with each format, joined by one blank. "%#x" forms print without
   // leading zeros, as the formats of GetLocaleTimeFormats intend.

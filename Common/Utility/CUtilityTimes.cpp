@@ -4,47 +4,13 @@
 #include <mutex>
 
 #include "Common/Utility/CUtility.h"
-#include "Platform/Win32/TextConversion.h"
+#include "Common/Utility/TimeFormatting.h"
 
 namespace {
 
 constexpr double kTicksPerDay = 864000000000.0;
 // Days from 1601-01-01 to the automation epoch 1899-12-30.
 constexpr double kDaysTo1899 = 109205.0;
-
-// Removes the "#" flag of a "%#x" form: it means "no leading zero" here.
-void StripLeadingZeros(std::u16string& piece, size_t start) {
-  if (start < piece.size() && piece[start] == u'0' && start + 1 < piece.size() &&
-      piece[start + 1] >= u'0' && piece[start + 1] <= u'9') {
-    piece.erase(start, 1);
-  }
-}
-
-// strftime with "%#d"-style forms printed without their leading zero.
-std::u16string FormatOne(const std::tm& tm, const std::u16string& format) {
-  std::u16string out;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] != u'%' || i + 1 >= format.size()) {
-      out += format[i];
-      continue;
-    }
-    bool noZero = false;
-    size_t spec = i + 1;
-    if (format[spec] == u'#' && spec + 1 < format.size()) {
-      noZero = true;
-      ++spec;
-    }
-    const char pattern[3] = {'%', static_cast<char>(format[spec]), 0};
-    char buffer[64] = {};
-    const size_t n = std::strftime(buffer, sizeof buffer, pattern, &tm);
-    if (n == 0 && format[spec] != u'p') return std::u16string();
-    std::u16string piece = platform::Utf8ToUtf16(std::string_view(buffer, n));
-    if (noZero) StripLeadingZeros(piece, 0);
-    out += piece;
-    i = spec;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -87,7 +53,8 @@ CString CUtility::SystemTimeToDateTimeString(const SYSTEMTIME* pSystemTime) {
   tm.tm_sec = pSystemTime->wSecond;
   CString dateFormat, timeFormat;
   GetLocaleTimeFormats(dateFormat, timeFormat);
-  return CString(FormatOne(tm, dateFormat.str())) + u" " + CString(FormatOne(tm, timeFormat.str()));
+  return CString(utility::FormatTm(tm, dateFormat.str())) + u" " +
+         CString(utility::FormatTm(tm, timeFormat.str()));
 }
 
 CString CUtility::FileTimeToDateTimeString(FILETIME* pFileTime) {
@@ -101,29 +68,10 @@ CString CUtility::FileTimeToDateTimeString(FILETIME* pFileTime) {
 }
 
 void CUtility::GetLocaleTimeFormats(CString& strDateFormat, CString& strTimeFormat) {
-  // INCOMPLETE: the locale's short-date and time pictures come from the platform's locale texts
-  // (GetLocaleInfoW), which are not there yet; the default locale's pictures stand in.
-  CString date(u"dd/MM/yyyy");
-  const CString timePicture(u"HH:mm:ss");
-  date.Replace(u"yyyy", u"%Y");
-  date.Replace(u"MMM", u"%b");
-  date.Replace(u"MM", u"%m");
-  date.Replace(u"yy", u"%y");
-  if (date.Replace(u"dd", u"%d") == 0) date.Replace(u"d", u"%#d");
-  if (date.Find(u"%m") < 0) date.Replace(u"M", u"%#m");
-  CString time;
-  if (timePicture.Find(u"HH") >= 0) {
-    time = u"%H";
-  } else if (timePicture.Find(u'H') >= 0) {
-    time = u"%#H";
-  } else {
-    time = timePicture.Find(u"hh") >= 0 ? u"%I" : u"%#I";
-  }
-  time += timePicture.Find(u"mm") >= 0 ? u":%M" : u":%#M";
-  time += timePicture.Find(u"ss") >= 0 ? u":%S" : u":%#S";
-  if (timePicture.Find(u't') >= 0) time += u" %p";
-  strDateFormat = date;
-  strTimeFormat = time;
+  // The platform has no locale texts yet: the default locale's pictures stand in for those of
+  // the keyboard layout's locale.
+  utility::PicturesToTimeFormats(utility::kShortDatePicture, utility::kTimePicture, strDateFormat,
+                                 strTimeFormat);
 }
 
 CString CUtility::FormatTime(std::time_t time, const char16_t* pszDateFormat,
@@ -136,6 +84,6 @@ CString CUtility::FormatTime(std::time_t time, const char16_t* pszDateFormat,
     if (!local) return CString(u" ");
     tm = *local;
   }
-  return CString(FormatOne(tm, pszDateFormat ? pszDateFormat : u"")) + u" " +
-         CString(FormatOne(tm, pszTimeFormat ? pszTimeFormat : u""));
+  return CString(utility::FormatTm(tm, pszDateFormat ? pszDateFormat : u"")) + u" " +
+         CString(utility::FormatTm(tm, pszTimeFormat ? pszTimeFormat : u""));
 }

@@ -119,7 +119,8 @@ HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& byt
   if (FAILED(hr)) return hr;
   if (!closed) return STG_E_WRITEFAULT;
   outfile.reset();
-  gsf_output_close(sink.get());
+  // Closing the compound file closes its sink as well; a second close only logs a complaint.
+  if (!gsf_output_is_closed(sink.get())) gsf_output_close(sink.get());
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
   gsf_off_t size = gsf_output_size(sink.get());
   if (!data || size <= 0) return STG_E_WRITEFAULT;

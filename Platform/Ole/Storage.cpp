@@ -245,7 +245,10 @@ HRESULT Storage::MoveElementTo(const OLECHAR* name, IStorage* target, const OLEC
 HRESULT Storage::Commit(DWORD) {
   if (!m_isRoot) return S_OK;
   if (!m_root->writable) return STG_E_ACCESSDENIED;
-  if (!m_root->backing) return S_OK;
+  if (!m_root->backing) {
+    if (m_root->transacted) m_root->committed = CloneTree(*m_root->tree);
+    return S_OK;
+  }
   std::vector<std::uint8_t> bytes;
   HRESULT hr = SaveCompoundFile(*m_root->tree, bytes);
   return SUCCEEDED(hr) ? m_root->backing->Store(bytes) : hr;
@@ -254,7 +257,9 @@ HRESULT Storage::Commit(DWORD) {
 HRESULT Storage::Revert() {
   if (!m_isRoot || !m_root->transacted) return S_OK;
   auto tree = std::make_shared<StorageNode>();
-  if (m_root->backing) {
+  if (!m_root->backing && m_root->committed) {
+    tree = CloneTree(*m_root->committed);
+  } else if (m_root->backing) {
     std::vector<std::uint8_t> bytes;
     HRESULT hr = m_root->backing->Load(bytes);
     if (SUCCEEDED(hr)) hr = LoadCompoundFile(bytes, *tree);

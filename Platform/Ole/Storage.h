@@ -35,6 +35,9 @@ class StorageBacking {
 struct StorageRoot {
   std::unique_ptr<StorageBacking> backing;  // null: the storage lives only in memory
   std::shared_ptr<StorageNode> tree;
+  // Without a backing, the tree as of the last commit (null: nothing committed yet), so that
+  // Revert has something to go back to.
+  std::shared_ptr<StorageNode> committed;
   bool transacted = false;
   bool writable = false;
 };
@@ -88,7 +91,8 @@ class Storage final : public ComObject<IStorage> {
   bool m_writable;
 };
 
-// A writable, transacted storage that lives only in memory (Commit keeps nothing further).
+// A writable, transacted storage that lives only in memory: Commit keeps a snapshot that Revert
+// returns to.
 ComPtr<IStorage> MakeMemoryStorage();
 
 // Copies every element of `source` into `target` (through the interfaces, so either side may be

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "Platform/Win32/CaseMapping.h"
+
 namespace platform::ole {
 namespace {
 
-char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? c - u'a' + u'A' : c; }
+// Compound files compare names after simple upper-casing, beyond ASCII too ("ü" matches "Ü").
+char16_t FoldCase(char16_t c) { return platform::ToUpper16(c); }
 
 }  // namespace
 

@@ -16,7 +16,8 @@ namespace platform::ole {
 
 using StreamBytes = std::vector<std::uint8_t>;
 
-// Element names compare as compound files compare them: without regard to ASCII case.
+// Element names compare as compound files compare them: without regard to case (simple
+// one-to-one upper-casing, no expansions).
 struct ElementNameLess {
   bool operator()(const std::u16string& a, const std::u16string& b) const;
 };

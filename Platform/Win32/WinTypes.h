@@ -65,6 +65,9 @@ using HWND = void*;
 #define MAX_PATH 260
 #endif
 
+// The time-out that never ends (waits, WaitForCompletion).
+inline constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 
 union LARGE_INTEGER {

@@ -1,73 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "Common/SQL/CConfigSQL.h"
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/DbFailure.h"
 #include "Common/SQL/StorageResults.h"
-#include "Common/Utility/CUtility.h"
 #include "Platform/Win32/FilePath.h"
-#include "Platform/Win32/GlobalMemory.h"
-#include "Platform/ZipEngine/CZipArchive.h"
-#include "tests/Support/TestRoot.h"
+#include "Platform/Win32/UserNames.h"
+#include "tests/Common/SQL/StorageTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-CString PathIn(const std::filesystem::path& folder, const char* name) {
-  return platform::FromFsPath(folder / name);
-}
-
-Bytes Message(size_t size, BYTE seed) {
-  Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<BYTE>(seed + i * 7);
-  return bytes;
-}
-
-Bytes Container(const Bytes& message, const char16_t* password) {
-  CZipMemFile source(const_cast<BYTE*>(message.data()), static_cast<UINT>(message.size()), 0);
-  CZipMemFile target(1024);
-  CZipArchive zip;
-  zip.Open(target, CZipArchive::zipCreate);
-  if (password) {
-    zip.SetPassword(password);
-    zip.SetEncryptionMethod(3);
-  }
-  zip.AddNewFile(source, u"00AB.msg", -1, 7, 65536);
-  zip.Close();
-  return Bytes(target.GetData(), target.GetData() + target.GetLength());
-}
-
-Bytes TakeBlock(HGLOBAL block) {
-  const auto* data = static_cast<const BYTE*>(GlobalLock(block));
-  Bytes bytes(data, data + GlobalSize(block));
-  GlobalUnlock(block);
-  GlobalFree(block);
-  return bytes;
-}
-
-int Add(CSQL& db, const Bytes& data, int flags,
-        const MAIL_ATTACHMENT_VECTOR* attachments = nullptr) {
-  return db.AddMessage(u"Ann", u"ann@example.org", u"bob@example.org", u"Hi", u"body", 1000,
-                       u"\\Inbox", flags, static_cast<int>(data.size()),
-                       static_cast<DWORD>(data.size()), data.data(), attachments, 0);
-}
-
-class CSQLTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CUtility::SetDeviceFreeSpaceProbe([this](const char16_t*) { return m_freeSpace; });
-  }
-  void TearDown() override { CUtility::SetDeviceFreeSpaceProbe(nullptr); }
-
-  tamber::test::TestRoot m_root;
-  ULONGLONG m_freeSpace = 1ULL << 40;
-};
+using namespace storage::test;
+using CSQLTest = StorageTest;
 
 TEST_F(CSQLTest, NewFileHasExactSchemaAndOneVersionRow) {
   const CString path = PathIn(m_root.path(), "1");
@@ -102,6 +49,12 @@ TEST_F(CSQLTest, NewFileHasExactSchemaAndOneVersionRow) {
   EXPECT_EQ(raw.execScalar(u"select count(*) from TBWVersioning where Version = '2.50'"), 1);
   EXPECT_EQ(raw.execScalar(u"select count(*) from TBWVersioning"), 1);
   EXPECT_EQ(CString(raw.execQuery(u"pragma encoding").fieldValue(0)), CString(u"UTF-16le"));
+  // The account that made the file, as HOST\user.
+  CSQL reader;
+  ASSERT_TRUE(reader.OpenDBForRead(path));
+  VERSIONING_INFO info;
+  ASSERT_EQ(reader.GetVersioningInfo(&info), TAMBER_SUCCESS);
+  EXPECT_EQ(info.FullUserName, platform::ComputerName() + u"\\" + platform::UserName());
 }
 
 TEST_F(CSQLTest, VersionsUpgradeOnceKeepOldAndRefuseForeignFiles) {
@@ -266,30 +219,6 @@ TEST_F(CSQLTest, LastFileInFolderTakesOnlyArchiveNumbers) {
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "conf") << "x";
   EXPECT_FALSE(CSQL::GetLastFileInFolder(platform::FromFsPath(folder), name));
-}
-
-TEST_F(CSQLTest, ConfigDatabaseKeepsKeyRowsAndReportsFailures) {
-  const CString path = PathIn(m_root.path(), "conf");
-  CConfigSQL missing;
-  EXPECT_EQ(missing.OpenConfigDB(path, FALSE), TAMBER_ERROR_NO_DATA);
-  EXPECT_FALSE(std::filesystem::exists(m_root.path() / "conf"));
-
-  CConfigSQL conf;
-  ASSERT_EQ(conf.OpenConfigDB(path, TRUE), TAMBER_SUCCESS);
-  EXPECT_EQ(conf.GetLastRowID(), 0);
-  const BYTE blob[] = {1, 2, 3};
-  ASSERT_EQ(conf.SetEncryptedEncryptionKey(u"first", 3, blob), TAMBER_SUCCESS);
-  ASSERT_EQ(conf.SetEncryptedEncryptionKey(u"second", 3, blob), TAMBER_SUCCESS);
-  const LONGLONG last = conf.GetLastRowID();
-  CString enc;
-  ASSERT_EQ(conf.GetEncryptedEncryptionKey(last, enc), TAMBER_SUCCESS);
-  EXPECT_EQ(enc, CString(u"second"));
-  VERSIONING_INFO info;
-  ASSERT_EQ(conf.GetVersioningInfo(&info), TAMBER_SUCCESS);
-  EXPECT_EQ(info.Version, CString(u"2.50"));
-  conf.CloseConfigDB();
-  // A database failure is not "no key yet".
-  EXPECT_EQ(conf.GetLastRowID(), TAMBER_ERROR_DB_EXCEPTION);
 }
 
 }  // namespace

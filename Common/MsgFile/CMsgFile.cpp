@@ -1,0 +1,201 @@
+#include "Common/MsgFile/CMsgFile.h"
+
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Ole/LockBytes.h"
+#include "Platform/Ole/StgApi.h"
+
+namespace {
+
+// Read-write, exclusive and transacted: the message may be changed in memory by its users, but
+// nothing is ever committed, so the stored file or block stays as it was.
+constexpr DWORD kOpenMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED;
+
+}  // namespace
+
+CMsgFile::CMsgFile()
+    : m_pMessage(nullptr),
+      m_pStorage(nullptr),
+      m_pMalloc(MAPIGetDefaultMalloc()),
+      m_pMsgSession(nullptr),
+      m_bIsopen(FALSE) {}
+
+CMsgFile::~CMsgFile() {
+  Close();
+  for (LPSPropValue value : m_binaryValues) MAPIFreeBuffer(value);
+  // MAPIGetDefaultMalloc's allocator is not reference counted.
+  m_pMalloc = nullptr;
+}
+
+BOOL CMsgFile::Open(HGLOBAL hGlobal) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::Open");
+  if (m_bIsopen) return FALSE;
+  if (FAILED(MAPIInitialize(nullptr))) return FALSE;
+  if (FAILED(OleInitialize(nullptr))) {
+    MAPIUninitialize();
+    return FALSE;
+  }
+  // The lock bytes leave the block to the caller; the storage holds its own reference to them.
+  platform::ComPtr<ILockBytes> lockBytes;
+  if (FAILED(CreateILockBytesOnHGlobal(hGlobal, FALSE, lockBytes.Out()))) {
+    MAPIUninitialize();
+    return FALSE;
+  }
+  IStorage* pStorage = nullptr;
+  if (FAILED(
+          StgOpenStorageOnILockBytes(lockBytes.get(), nullptr, kOpenMode, nullptr, 0, &pStorage))) {
+    MAPIUninitialize();
+    return FALSE;
+  }
+  return OpenStorage(pStorage);
+}
+
+BOOL CMsgFile::Open(LPCWSTR pszFileName) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::Open");
+  if (m_bIsopen) return FALSE;
+  if (FAILED(MAPIInitialize(nullptr))) return FALSE;
+  if (FAILED(OleInitialize(nullptr))) {
+    MAPIUninitialize();
+    return FALSE;
+  }
+  IStorage* pStorage = nullptr;
+  if (nullptr == pszFileName ||
+      FAILED(StgOpenStorage(pszFileName, nullptr, kOpenMode, nullptr, 0, &pStorage))) {
+    MAPIUninitialize();
+    return FALSE;
+  }
+  return OpenStorage(pStorage);
+}
+
+// Takes the storage's reference. A failure undoes the earlier steps of Open, so a failed Open
+// leaves the object closed and the MAPI initialisation balanced.
+BOOL CMsgFile::OpenStorage(IStorage* pStorage) {
+  m_pStorage = pStorage;
+  if (FAILED(OpenIMsgSession(m_pMalloc, 0, &m_pMsgSession))) {
+    m_pMsgSession = nullptr;
+    ReleaseAll();
+    return FALSE;
+  }
+  if (FAILED(OpenIMsgOnIStg(m_pMsgSession, MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer,
+                            m_pMalloc, nullptr, m_pStorage, nullptr, 0, 0, &m_pMessage))) {
+    m_pMessage = nullptr;
+    ReleaseAll();
+    return FALSE;
+  }
+  m_bIsopen = TRUE;
+  return TRUE;
+}
+
+void CMsgFile::ReleaseAll() {
+  if (m_pMessage) m_pMessage->Release();
+  m_pMessage = nullptr;
+  if (m_pMsgSession) CloseIMsgSession(m_pMsgSession);
+  m_pMsgSession = nullptr;
+  if (m_pStorage) m_pStorage->Release();
+  m_pStorage = nullptr;
+  MAPIUninitialize();
+  m_bIsopen = FALSE;
+}
+
+void CMsgFile::Close() {
+  LOGGER::CBWFuncLog log(u"CMsgFile::Close");
+  if (!m_bIsopen) return;
+  ReleaseAll();
+}
+
+LPSPropValue CMsgFile::GetOneProp(ULONG ulTag) {
+  if (!m_bIsopen || nullptr == m_pMessage) return nullptr;
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(m_pMessage, ulTag, &value))) return nullptr;
+  return value;
+}
+
+BOOL CMsgFile::GetEmailTagBinary(ULONG ulTag, SBinary* pBin) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagBinary");
+  if (nullptr == pBin || PROP_TYPE(ulTag) != PT_BINARY) return FALSE;
+  LPSPropValue value = GetOneProp(ulTag);
+  if (nullptr == value) return FALSE;
+  // The caller keeps a pointer into the value, so the value lives as long as this object.
+  m_binaryValues.push_back(value);
+  pBin->cb = value->Value.bin.cb;
+  pBin->lpb = value->Value.bin.lpb;
+  return TRUE;
+}
+
+LONG CMsgFile::GetEmailTagLong(ULONG ulTag) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagLong");
+  LPSPropValue value = GetOneProp(ulTag);
+  if (nullptr == value) return 0;
+  const LONG result = value->Value.l;
+  MAPIFreeBuffer(value);
+  return result;
+}
+
+bool CMsgFile::GetEmailTagBool(ULONG ulTag) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagBool");
+  LPSPropValue value = GetOneProp(ulTag);
+  if (nullptr == value) return false;
+  const bool result = value->Value.b != 0;
+  MAPIFreeBuffer(value);
+  return result;
+}
+
+FILETIME CMsgFile::GetEmailTagFileTime(ULONG ulTag) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagFileTime");
+  FILETIME result{0, 0};
+  LPSPropValue value = GetOneProp(ulTag);
+  if (nullptr == value) return result;
+  result = value->Value.ft;
+  MAPIFreeBuffer(value);
+  return result;
+}
+
+BOOL CMsgFile::GetEmailTagString(ULONG ulTag, CString& strValue) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagString");
+  // Any other type's value would be read as UTF-16 text past its end.
+  if (PROP_TYPE(ulTag) != PT_UNICODE) return FALSE;
+  LPSPropValue value = GetOneProp(ulTag);
+  if (nullptr == value) return FALSE;
+  strValue = value->Value.lpszW;
+  MAPIFreeBuffer(value);
+  return TRUE;
+}
+
+FILETIME CMsgFile::GetEmailReciptTime() {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailReciptTime");
+  return GetEmailTagFileTime(PR_RECEIPT_TIME);
+}
+
+FILETIME CMsgFile::GetEmailMessageDeliveryTime() {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailMessageDeliveryTime");
+  return GetEmailTagFileTime(PR_MESSAGE_DELIVERY_TIME);
+}
+
+FILETIME CMsgFile::GetEmailCreationTime() {
+  FILETIME result{0, 0};
+  LPSPropValue value = GetOneProp(PR_CREATION_TIME);
+  if (nullptr == value) return result;
+  result = value->Value.ft;
+  MAPIFreeBuffer(value);
+  return result;
+}
+
+bool CMsgFile::GetEmailHasAttach() {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailHasAttach");
+  return GetEmailTagBool(PR_HASATTACH);
+}
+
+CString CMsgFile::GetEmailCc() {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailCc");
+  CString result;
+  GetEmailTagString(PR_DISPLAY_CC_W, result);
+  return result;
+}
+
+CString CMsgFile::GetEmailBcc() {
+  LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailBcc");
+  CString result;
+  GetEmailTagString(PR_DISPLAY_BCC_W, result);
+  return result;
+}

@@ -1,0 +1,30 @@
+// The product's built-in secrets as settings: the password of the user-options container
+// ("usroptions.vqx") and the options key under which the passcode is stored. Every program that
+// reads or writes the option files (add-in, converter, retriever, search program) asks here, so
+// that they all agree.
+//
+// Each is a REG_SZ value under HKEY_LOCAL_MACHINE\Software\Brindlewick\Tamber Archive for
+// Outlook 2 in the registry stand-in, read at every call; when the value is missing, empty or
+// unreadable, the built-in value of the original design is used, so existing files keep opening.
+// The texts are secrets: callers never log them. Any thread may call.
+#pragma once
+
+#include "Platform/Win32/CString.h"
+
+class CProductSecrets {
+ public:
+  // The machine-hive key that holds the values below.
+  static constexpr const char16_t* kProductKey =
+      u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
+  static constexpr const char16_t* kContainerPasswordValue = u"OptionsContainerPassword";
+  static constexpr const char16_t* kOptionsKeyValue = u"OptionsKey";
+
+  // The password of the user-options container.
+  static CString GetOptionsContainerPassword();
+  // The key under which the passcode is stored in the user options. It must stay within the
+  // cipher's 32-byte key length, or storing and reading the passcode fail.
+  static CString GetOptionsKey();
+
+ private:
+  static CString ReadMachineSetting(const char16_t* valueName, const char16_t* builtIn);
+};

@@ -1,0 +1,673 @@
+// The index (folders by id, messages by id to their folder) is built by one walk of the store
+// folder when the store opens and kept up to date by every change made through this object; a
+// message id it does not know sends it to disk once more, so files copied in by hand are found.
+#include "Platform/Mapi/MailStore.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "Platform/Mapi/MapiStoreInterfaces.h"
+#include "Platform/Mapi/MsgFileIo.h"
+#include "Platform/Win32/CaseMapping.h"
+#include "Platform/Win32/TextConversion.h"
+
+namespace platform::mapi {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::size_t kTableValueLimit = 510;  // tables cut long values to 255 characters
+constexpr ULONG kMessageAccess = MAPI_ACCESS_MODIFY | MAPI_ACCESS_READ | MAPI_ACCESS_DELETE;
+constexpr ULONG kFolderAccess =
+    kMessageAccess | MAPI_ACCESS_CREATE_HIERARCHY | MAPI_ACCESS_CREATE_CONTENTS;
+
+std::string Stem(const GUID& guid) { return GuidFileStem(guid); }
+
+Bytes GuidBytes(const GUID& guid) {
+  auto bytes = GuidToBytes(guid);
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+std::u16string Upper(std::u16string text) {
+  for (auto& c : text) c = ToUpper16(c);
+  return text;
+}
+
+// A directory name for a display name: no separators, control characters or leading dot.
+std::string SafeDirName(std::u16string_view name) {
+  std::u16string cleaned;
+  for (char16_t c : name) cleaned.push_back(c < 0x20 || c == u'/' || c == u'\\' ? u'_' : c);
+  std::string text = Utf16ToUtf8(cleaned);
+  if (text.size() > 100) text.resize(100);
+  while (!text.empty() && (text.back() & 0xC0) == 0x80) text.pop_back();  // no cut character
+  if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  if (text.empty() || text.front() == '.') text.insert(0, "_");
+  return text;
+}
+
+bool IsMessageFileName(const fs::path& path) {
+  std::string name = path.filename().string();
+  if (name.empty() || name.front() == '.' || name.size() < 5) return false;
+  std::string ext = name.substr(name.size() - 4);
+  for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".msg";
+}
+
+// Rewrites every named id of `data` (top level, recipients, attachments, embedded messages);
+// ids `map` has no answer for are dropped.
+void RemapNamed(PropertyMap& props, const std::function<std::optional<ULONG>(ULONG)>& map) {
+  PropertyMap result;
+  for (auto& [id, value] : props) {
+    if (id < kFirstNamedId) {
+      result.emplace(id, std::move(value));
+      continue;
+    }
+    auto mapped = map(id);
+    if (!mapped) continue;
+    value.tag = PROP_TAG(PROP_TYPE(value.tag), *mapped);
+    result[*mapped] = std::move(value);
+  }
+  props = std::move(result);
+}
+
+void RemapAll(MessageData& data, const std::function<std::optional<ULONG>(ULONG)>& map) {
+  RemapNamed(data.props, map);
+  for (auto& recipient : data.recipients) RemapNamed(recipient.props, map);
+  for (auto& attachment : data.attachments) {
+    RemapNamed(attachment.props, map);
+    if (attachment.embedded) RemapAll(*attachment.embedded, map);
+  }
+}
+
+std::u16string JoinRecipients(const MessageData& data, ULONG type) {
+  std::u16string text;
+  for (const auto& recipient : data.recipients) {
+    auto kind = recipient.props.find(PROP_ID(PR_RECIPIENT_TYPE));
+    if (kind == recipient.props.end() || static_cast<ULONG>(LongOf(kind->second)) != type) continue;
+    auto name = recipient.props.find(PROP_ID(PR_DISPLAY_NAME_W));
+    if (name == recipient.props.end()) continue;
+    auto converted = ConvertValue(name->second, PT_UNICODE);
+    if (!converted) continue;
+    if (!text.empty()) text += u"; ";
+    text += UnicodeOf(*converted);
+  }
+  return text;
+}
+
+PropertyValue Cut(const PropertyValue& value) {
+  if (value.bytes.size() <= kTableValueLimit || !value.items.empty()) return value;
+  PropertyValue cut = value;
+  cut.bytes.resize(kTableValueLimit);
+  return cut;
+}
+
+// The map only ever grows (ids are handed out in order), so its size tells whether it changed.
+std::size_t NameCount(const NamedPropertyMap& names) {
+  std::size_t count = 0;
+  while (names.NameOf(kFirstNamedId + static_cast<ULONG>(count))) ++count;
+  return count;
+}
+
+HRESULT ErrorFromFs(const std::error_code& error) {
+  return error == std::errc::no_space_on_device ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+}
+
+}  // namespace
+
+Bytes MailStore::EntryIdOf(EntryKind kind, const GUID& object) const {
+  return mapi::StoreEntryId{m_guid, kind, object}.Encode();
+}
+
+HRESULT MailStore::Create(const fs::path& dir, std::u16string_view displayName, bool isDefault,
+                          std::shared_ptr<MailStore>& store) {
+  std::error_code error;
+  if (fs::exists(dir / kStoreFileName, error)) return MAPI_E_COLLISION;
+  fs::create_directories(dir, error);
+  if (error) return ErrorFromFs(error);
+  std::shared_ptr<MailStore> created(new MailStore(dir));
+  created->m_guid = NewGuid();
+  created->m_root = NewGuid();
+  PropertyMap rootProps;
+  rootProps[PROP_ID(PR_DISPLAY_NAME_W)] =
+      MakeUnicode(PR_DISPLAY_NAME_W, u"Top of Personal Folders");
+  rootProps[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(created->m_root));
+  MessageData folderData;
+  folderData.props = rootProps;
+  HRESULT hr = WriteMessageFile(dir / kFolderFileName, folderData, NamedPropertyMap{});
+  if (FAILED(hr)) return hr;
+  PropertyMap& props = created->m_storeProps;
+  props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, displayName);
+  props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(created->m_guid));
+  props[PROP_ID(PR_DEFAULT_STORE)] = MakeBool(PR_DEFAULT_STORE, isDefault);
+  props[PROP_ID(PR_IPM_SUBTREE_ENTRYID)] =
+      MakeBinary(PR_IPM_SUBTREE_ENTRYID, created->EntryIdOf(EntryKind::Folder, created->m_root));
+  created->m_folders[Stem(created->m_root)] = FolderRecord{GUID_NULL, dir, rootProps};
+  {
+    std::lock_guard guard(created->m_lock);
+    hr = created->SaveDescriptorLocked();
+  }
+  if (FAILED(hr)) return hr;
+  store = std::move(created);
+  return S_OK;
+}
+
+HRESULT MailStore::Open(const fs::path& dir, std::shared_ptr<MailStore>& store) {
+  std::error_code error;
+  if (!fs::is_regular_file(dir / kStoreFileName, error)) return MAPI_E_NOT_FOUND;
+  std::shared_ptr<MailStore> opened(new MailStore(dir));
+  HRESULT hr = opened->LoadDescriptor();
+  if (FAILED(hr)) return hr;
+  {
+    std::lock_guard guard(opened->m_lock);
+    hr = opened->ScanFolderLocked(dir, GUID_NULL);
+  }
+  if (FAILED(hr)) return hr;
+  store = std::move(opened);
+  return S_OK;
+}
+
+HRESULT MailStore::LoadDescriptor() {
+  MessageData data;
+  HRESULT hr = ReadMessageFile(m_dir / kStoreFileName, data, *m_names);
+  if (FAILED(hr)) return hr == STG_E_FILENOTFOUND ? MAPI_E_NOT_FOUND : MAPI_E_CORRUPT_DATA;
+  auto key = data.props.find(PROP_ID(PR_RECORD_KEY));
+  if (key == data.props.end() || key->second.bytes.size() != 16) return MAPI_E_CORRUPT_DATA;
+  m_guid = GuidFromBytes(std::span<const std::uint8_t, 16>(key->second.bytes.data(), 16));
+  m_storeProps = std::move(data.props);
+  return S_OK;
+}
+
+HRESULT MailStore::SaveDescriptorLocked() {
+  MessageData data;
+  data.props = m_storeProps;
+  return WriteMessageFile(m_dir / kStoreFileName, data, *m_names);
+}
+
+HRESULT MailStore::ScanFolderLocked(const fs::path& dir, const GUID& parent) {
+  MessageData data;
+  NamedPropertyMap unused;
+  HRESULT hr = ReadMessageFile(dir / kFolderFileName, data, unused);
+  if (FAILED(hr)) return MAPI_E_CORRUPT_DATA;
+  auto key = data.props.find(PROP_ID(PR_RECORD_KEY));
+  if (key == data.props.end() || key->second.bytes.size() != 16) return MAPI_E_CORRUPT_DATA;
+  GUID id = GuidFromBytes(std::span<const std::uint8_t, 16>(key->second.bytes.data(), 16));
+  if (parent == GUID_NULL) m_root = id;
+  m_folders[Stem(id)] = FolderRecord{parent, dir, std::move(data.props)};
+  ListMessagesLocked(id, nullptr);
+  std::error_code error;
+  std::vector<fs::path> children;
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
+    if (entry.is_directory(error) && fs::is_regular_file(entry.path() / kFolderFileName, error))
+      children.push_back(entry.path());
+  }
+  std::sort(children.begin(), children.end());
+  for (const auto& child : children) {
+    // A damaged sub-folder descriptor hides that folder, not the store.
+    (void)ScanFolderLocked(child, id);
+  }
+  return S_OK;
+}
+
+void MailStore::ListMessagesLocked(const GUID& folder, std::vector<GUID>* found) {
+  auto record = m_folders.find(Stem(folder));
+  if (record == m_folders.end()) return;
+  std::error_code error;
+  std::vector<std::pair<fs::file_time_type, GUID>> listed;
+  for (const auto& entry : fs::directory_iterator(record->second.dir, error)) {
+    if (!entry.is_regular_file(error) || !IsMessageFileName(entry.path())) continue;
+    std::string stem = entry.path().stem().string();
+    auto id = GuidFromFileStem(stem);
+    fs::path path = entry.path();
+    if (!id || entry.path().extension() != ".msg") {
+      // A file copied in by hand gets an id name; the store never renames it again.
+      id = NewGuid();
+      fs::path renamed = record->second.dir / (Stem(*id) + ".msg");
+      fs::rename(entry.path(), renamed, error);
+      if (error) continue;
+      path = renamed;
+    }
+    m_messageFolder[Stem(*id)] = folder;
+    if (found) listed.emplace_back(fs::last_write_time(path, error), *id);
+  }
+  if (found) {
+    // Oldest file first, then by id, so a folder lists in the order messages arrived.
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return GuidFileStem(a.second) < GuidFileStem(b.second);
+    });
+    for (auto& [time, id] : listed) found->push_back(id);
+  }
+}
+
+fs::path MailStore::MessagePathLocked(const GUID& message, const GUID& folder) const {
+  auto record = m_folders.find(Stem(folder));
+  if (record == m_folders.end()) return {};
+  return record->second.dir / (Stem(message) + ".msg");
+}
+
+PropertyMap MailStore::StoreProps() {
+  std::lock_guard guard(m_lock);
+  PropertyMap props = m_storeProps;
+  Bytes storeId = StoreEntryId();
+  props[PROP_ID(PR_ENTRYID)] = MakeBinary(PR_ENTRYID, ProfileEntryId());
+  props[PROP_ID(PR_STORE_ENTRYID)] = MakeBinary(PR_STORE_ENTRYID, storeId);
+  props[PROP_ID(PR_STORE_RECORD_KEY)] = MakeBinary(PR_STORE_RECORD_KEY, GuidBytes(m_guid));
+  props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(m_guid));
+  props[PROP_ID(PR_MDB_PROVIDER)] = MakeBinary(PR_MDB_PROVIDER, GuidBytes(m_guid));
+  props[PROP_ID(PR_OBJECT_TYPE)] = MakeLong(PR_OBJECT_TYPE, MAPI_STORE);
+  props[PROP_ID(PR_IPM_SUBTREE_ENTRYID)] =
+      MakeBinary(PR_IPM_SUBTREE_ENTRYID, EntryIdOf(EntryKind::Folder, m_root));
+  return props;
+}
+
+HRESULT MailStore::UpdateStoreProps(const std::function<void(PropertyMap&)>& change) {
+  std::lock_guard guard(m_lock);
+  PropertyMap before = m_storeProps;
+  change(m_storeProps);
+  HRESULT hr = SaveDescriptorLocked();
+  if (FAILED(hr)) m_storeProps = std::move(before);
+  return hr;
+}
+
+HRESULT MailStore::WithNames(const std::function<HRESULT(NamedPropertyMap&)>& use) {
+  std::lock_guard guard(m_lock);
+  NamedPropertyMap before = *m_names;
+  std::size_t known = NameCount(*m_names);
+  HRESULT hr = use(*m_names);
+  if (NameCount(*m_names) != known) {
+    HRESULT saved = SaveDescriptorLocked();
+    if (FAILED(saved)) {
+      *m_names = std::move(before);
+      return saved;
+    }
+  }
+  return hr;
+}
+
+bool MailStore::HasFolder(const GUID& folder) {
+  std::lock_guard guard(m_lock);
+  return m_folders.count(Stem(folder)) != 0;
+}
+
+std::optional<GUID> MailStore::ParentOf(const GUID& folder) {
+  std::lock_guard guard(m_lock);
+  auto found = m_folders.find(Stem(folder));
+  if (found == m_folders.end()) return std::nullopt;
+  return found->second.parent;
+}
+
+std::vector<GUID> MailStore::ChildFolders(const GUID& folder) {
+  std::lock_guard guard(m_lock);
+  std::vector<std::pair<fs::path, GUID>> children;
+  for (const auto& [stem, record] : m_folders) {
+    if (record.parent == folder && !(folder == GUID_NULL))
+      children.emplace_back(record.dir, *GuidFromFileStem(stem));
+  }
+  std::sort(children.begin(), children.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<GUID> result;
+  for (auto& [dir, id] : children) result.push_back(id);
+  return result;
+}
+
+PropertyMap MailStore::FolderProps(const GUID& folder) {
+  std::lock_guard guard(m_lock);
+  auto found = m_folders.find(Stem(folder));
+  if (found == m_folders.end()) return {};
+  PropertyMap props = found->second.props;
+  std::vector<GUID> messages;
+  ListMessagesLocked(folder, &messages);
+  bool hasChildren = std::any_of(m_folders.begin(), m_folders.end(),
+                                 [&](const auto& entry) { return entry.second.parent == folder; });
+  Bytes id = EntryIdOf(EntryKind::Folder, folder);
+  props[PROP_ID(PR_ENTRYID)] = MakeBinary(PR_ENTRYID, id);
+  props[PROP_ID(PR_INSTANCE_KEY)] = MakeBinary(PR_INSTANCE_KEY, id);
+  props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(folder));
+  props[PROP_ID(PR_PARENT_ENTRYID)] =
+      MakeBinary(PR_PARENT_ENTRYID,
+                 EntryIdOf(EntryKind::Folder,
+                           found->second.parent == GUID_NULL ? folder : found->second.parent));
+  props[PROP_ID(PR_STORE_ENTRYID)] = MakeBinary(PR_STORE_ENTRYID, StoreEntryId());
+  props[PROP_ID(PR_STORE_RECORD_KEY)] = MakeBinary(PR_STORE_RECORD_KEY, GuidBytes(m_guid));
+  props[PROP_ID(PR_OBJECT_TYPE)] = MakeLong(PR_OBJECT_TYPE, MAPI_FOLDER);
+  props[PROP_ID(PR_FOLDER_TYPE)] =
+      MakeLong(PR_FOLDER_TYPE, found->second.parent == GUID_NULL ? FOLDER_ROOT : FOLDER_GENERIC);
+  props[PROP_ID(PR_ACCESS)] = MakeLong(PR_ACCESS, kFolderAccess);
+  props[PROP_ID(PR_CONTENT_COUNT)] = MakeLong(PR_CONTENT_COUNT, static_cast<LONG>(messages.size()));
+  props[PROP_ID(PR_SUBFOLDERS)] = MakeBool(PR_SUBFOLDERS, hasChildren);
+  return props;
+}
+
+HRESULT MailStore::UpdateFolderProps(const GUID& folder,
+                                     const std::function<void(PropertyMap&)>& change) {
+  std::lock_guard guard(m_lock);
+  auto found = m_folders.find(Stem(folder));
+  if (found == m_folders.end()) return MAPI_E_NOT_FOUND;
+  MessageData data;
+  data.props = found->second.props;
+  change(data.props);
+  data.props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(folder));
+  HRESULT hr = WriteMessageFile(found->second.dir / kFolderFileName, data, NamedPropertyMap{});
+  if (SUCCEEDED(hr)) found->second.props = std::move(data.props);
+  return hr;
+}
+
+HRESULT MailStore::CreateFolder(const GUID& parent, std::u16string_view name,
+                                std::u16string_view comment, std::u16string_view containerClass,
+                                bool openIfExists, GUID& folder) {
+  if (name.empty()) return MAPI_E_INVALID_PARAMETER;
+  Bytes parentId, folderId;
+  {
+    std::lock_guard guard(m_lock);
+    auto parentRecord = m_folders.find(Stem(parent));
+    if (parentRecord == m_folders.end()) return MAPI_E_NOT_FOUND;
+    std::u16string wanted = Upper(std::u16string(name));
+    for (const auto& [stem, record] : m_folders) {
+      if (!(record.parent == parent)) continue;
+      auto display = record.props.find(PROP_ID(PR_DISPLAY_NAME_W));
+      if (display == record.props.end() || Upper(UnicodeOf(display->second)) != wanted) continue;
+      if (!openIfExists) return MAPI_E_COLLISION;
+      folder = *GuidFromFileStem(stem);
+      return S_OK;
+    }
+    std::string base = SafeDirName(name);
+    fs::path dir = parentRecord->second.dir / base;
+    std::error_code error;
+    for (int n = 2; fs::exists(dir, error); ++n)
+      dir = parentRecord->second.dir / (base + " (" + std::to_string(n) + ")");
+    fs::create_directory(dir, error);
+    if (error) return ErrorFromFs(error);
+    GUID created = NewGuid();
+    MessageData data;
+    data.props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
+    if (!comment.empty()) data.props[PROP_ID(PR_COMMENT_W)] = MakeUnicode(PR_COMMENT_W, comment);
+    if (!containerClass.empty())
+      data.props[PROP_ID(PR_CONTAINER_CLASS_W)] = MakeUnicode(PR_CONTAINER_CLASS_W, containerClass);
+    data.props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(created));
+    HRESULT hr = WriteMessageFile(dir / kFolderFileName, data, NamedPropertyMap{});
+    if (FAILED(hr)) {
+      fs::remove_all(dir, error);
+      return hr;
+    }
+    m_folders[Stem(created)] = FolderRecord{parent, dir, std::move(data.props)};
+    folder = created;
+    parentId = EntryIdOf(EntryKind::Folder, parent);
+    folderId = EntryIdOf(EntryKind::Folder, created);
+  }
+  PostEvent(fnevObjectCreated, MAPI_FOLDER, std::move(folderId), std::move(parentId));
+  return S_OK;
+}
+
+std::vector<GUID> MailStore::MessagesIn(const GUID& folder) {
+  std::lock_guard guard(m_lock);
+  std::vector<GUID> found;
+  ListMessagesLocked(folder, &found);
+  return found;
+}
+
+std::optional<GUID> MailStore::FolderOfMessage(const GUID& message) {
+  std::lock_guard guard(m_lock);
+  std::string stem = Stem(message);
+  auto found = m_messageFolder.find(stem);
+  if (found != m_messageFolder.end()) {
+    std::error_code error;
+    if (fs::exists(MessagePathLocked(message, found->second), error)) return found->second;
+    m_messageFolder.erase(found);
+  }
+  // Not where the index says: another process may have added or moved it.
+  for (const auto& [folderStem, record] : m_folders) {
+    std::error_code error;
+    if (fs::exists(record.dir / (stem + ".msg"), error)) {
+      GUID folder = *GuidFromFileStem(folderStem);
+      m_messageFolder[stem] = folder;
+      return folder;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> MailStore::MessageFile(const GUID& message) {
+  auto folder = FolderOfMessage(message);
+  if (!folder) return std::nullopt;
+  std::lock_guard guard(m_lock);
+  return MessagePathLocked(message, *folder);
+}
+
+HRESULT MailStore::TranslateFromFile(MessageData& data, const NamedPropertyMap& fileNames) {
+  return WithNames([&](NamedPropertyMap& storeNames) {
+    RemapAll(data, [&](ULONG fileId) -> std::optional<ULONG> {
+      const PropertyName* name = fileNames.NameOf(fileId);
+      if (!name) return std::nullopt;
+      return storeNames.FindOrAdd(*name);
+    });
+    return S_OK;
+  });
+}
+
+HRESULT MailStore::TranslateToFile(MessageData& data, NamedPropertyMap& fileNames) {
+  std::lock_guard guard(m_lock);
+  RemapAll(data, [&](ULONG storeId) -> std::optional<ULONG> {
+    const PropertyName* name = m_names->NameOf(storeId);
+    if (!name) return std::nullopt;
+    return fileNames.FindOrAdd(*name);
+  });
+  return S_OK;
+}
+
+HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageData& data) {
+  fs::path path;
+  {
+    std::lock_guard guard(m_lock);
+    path = MessagePathLocked(message, folder);
+  }
+  NamedPropertyMap fileNames;
+  HRESULT hr = ReadMessageFile(path, data, fileNames);
+  if (FAILED(hr)) return hr;
+  return TranslateFromFile(data, fileNames);
+}
+
+HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data) {
+  MessageData fileData = data;
+  NamedPropertyMap fileNames;
+  TranslateToFile(fileData, fileNames);
+  fs::path path;
+  bool existed;
+  {
+    std::lock_guard guard(m_lock);
+    path = MessagePathLocked(message, folder);
+    if (path.empty()) return MAPI_E_NOT_FOUND;
+    std::error_code error;
+    existed = fs::exists(path, error);
+  }
+  HRESULT hr = WriteMessageFile(path, fileData, fileNames);
+  if (FAILED(hr)) return hr;
+  {
+    std::lock_guard guard(m_lock);
+    m_messageFolder[Stem(message)] = folder;
+    m_summaries.erase(Stem(message));
+  }
+  PostEvent(existed ? fnevObjectModified : fnevObjectCreated, MAPI_MESSAGE,
+            EntryIdOf(EntryKind::Message, message), EntryIdOf(EntryKind::Folder, folder));
+  return S_OK;
+}
+
+PropertyMap MailStore::ComputedMessageProps(const GUID& message, const GUID& folder,
+                                            const MessageData& data) {
+  std::uintmax_t size = 0;
+  {
+    std::lock_guard guard(m_lock);
+    std::error_code error;
+    size = fs::file_size(MessagePathLocked(message, folder), error);
+    if (error) size = 0;
+  }
+  return ComputedLocked(message, folder, data, size);
+}
+
+PropertyMap MailStore::ComputedLocked(const GUID& message, const GUID& folder,
+                                      const MessageData& data, std::uintmax_t size) {
+  PropertyMap props;
+  Bytes id = EntryIdOf(EntryKind::Message, message);
+  props[PROP_ID(PR_ENTRYID)] = MakeBinary(PR_ENTRYID, id);
+  props[PROP_ID(PR_INSTANCE_KEY)] = MakeBinary(PR_INSTANCE_KEY, id);
+  props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(message));
+  props[PROP_ID(PR_PARENT_ENTRYID)] =
+      MakeBinary(PR_PARENT_ENTRYID, EntryIdOf(EntryKind::Folder, folder));
+  props[PROP_ID(PR_STORE_ENTRYID)] = MakeBinary(PR_STORE_ENTRYID, StoreEntryId());
+  props[PROP_ID(PR_STORE_RECORD_KEY)] = MakeBinary(PR_STORE_RECORD_KEY, GuidBytes(m_guid));
+  props[PROP_ID(PR_OBJECT_TYPE)] = MakeLong(PR_OBJECT_TYPE, MAPI_MESSAGE);
+  props[PROP_ID(PR_ACCESS)] = MakeLong(PR_ACCESS, kMessageAccess);
+  props[PROP_ID(PR_MESSAGE_SIZE)] =
+      MakeLong(PR_MESSAGE_SIZE, static_cast<LONG>(std::min<std::uintmax_t>(size, 0x7FFFFFFF)));
+  props[PROP_ID(PR_HASATTACH)] = MakeBool(PR_HASATTACH, !data.attachments.empty());
+  props[PROP_ID(PR_DISPLAY_TO_W)] = MakeUnicode(PR_DISPLAY_TO_W, JoinRecipients(data, MAPI_TO));
+  props[PROP_ID(PR_DISPLAY_CC_W)] = MakeUnicode(PR_DISPLAY_CC_W, JoinRecipients(data, MAPI_CC));
+  props[PROP_ID(PR_DISPLAY_BCC_W)] = MakeUnicode(PR_DISPLAY_BCC_W, JoinRecipients(data, MAPI_BCC));
+  return props;
+}
+
+std::vector<PropertyMap> MailStore::ContentsRows(const GUID& folder) {
+  std::vector<GUID> messages = MessagesIn(folder);
+  std::vector<PropertyMap> rows;
+  rows.reserve(messages.size());
+  for (const GUID& message : messages) {
+    std::string stem = Stem(message);
+    fs::path path;
+    {
+      std::lock_guard guard(m_lock);
+      path = MessagePathLocked(message, folder);
+    }
+    std::error_code error;
+    auto written = fs::last_write_time(path, error);
+    if (error) continue;
+    std::uintmax_t size = fs::file_size(path, error);
+    if (error) continue;
+    {
+      std::lock_guard guard(m_lock);
+      auto cached = m_summaries.find(stem);
+      if (cached != m_summaries.end() && cached->second.written == written &&
+          cached->second.size == size) {
+        rows.push_back(cached->second.row);
+        continue;
+      }
+    }
+    MessageData data;
+    if (FAILED(LoadMessage(message, folder, data))) continue;  // unreadable: not listed
+    PropertyMap row;
+    for (const auto& [id, value] : data.props) row.emplace(id, Cut(value));
+    std::lock_guard guard(m_lock);
+    for (auto& [id, value] : ComputedLocked(message, folder, data, size)) row[id] = value;
+    m_summaries[stem] = Summary{written, size, row};
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const GUID& targetFolder,
+                                   bool move, GUID& newMessage) {
+  auto folder = FolderOfMessage(message);
+  if (!folder) return MAPI_E_NOT_FOUND;
+  GUID created = NewGuid();
+  fs::path from, to;
+  {
+    std::lock_guard guard(m_lock);
+    from = MessagePathLocked(message, *folder);
+  }
+  {
+    std::lock_guard guard(target.m_lock);
+    to = target.MessagePathLocked(created, targetFolder);
+  }
+  if (to.empty()) return MAPI_E_NOT_FOUND;
+  std::error_code error;
+  if (move && &target == this) {
+    // A move inside the store is one rename: the message is never in two folders or none.
+    fs::rename(from, to, error);
+    if (error)
+      return error == std::errc::no_such_file_or_directory ? MAPI_E_NOT_FOUND : ErrorFromFs(error);
+    {
+      std::lock_guard guard(m_lock);
+      m_messageFolder.erase(Stem(message));
+      m_summaries.erase(Stem(message));
+      m_messageFolder[Stem(created)] = targetFolder;
+    }
+    PostEvent(fnevObjectMoved, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, created),
+              EntryIdOf(EntryKind::Folder, targetFolder), EntryIdOf(EntryKind::Message, message),
+              EntryIdOf(EntryKind::Folder, *folder));
+    newMessage = created;
+    return S_OK;
+  }
+  fs::path temporary = to.parent_path() / ("." + Stem(created) + ".new");
+  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(temporary, to, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return error == std::errc::no_such_file_or_directory ? MAPI_E_NOT_FOUND : ErrorFromFs(error);
+  }
+  target.AdoptTransferred(created, targetFolder);
+  newMessage = created;
+  if (move) return DeleteMessage(message);
+  return S_OK;
+}
+
+HRESULT MailStore::DeleteMessage(const GUID& message) {
+  auto folder = FolderOfMessage(message);
+  if (!folder) return MAPI_E_NOT_FOUND;
+  {
+    std::lock_guard guard(m_lock);
+    std::error_code error;
+    fs::remove(MessagePathLocked(message, *folder), error);
+    if (error) return ErrorFromFs(error);
+    m_messageFolder.erase(Stem(message));
+    m_summaries.erase(Stem(message));
+  }
+  PostEvent(fnevObjectDeleted, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, message),
+            EntryIdOf(EntryKind::Folder, *folder));
+  return S_OK;
+}
+
+HRESULT MailStore::ImportMessageFile(const fs::path& file, const GUID& folder, GUID& message) {
+  MessageData probe;
+  NamedPropertyMap names;
+  HRESULT hr = ReadMessageFile(file, probe, names);
+  if (FAILED(hr)) return hr;
+  GUID created = NewGuid();
+  fs::path target;
+  {
+    std::lock_guard guard(m_lock);
+    target = MessagePathLocked(created, folder);
+    if (target.empty()) return MAPI_E_NOT_FOUND;
+  }
+  // Copied under a hidden name first, so a listing never sees half a file.
+  fs::path temporary = target.parent_path() / ("." + Stem(created) + ".new");
+  std::error_code error;
+  fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::rename(temporary, target, error);
+  if (error) {
+    fs::remove(temporary, error);
+    return STG_E_WRITEFAULT;
+  }
+  {
+    std::lock_guard guard(m_lock);
+    m_messageFolder[Stem(created)] = folder;
+  }
+  PostEvent(fnevObjectCreated, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, created),
+            EntryIdOf(EntryKind::Folder, folder));
+  message = created;
+  return S_OK;
+}
+
+void MailStore::AdoptTransferred(const GUID& message, const GUID& folder) {
+  {
+    std::lock_guard guard(m_lock);
+    m_messageFolder[Stem(message)] = folder;
+  }
+  PostEvent(fnevObjectCreated, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, message),
+            EntryIdOf(EntryKind::Folder, folder));
+}
+
+void MailStore::PostEvent(ULONG eventType, ULONG objectType, Bytes id, Bytes parent, Bytes oldId,
+                          Bytes oldParent) {
+  m_notifier.Post(ObjectEvent{eventType, objectType, std::move(id), std::move(parent),
+                              std::move(oldId), std::move(oldParent)});
+}
+
+}  // namespace platform::mapi

@@ -1,0 +1,149 @@
+// The folder-based message store on disk, the data behind the MAPI store objects (MsgStore,
+// StoreFolder, StoreMessage) and the host program:
+//   <store folder>/store.props      the store's properties and the store-wide named-property map
+//                                   (a compound file in the message-file property layout)
+//   <store folder>/folder.props     the root folder (the IPM subtree): display name, container
+//                                   class, comment and the folder's id (PR_RECORD_KEY)
+//   <any folder>/<sub folder>/folder.props   one directory per mail folder; the directory name
+//                                   comes from the display name made safe for a file name
+//   <any folder>/<32 hex digits>.msg one Outlook message file per message, named by its id
+// A .msg file put into a folder by hand is taken in at the next listing of that folder (renamed
+// to an id name). Named-property ids are per store: a message file keeps its own name map, and
+// the store translates its ids to the store's on reading and back on writing. Thread-safe: one
+// lock guards the index, the caches and the name map; notifications go through the store's
+// notifier thread and are never delivered under that lock. Not provided: search folders,
+// associated (hidden) messages, folder deletion and copying, quotas, locking between processes
+// (a second process sees changes at its next listing or open by id).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "Platform/Mapi/MessageData.h"
+#include "Platform/Mapi/NamedPropertyMap.h"
+#include "Platform/Mapi/StoreEntryId.h"
+#include "Platform/Mapi/StoreNotifier.h"
+
+namespace platform::mapi {
+
+// Store properties of this stand-in without a standard tag: the receive folder and the mail
+// client's junk folder (the object model's default folder 23).
+inline constexpr ULONG PR_STANDIN_RECEIVE_FOLDER_ENTRYID = 0x67F00102;
+inline constexpr ULONG PR_STANDIN_JUNK_ENTRYID = 0x67F10102;
+
+inline constexpr char kStoreFileName[] = "store.props";
+inline constexpr char kFolderFileName[] = "folder.props";
+
+class MailStore : public std::enable_shared_from_this<MailStore> {
+ public:
+  // A new store folder `dir` (created, must not hold a store) with its root folder.
+  static HRESULT Create(const std::filesystem::path& dir, std::u16string_view displayName,
+                        bool isDefault, std::shared_ptr<MailStore>& store);
+  // The store in `dir`; MAPI_E_NOT_FOUND when `dir` holds none, MAPI_E_CORRUPT_DATA for a
+  // damaged descriptor.
+  static HRESULT Open(const std::filesystem::path& dir, std::shared_ptr<MailStore>& store);
+
+  MailStore(const MailStore&) = delete;
+  MailStore& operator=(const MailStore&) = delete;
+
+  const GUID& Guid() const { return m_guid; }
+  const std::filesystem::path& Dir() const { return m_dir; }
+  const GUID& RootFolder() const { return m_root; }
+  Bytes EntryIdOf(EntryKind kind, const GUID& object) const;
+  Bytes StoreEntryId() const { return EntryIdOf(EntryKind::Store, m_guid); }
+  Bytes ProfileEntryId() const { return EntryIdOf(EntryKind::Profile, m_guid); }
+  StoreNotifier& Notifier() { return m_notifier; }
+
+  // Store properties (stored and computed: PR_ENTRYID, PR_STORE_ENTRYID, PR_RECORD_KEY, ...).
+  PropertyMap StoreProps();
+  // Changes the stored properties with `change` and writes the descriptor.
+  HRESULT UpdateStoreProps(const std::function<void(PropertyMap&)>& change);
+
+  // The store-wide name map, for callers that hold WithNames' lock only.
+  const std::shared_ptr<NamedPropertyMap>& SharedNames() const { return m_names; }
+  // Runs `use` on the name map under the store's lock, and writes the descriptor when the map
+  // grew. Returns what `use` returns.
+  HRESULT WithNames(const std::function<HRESULT(NamedPropertyMap&)>& use);
+
+  // Folders.
+  bool HasFolder(const GUID& folder);
+  std::optional<GUID> ParentOf(const GUID& folder);
+  std::vector<GUID> ChildFolders(const GUID& folder);
+  // Stored and computed properties (PR_ENTRYID, PR_PARENT_ENTRYID, PR_CONTENT_COUNT, ...).
+  PropertyMap FolderProps(const GUID& folder);
+  HRESULT UpdateFolderProps(const GUID& folder, const std::function<void(PropertyMap&)>& change);
+  // A child of `parent` named `name`. With `openIfExists` an existing child of that name
+  // (compared without regard to case) is given back; without it, MAPI_E_COLLISION.
+  HRESULT CreateFolder(const GUID& parent, std::u16string_view name, std::u16string_view comment,
+                       std::u16string_view containerClass, bool openIfExists, GUID& folder);
+
+  // Messages.
+  std::vector<GUID> MessagesIn(const GUID& folder);
+  // The folder holding `message`, looking on disk again when the index does not know it.
+  std::optional<GUID> FolderOfMessage(const GUID& message);
+  // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone.
+  HRESULT LoadMessage(const GUID& message, const GUID& folder, MessageData& data);
+  // Writes the message (store ids) as its file; raises fnevObjectCreated for a new file and
+  // fnevObjectModified otherwise.
+  HRESULT SaveMessage(const GUID& message, const GUID& folder, const MessageData& data);
+  // The properties a store computes for a message in `folder` with content `data`.
+  PropertyMap ComputedMessageProps(const GUID& message, const GUID& folder,
+                                   const MessageData& data);
+  // One contents-table row per message of `folder` (stored values, long ones cut as a table
+  // cuts them, plus the computed ones). Messages that cannot be read are left out.
+  std::vector<PropertyMap> ContentsRows(const GUID& folder);
+  // Copies or moves `message` into `targetFolder` of `target` (this store or another), giving
+  // the new id. Raises fnevObjectMoved (same store) or fnevObjectCreated / fnevObjectDeleted.
+  HRESULT TransferMessage(const GUID& message, MailStore& target, const GUID& targetFolder,
+                          bool move, GUID& newMessage);
+  HRESULT DeleteMessage(const GUID& message);
+  // Takes a copy of an outside .msg file into `folder` (checked to be a message file first).
+  HRESULT ImportMessageFile(const std::filesystem::path& file, const GUID& folder, GUID& message);
+  std::optional<std::filesystem::path> MessageFile(const GUID& message);
+
+  // Adds the new message file of another store's transfer to the index, and raises created.
+  void AdoptTransferred(const GUID& message, const GUID& folder);
+
+ private:
+  struct FolderRecord {
+    GUID parent = GUID_NULL;
+    std::filesystem::path dir;
+    PropertyMap props;
+  };
+  struct Summary {
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+    PropertyMap row;
+  };
+  explicit MailStore(std::filesystem::path dir) : m_dir(std::move(dir)) {}
+
+  HRESULT LoadDescriptor();
+  HRESULT SaveDescriptorLocked();
+  HRESULT ScanFolderLocked(const std::filesystem::path& dir, const GUID& parent);
+  void ListMessagesLocked(const GUID& folder, std::vector<GUID>* found);
+  std::filesystem::path MessagePathLocked(const GUID& message, const GUID& folder) const;
+  HRESULT TranslateFromFile(MessageData& data, const NamedPropertyMap& fileNames);
+  HRESULT TranslateToFile(MessageData& data, NamedPropertyMap& fileNames);
+  PropertyMap ComputedLocked(const GUID& message, const GUID& folder, const MessageData& data,
+                             std::uintmax_t size);
+  void PostEvent(ULONG eventType, ULONG objectType, Bytes id, Bytes parent, Bytes oldId = {},
+                 Bytes oldParent = {});
+
+  const std::filesystem::path m_dir;
+  GUID m_guid = GUID_NULL;
+  GUID m_root = GUID_NULL;
+  std::mutex m_lock;  // guards everything below
+  PropertyMap m_storeProps;
+  std::shared_ptr<NamedPropertyMap> m_names = std::make_shared<NamedPropertyMap>();
+  std::map<std::string, FolderRecord> m_folders;  // by GuidFileStem
+  std::map<std::string, GUID> m_messageFolder;    // message stem -> folder
+  std::map<std::string, Summary> m_summaries;     // message stem -> row cache
+  StoreNotifier m_notifier;                       // last: its thread ends before the rest goes
+};
+
+}  // namespace platform::mapi

@@ -1,0 +1,37 @@
+#include "Platform/Mapi/MapiFaults.h"
+
+#include <array>
+#include <mutex>
+
+namespace platform::mapi {
+namespace {
+
+struct Armed {
+  HRESULT result = S_OK;
+  int times = 0;
+};
+
+std::mutex g_faultsLock;
+std::array<Armed, static_cast<std::size_t>(FaultPoint::Count)> g_faults;
+
+}  // namespace
+
+void MapiFaults::Arm(FaultPoint point, HRESULT result, int times) {
+  std::lock_guard guard(g_faultsLock);
+  g_faults[static_cast<std::size_t>(point)] = Armed{result, times};
+}
+
+std::optional<HRESULT> MapiFaults::Take(FaultPoint point) {
+  std::lock_guard guard(g_faultsLock);
+  Armed& armed = g_faults[static_cast<std::size_t>(point)];
+  if (armed.times <= 0) return std::nullopt;
+  --armed.times;
+  return armed.result;
+}
+
+void MapiFaults::Reset() {
+  std::lock_guard guard(g_faultsLock);
+  g_faults.fill(Armed{});
+}
+
+}  // namespace platform::mapi

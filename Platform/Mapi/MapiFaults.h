@@ -1,0 +1,33 @@
+// Fault injection for the folder-based store, so tests can show how callers cope with the
+// answers a real store gives under load or damage: MAPI_E_BUSY from a table's QueryRows,
+// MAPI_W_ERRORS_RETURNED from GetIDsFromNames and GetProps, and failures of OpenEntry,
+// OpenMsgStore and SaveChanges. Process-wide and thread-safe; nothing is armed by default.
+#pragma once
+
+#include <optional>
+
+#include "Platform/Com/HResult.h"
+
+namespace platform::mapi {
+
+enum class FaultPoint {
+  TableQueryRows,   // QueryRows answers the armed result (MAPI_E_BUSY) without moving
+  GetIDsFromNames,  // the last name stays unmapped (PT_ERROR) and the call warns
+  GetProps,         // the last requested value comes back as an error and the call warns
+  OpenEntry,        // OpenEntry on a session, store or folder fails
+  OpenMsgStore,     // OpenMsgStore fails
+  SaveChanges,      // SaveChanges fails and the file is left as it was
+  Count
+};
+
+class MapiFaults {
+ public:
+  // The next `times` calls at `point` take `result` (for the warning points the result is
+  // MAPI_W_ERRORS_RETURNED whatever is given).
+  static void Arm(FaultPoint point, HRESULT result, int times = 1);
+  // The armed result for this call, consuming one; nullopt when nothing is armed.
+  static std::optional<HRESULT> Take(FaultPoint point);
+  static void Reset();
+};
+
+}  // namespace platform::mapi

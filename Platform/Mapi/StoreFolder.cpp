@@ -1,0 +1,275 @@
+// Entry lists name messages by their ids; a message that is not in this folder is skipped and
+// the call ends with MAPI_W_PARTIAL_COMPLETION, as a store does.
+#include "Platform/Mapi/StoreFolder.h"
+
+#include "Platform/Mapi/MapiFaults.h"
+#include "Platform/Mapi/PropertyAccess.h"
+#include "Platform/Mapi/StoreMessage.h"
+#include "Platform/Mapi/StoreTable.h"
+
+namespace platform::mapi {
+namespace {
+
+constexpr HRESULT MAPI_W_PARTIAL_COMPLETION = 0x00040680;
+
+constexpr ULONG kFolderComputedIds[] = {
+    PROP_ID(PR_ENTRYID),        PROP_ID(PR_INSTANCE_KEY),  PROP_ID(PR_RECORD_KEY),
+    PROP_ID(PR_PARENT_ENTRYID), PROP_ID(PR_STORE_ENTRYID), PROP_ID(PR_STORE_RECORD_KEY),
+    PROP_ID(PR_OBJECT_TYPE),    PROP_ID(PR_FOLDER_TYPE),   PROP_ID(PR_ACCESS),
+    PROP_ID(PR_CONTENT_COUNT),  PROP_ID(PR_SUBFOLDERS)};
+
+bool IsFolderComputed(ULONG id) {
+  return std::find(std::begin(kFolderComputedIds), std::end(kFolderComputedIds), id) !=
+         std::end(kFolderComputedIds);
+}
+
+std::optional<StoreEntryId> DecodeId(ULONG size, LPENTRYID id) {
+  if (!id || size == 0) return std::nullopt;
+  return StoreEntryId::Decode(std::span<const std::uint8_t>(reinterpret_cast<BYTE*>(id), size));
+}
+
+void AddHierarchyRows(MailStore& store, const GUID& folder, LONG depth, bool deep,
+                      std::vector<PropertyMap>& rows) {
+  for (const GUID& child : store.ChildFolders(folder)) {
+    PropertyMap row = store.FolderProps(child);
+    row[PROP_ID(PR_DEPTH)] = MakeLong(PR_DEPTH, depth);
+    rows.push_back(std::move(row));
+    if (deep) AddHierarchyRows(store, child, depth + 1, deep, rows);
+  }
+}
+
+}  // namespace
+
+HRESULT OpenStoreEntry(const std::shared_ptr<MailStore>& store, ULONG entryIdSize,
+                       LPENTRYID entryId, ULONG flags, ULONG* objectType, LPUNKNOWN* object) {
+  if (!object) return MAPI_E_INVALID_PARAMETER;
+  *object = nullptr;
+  if (auto fault = MapiFaults::Take(FaultPoint::OpenEntry)) return *fault;
+  bool writable = (flags & (MAPI_MODIFY | MAPI_BEST_ACCESS)) != 0;
+  GUID folder = store->RootFolder();
+  if (entryIdSize != 0 || entryId) {
+    auto id = DecodeId(entryIdSize, entryId);
+    if (!id || !(id->store == store->Guid())) return MAPI_E_INVALID_ENTRYID;
+    if (id->kind == EntryKind::Message) {
+      auto holder = store->FolderOfMessage(id->object);
+      if (!holder) return MAPI_E_NOT_FOUND;
+      IMessage* message = nullptr;
+      HRESULT hr = StoreMessage::Open(store, id->object, *holder, true, &message);
+      if (FAILED(hr)) return hr == STG_E_FILENOTFOUND ? MAPI_E_NOT_FOUND : hr;
+      if (objectType) *objectType = MAPI_MESSAGE;
+      *object = message;
+      return S_OK;
+    }
+    if (id->kind == EntryKind::Folder) folder = id->object;
+  }
+  if (!store->HasFolder(folder)) return MAPI_E_NOT_FOUND;
+  if (objectType) *objectType = MAPI_FOLDER;
+  *object = static_cast<IMAPIFolder*>(new StoreFolder(store, folder, writable));
+  return S_OK;
+}
+
+StoreFolder::StoreFolder(std::shared_ptr<MailStore> store, const GUID& folder, bool writable)
+    : m_store(std::move(store)), m_folder(folder), m_writable(writable) {}
+
+HRESULT StoreFolder::GetLastError(HRESULT, ULONG, LPMAPIERROR* error) {
+  if (error) *error = nullptr;
+  return S_OK;
+}
+HRESULT StoreFolder::SaveChanges(ULONG) { return S_OK; }  // SetProps writes at once
+
+HRESULT StoreFolder::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
+                              LPSPropValue* values) {
+  HRESULT hr = GetPropsOf(m_store->FolderProps(m_folder), tags, flags, count, values);
+  if (SUCCEEDED(hr) && *count > 0 && MapiFaults::Take(FaultPoint::GetProps)) {
+    SPropValue& last = (*values)[*count - 1];
+    last.ulPropTag = CHANGE_PROP_TYPE(last.ulPropTag, PT_ERROR);
+    last.Value.err = MAPI_E_NOT_FOUND;
+    hr = MAPI_W_ERRORS_RETURNED;
+  }
+  return hr;
+}
+
+HRESULT StoreFolder::GetPropList(ULONG, LPSPropTagArray* tags) {
+  return GetPropListOf(m_store->FolderProps(m_folder), tags);
+}
+
+HRESULT StoreFolder::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG, LPUNKNOWN* object) {
+  if (!object || !iid) return MAPI_E_INVALID_PARAMETER;
+  *object = nullptr;
+  if (*iid == IID_IMAPITable && tag == PR_CONTAINER_CONTENTS)
+    return GetContentsTable(0, reinterpret_cast<LPMAPITABLE*>(object));
+  if (*iid == IID_IMAPITable && tag == PR_CONTAINER_HIERARCHY)
+    return GetHierarchyTable(0, reinterpret_cast<LPMAPITABLE*>(object));
+  return MAPI_E_NO_SUPPORT;
+}
+
+HRESULT StoreFolder::SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) {
+  if (problems) *problems = nullptr;
+  if (!m_writable) return MAPI_E_NO_ACCESS;
+  HRESULT result = S_OK;
+  HRESULT hr = m_store->UpdateFolderProps(m_folder, [&](PropertyMap& props) {
+    result = SetPropsOn(props, count, values, problems);
+    std::erase_if(props, [](const auto& entry) { return IsFolderComputed(entry.first); });
+  });
+  return FAILED(hr) ? hr : result;
+}
+
+HRESULT StoreFolder::DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problems) {
+  if (problems) *problems = nullptr;
+  if (!m_writable) return MAPI_E_NO_ACCESS;
+  HRESULT result = S_OK;
+  HRESULT hr = m_store->UpdateFolderProps(
+      m_folder, [&](PropertyMap& props) { result = DeletePropsOn(props, tags, problems); });
+  return FAILED(hr) ? hr : result;
+}
+
+HRESULT StoreFolder::CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG_PTR, LPMAPIPROGRESS, LPCIID,
+                            LPVOID, ULONG, LPSPropProblemArray*) {
+  return MAPI_E_NO_SUPPORT;
+}
+HRESULT StoreFolder::CopyProps(LPSPropTagArray, ULONG_PTR, LPMAPIPROGRESS, LPCIID, LPVOID, ULONG,
+                               LPSPropProblemArray*) {
+  return MAPI_E_NO_SUPPORT;
+}
+
+HRESULT StoreFolder::GetNamesFromIDs(LPSPropTagArray* tags, LPGUID propertySet, ULONG flags,
+                                     ULONG* count, LPMAPINAMEID** names) {
+  return m_store->WithNames([&](NamedPropertyMap& map) {
+    return GetNamesFromIDsIn(map, tags, propertySet, flags, count, names);
+  });
+}
+
+HRESULT StoreFolder::GetIDsFromNames(ULONG count, LPMAPINAMEID* names, ULONG flags,
+                                     LPSPropTagArray* tags) {
+  HRESULT hr = m_store->WithNames(
+      [&](NamedPropertyMap& map) { return GetIDsFromNamesIn(map, count, names, flags, tags); });
+  if (SUCCEEDED(hr) && tags && *tags && (*tags)->cValues > 0 &&
+      MapiFaults::Take(FaultPoint::GetIDsFromNames)) {
+    ULONG& last = (*tags)->aulPropTag[(*tags)->cValues - 1];
+    last = CHANGE_PROP_TYPE(last, PT_ERROR);
+    hr = MAPI_W_ERRORS_RETURNED;
+  }
+  return hr;
+}
+
+HRESULT StoreFolder::GetContentsTable(ULONG flags, LPMAPITABLE* table) {
+  if (!table) return MAPI_E_INVALID_PARAMETER;
+  *table = nullptr;
+  if (flags & MAPI_ASSOCIATED) {
+    *table = new StoreTable({}, {PR_ENTRYID});
+    return S_OK;
+  }
+  *table = new StoreTable(m_store->ContentsRows(m_folder),
+                          {PR_ENTRYID, PR_MESSAGE_CLASS_W, PR_SUBJECT_W, PR_MESSAGE_FLAGS,
+                           PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE});
+  return S_OK;
+}
+
+HRESULT StoreFolder::GetHierarchyTable(ULONG flags, LPMAPITABLE* table) {
+  if (!table) return MAPI_E_INVALID_PARAMETER;
+  std::vector<PropertyMap> rows;
+  AddHierarchyRows(*m_store, m_folder, 1, (flags & CONVENIENT_DEPTH) != 0, rows);
+  *table = new StoreTable(std::move(rows),
+                          {PR_ENTRYID, PR_DISPLAY_NAME_W, PR_CONTAINER_CLASS_W, PR_DEPTH});
+  return S_OK;
+}
+
+HRESULT StoreFolder::OpenEntry(ULONG entryIdSize, LPENTRYID entryId, LPCIID, ULONG flags,
+                               ULONG* objectType, LPUNKNOWN* object) {
+  return OpenStoreEntry(m_store, entryIdSize, entryId, flags, objectType, object);
+}
+
+HRESULT StoreFolder::SetSearchCriteria(LPSRestriction, LPENTRYLIST, ULONG) {
+  return MAPI_E_NO_SUPPORT;
+}
+HRESULT StoreFolder::GetSearchCriteria(ULONG, LPSRestriction*, LPENTRYLIST*, ULONG*) {
+  return MAPI_E_NO_SUPPORT;
+}
+
+HRESULT StoreFolder::CreateMessage(LPCIID, ULONG flags, LPMESSAGE* message) {
+  if (!message) return MAPI_E_INVALID_PARAMETER;
+  *message = nullptr;
+  if (flags & MAPI_ASSOCIATED) return MAPI_E_NO_SUPPORT;
+  return StoreMessage::Create(m_store, m_folder, message);
+}
+
+HRESULT StoreFolder::CopyMessages(LPENTRYLIST messages, LPCIID, LPVOID destination, ULONG_PTR,
+                                  LPMAPIPROGRESS, ULONG flags) {
+  if (!messages || !destination) return MAPI_E_INVALID_PARAMETER;
+  auto* target = dynamic_cast<StoreFolder*>(static_cast<IMAPIFolder*>(destination));
+  if (!target) return MAPI_E_INVALID_PARAMETER;
+  bool move = (flags & MESSAGE_MOVE) != 0;
+  bool partial = false;
+  for (ULONG i = 0; i < messages->cValues; ++i) {
+    const SBinary& entry = messages->lpbin[i];
+    auto id = DecodeId(entry.cb, reinterpret_cast<LPENTRYID>(entry.lpb));
+    if (!id || id->kind != EntryKind::Message || !(id->store == m_store->Guid()) ||
+        m_store->FolderOfMessage(id->object) != std::optional<GUID>(m_folder)) {
+      partial = true;
+      continue;
+    }
+    GUID created;
+    HRESULT hr =
+        m_store->TransferMessage(id->object, *target->m_store, target->m_folder, move, created);
+    if (hr == MAPI_E_NOT_FOUND) {
+      partial = true;
+      continue;
+    }
+    if (FAILED(hr)) return hr;
+  }
+  return partial ? MAPI_W_PARTIAL_COMPLETION : S_OK;
+}
+
+HRESULT StoreFolder::DeleteMessages(LPENTRYLIST messages, ULONG_PTR, LPMAPIPROGRESS, ULONG) {
+  if (!messages) return MAPI_E_INVALID_PARAMETER;
+  bool partial = false;
+  for (ULONG i = 0; i < messages->cValues; ++i) {
+    const SBinary& entry = messages->lpbin[i];
+    auto id = DecodeId(entry.cb, reinterpret_cast<LPENTRYID>(entry.lpb));
+    if (!id || id->kind != EntryKind::Message || !(id->store == m_store->Guid()) ||
+        m_store->FolderOfMessage(id->object) != std::optional<GUID>(m_folder)) {
+      partial = true;
+      continue;
+    }
+    HRESULT hr = m_store->DeleteMessage(id->object);
+    if (hr == MAPI_E_NOT_FOUND) {
+      partial = true;
+      continue;
+    }
+    if (FAILED(hr)) return hr;
+  }
+  return partial ? MAPI_W_PARTIAL_COMPLETION : S_OK;
+}
+
+HRESULT StoreFolder::CreateFolder(ULONG folderType, LPWSTR name, LPWSTR comment, LPCIID,
+                                  ULONG flags, IMAPIFolder** folder) {
+  if (!folder || !name) return MAPI_E_INVALID_PARAMETER;
+  *folder = nullptr;
+  if (folderType == FOLDER_SEARCH) return MAPI_E_NO_SUPPORT;
+  if (!m_writable) return MAPI_E_NO_ACCESS;
+  GUID created;
+  HRESULT hr = m_store->CreateFolder(m_folder, name, comment ? comment : u"", u"",
+                                     (flags & OPEN_IF_EXISTS) != 0, created);
+  if (FAILED(hr)) return hr;
+  *folder = new StoreFolder(m_store, created, true);
+  return S_OK;
+}
+
+HRESULT StoreFolder::CopyFolder(ULONG, LPENTRYID, LPCIID, LPVOID, LPWSTR, ULONG_PTR, LPMAPIPROGRESS,
+                                ULONG) {
+  return MAPI_E_NO_SUPPORT;
+}
+HRESULT StoreFolder::DeleteFolder(ULONG, LPENTRYID, ULONG_PTR, LPMAPIPROGRESS, ULONG) {
+  return MAPI_E_NO_SUPPORT;
+}
+HRESULT StoreFolder::SetReadFlags(LPENTRYLIST, ULONG_PTR, LPMAPIPROGRESS, ULONG) {
+  return MAPI_E_NO_SUPPORT;
+}
+HRESULT StoreFolder::GetMessageStatus(ULONG, LPENTRYID, ULONG, ULONG*) { return MAPI_E_NO_SUPPORT; }
+HRESULT StoreFolder::SetMessageStatus(ULONG, LPENTRYID, ULONG, ULONG, ULONG*) {
+  return MAPI_E_NO_SUPPORT;
+}
+HRESULT StoreFolder::SaveContentsSort(LPSSortOrderSet, ULONG) { return MAPI_E_NO_SUPPORT; }
+HRESULT StoreFolder::EmptyFolder(ULONG_PTR, LPMAPIPROGRESS, ULONG) { return MAPI_E_NO_SUPPORT; }
+
+}  // namespace platform::mapi

@@ -1,0 +1,18 @@
+// The commands of the mail-client host program (tamber-mailhost): a profile made of
+// folder-based message stores (Platform/Mapi/MapiSession.h) created, filled with .msg files,
+// listed, and changed as a user of the mail client would change it. Every change goes through
+// the store, so moves and deletions raise the store's notifications. Errors are reported as one
+// sentence on `err` with a non-zero result; nothing throws out of RunMailHost.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace platform::outlook {
+
+// `args` without the program name. Returns the process exit code: 0 done, 1 the command
+// failed, 2 the command line is wrong.
+int RunMailHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace platform::outlook

@@ -1,0 +1,308 @@
+// Dialog windows, their default procedure and the modal loop. The modal loop alternates between
+// the dialog's messages and the script: a step is played only when no message is waiting, so
+// that every effect of a step (posted commands, nested dialogs, message boxes) has run before
+// the next one.
+#include "Platform/Ui/Dialogs.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/Controls.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/ScriptPlayer.h"
+#include "Platform/Ui/UiSession.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/Windows.h"
+
+namespace platform::ui {
+namespace {
+
+// The state of one dialog window. |ended| and |result| may be set from another thread.
+class DialogState : public WindowObject {
+ public:
+  int templateId = 0;
+  std::atomic<bool> ended{false};
+  std::atomic<INT_PTR> result{0};
+};
+
+LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(hwnd, DWLP_DLGPROC));
+  if (proc != nullptr) {
+    INT_PTR handled = proc(hwnd, message, wParam, lParam);
+    if (handled != 0) {
+      // These answer through the procedure's result; every other handled message through
+      // DWLP_MSGRESULT.
+      if (message == WM_INITDIALOG) return handled;
+      return GetWindowLongPtrW(hwnd, DWLP_MSGRESULT);
+    }
+    if (!IsWindow(hwnd)) return 0;
+  }
+  return DefDlgProcW(hwnd, message, wParam, lParam);
+}
+
+void RegisterDialogClass() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = DialogWindowProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = WC_DIALOGW;
+    RegisterClassExW(&wc);
+  });
+  RegisterControlClasses();
+}
+
+const DialogTemplate* FindTemplate(HINSTANCE instance, LPCWSTR name,
+                                   std::shared_ptr<ResourceModule>& module) {
+  module = FindResourceModule(instance);
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const DialogTemplate* t =
+      IS_INTRESOURCE(name) ? module->FindDialog(static_cast<int>(reinterpret_cast<ULONG_PTR>(name)))
+                           : nullptr;
+  if (t == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return t;
+}
+
+HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
+                        LPARAM initParam) {
+  RegisterDialogClass();
+  HWND dialog = CreateWindowExW(0, WC_DIALOGW, t.caption.c_str(), WS_POPUP, t.rect.left, t.rect.top,
+                                t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent,
+                                nullptr, instance, nullptr);
+  if (dialog == nullptr) return nullptr;
+  auto state = std::make_shared<DialogState>();
+  state->templateId = t.id;
+  AttachWindowObject(dialog, state);
+  HWND firstTab = nullptr;
+  for (const ControlTemplate& c : t.controls) {
+    HWND control =
+        CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style, c.rect.left, c.rect.top,
+                        c.rect.right - c.rect.left, c.rect.bottom - c.rect.top, dialog,
+                        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(c.id)), instance, nullptr);
+    if (control == nullptr) {
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+    if (c.limit > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+    if (firstTab == nullptr && (c.style & WS_TABSTOP) != 0 && (c.style & WS_DISABLED) == 0) {
+      firstTab = control;
+    }
+  }
+  // The procedure comes last, so that it sees its first message as WM_INITDIALOG.
+  SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  LRESULT focusDefault =
+      SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam);
+  if (focusDefault != 0 && firstTab != nullptr && IsWindow(firstTab)) SetFocus(firstTab);
+  return dialog;
+}
+
+int DefaultButtonId(HWND dialog) {
+  LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+  return HIWORD(static_cast<DWORD_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD_PTR>(def))
+                                                            : IDOK;
+}
+
+void Command(HWND dialog, int id) {
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Runs the dialog until it ends; the second value tells whether it took its default answer.
+std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
+  bool waiting = false;
+  bool triedDefault = false;
+  auto handle = [&](MSG& msg) {
+    if (msg.message == WM_QUIT) {
+      // The thread is asked to end: pass the request on to the outer loop, end the dialog.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      state.result = IDCANCEL;
+      state.ended = true;
+      return;
+    }
+    if (!IsDialogMessageW(dialog, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  };
+  while (!state.ended && IsWindow(dialog)) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      handle(msg);
+      continue;
+    }
+    if (waiting) {
+      GetMessageW(&msg, nullptr, 0, 0);
+      handle(msg);
+      continue;
+    }
+    if (auto step = detail::TakeDialogStep(state.templateId)) {
+      if (step->kind == ScriptStep::Kind::Wait) {
+        waiting = true;
+      } else {
+        detail::PlayStep(dialog, state.templateId, *step);
+      }
+      continue;
+    }
+    // Nobody left to answer: the default button, once; a dialog that refuses it is cancelled.
+    CString line;
+    line.Format(u"Dialog %d took its default answer", state.templateId);
+    LOGGER::CBWLog::Instance().WriteLine(line);
+    if (!triedDefault) {
+      triedDefault = true;
+      Command(dialog, DefaultButtonId(dialog));
+    } else {
+      state.result = IDCANCEL;
+      state.ended = true;
+    }
+  }
+  return {state.result.load(), triedDefault};
+}
+
+}  // namespace
+}  // namespace platform::ui
+
+using platform::ui::DialogState;
+
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM initParam) {
+  std::shared_ptr<platform::ui::ResourceModule> module;
+  const platform::ui::DialogTemplate* t =
+      platform::ui::FindTemplate(instance, templateName, module);
+  if (t == nullptr) return -1;
+  bool parentWasEnabled = parent != nullptr && IsWindowEnabled(parent);
+  HWND dialog = platform::ui::CreateFromTemplate(instance, *t, parent, proc, initParam);
+  if (dialog == nullptr) return -1;
+  if (parentWasEnabled) EnableWindow(parent, FALSE);
+  auto state = platform::GetWindowObject<DialogState>(dialog);
+  std::size_t record =
+      platform::ui::detail::RecordDialog(platform::ui::detail::Snapshot(dialog, t->id));
+  auto [result, defaultAnswer] = platform::ui::RunModalLoop(dialog, *state);
+  if (parentWasEnabled) EnableWindow(parent, TRUE);
+  DestroyWindow(dialog);
+  platform::ui::detail::FinishDialog(record, result, defaultAnswer);
+  return result;
+}
+
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM initParam) {
+  std::shared_ptr<platform::ui::ResourceModule> module;
+  const platform::ui::DialogTemplate* t =
+      platform::ui::FindTemplate(instance, templateName, module);
+  if (t == nullptr) return nullptr;
+  return platform::ui::CreateFromTemplate(instance, *t, parent, proc, initParam);
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  auto state = platform::GetWindowObject<DialogState>(dialog);
+  if (!state) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  state->result = result;
+  state->ended = true;
+  PostMessageW(dialog, WM_NULL, 0, 0);  // wakes a loop waiting for a message
+  return TRUE;
+}
+
+LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(dialog, WM_CLOSE, 0, 0);
+      return 0;
+    case DM_GETDEFID:
+      for (HWND child : platform::WindowTable::Instance().Children(dialog)) {
+        if (platform::WindowClassName(child) == WC_BUTTONW &&
+            (GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+          return MAKELPARAM(static_cast<WORD>(GetDlgCtrlID(child)), DC_HASDEFID);
+        }
+      }
+      return MAKELPARAM(IDOK, DC_HASDEFID);
+    default:
+      return DefWindowProcW(dialog, message, wParam, lParam);
+  }
+}
+
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
+  if (msg == nullptr || msg->message != WM_KEYDOWN) return FALSE;
+  if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+  if (msg->wParam == VK_ESCAPE) {
+    platform::ui::Command(dialog, IDCANCEL);
+    return TRUE;
+  }
+  if (msg->wParam == VK_RETURN) {
+    int id = platform::ui::DefaultButtonId(dialog);
+    HWND button = GetDlgItem(dialog, id);
+    if (button == nullptr || IsWindowEnabled(button)) platform::ui::Command(dialog, id);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int maxCount) {
+  if (buffer != nullptr && maxCount > 0) buffer[0] = 0;
+  HWND control = GetDlgItem(dialog, id);
+  return control != nullptr ? static_cast<UINT>(GetWindowTextW(control, buffer, maxCount)) : 0;
+}
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+  HWND control = GetDlgItem(dialog, id);
+  return control != nullptr ? SetWindowTextW(control, text) : FALSE;
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+  char16_t buffer[32];
+  GetDlgItemTextW(dialog, id, buffer, 32);
+  std::u16string text(buffer);
+  bool negative = isSigned && !text.empty() && text[0] == u'-';
+  long long value = 0;
+  bool ok = text.size() > (negative ? 1u : 0u);
+  for (std::size_t i = negative ? 1 : 0; ok && i < text.size(); ++i) {
+    ok = text[i] >= u'0' && text[i] <= u'9';
+    value = value * 10 + (text[i] - u'0');
+    ok = ok && value <= 0xFFFFFFFFLL;
+  }
+  if (translated != nullptr) *translated = ok ? TRUE : FALSE;
+  if (!ok) return 0;
+  return static_cast<UINT>(negative ? -value : value);
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+  std::string digits = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+  std::u16string text(digits.begin(), digits.end());
+  return SetDlgItemTextW(dialog, id, text.c_str());
+}
+
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND control = GetDlgItem(dialog, id);
+  return control != nullptr ? SendMessageW(control, message, wParam, lParam) : 0;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  return static_cast<UINT>(SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) return FALSE;
+  SendMessageW(control, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
+  for (int id = firstId; id <= lastId; ++id) {
+    if (HWND control = GetDlgItem(dialog, id)) {
+      SendMessageW(control, BM_SETCHECK, id == checkId ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  }
+  return TRUE;
+}

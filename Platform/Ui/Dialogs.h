@@ -1,0 +1,33 @@
+// Stands in for the dialog manager: modal dialogs from the templates of a resource library
+// (DialogBoxParamW, EndDialog, also from another thread), modeless ones (CreateDialogParamW),
+// the default dialog procedure (the close box and Escape become IDCANCEL, Enter the default
+// button, DWLP_MSGRESULT carries a handled message's result), and the dialog-item helpers. A
+// modal dialog runs its own message loop on the calling thread; the user is the script of
+// UiScript.h. Not provided: dialog units (template numbers are used as they are), fonts,
+// keyboard navigation between controls, owner-drawn controls.
+#pragma once
+
+#include "Platform/Win32/WinUser.h"
+
+using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+// The value given to EndDialog; -1 when the template or the resource module is missing.
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM initParam);
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM initParam);
+// Marks the dialog ended with |result| and wakes its loop; any thread may call it. FALSE for a
+// window that is not a dialog.
+BOOL EndDialog(HWND dialog, INT_PTR result);
+LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Escape and Enter of a key message for |dialog| or its controls; TRUE when it was one.
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int maxCount);
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);

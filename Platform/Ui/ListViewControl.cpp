@@ -1,0 +1,225 @@
+// The report list view: columns with header texts and widths, items with one text per column,
+// a state (selected, focused) and item data. State changes tell the parent with LVN_ITEMCHANGED
+// through WM_NOTIFY. A single-selection list keeps at most one item selected.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/Controls.h"
+#include "Platform/Win32/Windows.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr int kUnitsPerChar = 6;
+constexpr int kColumnPadding = 12;
+
+struct Column {
+  std::u16string header;
+  int width = 0;
+};
+
+struct Item {
+  std::vector<std::u16string> texts;
+  UINT state = 0;
+  LPARAM data = 0;
+};
+
+class ListViewState : public WindowObject {
+ public:
+  std::vector<Column> columns;
+  std::vector<Item> items;
+};
+
+std::shared_ptr<ListViewState> StateOf(HWND hwnd) {
+  auto state = GetWindowObject<ListViewState>(hwnd);
+  if (!state) {
+    state = std::make_shared<ListViewState>();
+    AttachWindowObject(hwnd, state);
+  }
+  return state;
+}
+
+std::u16string TextOf(LPCWSTR text) { return text != nullptr ? std::u16string(text) : u""; }
+
+void SetText(Item& item, int subItem, const std::u16string& text) {
+  if (subItem < 0) return;
+  if (item.texts.size() <= static_cast<std::size_t>(subItem)) item.texts.resize(subItem + 1);
+  item.texts[subItem] = text;
+}
+
+// Changes the state bits of |mask| of one item and tells the parent when they changed.
+void ChangeState(HWND hwnd, ListViewState& s, int index, UINT state, UINT mask) {
+  Item& item = s.items[index];
+  UINT old = item.state;
+  item.state = (item.state & ~mask) | (state & mask);
+  if (item.state == old) return;
+  NMLISTVIEW nm;
+  nm.hdr.hwndFrom = hwnd;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  nm.hdr.code = LVN_ITEMCHANGED;
+  nm.iItem = index;
+  nm.uNewState = item.state;
+  nm.uOldState = old;
+  nm.uChanged = LVIF_STATE;
+  nm.lParam = item.data;
+  if (HWND parent = GetParent(hwnd)) {
+    SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  }
+}
+
+int AutoWidth(const ListViewState& s, std::size_t column, bool useHeader) {
+  std::size_t chars = useHeader ? s.columns[column].header.size() : 0;
+  for (const auto& item : s.items) {
+    if (column < item.texts.size()) chars = std::max(chars, item.texts[column].size());
+  }
+  return static_cast<int>(chars) * kUnitsPerChar + kColumnPadding;
+}
+
+}  // namespace
+
+LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto state = StateOf(hwnd);
+  ListViewState& s = *state;
+  auto validItem = [&](WPARAM i) { return i < s.items.size(); };
+  switch (message) {
+    case LVM_INSERTCOLUMNW: {
+      auto* col = reinterpret_cast<const LVCOLUMNW*>(lParam);
+      if (col == nullptr) return -1;
+      std::size_t at = std::min<std::size_t>(wParam, s.columns.size());
+      Column c;
+      if (col->mask & LVCF_TEXT) c.header = TextOf(col->pszText);
+      if (col->mask & LVCF_WIDTH) c.width = col->cx;
+      s.columns.insert(s.columns.begin() + static_cast<long>(at), c);
+      return static_cast<LRESULT>(at);
+    }
+    case LVM_GETCOLUMNCOUNT:
+      return static_cast<LRESULT>(s.columns.size());
+    case LVM_SETCOLUMNWIDTH: {
+      if (wParam >= s.columns.size()) return FALSE;
+      int width = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));
+      if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+        int fit = AutoWidth(s, wParam, width == LVSCW_AUTOSIZE_USEHEADER);
+        // The last column sized by its header fills what is left of the control.
+        if (width == LVSCW_AUTOSIZE_USEHEADER && wParam + 1 == s.columns.size()) {
+          RECT rect;
+          GetWindowRect(hwnd, &rect);
+          int others = 0;
+          for (std::size_t i = 0; i + 1 < s.columns.size(); ++i) others += s.columns[i].width;
+          fit = std::max(fit, static_cast<int>(rect.right - rect.left) - others);
+        }
+        width = fit;
+      }
+      s.columns[wParam].width = width;
+      return TRUE;
+    }
+    case LVM_GETCOLUMNWIDTH:
+      return wParam < s.columns.size() ? s.columns[wParam].width : 0;
+    case LVM_GETITEMCOUNT:
+      return static_cast<LRESULT>(s.items.size());
+    case LVM_INSERTITEMW: {
+      auto* lvi = reinterpret_cast<const LVITEMW*>(lParam);
+      if (lvi == nullptr || lvi->iItem < 0) return -1;
+      std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(lvi->iItem), s.items.size());
+      Item item;
+      if (lvi->mask & LVIF_TEXT) SetText(item, 0, TextOf(lvi->pszText));
+      if (lvi->mask & LVIF_PARAM) item.data = lvi->lParam;
+      if (lvi->mask & LVIF_STATE) item.state = lvi->state & lvi->stateMask;
+      s.items.insert(s.items.begin() + static_cast<long>(at), item);
+      return static_cast<LRESULT>(at);
+    }
+    case LVM_DELETEITEM:
+      if (!validItem(wParam)) return FALSE;
+      s.items.erase(s.items.begin() + static_cast<long>(wParam));
+      return TRUE;
+    case LVM_DELETEALLITEMS:
+      s.items.clear();
+      return TRUE;
+    case LVM_SETITEMTEXTW: {
+      auto* lvi = reinterpret_cast<const LVITEMW*>(lParam);
+      if (lvi == nullptr || !validItem(wParam)) return FALSE;
+      SetText(s.items[wParam], lvi->iSubItem, TextOf(lvi->pszText));
+      return TRUE;
+    }
+    case LVM_GETITEMTEXTW: {
+      auto* lvi = reinterpret_cast<LVITEMW*>(lParam);
+      if (lvi == nullptr || lvi->pszText == nullptr || lvi->cchTextMax <= 0) return 0;
+      std::u16string text;
+      if (validItem(wParam) && lvi->iSubItem >= 0 &&
+          static_cast<std::size_t>(lvi->iSubItem) < s.items[wParam].texts.size()) {
+        text = s.items[wParam].texts[lvi->iSubItem];
+      }
+      int n = std::min<int>(static_cast<int>(text.size()), lvi->cchTextMax - 1);
+      std::copy_n(text.data(), n, lvi->pszText);
+      lvi->pszText[n] = 0;
+      return n;
+    }
+    case LVM_GETITEMW: {
+      auto* lvi = reinterpret_cast<LVITEMW*>(lParam);
+      if (lvi == nullptr || !validItem(static_cast<WPARAM>(lvi->iItem))) return FALSE;
+      const Item& item = s.items[lvi->iItem];
+      if (lvi->mask & LVIF_PARAM) lvi->lParam = item.data;
+      if (lvi->mask & LVIF_STATE) lvi->state = item.state & lvi->stateMask;
+      if ((lvi->mask & LVIF_TEXT) && lvi->pszText != nullptr && lvi->cchTextMax > 0) {
+        ListViewProc(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(lvi->iItem), lParam);
+      }
+      return TRUE;
+    }
+    case LVM_SETITEMW: {
+      auto* lvi = reinterpret_cast<const LVITEMW*>(lParam);
+      if (lvi == nullptr || !validItem(static_cast<WPARAM>(lvi->iItem))) return FALSE;
+      Item& item = s.items[lvi->iItem];
+      if (lvi->mask & LVIF_TEXT) SetText(item, lvi->iSubItem, TextOf(lvi->pszText));
+      if (lvi->mask & LVIF_PARAM) item.data = lvi->lParam;
+      if (lvi->mask & LVIF_STATE) ChangeState(hwnd, s, lvi->iItem, lvi->state, lvi->stateMask);
+      return TRUE;
+    }
+    case LVM_SETITEMSTATE: {
+      auto* lvi = reinterpret_cast<const LVITEMW*>(lParam);
+      if (lvi == nullptr) return FALSE;
+      int index = static_cast<int>(wParam);
+      bool single = (GetWindowLongPtrW(hwnd, GWL_STYLE) & LVS_SINGLESEL) != 0;
+      bool selecting = (lvi->stateMask & LVIS_SELECTED) && (lvi->state & LVIS_SELECTED);
+      if (index == -1) {
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+          if (single && selecting && i > 0) break;
+          ChangeState(hwnd, s, static_cast<int>(i), lvi->state, lvi->stateMask);
+        }
+        return TRUE;
+      }
+      if (!validItem(wParam)) return FALSE;
+      if (single && selecting) {
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+          if (static_cast<int>(i) != index) {
+            ChangeState(hwnd, s, static_cast<int>(i), 0, LVIS_SELECTED);
+          }
+        }
+      }
+      ChangeState(hwnd, s, index, lvi->state, lvi->stateMask);
+      return TRUE;
+    }
+    case LVM_GETITEMSTATE:
+      return validItem(wParam)
+                 ? static_cast<LRESULT>(s.items[wParam].state & static_cast<UINT>(lParam))
+                 : 0;
+    case LVM_GETSELECTEDCOUNT:
+      return std::count_if(s.items.begin(), s.items.end(),
+                           [](const Item& i) { return (i.state & LVIS_SELECTED) != 0; });
+    case LVM_GETNEXTITEM: {
+      UINT flags = LOWORD(static_cast<DWORD_PTR>(lParam));
+      for (int i = static_cast<int>(wParam) + 1; i < static_cast<int>(s.items.size()); ++i) {
+        if ((flags & LVNI_SELECTED) && !(s.items[i].state & LVIS_SELECTED)) continue;
+        return i;
+      }
+      return -1;
+    }
+    case LVM_ENSUREVISIBLE:
+      return validItem(wParam) ? TRUE : FALSE;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,90 @@
+// Stands in for resource-only libraries (a program's "*Res.dll") and the calls that read them:
+// LoadLibraryW / LoadLibraryExW / FreeLibrary of a resource library by name or path, LoadStringW,
+// LoadBitmapW and DeleteObject. A library is our own data folder named after it
+// (<name>/strings.txt, dialogs.txt, bitmaps.txt and the bitmap files), installed beside the
+// programs; its dialog templates are read by the dialog runtime (Dialogs.h). The folder is looked
+// for in the folder of the path asked for, the program's own folder, the folders of
+// TAMBER_RESOURCE_PATH (':'-separated) and folders added with AddResourceSearchFolder. Not
+// provided: code libraries, resource types other than these three, languages, icons, menus.
+//
+// File formats (UTF-8, '#' starts a comment line):
+//   strings.txt   <id> <text to the end of the line>      (\n, \t and \\ escapes)
+//   bitmaps.txt   <id> <file name in the library folder>
+//   dialogs.txt   dialog <id> "<caption>" x y cx cy
+//                   <kind> <id> "<text>" x y cx cy [flags...]
+//                 end
+//     kinds: static edit button defbutton checkbox radio groupbox combobox listview
+//     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
+//            dropdown sort singlesel showselalways
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/Ui/DialogTemplate.h"
+#include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/WinUser.h"
+
+constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
+constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x00000020;
+
+using HGDIOBJ = void*;
+
+// Null with ERROR_MOD_NOT_FOUND (126) when no data folder of that name is found, or with
+// ERROR_INVALID_DATA when its files do not parse. Loading a library twice gives the same handle
+// and needs two FreeLibrary calls.
+HMODULE LoadLibraryW(LPCWSTR fileName);
+HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+
+// Copies string |id| (at most maxCount - 1 characters, zero-terminated) and returns its length;
+// 0 when the string or the module is missing. maxCount 0: *(LPCWSTR*)buffer receives a pointer
+// to the module's own read-only text (not zero-terminated) and its length is returned.
+int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int maxCount);
+// A bitmap object of the file that bitmaps.txt gives for |name| (an integer id); null with
+// ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+BOOL DeleteObject(HGDIOBJ object);
+
+namespace platform::ui {
+
+class ResourceModule : public KernelObject {
+ public:
+  // Reads the library folder |folder|; nullopt-like failure through |error|.
+  static std::shared_ptr<ResourceModule> Load(const std::filesystem::path& folder,
+                                              std::string& error);
+
+  const std::u16string& Name() const { return m_name; }
+  const std::u16string* FindString(UINT id) const;
+  const DialogTemplate* FindDialog(int id) const;
+  std::optional<std::filesystem::path> FindBitmapFile(int id) const;
+  // The id of the first string equal to |text|.
+  std::optional<UINT> FindStringId(std::u16string_view text) const;
+
+ private:
+  std::u16string m_name;
+  std::filesystem::path m_folder;
+  std::map<UINT, std::u16string> m_strings;
+  std::map<int, DialogTemplate> m_dialogs;
+  std::map<int, std::filesystem::path> m_bitmaps;
+
+  friend class ResourceParser;
+};
+
+// The bytes and size of a loaded bitmap; width and height are 0 when the file is not a BMP.
+class BitmapObject : public KernelObject {
+ public:
+  std::vector<unsigned char> bytes;
+  int width = 0;
+  int height = 0;
+};
+
+std::shared_ptr<ResourceModule> FindResourceModule(HINSTANCE instance);
+// The id of a string equal to |text| in any loaded library (message-box records use it).
+std::optional<UINT> FindLoadedStringId(std::u16string_view text);
+void AddResourceSearchFolder(const std::filesystem::path& folder);
+
+}  // namespace platform::ui

@@ -1,0 +1,18 @@
+// Carries out one script step on a showing dialog, the way a user's action reaches it: typing
+// sets an edit's text within its limit (EN_CHANGE), clicks go through BM_CLICK (BN_CLICKED),
+// picks through CB_SETCURSEL and CBN_SELCHANGE, list selections through the item states
+// (LVN_ITEMCHANGED), keys and the close box as posted messages. A step that does not fit the
+// dialog (no such control, a disabled one, a read-only edit) is noted as a problem and ignored.
+// Internal to the dialog runtime.
+#pragma once
+
+#include "Platform/Ui/UiScript.h"
+
+namespace platform::ui::detail {
+
+void PlayStep(HWND dialog, int templateId, const ScriptStep& step);
+
+// What the dialog shows: controls with texts (passwords masked), check states and items.
+ShownDialog Snapshot(HWND dialog, int templateId);
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,318 @@
+// Building scripts, reading answers files, and the process-wide scripted session.
+#include "Platform/Ui/UiScript.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/UiSession.h"
+#include "Platform/Win32/TextConversion.h"
+
+namespace platform::ui {
+
+UiScript& UiScript::Type(int control, std::u16string text) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Type;
+  s.control = control;
+  s.text = std::move(text);
+  m_steps.push_back(std::move(s));
+  return *this;
+}
+
+UiScript& UiScript::Click(int control) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Click;
+  s.control = control;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::Check(int control, bool checked) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Check;
+  s.control = control;
+  s.value = checked ? 1 : 0;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::Pick(int control, int index) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Pick;
+  s.control = control;
+  s.value = index;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::SelectItems(int control, std::vector<int> items) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::SelectItems;
+  s.control = control;
+  s.items = std::move(items);
+  m_steps.push_back(std::move(s));
+  return *this;
+}
+
+UiScript& UiScript::PressKey(WPARAM key) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Key;
+  s.value = static_cast<int>(key);
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::CloseBox() {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Close;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::Answer(int button) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Answer;
+  s.value = button;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::Wait() {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Wait;
+  m_steps.push_back(s);
+  return *this;
+}
+
+std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& file,
+                                                  std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return std::nullopt;
+  }
+  UiScript script;
+  std::string line;
+  int n = 0;
+  auto toInt = [](const std::string& t, int& v) {
+    char* end = nullptr;
+    long x = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != 0) return false;
+    v = static_cast<int>(x);
+    return true;
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string verb, arg;
+    words >> verb;
+    if (verb.empty() || verb[0] == '#') continue;
+    int id = 0, value = 0;
+    bool ok = true;
+    if (verb == "type") {
+      ok = static_cast<bool>(words >> arg) && toInt(arg, id);
+      std::string rest;
+      std::getline(words, rest);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      if (ok) script.Type(id, Utf8ToUtf16(rest));
+    } else if (verb == "click") {
+      ok = static_cast<bool>(words >> arg) && toInt(arg, id);
+      if (ok) script.Click(id);
+    } else if (verb == "check" || verb == "pick") {
+      std::string v;
+      ok = static_cast<bool>(words >> arg >> v) && toInt(arg, id) && toInt(v, value);
+      if (ok && verb == "check") script.Check(id, value != 0);
+      if (ok && verb == "pick") script.Pick(id, value);
+    } else if (verb == "select") {
+      std::string list;
+      ok = static_cast<bool>(words >> arg) && toInt(arg, id);
+      words >> list;
+      std::vector<int> items;
+      std::istringstream parts(list);
+      std::string part;
+      while (ok && std::getline(parts, part, ',')) {
+        ok = toInt(part, value);
+        items.push_back(value);
+      }
+      if (ok) script.SelectItems(id, items);
+    } else if (verb == "key") {
+      ok = static_cast<bool>(words >> arg) && (arg == "enter" || arg == "escape");
+      if (ok) script.PressKey(arg == "enter" ? VK_RETURN : VK_ESCAPE);
+    } else if (verb == "close") {
+      script.CloseBox();
+    } else if (verb == "wait") {
+      script.Wait();
+    } else if (verb == "answer") {
+      static const std::pair<const char*, int> kNames[] = {
+          {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+          {"ignore", IDIGNORE}, {"yes", IDYES},       {"no", IDNO}};
+      ok = static_cast<bool>(words >> arg);
+      bool named = false;
+      for (const auto& [name, button] : kNames) {
+        if (arg == name) {
+          value = button;
+          named = true;
+        }
+      }
+      ok = ok && (named || toInt(arg, value));
+      if (ok) script.Answer(value);
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      error = file.filename().string() + ":" + std::to_string(n) + ": " + line;
+      return std::nullopt;
+    }
+  }
+  return script;
+}
+
+namespace {
+
+struct Session {
+  std::vector<ScriptStep> steps;
+  std::size_t next = 0;
+  std::vector<ShownDialog> dialogs;
+  std::vector<ShownMessageBox> boxes;
+  std::vector<std::string> problems;
+  bool fromTest = false;
+};
+
+std::mutex g_sessionMutex;  // guards g_session and g_answersFileRead
+std::optional<Session> g_session;
+bool g_answersFileRead = false;
+
+// The session in charge: a test's, or one made from TAMBER_UI_ANSWERS on first use, or a bare
+// one (default answers only). g_sessionMutex held.
+Session& Current() {
+  if (!g_session) g_session.emplace();
+  if (!g_session->fromTest && !g_answersFileRead) {
+    g_answersFileRead = true;
+    if (const char* path = std::getenv("TAMBER_UI_ANSWERS"); path != nullptr && *path != 0) {
+      std::string error;
+      if (auto script = UiScript::FromAnswersFile(path, error)) {
+        g_session->steps = script->Steps();
+      } else {
+        LOGGER::CBWLog::Instance().WriteLine(
+            CString(Utf8ToUtf16("Answers file not used: " + error)));
+      }
+    }
+  }
+  return *g_session;
+}
+
+std::string KindName(ScriptStep::Kind kind) {
+  switch (kind) {
+    case ScriptStep::Kind::Type:
+      return "type";
+    case ScriptStep::Kind::Click:
+      return "click";
+    case ScriptStep::Kind::Check:
+      return "check";
+    case ScriptStep::Kind::Pick:
+      return "pick";
+    case ScriptStep::Kind::SelectItems:
+      return "select";
+    case ScriptStep::Kind::Key:
+      return "key";
+    case ScriptStep::Kind::Close:
+      return "close";
+    case ScriptStep::Kind::Answer:
+      return "answer";
+    case ScriptStep::Kind::Wait:
+      return "wait";
+  }
+  return "?";
+}
+
+}  // namespace
+
+ScriptedUi::ScriptedUi(UiScript script) {
+  std::lock_guard lock(g_sessionMutex);
+  g_session.emplace();
+  g_session->steps = script.Steps();
+  g_session->fromTest = true;
+}
+
+ScriptedUi::~ScriptedUi() {
+  std::lock_guard lock(g_sessionMutex);
+  g_session.reset();
+}
+
+std::vector<ShownDialog> ScriptedUi::Dialogs() const {
+  std::lock_guard lock(g_sessionMutex);
+  return Current().dialogs;
+}
+
+std::vector<ShownMessageBox> ScriptedUi::MessageBoxes() const {
+  std::lock_guard lock(g_sessionMutex);
+  return Current().boxes;
+}
+
+std::vector<std::string> ScriptedUi::Problems() const {
+  std::lock_guard lock(g_sessionMutex);
+  return Current().problems;
+}
+
+std::size_t ScriptedUi::StepsLeft() const {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  return s.steps.size() - s.next;
+}
+
+namespace detail {
+
+std::optional<ScriptStep> TakeDialogStep(int templateId) {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (s.next >= s.steps.size()) return std::nullopt;
+  ScriptStep step = s.steps[s.next++];
+  if (step.kind == ScriptStep::Kind::Answer) {
+    s.problems.push_back("dialog " + std::to_string(templateId) +
+                         " is showing and no message box: answer step skipped");
+  }
+  return step;
+}
+
+std::optional<ScriptStep> TakeMessageBoxStep(std::u16string_view text) {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (s.next >= s.steps.size()) return std::nullopt;
+  if (s.steps[s.next].kind != ScriptStep::Kind::Answer) {
+    s.problems.push_back("message box \"" + Utf16ToUtf8(text) + "\" came while the script wanted " +
+                         KindName(s.steps[s.next].kind) + ": default answer taken");
+    return std::nullopt;
+  }
+  return s.steps[s.next++];
+}
+
+std::size_t RecordDialog(ShownDialog dialog) {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  s.dialogs.push_back(std::move(dialog));
+  return s.dialogs.size() - 1;
+}
+
+void FinishDialog(std::size_t record, INT_PTR result, bool defaultAnswer) {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (record >= s.dialogs.size()) return;
+  s.dialogs[record].result = result;
+  s.dialogs[record].defaultAnswer = defaultAnswer;
+}
+
+void RecordMessageBox(ShownMessageBox box) {
+  std::lock_guard lock(g_sessionMutex);
+  Current().boxes.push_back(std::move(box));
+}
+
+void AddProblem(std::string problem) {
+  std::lock_guard lock(g_sessionMutex);
+  Current().problems.push_back(std::move(problem));
+}
+
+}  // namespace detail
+}  // namespace platform::ui

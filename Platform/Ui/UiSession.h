@@ -1,0 +1,26 @@
+// The runtime's side of the scripted user (UiScript.h): the step queue, the records of shown
+// dialogs and message boxes, and the problems, shared by the dialog loop and MessageBoxW. One per
+// process, behind one lock. Internal to the dialog runtime.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Platform/Ui/UiScript.h"
+
+namespace platform::ui::detail {
+
+// The next step for a showing dialog. An answer step meant for a message box is taken too and
+// reported as a problem; nullopt when no step is left.
+std::optional<ScriptStep> TakeDialogStep(int templateId);
+// The answer step for a showing message box, when the next step is one; nullopt when no step is
+// left or the next one is meant for a dialog (a problem is noted).
+std::optional<ScriptStep> TakeMessageBoxStep(std::u16string_view text);
+
+// Records a shown dialog; the returned number finishes the record.
+std::size_t RecordDialog(ShownDialog dialog);
+void FinishDialog(std::size_t record, INT_PTR result, bool defaultAnswer);
+void RecordMessageBox(ShownMessageBox box);
+void AddProblem(std::string problem);
+
+}  // namespace platform::ui::detail

@@ -1,0 +1,77 @@
+#include "TamberAddIn/Dialogs/FolderNameDlg.h"
+
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/MessageBox.h"
+#include "TamberAddIn/Dialogs/DialogTexts.h"
+
+namespace {
+
+constexpr int IDD_FOLDER_NAME = 323;
+constexpr int IDC_FOLDER_NAME = 1225;
+constexpr UINT IDS_FOLDER_IN_LIST = 294;
+
+CFolderNameDlg* g_pFolderNameDlg = nullptr;  // the dialog object the procedure serves
+
+}  // namespace
+
+CFolderNameDlg::CFolderNameDlg() { g_pFolderNameDlg = this; }
+
+CFolderNameDlg::~CFolderNameDlg() {
+  if (g_pFolderNameDlg == this) g_pFolderNameDlg = nullptr;
+}
+
+INT_PTR CFolderNameDlg::DoModal(HWND hParent, HINSTANCE hResource, NameMap* pNames) {
+  m_hParent = hParent;
+  m_hResource = hResource;
+  m_pNames = pNames;
+  g_pFolderNameDlg = this;
+  return DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_FOLDER_NAME), hParent, FolderNameDlgProc,
+                         0);
+}
+
+CFolderNameDlg::NameMap::const_iterator FindNameNoCase(
+    CFolderNameDlg::NameMap::const_iterator first, CFolderNameDlg::NameMap::const_iterator last,
+    const CString& name) {
+  for (; first != last; ++first) {
+    if (first->CompareNoCase(name) == 0) return first;
+  }
+  return last;
+}
+
+INT_PTR FolderNameDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      FolderNameDlg_OnCommand(hDlg, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void FolderNameDlg_OnCommand(HWND hDlg, int id, HWND, UINT) {
+  CFolderNameDlg* pDlg = g_pFolderNameDlg;
+  switch (id) {
+    case IDOK: {
+      if (pDlg == nullptr) return;
+      char16_t szName[MAX_PATH + 1] = {};
+      GetDlgItemTextW(hDlg, IDC_FOLDER_NAME, szName, MAX_PATH + 1);
+      pDlg->m_strName = szName;
+      bool bFound = pDlg->m_pNames != nullptr &&
+                    FindNameNoCase(pDlg->m_pNames->begin(), pDlg->m_pNames->end(),
+                                   pDlg->m_strName) != pDlg->m_pNames->end();
+      if (!bFound) {
+        EndDialog(hDlg, IDOK);
+        return;
+      }
+      ShowResMessageBox(hDlg, pDlg->m_hResource, IDS_FOLDER_IN_LIST, MB_OK);
+      return;
+    }
+    case IDCANCEL:
+      EndDialog(hDlg, IDCANCEL);
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,86 @@
+// The access-password dialog. The typed password lives only in a stack buffer that is wiped as
+// soon as it has been checked.
+#include "TamberAddIn/Dialogs/QueryPasswordDlg.h"
+
+#include <string.h>
+
+#include <vector>
+
+#include "Common/Options/COptions.h"
+#include "Common/Utility/CUtility.h"
+#include "Common/Xml/CXMLDocument.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberAddIn/Dialogs/DialogTexts.h"
+
+namespace {
+
+constexpr int IDD_QUERY_PASSWORD = 159;
+constexpr int IDC_ACCESS_PASSWORD = 1006;
+constexpr UINT IDS_PASSWORD_EMPTY = 195;
+constexpr UINT IDS_PASSWORD_WRONG = 196;
+constexpr int kSignatureBytes = 32;
+constexpr int kKeyStrength = 32;
+
+HINSTANCE g_hQueryPasswordRes = nullptr;  // the texts' module for the dialog showing
+
+}  // namespace
+
+BOOL IsAccessPasswordMatching(const char16_t* pszPassword, const char16_t* pszStoredSignature) {
+  int nRoom = CXMLDocument::DecodeBase64(pszStoredSignature, nullptr, 0);
+  if (nRoom <= 0) return FALSE;
+  std::vector<unsigned char> signature(static_cast<size_t>(nRoom));
+  int nBytes = CXMLDocument::DecodeBase64(pszStoredSignature, signature.data(), nRoom);
+  // The signature check reads 32 bytes: anything else is no signature of ours.
+  if (nBytes != kSignatureBytes) return FALSE;
+  return CUtility::CheckPasswordSignature(pszPassword, signature.data(), kKeyStrength) == 1;
+}
+
+INT_PTR ShowQueryPasswordDlg(HINSTANCE hResource, HWND hOwner, COptions* pOptions) {
+  g_hQueryPasswordRes = hResource;
+  return DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_QUERY_PASSWORD), hOwner,
+                         QueryPasswordDlgProc, reinterpret_cast<LPARAM>(pOptions));
+}
+
+INT_PTR QueryPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
+      return TRUE;
+    case WM_COMMAND:
+      QueryPasswordDlg_OnCommand(hDlg, LOWORD(wParam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void QueryPasswordDlg_OnCommand(HWND hDlg, int id) {
+  switch (id) {
+    case IDOK: {
+      char16_t szPassword[MAX_PATH + 1] = {};
+      GetDlgItemTextW(hDlg, IDC_ACCESS_PASSWORD, szPassword, MAX_PATH + 1);
+      if (szPassword[0] == 0) {
+        ShowResMessageBox(hDlg, g_hQueryPasswordRes, IDS_PASSWORD_EMPTY, MB_OK);
+        return;
+      }
+      auto* pOptions = reinterpret_cast<COptions*>(GetWindowLongPtrW(hDlg, DWLP_USER));
+      BOOL bMatch = pOptions != nullptr &&
+                    IsAccessPasswordMatching(szPassword, pOptions->GetAccessPassword());
+      explicit_bzero(szPassword, sizeof(szPassword));
+      if (!bMatch) {
+        ShowResMessageBox(hDlg, g_hQueryPasswordRes, IDS_PASSWORD_WRONG, MB_OK);
+        SetDlgItemTextW(hDlg, IDC_ACCESS_PASSWORD, u"");
+        return;
+      }
+      EndDialog(hDlg, IDOK);
+      return;
+    }
+    case IDCANCEL:
+      EndDialog(hDlg, IDCANCEL);
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "Common/Utility/CUtility.h"
+#include "Common/Utility/TimeFormatting.h"
+
+namespace {
+
+// Sets TZ for one test and restores it.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (m_had) {
+      setenv("TZ", m_old.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::string m_old;
+  bool m_had = false;
+};
+
+constexpr ULONGLONG kTicksPerDay = 864000000000ULL;
+constexpr ULONGLONG kTicksTo1899 = 109205ULL * kTicksPerDay;  // 1601-01-01 to 1899-12-30
+constexpr ULONGLONG kTicksTo1970 = 116444736000000000ULL;
+
+TEST(CUtilityTimes, FileTimesAndAutomationDates) {
+  EXPECT_EQ(CUtility::MakeULongLong(0x01D2A3B4, 0x89ABCDEF), 0x01D2A3B489ABCDEFULL);
+  const FILETIME ft = CUtility::ULongLongToFileTime(0x01D2A3B489ABCDEFULL);
+  EXPECT_EQ(ft.dwHighDateTime, 0x01D2A3B4u);
+  EXPECT_EQ(ft.dwLowDateTime, 0x89ABCDEFu);
+  EXPECT_EQ(CUtility::FileTimeToULongLong(ft), 0x01D2A3B489ABCDEFULL);
+
+  struct Case {
+    double date;
+    ULONGLONG ticks;
+  };
+  for (const Case& c : {Case{0.0, kTicksTo1899}, Case{2.5, kTicksTo1899 + 5 * kTicksPerDay / 2},
+                        Case{25569.0, kTicksTo1970},  // 1970-01-01
+                        Case{-109205.0, 0}}) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(CUtility::FileTimeToULongLong(CUtility::DateToFileTime(c.date)), c.ticks);
+    EXPECT_DOUBLE_EQ(CUtility::FileTimeToDate(CUtility::ULongLongToFileTime(c.ticks)), c.date);
+  }
+  // Past the year 9999 no automation date exists.
+  EXPECT_EQ(CUtility::FileTimeToDate(CUtility::ULongLongToFileTime(~0ULL)), 0.0);
+}
+
+TEST(CUtilityTimes, LocalePicturesBecomeFormats) {
+  struct Case {
+    const char16_t* datePicture;
+    const char16_t* timePicture;
+    const char16_t* date;
+    const char16_t* time;
+  };
+  for (const Case& c : {
+           Case{u"M/d/yyyy", u"h:mm:ss tt", u"%#m/%#d/%Y", u"%#I:%M:%S %p"},
+           Case{u"dd.MM.yyyy", u"HH:mm:ss", u"%d.%m.%Y", u"%H:%M:%S"},
+           Case{u"d-MMM-yy", u"H:m:s", u"%#d-%b-%y", u"%#H:%#M:%#S"},
+           Case{u"yyyy/MM/dd", u"hh:mm tt", u"%Y/%m/%d", u"%I:%M:%#S %p"},
+       }) {
+    SCOPED_TRACE(testing::PrintToString(CString(c.datePicture).str()));
+    CString date, time;
+    utility::PicturesToTimeFormats(c.datePicture, c.timePicture, date, time);
+    EXPECT_EQ(date, CString(c.date));
+    EXPECT_EQ(time, CString(c.time));
+  }
+  CString date, time;
+  CUtility::GetLocaleTimeFormats(date, time);
+  EXPECT_EQ(date, CString(u"%#m/%#d/%Y"));
+  EXPECT_EQ(time, CString(u"%#I:%M:%S %p"));
+}
+
+// "#" drops leading zeros from numbers; glibc would read it as "swap case" instead.
+TEST(CUtilityTimes, HashFlagDropsLeadingZeros) {
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;  // March
+  tm.tm_mday = 5;
+  tm.tm_hour = 0;
+  tm.tm_min = 4;
+  tm.tm_sec = 9;
+  tm.tm_yday = 64;
+  struct Case {
+    const char16_t* format;
+    const char16_t* text;
+  };
+  for (const Case& c :
+       {Case{u"%#m/%#d/%Y", u"3/5/2024"}, Case{u"%m/%d/%Y", u"03/05/2024"},
+        Case{u"%#H:%#M:%#S", u"0:4:9"}, Case{u"%#I %p", u"12 AM"}, Case{u"%#p %#b", u"AM Mar"},
+        Case{u"%#j", u"65"}, Case{u"100%% %#y", u"100% 24"}}) {
+    SCOPED_TRACE(testing::PrintToString(CString(c.format).str()));
+    EXPECT_EQ(utility::FormatTm(tm, c.format), std::u16string(c.text));
+  }
+}
+
+TEST(CUtilityTimes, DateTimeTexts) {
+  SYSTEMTIME st{};
+  st.wYear = 2024;
+  st.wMonth = 3;
+  st.wDay = 5;
+  st.wHour = 15;
+  st.wMinute = 4;
+  st.wSecond = 5;
+  EXPECT_EQ(CUtility::SystemTimeToDateTimeString(&st), CString(u"3/5/2024 3:04:05 PM"));
+
+  TimeZone zone("CET-1");
+  // 2024-03-05 14:04:05 UTC is 15:04:05 in UTC+1; the caller's value becomes local time.
+  const ULONGLONG utc = kTicksTo1970 + 1709647445ULL * 10000000ULL;
+  FILETIME ft = CUtility::ULongLongToFileTime(utc);
+  EXPECT_EQ(CUtility::FileTimeToDateTimeString(&ft), CString(u"3/5/2024 3:04:05 PM"));
+  EXPECT_EQ(CUtility::FileTimeToULongLong(ft), utc + 3600ULL * 10000000ULL);
+
+  EXPECT_EQ(CUtility::FormatTime(1709647445, u"%d.%m.%Y", u"%#H:%M"), CString(u"05.03.2024 15:04"));
+}
+
+}  // namespace

@@ -1,0 +1,397 @@
+// The folder-based store through its MAPI interfaces: a profile filled with the fixture corpus,
+// named ids across messages, the folder walk's restriction, notifications and busy tables.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+
+#include "Platform/Mapi/MapiFaults.h"
+#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Mapi/MsgFileIo.h"
+#include "Platform/Mapi/StoreMessage.h"
+#include "tests/Support/TestRoot.h"
+
+namespace platform::mapi {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr GUID kTamberSet = {
+    0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
+
+class RecordingSink final : public ComObject<IMAPIAdviseSink> {
+ public:
+  ULONG OnNotify(ULONG count, LPNOTIFICATION notifications) override {
+    std::lock_guard guard(lock);
+    for (ULONG i = 0; i < count; ++i) {
+      const auto& obj = notifications[i].info.obj;
+      auto bytes = [](ULONG cb, LPENTRYID id) {
+        return id ? Bytes(reinterpret_cast<BYTE*>(id), reinterpret_cast<BYTE*>(id) + cb) : Bytes{};
+      };
+      events.push_back({notifications[i].ulEventType, obj.ulObjType,
+                        bytes(obj.cbEntryID, obj.lpEntryID), bytes(obj.cbParentID, obj.lpParentID),
+                        bytes(obj.cbOldID, obj.lpOldID),
+                        bytes(obj.cbOldParentID, obj.lpOldParentID)});
+    }
+    return 0;
+  }
+  std::mutex lock;
+  std::vector<ObjectEvent> events;
+
+ protected:
+  bool Implements(REFIID iid) const override { return iid == IID_IMAPIAdviseSink; }
+};
+
+class MailStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MapiFaults::Reset();
+    profile = root.path() / "profile";
+    ASSERT_EQ(CreateMailProfile(profile, u"Personal Folders"), S_OK);
+    Logon();
+  }
+  void TearDown() override { MapiFaults::Reset(); }
+  void Logon() {
+    IMAPISession* raw = nullptr;
+    ASSERT_EQ(MapiSession::Logon(profile, &raw), S_OK);
+    session = ComPtr<MapiSession>(static_cast<MapiSession*>(raw));
+    store = session->DefaultStore();
+    ASSERT_TRUE(store);
+  }
+  GUID FolderNamed(const std::u16string& name) {
+    for (const GUID& child : store->ChildFolders(store->RootFolder())) {
+      if (UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == name) return child;
+    }
+    ADD_FAILURE() << "no folder";
+    return GUID_NULL;
+  }
+  ComPtr<IMAPIFolder> OpenFolder(const GUID& folder) {
+    Bytes id = store->EntryIdOf(EntryKind::Folder, folder);
+    ComPtr<IUnknown> object;
+    ULONG type = 0;
+    EXPECT_EQ(
+        session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                           nullptr, MAPI_BEST_ACCESS, &type, object.Out()),
+        S_OK);
+    EXPECT_EQ(type, MAPI_FOLDER);
+    return ComPtr<IMAPIFolder>(static_cast<IMAPIFolder*>(object.Detach()));
+  }
+  // A new message in `folder` with the given class and, unless empty, a TamberPropGuid stamp.
+  Bytes AddMessage(IMAPIFolder* folder, const std::u16string& messageClass,
+                   const std::u16string& stamp) {
+    ComPtr<IMessage> message;
+    EXPECT_EQ(folder->CreateMessage(nullptr, 0, message.Out()), S_OK);
+    std::vector<SPropValue> values;
+    SPropValue cls{};
+    cls.ulPropTag = PR_MESSAGE_CLASS_W;
+    std::u16string clsText = messageClass;
+    cls.Value.lpszW = clsText.data();
+    values.push_back(cls);
+    std::u16string stampText = stamp;
+    if (!stamp.empty()) {
+      SPropValue value{};
+      value.ulPropTag = StampTag(message.get());
+      value.Value.lpszW = stampText.data();
+      values.push_back(value);
+    }
+    EXPECT_EQ(message->SetProps(static_cast<ULONG>(values.size()), values.data(), nullptr), S_OK);
+    EXPECT_EQ(message->SaveChanges(0), S_OK);
+    LPSPropValue id = nullptr;
+    EXPECT_EQ(HrGetOneProp(message.get(), PR_ENTRYID, &id), S_OK);
+    Bytes bytes(id->Value.bin.lpb, id->Value.bin.lpb + id->Value.bin.cb);
+    MAPIFreeBuffer(id);
+    return bytes;
+  }
+  ULONG StampTag(IMAPIProp* object) {
+    GUID set = kTamberSet;
+    std::u16string name = u"TamberPropGuid";
+    MAPINAMEID entry{&set, MNID_STRING, {}};
+    entry.Kind.lpwstrName = name.data();
+    LPMAPINAMEID names[] = {&entry};
+    LPSPropTagArray tags = nullptr;
+    EXPECT_EQ(object->GetIDsFromNames(1, names, MAPI_CREATE, &tags), S_OK);
+    ULONG tag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
+    MAPIFreeBuffer(tags);
+    return tag;
+  }
+
+  tamber::test::TestRoot root;
+  fs::path profile;
+  ComPtr<MapiSession> session;
+  std::shared_ptr<MailStore> store;
+};
+
+TEST_F(MailStoreTest, ImportedCorpusReopensWithEveryPropertyEqual) {
+  GUID inbox = FolderNamed(u"Inbox");
+  std::vector<std::pair<fs::path, GUID>> imported;
+  for (const auto& entry : fs::directory_iterator(tamber::test::FixturesDir() / "msg")) {
+    if (entry.path().extension() != ".msg") continue;
+    GUID id;
+    ASSERT_EQ(store->ImportMessageFile(entry.path(), inbox, id), S_OK) << entry.path();
+    imported.emplace_back(entry.path(), id);
+  }
+  ASSERT_FALSE(imported.empty());
+  session.Reset();
+  store.reset();
+  Logon();  // a fresh session reads everything from disk again
+  for (const auto& [file, id] : imported) {
+    MessageData original, reopened;
+    NamedPropertyMap fileNames;
+    ASSERT_EQ(ReadMessageFile(file, original, fileNames), S_OK);
+    ComPtr<IMessage> message;
+    ASSERT_EQ(StoreMessage::Open(store, id, inbox, true, message.Out()), S_OK) << file;
+    // Save through the store and read back: the file's named properties keep their names.
+    ASSERT_EQ(static_cast<StoreMessage*>(message.get())->SaveChanges(0), S_OK);
+    ASSERT_EQ(ReadMessageFile(*store->MessageFile(id), reopened, fileNames), S_OK);
+    EXPECT_EQ(reopened.recipients.size(), original.recipients.size()) << file;
+    EXPECT_EQ(reopened.attachments.size(), original.attachments.size()) << file;
+    for (const auto& [propId, value] : original.props) {
+      if (propId >= kFirstNamedId || propId == PROP_ID(PR_HASATTACH)) continue;
+      auto found = reopened.props.find(propId);
+      ASSERT_NE(found, reopened.props.end()) << file << " " << std::hex << propId;
+      EXPECT_EQ(found->second, value) << file << " " << std::hex << propId;
+    }
+  }
+}
+
+TEST_F(MailStoreTest, NamedIdsAreStoreWide) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  auto sent = OpenFolder(FolderNamed(u"Sent Items"));
+  ComPtr<IMessage> first, second;
+  ASSERT_EQ(inbox->CreateMessage(nullptr, 0, first.Out()), S_OK);
+  ASSERT_EQ(sent->CreateMessage(nullptr, 0, second.Out()), S_OK);
+  ULONG tag = StampTag(first.get());
+  EXPECT_EQ(StampTag(second.get()), tag);
+  EXPECT_EQ(StampTag(inbox.get()), tag);
+  session.Reset();
+  store.reset();
+  Logon();
+  auto again = OpenFolder(FolderNamed(u"Inbox"));
+  EXPECT_EQ(StampTag(again.get()), tag);  // the map was written with the store
+}
+
+TEST_F(MailStoreTest, RestrictionPassesWhatTheFolderWalkNeeds) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  Bytes unstamped = AddMessage(inbox.get(), u"IPM.Note", u"");
+  Bytes other = AddMessage(inbox.get(), u"IPM.Note", u"OTHERARCHIVE");
+  AddMessage(inbox.get(), u"IPM.Note", u"THISARCHIVE");
+  AddMessage(inbox.get(), u"IPM.Note.SMIME", u"");
+  AddMessage(inbox.get(), u"IPM.Appointment", u"");
+
+  std::u16string archive = u"THISARCHIVE", noteClass = u"IPM.Note";
+  SPropValue stampValue{}, classValue{};
+  stampValue.ulPropTag = StampTag(inbox.get());
+  stampValue.Value.lpszW = archive.data();
+  classValue.ulPropTag = PR_MESSAGE_CLASS_W;
+  classValue.Value.lpszW = noteClass.data();
+  SRestriction parts[2]{};
+  parts[0].rt = RES_PROPERTY;
+  parts[0].res.resProperty = {RELOP_NE, stampValue.ulPropTag, &stampValue};
+  parts[1].rt = RES_PROPERTY;
+  parts[1].res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
+  SRestriction both{};
+  both.rt = RES_AND;
+  both.res.resAnd = {2, parts};
+
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(inbox->GetContentsTable(0, table.Out()), S_OK);
+  SPropTagArray columns{1, {PR_ENTRYID}};
+  ASSERT_EQ(table->SetColumns(&columns, 0), S_OK);
+  ASSERT_EQ(table->Restrict(&both, 0), S_OK);
+  ULONG count = 0;
+  ASSERT_EQ(table->GetRowCount(0, &count), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(table->QueryRows(static_cast<LONG>(count), 0, &rows), S_OK);
+  std::vector<Bytes> ids;
+  for (ULONG i = 0; i < rows->cRows; ++i) {
+    const SBinary& bin = rows->aRow[i].lpProps[0].Value.bin;
+    ids.emplace_back(bin.lpb, bin.lpb + bin.cb);
+  }
+  FreeProws(rows);
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_NE(std::find(ids.begin(), ids.end(), unstamped), ids.end());
+  EXPECT_NE(std::find(ids.begin(), ids.end(), other), ids.end());
+}
+
+TEST_F(MailStoreTest, MoveRaisesOneMovedEventAndCreateRaisesCreated) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  auto deleted = OpenFolder(FolderNamed(u"Deleted Items"));
+  Bytes storeId = store->StoreEntryId();
+  ComPtr<IMAPIProp> opened;
+  ComPtr<IMsgStore> msgStore;
+  ASSERT_EQ(session->OpenMsgStore(0, static_cast<ULONG>(storeId.size()),
+                                  reinterpret_cast<LPENTRYID>(storeId.data()), nullptr,
+                                  MAPI_BEST_ACCESS | MDB_NO_MAIL, msgStore.Out()),
+            S_OK);
+  auto sink = MakeCom<RecordingSink>();
+  ULONG_PTR connection = 0;
+  ASSERT_EQ(
+      msgStore->Advise(0, nullptr, fnevObjectCreated | fnevObjectMoved, sink.get(), &connection),
+      S_OK);
+  Bytes created = AddMessage(inbox.get(), u"IPM.Note", u"");
+  SBinary entry{static_cast<ULONG>(created.size()), created.data()};
+  ENTRYLIST list{1, &entry};
+  ASSERT_EQ(inbox->CopyMessages(&list, nullptr, deleted.get(), 0, nullptr, MESSAGE_MOVE), S_OK);
+  store->Notifier().Drain();
+  ASSERT_EQ(msgStore->Unadvise(connection), S_OK);
+
+  std::lock_guard guard(sink->lock);
+  ASSERT_EQ(sink->events.size(), 2u);
+  EXPECT_EQ(sink->events[0].eventType, fnevObjectCreated);
+  EXPECT_EQ(sink->events[0].entryId, created);
+  const ObjectEvent& moved = sink->events[1];
+  EXPECT_EQ(moved.eventType, fnevObjectMoved);
+  EXPECT_EQ(moved.objectType, MAPI_MESSAGE);
+  EXPECT_EQ(moved.oldId, created);
+  EXPECT_NE(moved.entryId, created);
+  EXPECT_EQ(moved.parentId, store->EntryIdOf(EntryKind::Folder, FolderNamed(u"Deleted Items")));
+  EXPECT_EQ(moved.oldParentId, store->EntryIdOf(EntryKind::Folder, FolderNamed(u"Inbox")));
+  ComPtr<IUnknown> reopened;
+  EXPECT_EQ(session->OpenEntry(static_cast<ULONG>(moved.entryId.size()),
+                               reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(moved.entryId.data())),
+                               nullptr, 0, nullptr, reopened.Out()),
+            S_OK);
+}
+
+TEST_F(MailStoreTest, BusyTableInjectedTwiceStillReturnsEveryRow) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  for (int i = 0; i < 3; ++i) AddMessage(inbox.get(), u"IPM.Note", u"");
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(inbox->GetContentsTable(0, table.Out()), S_OK);
+  ULONG count = 0;
+  ASSERT_EQ(table->GetRowCount(0, &count), S_OK);
+  MapiFaults::Arm(FaultPoint::TableQueryRows, MAPI_E_BUSY, 2);
+  LPSRowSet rows = nullptr;
+  HRESULT hr;
+  int busy = 0;
+  while ((hr = table->QueryRows(static_cast<LONG>(count), 0, &rows)) == MAPI_E_BUSY) {
+    ++busy;
+    ASSERT_EQ(table->WaitForCompletion(0, INFINITE, nullptr), S_OK);
+  }
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_EQ(busy, 2);
+  EXPECT_EQ(rows->cRows, 3u);
+  FreeProws(rows);
+}
+
+TEST_F(MailStoreTest, InjectedFaultsReachTheCaller) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  ComPtr<IMessage> message;
+  ASSERT_EQ(inbox->CreateMessage(nullptr, 0, message.Out()), S_OK);
+  MapiFaults::Arm(FaultPoint::SaveChanges, MAPI_E_CALL_FAILED);
+  EXPECT_EQ(message->SaveChanges(0), MAPI_E_CALL_FAILED);
+  EXPECT_TRUE(store->MessagesIn(FolderNamed(u"Inbox")).empty());
+  MapiFaults::Arm(FaultPoint::GetIDsFromNames, S_OK);
+  GUID set = kTamberSet;
+  std::u16string name = u"TamberPropInfo";
+  MAPINAMEID entry{&set, MNID_STRING, {}};
+  entry.Kind.lpwstrName = name.data();
+  LPMAPINAMEID names[] = {&entry};
+  LPSPropTagArray tags = nullptr;
+  EXPECT_EQ(message->GetIDsFromNames(1, names, MAPI_CREATE, &tags), MAPI_W_ERRORS_RETURNED);
+  EXPECT_EQ(PROP_TYPE(tags->aulPropTag[0]), PT_ERROR);
+  MAPIFreeBuffer(tags);
+  Bytes storeId = store->StoreEntryId();
+  ComPtr<IMsgStore> msgStore;
+  MapiFaults::Arm(FaultPoint::OpenMsgStore, MAPI_E_NOT_FOUND);
+  EXPECT_EQ(session->OpenMsgStore(0, static_cast<ULONG>(storeId.size()),
+                                  reinterpret_cast<LPENTRYID>(storeId.data()), nullptr, 0,
+                                  msgStore.Out()),
+            MAPI_E_NOT_FOUND);
+}
+
+// OpenEntry fails once wherever it is called (session, store, folder), and the next call works.
+TEST_F(MailStoreTest, InjectedOpenEntryFailureReachesEveryCaller) {
+  GUID inboxId = FolderNamed(u"Inbox");
+  auto inbox = OpenFolder(inboxId);
+  Bytes message = AddMessage(inbox.get(), u"IPM.Note", u"");
+  Bytes storeId = store->StoreEntryId();
+  ComPtr<IMsgStore> msgStore;
+  ASSERT_EQ(session->OpenMsgStore(0, static_cast<ULONG>(storeId.size()),
+                                  reinterpret_cast<LPENTRYID>(storeId.data()), nullptr,
+                                  MAPI_BEST_ACCESS, msgStore.Out()),
+            S_OK);
+  using Open = std::function<HRESULT(ULONG, LPENTRYID, LPUNKNOWN*)>;
+  const std::pair<const char*, Open> callers[] = {
+      {"session",
+       [&](ULONG size, LPENTRYID id, LPUNKNOWN* out) {
+         return session->OpenEntry(size, id, nullptr, MAPI_BEST_ACCESS, nullptr, out);
+       }},
+      {"store",
+       [&](ULONG size, LPENTRYID id, LPUNKNOWN* out) {
+         return msgStore->OpenEntry(size, id, nullptr, MAPI_BEST_ACCESS, nullptr, out);
+       }},
+      {"folder", [&](ULONG size, LPENTRYID id, LPUNKNOWN* out) {
+         return inbox->OpenEntry(size, id, nullptr, MAPI_BEST_ACCESS, nullptr, out);
+       }}};
+  for (const auto& [name, open] : callers) {
+    ComPtr<IUnknown> object;
+    MapiFaults::Arm(FaultPoint::OpenEntry, MAPI_E_CALL_FAILED);
+    EXPECT_EQ(open(static_cast<ULONG>(message.size()), reinterpret_cast<LPENTRYID>(message.data()),
+                   object.Out()),
+              MAPI_E_CALL_FAILED)
+        << name;
+    EXPECT_FALSE(object) << name;
+    EXPECT_EQ(open(static_cast<ULONG>(message.size()), reinterpret_cast<LPENTRYID>(message.data()),
+                   object.Out()),
+              S_OK)
+        << name;
+    EXPECT_TRUE(object) << name;
+  }
+}
+
+// GetProps warns and gives the last value as an error on stores, folders and messages; the
+// values before it are intact.
+TEST_F(MailStoreTest, InjectedGetPropsWarningMarksTheLastValue) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  Bytes messageId = AddMessage(inbox.get(), u"IPM.Note", u"");
+  ComPtr<IUnknown> message;
+  ASSERT_EQ(session->OpenEntry(static_cast<ULONG>(messageId.size()),
+                               reinterpret_cast<LPENTRYID>(messageId.data()), nullptr,
+                               MAPI_BEST_ACCESS, nullptr, message.Out()),
+            S_OK);
+  Bytes storeId = store->StoreEntryId();
+  ComPtr<IMsgStore> msgStore;
+  ASSERT_EQ(session->OpenMsgStore(0, static_cast<ULONG>(storeId.size()),
+                                  reinterpret_cast<LPENTRYID>(storeId.data()), nullptr,
+                                  MAPI_BEST_ACCESS, msgStore.Out()),
+            S_OK);
+  const std::pair<const char*, IMAPIProp*> objects[] = {
+      {"store", msgStore.get()},
+      {"folder", inbox.get()},
+      {"message", static_cast<IMessage*>(message.get())}};
+  for (const auto& [name, object] : objects) {
+    struct {
+      ULONG cValues;
+      ULONG aulPropTag[2];
+    } tags = {2, {PR_ENTRYID, PR_DISPLAY_NAME_W}};
+    if (std::string(name) == "message") tags.aulPropTag[1] = PR_MESSAGE_CLASS_W;
+    MapiFaults::Arm(FaultPoint::GetProps, S_OK);
+    ULONG count = 0;
+    LPSPropValue values = nullptr;
+    ASSERT_EQ(object->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values),
+              MAPI_W_ERRORS_RETURNED)
+        << name;
+    ASSERT_EQ(count, 2u) << name;
+    EXPECT_EQ(values[0].ulPropTag, PR_ENTRYID) << name;
+    EXPECT_EQ(PROP_TYPE(values[1].ulPropTag), PT_ERROR) << name;
+    MAPIFreeBuffer(values);
+    // Only one call was armed.
+    ASSERT_EQ(object->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values), S_OK)
+        << name;
+    MAPIFreeBuffer(values);
+  }
+}
+
+TEST_F(MailStoreTest, MessageFileDroppedInByHandIsListed) {
+  GUID inbox = FolderNamed(u"Inbox");
+  fs::path inboxDir = profile / "Personal Folders" / "Inbox";
+  fs::copy_file(tamber::test::FixturesDir() / "msg" / "sent.msg", inboxDir / "my mail.msg");
+  EXPECT_EQ(store->MessagesIn(inbox).size(), 1u);
+  EXPECT_EQ(store->ContentsRows(inbox).size(), 1u);
+}
+
+}  // namespace
+}  // namespace platform::mapi
