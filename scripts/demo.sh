@@ -1,19 +1,42 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the project and runs the main job on the bundled demo data (real
-# Outlook-format messages in tests/fixtures/msg). All per-user state goes under a fresh folder.
+# Sets up the machine, builds the project and runs the main job on the bundled demo data: real
+# Outlook-format messages (tests/fixtures/msg). All per-user state goes under a fresh folder
+# (TAMBER_ROOT), which the script names at the start and leaves for you to look at.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/setup.sh"
 build="$here/build"
-"$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBER_TESTS=OFF >/dev/null
 
 export TAMBER_ROOT="${TAMBER_ROOT:-$(mktemp -d "${TMPDIR:-/tmp}/tamber-demo-XXXXXX")}"
 echo "Demo state folder: $TAMBER_ROOT"
-work="$TAMBER_ROOT/demo"
-mkdir -p "$work"
+host="$build/bin/tamber-mailhost"
+profile="$TAMBER_ROOT/Profile"
+corpus="$here/tests/fixtures/msg"
 
-echo "== Encrypting and decrypting every demo message with the encryption library"
-for msg in "$here"/tests/fixtures/msg/*.msg; do
+echo
+echo "== A mail profile with the usual folders, filled with the demo messages"
+"$host" --profile "$profile" create
+"$host" --profile "$profile" mkdir "Inbox/Projects"
+"$host" --profile "$profile" import Inbox "$corpus"/*.msg
+"$host" --profile "$profile" import "Inbox/Projects" "$corpus/msgInMsg.msg" "$corpus/attachmentFiles.msg"
+"$host" --profile "$profile" list
+echo
+"$host" --profile "$profile" list "Inbox/Projects"
+
+echo
+echo "== Moving a message to Deleted Items and exporting it again as a .msg file"
+first="$("$host" --profile "$profile" list "Inbox/Projects" | awk '$1 ~ /^[0-9A-F]+$/ {print $1; exit}')"
+moved="$("$host" --profile "$profile" move "$first" "Deleted Items")"
+echo "moved, new entry id: $moved"
+"$host" --profile "$profile" export "$moved" "$TAMBER_ROOT/exported.msg"
+echo "exported: $(stat -c %s "$TAMBER_ROOT/exported.msg") bytes"
+
+echo
+echo "== Encrypting and decrypting every demo message with the archive's encryption library"
+work="$TAMBER_ROOT/encrypted"
+mkdir -p "$work"
+for msg in "$corpus"/*.msg; do
   name="$(basename "$msg" .msg)"
   "$build/bin/bwenc_demo" "$msg" "$work/$name.enc" "$work/$name.dec" "demo passcode" 32
 done

@@ -6,6 +6,8 @@
 // 2 without a list), drawing, icons, label editing, drag and drop.
 #pragma once
 
+#include <cstring>
+
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/WinUser.h"
@@ -266,6 +268,14 @@ struct DRAWITEMSTRUCT {
   ULONG_PTR itemData = 0;
 };
 
+struct DELETEITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  HWND hwndItem = nullptr;
+  ULONG_PTR itemData = 0;
+};
+
 // Tree view.
 struct TreeItem;
 using HTREEITEM = TreeItem*;
@@ -431,7 +441,7 @@ inline BOOL TreeView_EnsureVisible(HWND hwnd, HTREEITEM item) {
 // |textOnly| TRUE: the label's rectangle; FALSE: the whole row.
 inline BOOL TreeView_GetItemRect(HWND hwnd, HTREEITEM item, RECT* rect, BOOL textOnly) {
   if (rect == nullptr) return FALSE;
-  *reinterpret_cast<HTREEITEM*>(rect) = item;
+  std::memcpy(rect, &item, sizeof item);  // the item travels in the rectangle, as on Windows
   return static_cast<BOOL>(
       SendMessageW(hwnd, TVM_GETITEMRECT, static_cast<WPARAM>(textOnly), reinterpret_cast<LPARAM>(rect)));
 }

@@ -17,7 +17,9 @@ void RegisterControlClasses() {
     };
     for (const Entry& e :
          {Entry{WC_STATICW, StaticProc}, Entry{WC_EDITW, EditProc}, Entry{WC_BUTTONW, ButtonProc},
-          Entry{WC_COMBOBOXW, ComboBoxProc}, Entry{WC_LISTVIEWW, ListViewProc}}) {
+          Entry{WC_COMBOBOXW, ComboBoxProc}, Entry{WC_LISTVIEWW, ListViewProc},
+          Entry{WC_LISTBOXW, ListBoxProc}, Entry{WC_TREEVIEWW, TreeViewProc},
+          Entry{DATETIMEPICK_CLASSW, DateTimePickerProc}, Entry{PROGRESS_CLASSW, ProgressProc}}) {
       WNDCLASSEXW wc;
       wc.lpfnWndProc = e.proc;
       wc.lpszClassName = e.name;

@@ -1,6 +1,7 @@
 // Stands in for the standard controls of the dialogs: static texts, edit boxes (typing limit,
 // password style, read-only), push buttons, check boxes, radio buttons (with their group), combo
-// boxes and report list views (columns, items with texts and data, selection). Each control
+// boxes, list boxes (owner-drawn too), report list views (columns, items with texts and data,
+// selection), tree views (with check boxes), date-time pickers and progress bars. Each control
 // keeps its state with its window and answers the messages of CommCtrl.h; changes a user makes
 // (through a script, UiScript.h) reach the parent as WM_COMMAND and WM_NOTIFY as they would on
 // Windows. Nothing is drawn: sizes are nominal (6 units per character for list-view columns).
@@ -18,6 +19,10 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DateTimePickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_COMMAND to the control's parent with the control's id and |code|.
 void NotifyParent(HWND control, WORD code);

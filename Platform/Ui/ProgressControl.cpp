@@ -1,0 +1,89 @@
+// The progress bar: a range (0 to 100 at first), a position kept within it, and a step (10).
+#include <algorithm>
+#include <memory>
+
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/Controls.h"
+#include "Platform/Win32/Windows.h"
+
+namespace platform::ui {
+namespace {
+
+class ProgressState : public WindowObject {
+ public:
+  int low = 0;
+  int high = 100;
+  int pos = 0;
+  int step = 10;
+
+  // Sets the position and returns the previous one.
+  LRESULT MoveTo(long long to) {
+    int old = pos;
+    pos = static_cast<int>(std::clamp<long long>(to, low, high));
+    return old;
+  }
+};
+
+std::shared_ptr<ProgressState> StateOf(HWND hwnd) {
+  auto state = GetWindowObject<ProgressState>(hwnd);
+  if (!state) {
+    state = std::make_shared<ProgressState>();
+    AttachWindowObject(hwnd, state);
+  }
+  return state;
+}
+
+}  // namespace
+
+LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto state = StateOf(hwnd);
+  ProgressState& s = *state;
+  switch (message) {
+    case PBM_SETRANGE:
+    case PBM_SETRANGE32: {
+      LRESULT old = MAKELPARAM(static_cast<WORD>(s.low), static_cast<WORD>(s.high));
+      if (message == PBM_SETRANGE) {
+        s.low = LOWORD(static_cast<DWORD_PTR>(lParam));
+        s.high = HIWORD(static_cast<DWORD_PTR>(lParam));
+      } else {
+        s.low = static_cast<int>(wParam);
+        s.high = static_cast<int>(lParam);
+      }
+      if (s.high < s.low) std::swap(s.low, s.high);
+      s.MoveTo(s.pos);
+      return old;
+    }
+    case PBM_GETRANGE: {
+      if (auto* range = reinterpret_cast<PBRANGE*>(lParam)) {
+        range->iLow = s.low;
+        range->iHigh = s.high;
+      }
+      return wParam ? s.low : s.high;
+    }
+    case PBM_SETPOS:
+      return s.MoveTo(static_cast<int>(wParam));
+    case PBM_DELTAPOS:
+      return s.MoveTo(static_cast<long long>(s.pos) + static_cast<int>(wParam));
+    case PBM_SETSTEP: {
+      int old = s.step;
+      s.step = static_cast<int>(wParam);
+      return old;
+    }
+    case PBM_STEPIT: {
+      // A step past the end starts again from the bottom, as the real control wraps.
+      int old = s.pos;
+      long long next = static_cast<long long>(s.pos) + s.step;
+      s.pos = next > s.high ? s.low + static_cast<int>((next - s.high) % std::max(1, s.high - s.low))
+                            : static_cast<int>(std::max<long long>(next, s.low));
+      return old;
+    }
+    case PBM_GETPOS:
+      return s.pos;
+    case PBM_SETMARQUEE:
+      return TRUE;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace platform::ui
