@@ -1,5 +1,7 @@
 #include "Common/MsgFile/CMsgFile.h"
 
+#include <memory>
+
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiUtil.h"
@@ -11,6 +13,12 @@ namespace {
 // Read-write, exclusive and transacted: the message may be changed in memory by its users, but
 // nothing is ever committed, so the stored file or block stays as it was.
 constexpr DWORD kOpenMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED;
+
+// A property value from GetOneProp, freed when it goes out of scope.
+struct FreePropValue {
+  void operator()(SPropValue* value) const { MAPIFreeBuffer(value); }
+};
+using OwnedPropValue = std::unique_ptr<SPropValue, FreePropValue>;
 
 }  // namespace
 
@@ -28,22 +36,26 @@ CMsgFile::~CMsgFile() {
   m_pMalloc = nullptr;
 }
 
-BOOL CMsgFile::Open(HGLOBAL hGlobal) {
-  LOGGER::CBWFuncLog log(u"CMsgFile::Open");
+// The steps every Open takes first. FALSE, nothing left initialised, when the object is open
+// already or MAPI or OLE cannot start.
+BOOL CMsgFile::BeginOpen() {
   if (m_bIsopen) return FALSE;
   if (FAILED(MAPIInitialize(nullptr))) return FALSE;
   if (FAILED(OleInitialize(nullptr))) {
     MAPIUninitialize();
     return FALSE;
   }
+  return TRUE;
+}
+
+BOOL CMsgFile::Open(HGLOBAL hGlobal) {
+  LOGGER::CBWFuncLog log(u"CMsgFile::Open");
+  if (!BeginOpen()) return FALSE;
   // The lock bytes leave the block to the caller; the storage holds its own reference to them.
   platform::ComPtr<ILockBytes> lockBytes;
-  if (FAILED(CreateILockBytesOnHGlobal(hGlobal, FALSE, lockBytes.Out()))) {
-    MAPIUninitialize();
-    return FALSE;
-  }
   IStorage* pStorage = nullptr;
-  if (FAILED(
+  if (FAILED(CreateILockBytesOnHGlobal(hGlobal, FALSE, lockBytes.Out())) ||
+      FAILED(
           StgOpenStorageOnILockBytes(lockBytes.get(), nullptr, kOpenMode, nullptr, 0, &pStorage))) {
     MAPIUninitialize();
     return FALSE;
@@ -53,12 +65,7 @@ BOOL CMsgFile::Open(HGLOBAL hGlobal) {
 
 BOOL CMsgFile::Open(LPCWSTR pszFileName) {
   LOGGER::CBWFuncLog log(u"CMsgFile::Open");
-  if (m_bIsopen) return FALSE;
-  if (FAILED(MAPIInitialize(nullptr))) return FALSE;
-  if (FAILED(OleInitialize(nullptr))) {
-    MAPIUninitialize();
-    return FALSE;
-  }
+  if (!BeginOpen()) return FALSE;
   IStorage* pStorage = nullptr;
   if (nullptr == pszFileName ||
       FAILED(StgOpenStorage(pszFileName, nullptr, kOpenMode, nullptr, 0, &pStorage))) {
@@ -125,40 +132,29 @@ BOOL CMsgFile::GetEmailTagBinary(ULONG ulTag, SBinary* pBin) {
 
 LONG CMsgFile::GetEmailTagLong(ULONG ulTag) {
   LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagLong");
-  LPSPropValue value = GetOneProp(ulTag);
-  if (nullptr == value) return 0;
-  const LONG result = value->Value.l;
-  MAPIFreeBuffer(value);
-  return result;
+  const OwnedPropValue value(GetOneProp(ulTag));
+  return value ? value->Value.l : 0;
 }
 
 bool CMsgFile::GetEmailTagBool(ULONG ulTag) {
   LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagBool");
-  LPSPropValue value = GetOneProp(ulTag);
-  if (nullptr == value) return false;
-  const bool result = value->Value.b != 0;
-  MAPIFreeBuffer(value);
-  return result;
+  const OwnedPropValue value(GetOneProp(ulTag));
+  return value && value->Value.b != 0;
 }
 
 FILETIME CMsgFile::GetEmailTagFileTime(ULONG ulTag) {
   LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagFileTime");
-  FILETIME result{0, 0};
-  LPSPropValue value = GetOneProp(ulTag);
-  if (nullptr == value) return result;
-  result = value->Value.ft;
-  MAPIFreeBuffer(value);
-  return result;
+  const OwnedPropValue value(GetOneProp(ulTag));
+  return value ? value->Value.ft : FILETIME{0, 0};
 }
 
 BOOL CMsgFile::GetEmailTagString(ULONG ulTag, CString& strValue) {
   LOGGER::CBWFuncLog log(u"CMsgFile::GetEmailTagString");
   // Any other type's value would be read as UTF-16 text past its end.
   if (PROP_TYPE(ulTag) != PT_UNICODE) return FALSE;
-  LPSPropValue value = GetOneProp(ulTag);
-  if (nullptr == value) return FALSE;
+  const OwnedPropValue value(GetOneProp(ulTag));
+  if (!value) return FALSE;
   strValue = value->Value.lpszW;
-  MAPIFreeBuffer(value);
   return TRUE;
 }
 
@@ -173,12 +169,8 @@ FILETIME CMsgFile::GetEmailMessageDeliveryTime() {
 }
 
 FILETIME CMsgFile::GetEmailCreationTime() {
-  FILETIME result{0, 0};
-  LPSPropValue value = GetOneProp(PR_CREATION_TIME);
-  if (nullptr == value) return result;
-  result = value->Value.ft;
-  MAPIFreeBuffer(value);
-  return result;
+  const OwnedPropValue value(GetOneProp(PR_CREATION_TIME));
+  return value ? value->Value.ft : FILETIME{0, 0};
 }
 
 bool CMsgFile::GetEmailHasAttach() {

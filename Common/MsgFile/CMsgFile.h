@@ -81,6 +81,7 @@ class CMsgFile {
   BOOL IsOpen() const { return m_bIsopen; }
 
  private:
+  BOOL BeginOpen();
   BOOL OpenStorage(IStorage* pStorage);
   void ReleaseAll();
   // The value of one property of the open message, or null; the caller frees it.

@@ -35,41 +35,9 @@ BOOL COptions::operator=(const COptions* pOther) {
 }
 
 void COptions::CopyFrom(const COptions& other) {
-  m_ullMaxDBFileSize = other.m_ullMaxDBFileSize;
-  m_lIdleTime = other.m_lIdleTime;
-  m_bCompressed = other.m_bCompressed;
-  m_bLastSessionPaused = other.m_bLastSessionPaused;
-  m_bDontShowPausedWarning = other.m_bDontShowPausedWarning;
-  m_bAlwaysStartAsAuto = other.m_bAlwaysStartAsAuto;
+  CopyFieldsFrom(other);
   m_setAdditionalJunks = other.m_setAdditionalJunks;
-  m_strArchiveLocation = other.m_strArchiveLocation;
-  m_bSecure = other.m_bSecure;
   m_strEncryptedPasscode = other.m_strEncryptedPasscode;
-  m_bAllFolders = other.m_bAllFolders;
-  // A fresh root and copied nodes: the two sets never share a node.
-  m_vecSelectedFolders = CFolderTree(*other.m_vecSelectedFolders.GetData());
-  for (int i = 0; i < other.m_vecSelectedFolders.GetChildCount(); ++i) {
-    const CFolderTree child = other.m_vecSelectedFolders.GetChild(i);
-    CFolderSelection::CopyFolderSubtree(&m_vecSelectedFolders, &child);
-  }
-  m_bAllMails = other.m_bAllMails;
-  m_bUseFromDate = other.m_bUseFromDate;
-  m_bUseToDate = other.m_bUseToDate;
-  m_ullDateFrom = other.m_ullDateFrom;
-  m_ullDateTo = other.m_ullDateTo;
-  m_bDeleteArchived = other.m_bDeleteArchived;
-  m_bPermanentDeletion = other.m_bPermanentDeletion;
-  m_ullDateDeleteBefore = other.m_ullDateDeleteBefore;
-  m_bDeleteMovedToDeletedFolder = other.m_bDeleteMovedToDeletedFolder;
-  m_bDeleteMovedToJunkFolder = other.m_bDeleteMovedToJunkFolder;
-  m_enmPGPHandling = other.m_enmPGPHandling;
-  m_bUseAccessPassword = other.m_bUseAccessPassword;
-  m_strAccessPassword = other.m_strAccessPassword;
-  m_bDataDeleted = other.m_bDataDeleted;
-  m_bEnableLogging = other.m_bEnableLogging;
-  m_ToolbarPosition = other.m_ToolbarPosition;
-  m_strLinkGeneral = other.m_strLinkGeneral;
-  m_lLinkSourceID = other.m_lLinkSourceID;
 }
 
 void COptions::SetDefaults() {
@@ -78,33 +46,13 @@ void COptions::SetDefaults() {
 }
 
 void COptions::SetDefaultsLocked() {
+  SetSharedDefaults();
   m_ullMaxDBFileSize = kDefaultMaxDBFileSize;
-  m_lIdleTime = 60;
-  m_bCompressed = TRUE;
-  m_bLastSessionPaused = FALSE;
-  m_bDontShowPausedWarning = FALSE;
-  m_bAlwaysStartAsAuto = FALSE;
   m_strArchiveLocation = options_defaults::ArchiveLocationInDocuments(u"DiZoduzizEzadoru");
-  m_ToolbarPosition = tag_TOOLBARPOSITION();
-  m_bEnableLogging = FALSE;
-  m_bDeleteArchived = FALSE;
-  m_bPermanentDeletion = FALSE;
-  m_bSecure = FALSE;
-  m_bAllFolders = TRUE;
-  m_bAllMails = TRUE;
-  m_bUseFromDate = TRUE;
-  m_bUseToDate = TRUE;
   m_ullDateDeleteBefore = kDefaultDeleteBefore;
   const int year = options_defaults::CurrentLocalYear();
   m_ullDateFrom = options_defaults::LocalCalendarToUtcFileTime(year - 1, 1, 1, 0, 0, 0);
   m_ullDateTo = options_defaults::LocalCalendarToUtcFileTime(year + 1, 12, 31, 23, 59, 59);
-  m_bDeleteMovedToDeletedFolder = FALSE;
-  m_bDeleteMovedToJunkFolder = FALSE;
-  m_enmPGPHandling = 0;
-  m_bUseAccessPassword = FALSE;
-  m_strAccessPassword.Empty();
-  m_bDataDeleted = FALSE;
-  m_strLinkGeneral = options_defaults::DefaultLinkPage();
   m_lLinkSourceID = 121;
 }
 
@@ -138,24 +86,4 @@ BOOL COptions::IsAdditionalJunkFolder(const char16_t* pszName) const {
 void COptions::ClearSelectedFolders() {
   std::lock_guard<std::mutex> lock(m_mutexOptions);
   CFolderSelection::ClearFolderSubtree(m_vecSelectedFolders);
-}
-
-void COptions::ClearFolderSubtree(const CFolderTree* pNode) {
-  if (pNode) CFolderSelection::ClearFolderSubtree(*pNode);
-}
-
-BOOL COptions::CopyFolderSubtree(const CFolderTree* pParent, const CFolderTree* pSource) {
-  return CFolderSelection::CopyFolderSubtree(pParent, pSource);
-}
-
-void COptions::SaveFolderTree(CXMLDocument& xml, const CFolderTree& node) {
-  CFolderSelection::SaveFolderTree(xml, node);
-}
-
-void COptions::LoadFolderTree(CXMLDocument& xml, const CFolderTree& parent) {
-  CFolderSelection::LoadFolderTree(xml, parent);
-}
-
-BOOL COptions::IsAnyFolderNeeded(const CFolderTree* pNode) {
-  return CFolderSelection::IsAnyFolderNeeded(pNode);
 }

@@ -16,14 +16,11 @@
 #include <mutex>
 #include <set>
 
-#include "Common/Options/OptionValues.h"
-#include "Common/Options/ToolbarPosition.h"
-#include "Common/Tree/Tree.h"
-#include "Common/Xml/CXMLDocument.h"
+#include "Common/Options/OptionFields.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 
-class COptions {
+class COptions : public COptionFields {
  public:
   using JunkNameSet = std::set<CString>;  // ordinal order of the UTF-16 code units
 
@@ -79,17 +76,6 @@ class COptions {
   BOOL IsAdditionalJunkFolder(const char16_t* pszName) const;
 
   void ClearSelectedFolders();
-  static void ClearFolderSubtree(const CFolderTree* pNode);
-  static BOOL CopyFolderSubtree(const CFolderTree* pParent, const CFolderTree* pSource);
-  static void SaveFolderTree(CXMLDocument& xml, const CFolderTree& node);
-  static void LoadFolderTree(CXMLDocument& xml, const CFolderTree& parent);
-  static BOOL IsAnyFolderNeeded(const CFolderTree* pNode);
-
-  static BOOL StringToLong(const CString& s, LONG& v) { return COptionValues::StringToLong(s, v); }
-  static BOOL StringToULongLong(const CString& s, ULONGLONG& v) {
-    return COptionValues::StringToULongLong(s, v);
-  }
-  static BOOL StringToBool(const CString& s, BOOL& v) { return COptionValues::StringToBool(s, v); }
 
   // Plain accessors.
   ULONGLONG GetMaxDBFileSize() const { return Get(m_ullMaxDBFileSize); }
@@ -151,36 +137,8 @@ class COptions {
   void BuildUserOptions(CXMLDocument& xml) const;
   void ReadUserOptions(CXMLDocument& xml);
 
-  mutable std::mutex m_mutexOptions;  // guards every member below
+  mutable std::mutex m_mutexOptions;  // guards every member, those of COptionFields included
 
-  ULONGLONG m_ullMaxDBFileSize = 0;
-  LONG m_lIdleTime = 0;
-  BOOL m_bCompressed = FALSE;
-  BOOL m_bLastSessionPaused = FALSE;
-  BOOL m_bDontShowPausedWarning = FALSE;
-  BOOL m_bAlwaysStartAsAuto = FALSE;
   JunkNameSet m_setAdditionalJunks;
-  CString m_strArchiveLocation;
-  BOOL m_bSecure = FALSE;
   CString m_strEncryptedPasscode;
-  BOOL m_bAllFolders = FALSE;
-  CFolderTree m_vecSelectedFolders;
-  BOOL m_bAllMails = FALSE;
-  BOOL m_bUseFromDate = FALSE;
-  BOOL m_bUseToDate = FALSE;
-  ULONGLONG m_ullDateFrom = 0;
-  ULONGLONG m_ullDateTo = 0;
-  BOOL m_bDeleteArchived = FALSE;
-  BOOL m_bPermanentDeletion = FALSE;
-  ULONGLONG m_ullDateDeleteBefore = 0;
-  BOOL m_bDeleteMovedToDeletedFolder = FALSE;
-  BOOL m_bDeleteMovedToJunkFolder = FALSE;
-  LONG m_enmPGPHandling = 0;
-  BOOL m_bUseAccessPassword = FALSE;
-  CString m_strAccessPassword;
-  BOOL m_bDataDeleted = FALSE;
-  BOOL m_bEnableLogging = FALSE;
-  tag_TOOLBARPOSITION m_ToolbarPosition;
-  CString m_strLinkGeneral;
-  LONG m_lLinkSourceID = 0;
 };

@@ -1,52 +1,27 @@
 #include "Common/SQL/CConfigSQL.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/DbFailure.h"
+#include "Common/SQL/DbFileAccess.h"
 #include "Common/SQL/SQLSavepoint.h"
 #include "Common/SQL/StorageResults.h"
 #include "Common/SQL/TempFile.h"
-#include "Common/SQL/VersionStamp.h"
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Win32/FilePath.h"
 #include "Platform/ZipEngine/CZipArchive.h"
-
-namespace {
-
-bool PathExists(const char16_t* path) {
-  std::error_code ec;
-  return path && *path && std::filesystem::exists(platform::ToFsPath(path), ec);
-}
-
-void LogCodeAndMessage(LOGGER::CBWFuncLog& log, const char16_t* condition,
-                       const CppSQLite3Exception& error) {
-  BWLOG_CONDITION(log, condition, LOGGER::SEVERITY_FAILURE);
-  log.LogFormat(u"Error code = %d, Error Message = %s", error.errorCode(), error.errorMessage());
-}
-
-}  // namespace
 
 CConfigSQL::~CConfigSQL() { CloseQuietly(); }
 
 void CConfigSQL::CloseQuietly() {
-  try {
-    m_DB.close();
-  } catch (const CppSQLite3Exception&) {
-  }
-}
-
-bool CConfigSQL::IsEmptyDatabase() {
-  return m_DB.execScalar(u"select count(*) from sqlite_master;") == 0;
+  IgnoreSqliteError([this] { m_DB.close(); });
 }
 
 int CConfigSQL::OpenConfigDB(const char16_t* pszFilePath, BOOL bCreate) {
   LOGGER::CBWFuncLog log(u"CConfigSQL::OpenConfigDB");
-  bool bNewFile = !PathExists(pszFilePath);
+  bool bNewFile = !storage::DatabaseFileExists(pszFilePath);
   if (bNewFile && !bCreate) {
     log.LogReturn(TAMBER_ERROR_NO_DATA);
     return TAMBER_ERROR_NO_DATA;
@@ -54,7 +29,7 @@ int CConfigSQL::OpenConfigDB(const char16_t* pszFilePath, BOOL bCreate) {
   try {
     m_DB.open(pszFilePath);
     // Creation that never committed leaves a file without tables: make it again.
-    if (!bNewFile && IsEmptyDatabase()) bNewFile = bCreate != FALSE;
+    if (!bNewFile && storage::IsEmptyDatabase(m_DB)) bNewFile = bCreate != FALSE;
     if (!bNewFile) {
       const int nRet = DBUpdate();
       if (nRet != TAMBER_SUCCESS) {
@@ -65,7 +40,7 @@ int CConfigSQL::OpenConfigDB(const char16_t* pszFilePath, BOOL bCreate) {
     }
   } catch (const CppSQLite3Exception& error) {
     const int nRet = DbFailureResult(error, pszFilePath, FreeSpaceTest::Skip, log, u"");
-    LogCodeAndMessage(log, u"catch( CppSQLite3Exception & Err )", error);
+    storage::LogDbException(log, u"catch( CppSQLite3Exception & Err )", error);
     log.LogFormat(u"pszFilePath = %s", pszFilePath);
     CloseQuietly();
     log.LogReturn(nRet);
@@ -86,27 +61,14 @@ int CConfigSQL::OpenConfigDB(const char16_t* pszFilePath, BOOL bCreate) {
 
 BOOL CConfigSQL::OpenConfigDBForRead(const char16_t* pszFilePath) {
   LOGGER::CBWFuncLog log(u"CConfigSQL::OpenConfigDBForRead");
-  if (!PathExists(pszFilePath)) {
-    BWLOG_CONDITION(log, u"if( ! PathFileExists( pszFilePath ) )", LOGGER::SEVERITY_FAILURE);
-    return FALSE;
-  }
-  try {
-    m_DB.open(pszFilePath);
-  } catch (const CppSQLite3Exception& error) {
-    LogCodeAndMessage(log, u"catch( CppSQLite3Exception & Err )", error);
-    return FALSE;
-  }
+  if (!storage::OpenDatabaseForRead(m_DB, pszFilePath, log)) return FALSE;
   m_szDBFilePath = pszFilePath;
   return TRUE;
 }
 
 void CConfigSQL::CloseConfigDB() {
   LOGGER::CBWFuncLog log(u"CConfigSQL::CloseConfigDB");
-  try {
-    m_DB.close();
-  } catch (const CppSQLite3Exception& error) {
-    LogCodeAndMessage(log, u"m_DB.close( ); -- exception", error);
-  }
+  storage::CloseDatabase(m_DB, log, u"m_DB.close( ); -- exception");
 }
 
 void CConfigSQL::CloseConfigReadDB() { CloseConfigDB(); }
@@ -117,9 +79,7 @@ BOOL CConfigSQL::CreateConfigTable() {
   try {
     // One transaction: a half-made file would open as valid and never take a key row.
     CSQLSavepoint schema(m_DB, u"CreateConfigTable");
-    m_DB.execDML(
-        u"CREATE TABLE TBWVersioning( RowID INTEGER PRIMARY KEY, Version CHAR(5),FullUserName "
-        u"NVARCHAR(500),DateOfCreation BIGINT );");
+    m_DB.execDML(storage::kCreateVersioningTable);
     if (SetVersion() != TAMBER_SUCCESS) return FALSE;
     failure = u"m_DB.execDML( CREATE TABLE TBWEncTable ); -- exception";
     m_DB.execDML(
@@ -138,8 +98,7 @@ int CConfigSQL::SetVersion() {
   LOGGER::CBWFuncLog log(u"CConfigSQL::SetVersion");
   CppSQLite3Statement statement;
   try {
-    statement = m_DB.compileStatement(
-        u"INSERT INTO TBWVersioning( Version, FullUserName, DateOfCreation )VALUES( ?, ?, ? )");
+    statement = m_DB.compileStatement(storage::kInsertVersionRow);
   } catch (const CppSQLite3Exception& error) {
     BWLOG_CONDITION(log, u" m_statement.compileStatement( ); -- exception",
                     LOGGER::SEVERITY_FAILURE);
@@ -147,10 +106,7 @@ int CConfigSQL::SetVersion() {
     return TAMBER_ERROR_DB_EXCEPTION;
   }
   try {
-    const CString account = storage::CurrentAccountName();
-    statement.bind(1, TAMBER_DB_VERSION_CURRENT);
-    statement.bind(2, account.GetString());
-    statement.bind(3, static_cast<sqlite3_int64>(storage::CurrentLocalFileTime()));
+    storage::BindVersionRow(statement);
     statement.execDML();
   } catch (const CppSQLite3Exception& error) {
     BWLOG_CONDITION(log, u"statement.reset( ) - .bind - .execDML( ); -- exception",
@@ -174,25 +130,16 @@ int CConfigSQL::GetVersioningInfo(VERSIONING_INFO* pVerInfo) {
   }
   CppSQLite3Statement statement;
   try {
-    statement = m_DB.compileStatement(
-        u"select RowID, Version, FullUserName, DateOfCreation from TBWVersioning ORDER BY RowID "
-        u"desc LIMIT 1");
+    statement = m_DB.compileStatement(storage::kSelectLastVersionRow);
   } catch (const CppSQLite3Exception& error) {
-    LogCodeAndMessage(log, u" m_DB.compileStatement( ); -- exception", error);
+    storage::LogDbException(log, u" m_DB.compileStatement( ); -- exception", error);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
   try {
     CppSQLite3Query rows = statement.execQuery();
-    VERSIONING_INFO info;
-    if (!rows.eof()) {
-      info.RowID = rows.fieldValue(u"RowID");
-      info.Version = rows.fieldValue(u"Version");
-      info.FullUserName = rows.fieldValue(u"FullUserName");
-      info.DateOfCreation = rows.fieldValue(u"DateOfCreation");
-    }
-    *pVerInfo = std::move(info);
+    *pVerInfo = storage::ReadVersionRow(rows);
   } catch (const CppSQLite3Exception& error) {
-    LogCodeAndMessage(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
+    storage::LogDbException(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
   return TAMBER_SUCCESS;
@@ -246,7 +193,7 @@ LONGLONG CConfigSQL::GetLastRowID() {
     for (; text && *text >= u'0' && *text <= u'9'; ++text) value = value * 10 + (*text - u'0');
     return value;
   } catch (const CppSQLite3Exception& error) {
-    LogCodeAndMessage(log, u"catch( CppSQLite3Exception & Err )", error);
+    storage::LogDbException(log, u"catch( CppSQLite3Exception & Err )", error);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
 }
@@ -256,7 +203,7 @@ int CConfigSQL::GetRecordsCount() {
   try {
     return m_DB.execScalar(u"select count(*) from TBWEncTable;");
   } catch (const CppSQLite3Exception& error) {
-    LogCodeAndMessage(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
+    storage::LogDbException(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
 }

@@ -43,7 +43,6 @@ class CConfigSQL {
   CString GetDBFilePath() const { return m_szDBFilePath; }
 
  private:
-  bool IsEmptyDatabase();
   void CloseQuietly();
 
   CppSQLite3DB m_DB;

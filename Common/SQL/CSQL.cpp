@@ -6,9 +6,9 @@
 
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/DbFailure.h"
+#include "Common/SQL/DbFileAccess.h"
 #include "Common/SQL/SQLSavepoint.h"
 #include "Common/SQL/StorageResults.h"
-#include "Common/SQL/VersionStamp.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 
@@ -39,20 +39,6 @@ constexpr SchemaStep kSchema[] = {
     {u"CREATE INDEX MessageIDIndex ON TBWMessagesData(MessageID)",
      u"m_DB.execDML( CREATE INDEX ); -- exception"},
 };
-constexpr const char16_t* kCreateVersioning =
-    u"CREATE TABLE TBWVersioning( RowID INTEGER PRIMARY KEY, Version CHAR(5),FullUserName "
-    u"NVARCHAR(500),DateOfCreation BIGINT );";
-
-bool PathExists(const char16_t* path) {
-  std::error_code ec;
-  return path && *path && std::filesystem::exists(platform::ToFsPath(path), ec);
-}
-
-void LogException(LOGGER::CBWFuncLog& log, const char16_t* condition,
-                  const CppSQLite3Exception& error) {
-  BWLOG_CONDITION(log, condition, LOGGER::SEVERITY_FAILURE);
-  log.LogFormat(u"Error code = %d, Error Message = %s", error.errorCode(), error.errorMessage());
-}
 
 // The value of an archive file name: canonical decimal digits only ("7", not "007", "7-journal"
 // or "conf"); -1 for anything else. At most 18 digits, so the value and its successor fit.
@@ -72,10 +58,7 @@ CSQL::CSQL() = default;
 
 CSQL::~CSQL() {
   FinalizeSlots();
-  try {
-    m_DB.close();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { m_DB.close(); });
 }
 
 // ---------------------------------------------------------------- file naming
@@ -125,30 +108,23 @@ void CSQL::GetNewFileName(const char16_t* pszLast, char16_t* pszNext) {
 
 // ---------------------------------------------------------------- open and close
 
-BOOL CSQL::IsEmptyDatabase() {
-  return m_DB.execScalar(u"select count(*) from sqlite_master;") == 0;
-}
-
 int CSQL::CloseAfterFailedOpen(int result) {
   FinalizeSlots();
-  try {
-    m_DB.close();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { m_DB.close(); });
   return result;
 }
 
 int CSQL::OpenDB(const char16_t* pszFilePath) {
   LOGGER::CBWFuncLog log(u"CSQL::OpenDB");
   m_dwBytesAdded = 0;
-  bool bNewFile = !PathExists(pszFilePath);
+  bool bNewFile = !storage::DatabaseFileExists(pszFilePath);
   try {
     log.WriteLog(CString(u"BEFORE m_DB.open( pszFilePath );"));
     m_DB.open(pszFilePath);
     log.WriteLog(CString(u"AFTER m_DB.open( pszFilePath );"));
     // A file without any table is one whose creation never committed (a crash or a full disk in
     // the middle): it holds nothing, so it is made again instead of failing on every open.
-    if (!bNewFile && IsEmptyDatabase()) bNewFile = true;
+    if (!bNewFile && storage::IsEmptyDatabase(m_DB)) bNewFile = true;
     if (!bNewFile) {
       log.WriteLog(CString(u"BEFORE DBUpdate"));
       const int nRet = DBUpdate();
@@ -205,7 +181,8 @@ void CSQL::FinalizeSlots() {
     try {
       slot.statement.finalize();
     } catch (const CppSQLite3Exception& error) {
-      LogException(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )", error);
+      storage::LogDbException(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )",
+                              error);
     }
     slot.query = kNoQuery;
   }
@@ -216,25 +193,12 @@ void CSQL::CloseDB() {
   FinalizeSlots();
   m_dwBytesAdded = 0;
   m_dwFileSizeAtOpen = 0;
-  try {
-    m_DB.close();
-  } catch (const CppSQLite3Exception& error) {
-    LogException(log, u"catch( CppSQLite3Exception & Err ).. m_DB.close( )", error);
-  }
+  storage::CloseDatabase(m_DB, log, u"catch( CppSQLite3Exception & Err ).. m_DB.close( )");
 }
 
 BOOL CSQL::OpenDBForRead(const char16_t* pszFilePath) {
   LOGGER::CBWFuncLog log(u"CSQL::OpenDBForRead");
-  if (!PathExists(pszFilePath)) {
-    BWLOG_CONDITION(log, u"if( ! PathFileExists( pszFilePath ) )", LOGGER::SEVERITY_FAILURE);
-    return FALSE;
-  }
-  try {
-    m_DB.open(pszFilePath);
-  } catch (const CppSQLite3Exception& error) {
-    LogException(log, u"catch( CppSQLite3Exception & Err )", error);
-    return FALSE;
-  }
+  if (!storage::OpenDatabaseForRead(m_DB, pszFilePath, log)) return FALSE;
   m_szDBFilePath = pszFilePath;
   return TRUE;
 }
@@ -242,11 +206,7 @@ BOOL CSQL::OpenDBForRead(const char16_t* pszFilePath) {
 void CSQL::CloseReadDB() {
   LOGGER::CBWFuncLog log(u"CSQL::CloseReadDB");
   FinalizeSlots();
-  try {
-    m_DB.close();
-  } catch (const CppSQLite3Exception& error) {
-    LogException(log, u"catch( CppSQLite3Exception & Err ).. m_DB.close( )", error);
-  }
+  storage::CloseDatabase(m_DB, log, u"catch( CppSQLite3Exception & Err ).. m_DB.close( )");
 }
 
 // ---------------------------------------------------------------- schema and versions
@@ -258,7 +218,7 @@ BOOL CSQL::CreateTable() {
     // One transaction: a crash or a full disk half-way leaves an empty file, never one that opens
     // as an archive and then refuses every row.
     CSQLSavepoint schema(m_DB, u"CreateTable");
-    m_DB.execDML(kCreateVersioning);
+    m_DB.execDML(storage::kCreateVersioningTable);
     if (SetVersion() != TAMBER_SUCCESS) return FALSE;
     for (const SchemaStep& step : kSchema) {
       failure = step.failure;
@@ -276,14 +236,10 @@ BOOL CSQL::CreateTable() {
 
 int CSQL::SetVersion() {
   LOGGER::CBWFuncLog log(u"CSQL::SetVersion");
-  try {
-    m_statement.finalize();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { m_statement.finalize(); });
   m_nStatementQuery = kNoQuery;
   try {
-    m_statement = m_DB.compileStatement(
-        u"INSERT INTO TBWVersioning( Version, FullUserName, DateOfCreation )VALUES( ?, ?, ? )");
+    m_statement = m_DB.compileStatement(storage::kInsertVersionRow);
   } catch (const CppSQLite3Exception& error) {
     BWLOG_CONDITION(log, u" m_statement.compileStatement( ); -- exception",
                     LOGGER::SEVERITY_FAILURE);
@@ -293,11 +249,8 @@ int CSQL::SetVersion() {
   }
   int nRet = TAMBER_SUCCESS;
   try {
-    const CString account = storage::CurrentAccountName();
     m_statement.reset();
-    m_statement.bind(1, TAMBER_DB_VERSION_CURRENT);
-    m_statement.bind(2, account.GetString());
-    m_statement.bind(3, static_cast<sqlite3_int64>(storage::CurrentLocalFileTime()));
+    storage::BindVersionRow(m_statement);
     m_statement.execDML();
   } catch (const CppSQLite3Exception& error) {
     BWLOG_CONDITION(log, u"m_statement.reset( ) - .bind - .execDML( ); -- exception",
@@ -306,10 +259,7 @@ int CSQL::SetVersion() {
     nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
                            u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
   }
-  try {
-    m_statement.finalize();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { m_statement.finalize(); });
   log.LogReturn(nRet);
   return nRet;
 }

@@ -126,7 +126,6 @@ class CSQL {
   void UseSlot(int& slotQuery, CppSQLite3Statement& slot, int query, const char16_t* sql,
                bool swallowFinalizeError);
   void FinalizeSlots();
-  BOOL IsEmptyDatabase();
   int CloseAfterFailedOpen(int result);
   int ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags);
 

@@ -3,6 +3,7 @@
 
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/CppSQLite3Exception.h"
+#include "Common/SQL/DbFileAccess.h"
 #include "Common/SQL/MessageContainer.h"
 #include "Common/SQL/StorageResults.h"
 #include "Platform/Logging/BWLog.h"
@@ -80,10 +81,7 @@ class ResetWhenDone {
  public:
   explicit ResetWhenDone(CppSQLite3Statement& statement) : m_statement(statement) {}
   ~ResetWhenDone() {
-    try {
-      m_statement.reset();
-    } catch (const CppSQLite3Exception&) {
-    }
+    IgnoreSqliteError([this] { m_statement.reset(); });
   }
   ResetWhenDone(const ResetWhenDone&) = delete;
   ResetWhenDone& operator=(const ResetWhenDone&) = delete;
@@ -95,6 +93,47 @@ class ResetWhenDone {
 void LogCode(LOGGER::CBWFuncLog& log, const char16_t* condition, const CppSQLite3Exception& error) {
   BWLOG_CONDITION(log, condition, LOGGER::SEVERITY_FAILURE);
   log.LogFormat(u"Exception %d", error.errorCode());
+}
+
+constexpr const char16_t* kCaughtDbException =
+    u" catch( CppSQLite3Exception & Err...; -- exception";
+
+// Runs a reader's body and turns what it throws into the readers' results: a database failure
+// gives -48 (logged under |condition| unless that is null); running out of memory gives 0, logged
+// as the return value.
+template <class Body>
+int ReadGuarded(LOGGER::CBWFuncLog& log, const char16_t* condition, Body&& body) {
+  try {
+    return body();
+  } catch (const CppSQLite3Exception& error) {
+    if (condition) LogCode(log, condition, error);
+    return TAMBER_ERROR_DB_EXCEPTION;
+  } catch (const std::bad_alloc&) {
+    log.LogReturn(0);
+    return 0;
+  }
+}
+
+// The listed messages' rows; the ids are rewritten as integers.
+CString MessagesInListSql(const char16_t* pszIDs) {
+  CString sql;
+  sql.Format(
+      u"select MessageID, Sender, SenderMail, MailTo, Subject, MessageDT, EntryDT, FolderPath, "
+      u"Flags from TBWMessages WHERE MessageID IN (%s)",
+      IdListFromText(pszIDs));
+  return sql;
+}
+
+// False, logged under |condition|, when the statement does not compile.
+bool CompileLogged(CppSQLite3DB& db, const CString& sql, CppSQLite3Statement& statement,
+                   LOGGER::CBWFuncLog& log, const char16_t* condition) {
+  try {
+    statement = db.compileStatement(sql);
+  } catch (const CppSQLite3Exception& error) {
+    LogCode(log, condition, error);
+    return false;
+  }
+  return true;
 }
 
 int DeliverMessage(const BYTE* pBlob, int nLen, int nFlags, const char16_t* pszPassword,
@@ -123,7 +162,7 @@ int CSQL::GetMsgs(int nMax, ARCHIVED_MAIL_INFO* pInfos) {
     }
   } catch (const CppSQLite3Exception& error) {
     // Reported, not thrown: no caller expects a database exception from here.
-    LogCode(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
+    LogCode(log, kCaughtDbException, error);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
   return 0;
@@ -136,11 +175,7 @@ int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender, const c
   int ignoredCount = 0;
   int& count = pnCount ? *pnCount : ignoredCount;
   count = 0;
-  CString sql;
-  sql.Format(
-      u"select MessageID, Sender, SenderMail, MailTo, Subject, MessageDT, EntryDT, FolderPath, "
-      u"Flags from TBWMessages WHERE MessageID IN (%s)",
-      IdListFromText(pszIDs));
+  CString sql = MessagesInListSql(pszIDs);
   const bool bySender = pszSender && *pszSender;
   const bool byMailTo = pszMailTo && *pszMailTo;
   if (bySender) sql += u" AND (Sender LIKE ? OR SenderMail LIKE ?)";
@@ -148,13 +183,10 @@ int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender, const c
   if (bOnlyWithAttachments) sql += u" AND (Flags & 256) <> 0";
 
   CppSQLite3Statement statement;
-  try {
-    statement = m_DB.compileStatement(sql);
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u"m_DB.compileStatement( ); -- exception", error);
+  if (!CompileLogged(m_DB, sql, statement, log, u"m_DB.compileStatement( ); -- exception")) {
     return TAMBER_ERROR_DB_EXCEPTION;
   }
-  try {
+  return ReadGuarded(log, kCaughtDbException, [&] {
     int param = 1;
     if (bySender) {
       const CString pattern = CString(u"%") + pszSender + u"%";
@@ -168,45 +200,27 @@ int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender, const c
       FillMailInfo(query, pInfos[read], true, m_szDBFilePath);
       query.nextRow();
     }
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  } catch (const std::bad_alloc&) {
-    log.LogReturn(0);
-    return 0;
-  }
-  return TAMBER_SUCCESS;
+    return TAMBER_SUCCESS;
+  });
 }
 
 int CSQL::GetMsgsData(BOOL bByMessageDT, const char16_t* pszIDs, MAILS_BY_DATE* pMails) {
   LOGGER::CBWFuncLog log(u"CSQL::GetMsgsData");
   if (!pMails) return 0;
-  CString sql;
-  sql.Format(
-      u"select MessageID, Sender, SenderMail, MailTo, Subject, MessageDT, EntryDT, FolderPath, "
-      u"Flags from TBWMessages WHERE MessageID IN (%s)",
-      IdListFromText(pszIDs));
   CppSQLite3Statement statement;
-  try {
-    statement = m_DB.compileStatement(sql);
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" m_DB.compileStatement( ); -- exception", error);
+  if (!CompileLogged(m_DB, MessagesInListSql(pszIDs), statement, log,
+                     u" m_DB.compileStatement( ); -- exception")) {
     return TAMBER_ERROR_DB_EXCEPTION;
   }
-  try {
+  return ReadGuarded(log, nullptr, [&] {
     for (CppSQLite3Query query = statement.execQuery(); !query.eof(); query.nextRow()) {
       ARCHIVED_MAIL_INFO info;
       FillMailInfo(query, info, true, m_szDBFilePath);
       const ULONGLONG key = ParseUnsigned(bByMessageDT ? info.MessageDT : info.EntryDT);
       pMails->emplace(key, std::move(info));
     }
-  } catch (const CppSQLite3Exception&) {
-    return TAMBER_ERROR_DB_EXCEPTION;
-  } catch (const std::bad_alloc&) {
-    log.LogReturn(0);
-    return 0;
-  }
-  return TAMBER_SUCCESS;
+    return TAMBER_SUCCESS;
+  });
 }
 
 int CSQL::GetMsgData(LONGLONG lMessageID, ARCHIVED_MAIL_INFO* pInfo) {
@@ -249,9 +263,11 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
   if (!phData) return 0;
   VERSIONING_INFO version;
   GetVersioningInfo(&version);
-  int nRet = 0;
   ExtractedMessage message;
-  try {
+  // Stays false after an early return or an exception: those results are returned unlogged.
+  bool bDelivered = false;
+  const int nRet = ReadGuarded(log, kCaughtDbException, [&] {
+    int result = 0;
     if (version.Version == TAMBER_DB_VERSION_1) {
       UseSlot(m_nStatementQuery, m_statement, kQueryVersion1Data,
               u"select Flags, MessageData from TBWMessages where MessageID = ?", false);
@@ -263,14 +279,14 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
       const int flags = ParseInt32(rows.fieldValue(u"Flags"));
       int length = 0;
       const BYTE* blob = rows.getBlobField(u"MessageData", length);
-      nRet = DeliverMessage(blob, length, flags, pszPassword, message);
+      result = DeliverMessage(blob, length, flags, pszPassword, message);
     } else {
       int flags = 0;
       // A failed flags read stops here: unpacking the data as raw bytes would hand out a
       // container (or encrypted bytes) as if it were the message.
-      nRet = ReadFlags(lMessageID, kQueryFlags,
-                       u"select Flags from TBWMessages where MessageID = ?", flags);
-      if (nRet != TAMBER_SUCCESS) return nRet;
+      result = ReadFlags(lMessageID, kQueryFlags,
+                         u"select Flags from TBWMessages where MessageID = ?", flags);
+      if (result != TAMBER_SUCCESS) return result;
       UseSlot(m_nMsgDataBinQuery, m_statementMsgDataBin, kQueryMessageData,
               u"select MessageData from TBWMessagesData where MessageID = ?", false);
       ResetWhenDone done(m_statementMsgDataBin);
@@ -280,15 +296,12 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
       if (rows.eof()) return TAMBER_ERROR_NO_DATA;
       int length = 0;
       const BYTE* blob = rows.getBlobField(u"MessageData", length);
-      nRet = DeliverMessage(blob, length, flags, pszPassword, message);
+      result = DeliverMessage(blob, length, flags, pszPassword, message);
     }
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  } catch (const std::bad_alloc&) {
-    log.LogReturn(0);
-    return 0;
-  }
+    bDelivered = true;
+    return result;
+  });
+  if (!bDelivered) return nRet;
   if (nRet == TAMBER_SUCCESS) *phData = message.hData;
   log.LogReturn(nRet);
   return nRet;
@@ -298,8 +311,7 @@ int CSQL::GetConvertingMsgData(LONGLONG lMessageID, const char16_t* pszPassword,
                                CONVERTING_MSG_DATA* pData) {
   LOGGER::CBWFuncLog log(u"CSQL::GetConvertingMsgData");
   if (!pData) return -1;
-  int nRet = 0;
-  try {
+  return ReadGuarded(log, kCaughtDbException, [&] {
     UseSlot(m_nStatementQuery, m_statement, kQueryConverting,
             u"select Sender, SenderMail, MailTo, Subject, EntryDT, FolderPath, Flags, Deleted, "
             u"ModificationNumber, PasswordID, MessageSize, MessageData from TBWMessages where "
@@ -323,20 +335,14 @@ int CSQL::GetConvertingMsgData(LONGLONG lMessageID, const char16_t* pszPassword,
     int length = 0;
     const BYTE* blob = rows.getBlobField(u"MessageData", length);
     ExtractedMessage message;
-    nRet = DeliverMessage(blob, length, pData->Flags, pszPassword, message);
+    const int nRet = DeliverMessage(blob, length, pData->Flags, pszPassword, message);
     if (nRet == TAMBER_SUCCESS) {
       pData->hMsgData = message.hData;
       pData->dwMsgSize = message.dwSize;
       if (pData->Flags & TAMBER_FLAG_ZIPPED) pData->EntryName = message.EntryName;
     }
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  } catch (const std::bad_alloc&) {
-    log.LogReturn(0);
-    return 0;
-  }
-  return nRet;
+    return nRet;
+  });
 }
 
 int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int nLimit,
@@ -349,11 +355,8 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
                            : u"select MessageID, EntryDT from TBWMessages WHERE Deleted = 0 AND "
                              u"EntryDT >= ? AND EntryDT <= ? ORDER BY EntryDT");
   sql.AppendFormat(bAscending ? u" LIMIT %d" : u" desc LIMIT %d", nLimit);
-  try {
-    try {
-      m_statement.finalize();
-    } catch (const CppSQLite3Exception&) {
-    }
+  return ReadGuarded(log, nullptr, [&] {
+    IgnoreSqliteError([this] { m_statement.finalize(); });
     m_nStatementQuery = kNoQuery;
     m_statement = m_DB.compileStatement(sql);
     m_nStatementQuery = bByMessageDT ? kQueryTopByMessageDT : kQueryTopByEntryDT;
@@ -367,13 +370,8 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
       pTopMails->emplace(ParseUnsigned(rows.fieldValue(dateColumn)),
                          std::make_pair(std::move(id), nTag));
     }
-  } catch (const CppSQLite3Exception&) {
-    return TAMBER_ERROR_DB_EXCEPTION;
-  } catch (const std::bad_alloc&) {
-    log.LogReturn(0);
-    return 0;
-  }
-  return TAMBER_SUCCESS;
+    return TAMBER_SUCCESS;
+  });
 }
 
 int CSQL::GetVersioningInfo(VERSIONING_INFO* pVerInfo) {
@@ -386,16 +384,13 @@ int CSQL::GetVersioningInfo(VERSIONING_INFO* pVerInfo) {
   try {
     m_statement.finalize();
   } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )",
-                    LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Error code = %d, Error Message = %s", error.errorCode(), error.errorMessage());
+    storage::LogDbException(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )",
+                            error);
   }
   m_nStatementQuery = kNoQuery;
   try {
     log.WriteLog(CString(u"BEFORE m_DB.compileStatement"));
-    m_statement = m_DB.compileStatement(
-        u"select RowID, Version, FullUserName, DateOfCreation from TBWVersioning ORDER BY RowID "
-        u"desc LIMIT 1");
+    m_statement = m_DB.compileStatement(storage::kSelectLastVersionRow);
     log.WriteLog(CString(u"AFTER m_DB.compileStatement"));
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u" m_DB.compileStatement( ); -- exception", error);
@@ -404,22 +399,12 @@ int CSQL::GetVersioningInfo(VERSIONING_INFO* pVerInfo) {
   int nRet = TAMBER_SUCCESS;
   try {
     CppSQLite3Query rows = m_statement.execQuery();
-    VERSIONING_INFO info;
-    if (!rows.eof()) {
-      info.RowID = Text(rows, u"RowID");
-      info.Version = Text(rows, u"Version");
-      info.FullUserName = Text(rows, u"FullUserName");
-      info.DateOfCreation = Text(rows, u"DateOfCreation");
-    }
-    *pVerInfo = std::move(info);
+    *pVerInfo = storage::ReadVersionRow(rows);
   } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
+    LogCode(log, kCaughtDbException, error);
     nRet = TAMBER_ERROR_DB_EXCEPTION;
   }
-  try {
-    m_statement.finalize();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { m_statement.finalize(); });
   return nRet;
 }
 
@@ -431,7 +416,7 @@ int CSQL::GetRecordsCount(BOOL bNotDeletedOnly) {
   try {
     return m_DB.execScalar(sql);
   } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
+    LogCode(log, kCaughtDbException, error);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
 }

@@ -24,3 +24,13 @@ class CppSQLite3Exception {
   int m_nErrCode;
   CString m_strErrMess;
 };
+
+// Runs |step| (a finalize, a reset, a close) where its failure can change nothing: on cleanup
+// paths and before a statement is replaced. A CppSQLite3Exception it throws is dropped.
+template <class Step>
+void IgnoreSqliteError(Step&& step) {
+  try {
+    step();
+  } catch (const CppSQLite3Exception&) {
+  }
+}

@@ -32,10 +32,7 @@ CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
 
 CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
   if (this != &other) {
-    try {
-      finalize();
-    } catch (const CppSQLite3Exception&) {
-    }
+    IgnoreSqliteError([this] { finalize(); });
     m_pDB = other.m_pDB;
     m_pVM = std::exchange(other.m_pVM, nullptr);
     m_bEof = std::exchange(other.m_bEof, true);
@@ -46,10 +43,7 @@ CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
 }
 
 CppSQLite3Query::~CppSQLite3Query() {
-  try {
-    finalize();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { finalize(); });
 }
 
 bool CppSQLite3Query::eof() {

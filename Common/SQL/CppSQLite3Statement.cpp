@@ -17,10 +17,7 @@ CppSQLite3Statement::CppSQLite3Statement(CppSQLite3Statement&& other) noexcept
 
 CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other) noexcept {
   if (this != &other) {
-    try {
-      finalize();
-    } catch (const CppSQLite3Exception&) {
-    }
+    IgnoreSqliteError([this] { finalize(); });
     m_pDB = other.m_pDB;
     m_pVM = std::exchange(other.m_pVM, nullptr);
   }
@@ -28,10 +25,7 @@ CppSQLite3Statement& CppSQLite3Statement::operator=(CppSQLite3Statement&& other)
 }
 
 CppSQLite3Statement::~CppSQLite3Statement() {
-  try {
-    finalize();
-  } catch (const CppSQLite3Exception&) {
-  }
+  IgnoreSqliteError([this] { finalize(); });
 }
 
 int CppSQLite3Statement::execDML() {

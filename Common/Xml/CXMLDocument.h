@@ -289,9 +289,18 @@ class CXMLDocument {
   void ShiftFollowingOffsets(int iPos, int delta, bool bAfterPos);
   void ShiftSubtree(int iPos, int delta);
   void AdjustAfterEdit(int iPosParent, int iPos, int delta);
+  // Points |token| at the attributes of the element at |iPos| (|element| true) or of the current
+  // processing instruction; false when |iPos| is neither.
+  bool StartAttributeScan(int iPos, TokenPos& token, bool& element) const;
+  // Takes |diff| characters added to (or, negative, removed from) that start tag into the
+  // positions.
+  void AdjustAfterAttributeEdit(int iPos, bool element, int diff);
   void LinkElement(int iPosParent, int iPosRef, int iPos);
   int UnlinkElement(int iPos);
   int InsertNodeText(int iPosParent, int& iPosRef, NodeRequest& request);
+  // Where a new node goes: under the current element (MNF_CHILD, after the current child) or
+  // after the current position; after a current non-element node, |request| gets its range.
+  void InsertionPlace(int flags, NodeRequest& request, int& iPosParent, int& iPosRef) const;
   static bool BuildNodeText(int nodeType, const char16_t* text, std::u16string& markup);
   int RemoveElementAt(int iPos);
   void RemoveNodeAt(int& iPosParent, int& iPos, int& nodeType, int& offset, int& length);

@@ -231,16 +231,8 @@ bool CXMLDocument::BuildNodeText(int nodeType, const char16_t* text, std::u16str
 
 // ---- Adding ----
 
-bool CXMLDocument::AddElement(const char16_t* name, const char16_t* value, int flags) {
-  const std::u16string_view nameText = name ? std::u16string_view(name) : std::u16string_view();
-  const std::u16string_view valueText = value ? std::u16string_view(value) : std::u16string_view();
-  if ((flags & MNF_CHILD) && !m_iPos) return false;
-  if ((flags & MNF_WITHNOEND) && !valueText.empty()) return false;
-  if (nameText.empty()) return false;
-
-  NodeRequest request;
-  request.nFlags = flags;
-  int iPosParent, iPosRef;
+void CXMLDocument::InsertionPlace(int flags, NodeRequest& request, int& iPosParent,
+                                  int& iPosRef) const {
   if (flags & MNF_CHILD) {
     iPosParent = m_iPos;
     iPosRef = m_iPosChild;
@@ -252,6 +244,19 @@ bool CXMLDocument::AddElement(const char16_t* name, const char16_t* value, int f
       request.nLength = m_nNodeLength;
     }
   }
+}
+
+bool CXMLDocument::AddElement(const char16_t* name, const char16_t* value, int flags) {
+  const std::u16string_view nameText = name ? std::u16string_view(name) : std::u16string_view();
+  const std::u16string_view valueText = value ? std::u16string_view(value) : std::u16string_view();
+  if ((flags & MNF_CHILD) && !m_iPos) return false;
+  if ((flags & MNF_WITHNOEND) && !valueText.empty()) return false;
+  if (nameText.empty()) return false;
+
+  NodeRequest request;
+  request.nFlags = flags;
+  int iPosParent, iPosRef;
+  InsertionPlace(flags, request, iPosParent, iPosRef);
 
   int startTagLength, endTagLength, length;
   std::u16string& markup = request.strMarkup;
@@ -348,10 +353,8 @@ bool CXMLDocument::AddNode(int nodeType, const char16_t* text, int flags) {
 
 // ---- Attributes ----
 
-bool CXMLDocument::SetAttribute(int iPos, const char16_t* name, const char16_t* value) {
-  if (!name || !*name) return false;
-  TokenPos token(m_strDoc, m_nDocFlags);
-  const bool element = m_nNodeType == MNT_ELEMENT && IsValidPosition(iPos);
+bool CXMLDocument::StartAttributeScan(int iPos, TokenPos& token, bool& element) const {
+  element = m_nNodeType == MNT_ELEMENT && IsValidPosition(iPos);
   if (element) {
     token.nNext = Elem(iPos).nStart + 1;
   } else if (m_nNodeType == MNT_PROCESSING_INSTRUCTION && iPos == m_iPos) {
@@ -359,6 +362,26 @@ bool CXMLDocument::SetAttribute(int iPos, const char16_t* name, const char16_t* 
   } else {
     return false;
   }
+  return true;
+}
+
+void CXMLDocument::AdjustAfterAttributeEdit(int iPos, bool element, int diff) {
+  if (element) {
+    XMLElementPos& rec = Elem(iPos);
+    rec.SetStartTagLen(rec.StartTagLen() + diff);
+    rec.nLength += diff;
+    ShiftFollowingOffsets(iPos, diff, false);
+  } else {
+    AdjustAfterEdit(m_iPosParent, m_iPos, diff);
+    m_nNodeLength += diff;
+  }
+}
+
+bool CXMLDocument::SetAttribute(int iPos, const char16_t* name, const char16_t* value) {
+  if (!name || !*name) return false;
+  TokenPos token(m_strDoc, m_nDocFlags);
+  bool element = false;
+  if (!StartAttributeScan(iPos, token, element)) return false;
   const std::u16string quoted =
       u"\"" + EscapeText(value ? value : u"", MNF_ESCAPEQUOTES).str() + u"\"";
   int at, length;
@@ -393,15 +416,7 @@ bool CXMLDocument::SetAttribute(int iPos, const char16_t* name, const char16_t* 
   const int diff = static_cast<int>(replacement.size()) - length;
   if (element && Elem(iPos).StartTagLen() + diff > XMLElementPos::MAX_START_TAG) return false;
   ReplaceText(at, length, replacement);
-  if (element) {
-    XMLElementPos& rec = Elem(iPos);
-    rec.SetStartTagLen(rec.StartTagLen() + diff);
-    rec.nLength += diff;
-    ShiftFollowingOffsets(iPos, diff, false);
-  } else {
-    AdjustAfterEdit(m_iPosParent, m_iPos, diff);
-    m_nNodeLength += diff;
-  }
+  AdjustAfterAttributeEdit(iPos, element, diff);
   return true;
 }
 
@@ -412,28 +427,14 @@ bool CXMLDocument::SetAttribute(int iPos, const char16_t* name, int value) {
 bool CXMLDocument::RemoveAttribute(int iPos, const char16_t* name) {
   if (!name) return false;
   TokenPos token(m_strDoc, m_nDocFlags);
-  const bool element = m_nNodeType == MNT_ELEMENT && IsValidPosition(iPos);
-  if (element) {
-    token.nNext = Elem(iPos).nStart + 1;
-  } else if (m_nNodeType == MNT_PROCESSING_INSTRUCTION && iPos == m_iPos) {
-    token.nNext = m_nNodeOffset + 2;
-  } else {
-    return false;
-  }
+  bool element = false;
+  if (!StartAttributeScan(iPos, token, element)) return false;
   if (!token.FindAttribute(name)) return false;
   const int from = token.nPreSpaceStart;
   const int to = token.nR + 1 + ((token.nTokenFlags & TOKEN_QUOTED) ? 1 : 0);
   const int diff = from - to;
   ReplaceText(from, to - from, {});
-  if (element) {
-    XMLElementPos& rec = Elem(iPos);
-    rec.SetStartTagLen(rec.StartTagLen() + diff);
-    rec.nLength += diff;
-    ShiftFollowingOffsets(iPos, diff, false);
-  } else {
-    AdjustAfterEdit(m_iPosParent, m_iPos, diff);
-    m_nNodeLength += diff;
-  }
+  AdjustAfterAttributeEdit(iPos, element, diff);
   return true;
 }
 
@@ -590,17 +591,7 @@ bool CXMLDocument::AddSubDocument(const char16_t* markup, int flags) {
   NodeRequest request;
   request.nFlags = flags & ~MNF_REPLACE;
   int iPosParent, iPosRef;
-  if (flags & MNF_CHILD) {
-    iPosParent = m_iPos;
-    iPosRef = m_iPosChild;
-  } else {
-    iPosParent = m_iPosParent;
-    iPosRef = m_iPos;
-    if (m_nNodeType > MNT_ELEMENT) {
-      request.nStart = m_nNodeOffset;
-      request.nLength = m_nNodeLength;
-    }
-  }
+  InsertionPlace(flags, request, iPosParent, iPosRef);
 
   // The markup is parsed alone under a temporary record, then moved into place.
   const int iPosTemp = AllocatePosition();

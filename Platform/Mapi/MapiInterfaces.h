@@ -27,6 +27,9 @@ inline constexpr BOOKMARK BOOKMARK_CURRENT = 1;
 inline constexpr BOOKMARK BOOKMARK_END = 2;
 inline constexpr ULONG TBL_NOWAIT = 0x00000001u;
 inline constexpr ULONG TBL_NOADVANCE = 0x00000001u;
+inline constexpr ULONG TBLSTAT_COMPLETE = 0;
+inline constexpr ULONG TBLTYPE_SNAPSHOT = 0;
+inline constexpr ULONG TBLTYPE_DYNAMIC = 2;
 
 struct IMAPIProp : IUnknown {
   virtual HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) = 0;

@@ -9,6 +9,21 @@
 #include "Platform/Mapi/RowTable.h"
 
 namespace platform::mapi {
+namespace {
+
+// A table with a row per item: the item's properties and its number under `numberTag`.
+template <class Item>
+LPMAPITABLE TableOf(const std::vector<Item>& items, ULONG Item::*number, ULONG numberTag) {
+  std::vector<PropertyMap> rows;
+  for (const Item& item : items) {
+    PropertyMap row = item.props;
+    row[PROP_ID(numberTag)] = MakeLong(numberTag, static_cast<LONG>(item.*number));
+    rows.push_back(std::move(row));
+  }
+  return new RowTable(std::move(rows));
+}
+
+}  // namespace
 
 MessageOnStorage::MessageOnStorage(MessageData data, std::shared_ptr<NamedPropertyMap> names,
                                    bool writable, Saver saver)
@@ -75,13 +90,7 @@ HRESULT MessageOnStorage::CopyTo(ULONG, LPCIID, LPSPropTagArray excludedProps, U
 
 HRESULT MessageOnStorage::GetAttachmentTable(ULONG, LPMAPITABLE* table) {
   if (!table) return MAPI_E_INVALID_PARAMETER;
-  std::vector<PropertyMap> rows;
-  for (const auto& attachment : m_data.attachments) {
-    PropertyMap row = attachment.props;
-    row[PROP_ID(PR_ATTACH_NUM)] = MakeLong(PR_ATTACH_NUM, static_cast<LONG>(attachment.number));
-    rows.push_back(std::move(row));
-  }
-  *table = new RowTable(std::move(rows));
+  *table = TableOf(m_data.attachments, &AttachmentData::number, PR_ATTACH_NUM);
   return S_OK;
 }
 
@@ -118,13 +127,7 @@ HRESULT MessageOnStorage::DeleteAttach(ULONG attachmentNumber, ULONG_PTR, LPMAPI
 
 HRESULT MessageOnStorage::GetRecipientTable(ULONG, LPMAPITABLE* table) {
   if (!table) return MAPI_E_INVALID_PARAMETER;
-  std::vector<PropertyMap> rows;
-  for (const auto& recipient : m_data.recipients) {
-    PropertyMap row = recipient.props;
-    row[PROP_ID(PR_ROWID)] = MakeLong(PR_ROWID, static_cast<LONG>(recipient.rowId));
-    rows.push_back(std::move(row));
-  }
-  *table = new RowTable(std::move(rows));
+  *table = TableOf(m_data.recipients, &RecipientData::rowId, PR_ROWID);
   return S_OK;
 }
 

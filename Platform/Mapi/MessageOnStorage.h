@@ -14,7 +14,7 @@
 
 namespace platform::mapi {
 
-class MessageOnStorage final : public PropObject<IMessage> {
+class MessageOnStorage : public PropObject<IMessage> {
  public:
   // Where SaveChanges puts the message's content.
   using Saver = std::function<HRESULT(const MessageData&, const NamedPropertyMap&)>;

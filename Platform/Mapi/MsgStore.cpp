@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "Platform/Mapi/MapiAllocator.h"
-#include "Platform/Mapi/MapiFaults.h"
-#include "Platform/Mapi/PropertyAccess.h"
 #include "Platform/Mapi/StoreFolder.h"
 
 namespace platform::mapi {
@@ -36,82 +34,25 @@ bool SameEntryId(std::span<const std::uint8_t> a, std::span<const std::uint8_t> 
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-MsgStore::MsgStore(std::shared_ptr<MailStore> store) : m_store(std::move(store)) {}
+MsgStore::MsgStore(std::shared_ptr<MailStore> store)
+    : StorePropObject<IMsgStore>(std::move(store), true) {}
 
-HRESULT MsgStore::GetLastError(HRESULT, ULONG, LPMAPIERROR* error) {
-  if (error) *error = nullptr;
-  return S_OK;
-}
 HRESULT MsgStore::SaveChanges(ULONG) { return S_OK; }  // SetProps writes at once
-
-HRESULT MsgStore::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) {
-  HRESULT hr = GetPropsOf(m_store->StoreProps(), tags, flags, count, values);
-  if (SUCCEEDED(hr) && *count > 0 && MapiFaults::Take(FaultPoint::GetProps)) {
-    SPropValue& last = (*values)[*count - 1];
-    last.ulPropTag = CHANGE_PROP_TYPE(last.ulPropTag, PT_ERROR);
-    last.Value.err = MAPI_E_NOT_FOUND;
-    hr = MAPI_W_ERRORS_RETURNED;
-  }
-  return hr;
-}
-
-HRESULT MsgStore::GetPropList(ULONG, LPSPropTagArray* tags) {
-  return GetPropListOf(m_store->StoreProps(), tags);
-}
 
 HRESULT MsgStore::OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN* object) {
   if (object) *object = nullptr;
   return MAPI_E_NO_SUPPORT;
 }
 
-HRESULT MsgStore::SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) {
-  if (problems) *problems = nullptr;
-  HRESULT result = S_OK;
-  HRESULT hr = m_store->UpdateStoreProps([&](PropertyMap& props) {
-    result = SetPropsOn(props, count, values, problems);
-    std::erase_if(props, [](const auto& entry) {
-      return std::find(std::begin(kStoreComputedIds), std::end(kStoreComputedIds), entry.first) !=
-             std::end(kStoreComputedIds);
-    });
-  });
-  return FAILED(hr) ? hr : result;
+PropertyMap MsgStore::CurrentProps(LPSPropTagArray) { return m_store->StoreProps(); }
+
+HRESULT MsgStore::UpdateProps(const std::function<void(PropertyMap&)>& change) {
+  return m_store->UpdateStoreProps(change);
 }
 
-HRESULT MsgStore::DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problems) {
-  if (problems) *problems = nullptr;
-  HRESULT result = S_OK;
-  HRESULT hr = m_store->UpdateStoreProps(
-      [&](PropertyMap& props) { result = DeletePropsOn(props, tags, problems); });
-  return FAILED(hr) ? hr : result;
-}
-
-HRESULT MsgStore::CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG_PTR, LPMAPIPROGRESS, LPCIID, LPVOID,
-                         ULONG, LPSPropProblemArray*) {
-  return MAPI_E_NO_SUPPORT;
-}
-HRESULT MsgStore::CopyProps(LPSPropTagArray, ULONG_PTR, LPMAPIPROGRESS, LPCIID, LPVOID, ULONG,
-                            LPSPropProblemArray*) {
-  return MAPI_E_NO_SUPPORT;
-}
-
-HRESULT MsgStore::GetNamesFromIDs(LPSPropTagArray* tags, LPGUID propertySet, ULONG flags,
-                                  ULONG* count, LPMAPINAMEID** names) {
-  return m_store->WithNames([&](NamedPropertyMap& map) {
-    return GetNamesFromIDsIn(map, tags, propertySet, flags, count, names);
-  });
-}
-
-HRESULT MsgStore::GetIDsFromNames(ULONG count, LPMAPINAMEID* names, ULONG flags,
-                                  LPSPropTagArray* tags) {
-  HRESULT hr = m_store->WithNames(
-      [&](NamedPropertyMap& map) { return GetIDsFromNamesIn(map, count, names, flags, tags); });
-  if (SUCCEEDED(hr) && tags && *tags && (*tags)->cValues > 0 &&
-      MapiFaults::Take(FaultPoint::GetIDsFromNames)) {
-    ULONG& last = (*tags)->aulPropTag[(*tags)->cValues - 1];
-    last = CHANGE_PROP_TYPE(last, PT_ERROR);
-    hr = MAPI_W_ERRORS_RETURNED;
-  }
-  return hr;
+bool MsgStore::IsComputed(ULONG id) const {
+  return std::find(std::begin(kStoreComputedIds), std::end(kStoreComputedIds), id) !=
+         std::end(kStoreComputedIds);
 }
 
 HRESULT MsgStore::Advise(ULONG entryIdSize, LPENTRYID entryId, ULONG eventMask,

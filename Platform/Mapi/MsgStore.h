@@ -7,32 +7,17 @@
 
 #include <memory>
 
-#include "Platform/Mapi/MailStore.h"
-#include "Platform/Mapi/MapiStoreInterfaces.h"
+#include "Platform/Mapi/StorePropObject.h"
 
 namespace platform::mapi {
 
-class MsgStore final : public ComObject<IMsgStore> {
+class MsgStore final : public StorePropObject<IMsgStore> {
  public:
   explicit MsgStore(std::shared_ptr<MailStore> store);
 
-  HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
   HRESULT SaveChanges(ULONG flags) override;
-  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
-  HRESULT GetPropList(ULONG flags, LPSPropTagArray* tags) override;
   HRESULT OpenProperty(ULONG tag, LPCIID iid, ULONG interfaceOptions, ULONG flags,
                        LPUNKNOWN* object) override;
-  HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override;
-  HRESULT DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problems) override;
-  HRESULT CopyTo(ULONG excludedIidCount, LPCIID excludedIids, LPSPropTagArray excludedProps,
-                 ULONG_PTR uiParam, LPMAPIPROGRESS progress, LPCIID iid, LPVOID target, ULONG flags,
-                 LPSPropProblemArray* problems) override;
-  HRESULT CopyProps(LPSPropTagArray includedProps, ULONG_PTR uiParam, LPMAPIPROGRESS progress,
-                    LPCIID iid, LPVOID target, ULONG flags, LPSPropProblemArray* problems) override;
-  HRESULT GetNamesFromIDs(LPSPropTagArray* tags, LPGUID propertySet, ULONG flags, ULONG* count,
-                          LPMAPINAMEID** names) override;
-  HRESULT GetIDsFromNames(ULONG count, LPMAPINAMEID* names, ULONG flags,
-                          LPSPropTagArray* tags) override;
 
   HRESULT Advise(ULONG entryIdSize, LPENTRYID entryId, ULONG eventMask, LPMAPIADVISESINK sink,
                  ULONG_PTR* connection) override;
@@ -49,15 +34,13 @@ class MsgStore final : public ComObject<IMsgStore> {
   HRESULT StoreLogoff(ULONG* flags) override;
   HRESULT NotifyNewMail(LPNOTIFICATION notification) override;
 
-  const std::shared_ptr<MailStore>& Store() const { return m_store; }
-
  protected:
   bool Implements(REFIID iid) const override {
     return iid == IID_IMsgStore || iid == IID_IMAPIProp;
   }
-
- private:
-  std::shared_ptr<MailStore> m_store;
+  PropertyMap CurrentProps(LPSPropTagArray tags) override;
+  HRESULT UpdateProps(const std::function<void(PropertyMap&)>& change) override;
+  bool IsComputed(ULONG id) const override;
 };
 
 // Byte equality of two entry ids; the two forms of a store's id are equal to each other.

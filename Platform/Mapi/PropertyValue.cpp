@@ -41,17 +41,28 @@ Bytes UnicodeToString8(const Bytes& bytes) {
   return Bytes(text.begin(), text.end());
 }
 
-// Fills the multi-valued array `count`/`items` with the fixed-size items.
-template <class T>
-HRESULT FixedArrayOut(const std::vector<Bytes>& items, void* parent, ULONG& count, T*& out) {
-  void* block = nullptr;
-  HRESULT hr = AllocMore(items.size() * sizeof(T), parent, &block);
-  if (FAILED(hr)) return hr;
-  out = static_cast<T*>(block);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    std::memcpy(&out[i], items[i].data(), std::min(items[i].size(), sizeof(T)));
+// A copy of a single binary (as it is), 8-bit string (one zero byte after) or UTF-16 string
+// (whole characters, two zero bytes after) value.
+HRESULT CopyOutVariable(ULONG type, const Bytes& bytes, void* parent, void** block) {
+  if (type == PT_UNICODE) {
+    Bytes even(bytes.begin(), bytes.begin() + (bytes.size() & ~std::size_t{1}));
+    return CopyOut(even, 2, parent, block);
   }
-  count = static_cast<ULONG>(items.size());
+  return CopyOut(bytes, type == PT_STRING8 ? 1 : 0, parent, block);
+}
+
+// Fills a multi-valued array of `size`-byte items. Every such array is a count followed by a
+// pointer to the items, so MVl serves for all of them.
+HRESULT FixedArrayOut(const std::vector<Bytes>& items, std::size_t size, void* parent, _PV& pv) {
+  void* block = nullptr;
+  HRESULT hr = AllocMore(items.size() * size, parent, &block);
+  if (FAILED(hr)) return hr;
+  auto* out = static_cast<std::uint8_t*>(block);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::memcpy(out + i * size, items[i].data(), std::min(items[i].size(), size));
+  }
+  pv.MVl.cValues = static_cast<ULONG>(items.size());
+  pv.MVl.lpl = static_cast<LONG*>(block);
   return S_OK;
 }
 
@@ -116,38 +127,18 @@ HRESULT ToSPropValue(const PropertyValue& value, SPropValue& target, void* paren
       pv.lpguid = static_cast<LPGUID>(block);
       return hr;
     case PT_STRING8:
-      hr = CopyOut(value.bytes, 1, parent, &block);
+      hr = CopyOutVariable(type, value.bytes, parent, &block);
       pv.lpszA = static_cast<LPSTR>(block);
       return hr;
-    case PT_UNICODE: {
-      Bytes even(value.bytes.begin(), value.bytes.begin() + (value.bytes.size() & ~std::size_t{1}));
-      hr = CopyOut(even, 2, parent, &block);
+    case PT_UNICODE:
+      hr = CopyOutVariable(type, value.bytes, parent, &block);
       pv.lpszW = static_cast<LPWSTR>(block);
       return hr;
-    }
     case PT_BINARY:
-      hr = CopyOut(value.bytes, 0, parent, &block);
+      hr = CopyOutVariable(type, value.bytes, parent, &block);
       pv.bin.cb = static_cast<ULONG>(value.bytes.size());
       pv.bin.lpb = static_cast<LPBYTE>(block);
       return hr;
-    case PT_MV_I2:
-      return FixedArrayOut(value.items, parent, pv.MVi.cValues, pv.MVi.lpi);
-    case PT_MV_LONG:
-      return FixedArrayOut(value.items, parent, pv.MVl.cValues, pv.MVl.lpl);
-    case PT_MV_R4:
-      return FixedArrayOut(value.items, parent, pv.MVflt.cValues, pv.MVflt.lpflt);
-    case PT_MV_DOUBLE:
-      return FixedArrayOut(value.items, parent, pv.MVdbl.cValues, pv.MVdbl.lpdbl);
-    case PT_MV_CURRENCY:
-      return FixedArrayOut(value.items, parent, pv.MVcur.cValues, pv.MVcur.lpcur);
-    case PT_MV_APPTIME:
-      return FixedArrayOut(value.items, parent, pv.MVat.cValues, pv.MVat.lpat);
-    case PT_MV_I8:
-      return FixedArrayOut(value.items, parent, pv.MVli.cValues, pv.MVli.lpli);
-    case PT_MV_SYSTIME:
-      return FixedArrayOut(value.items, parent, pv.MVft.cValues, pv.MVft.lpft);
-    case PT_MV_CLSID:
-      return FixedArrayOut(value.items, parent, pv.MVguid.cValues, pv.MVguid.lpguid);
     case PT_MV_BINARY:
     case PT_MV_STRING8:
     case PT_MV_UNICODE: {
@@ -157,19 +148,14 @@ HRESULT ToSPropValue(const PropertyValue& value, SPropValue& target, void* paren
       for (std::size_t i = 0; i < value.items.size(); ++i) {
         void* item = nullptr;
         const Bytes& bytes = value.items[i];
+        hr = CopyOutVariable(type & ~MV_FLAG, bytes, parent, &item);
+        if (FAILED(hr)) return hr;
         if (type == PT_MV_BINARY) {
-          hr = CopyOut(bytes, 0, parent, &item);
           static_cast<SBinary*>(block)[i] = {static_cast<ULONG>(bytes.size()),
                                              static_cast<LPBYTE>(item)};
-        } else if (type == PT_MV_STRING8) {
-          hr = CopyOut(bytes, 1, parent, &item);
-          static_cast<LPSTR*>(block)[i] = static_cast<LPSTR>(item);
         } else {
-          Bytes even(bytes.begin(), bytes.begin() + (bytes.size() & ~std::size_t{1}));
-          hr = CopyOut(even, 2, parent, &item);
-          static_cast<LPWSTR*>(block)[i] = static_cast<LPWSTR>(item);
+          static_cast<void**>(block)[i] = item;  // LPSTR or LPWSTR
         }
-        if (FAILED(hr)) return hr;
       }
       // cValues comes first in every multi-valued array, so one assignment serves all three.
       pv.MVbin.cValues = static_cast<ULONG>(value.items.size());
@@ -177,6 +163,9 @@ HRESULT ToSPropValue(const PropertyValue& value, SPropValue& target, void* paren
       return S_OK;
     }
     default:
+      // Every other multi-valued type is a plain array of fixed-size items.
+      if ((type & MV_FLAG) && IsValueType(type) && FixedSize(type) > 0)
+        return FixedArrayOut(value.items, FixedSize(type), parent, pv);
       return MAPI_E_INVALID_TYPE;
   }
 }

@@ -167,6 +167,17 @@ bool Content(const SContentRestriction& c, const PropertyMap& row) {
 
 }  // namespace
 
+int CompareColumn(ULONG tag, const PropertyMap& a, const PropertyMap& b) {
+  bool hasA = a.count(PROP_ID(tag)) != 0, hasB = b.count(PROP_ID(tag)) != 0;
+  if (hasA != hasB) return hasA ? 1 : -1;
+  ULONG type = PROP_TYPE(tag);
+  if (!hasA || !IsComparableType(type) || type == PT_BINARY) return 0;
+  auto left = RowValue(a, tag), right = RowValue(b, tag);
+  if (!left || !right) return 0;
+  int order = Compare(type, *left, *right);
+  return (order > 0) - (order < 0);
+}
+
 HRESULT CheckRestriction(const SRestriction& restriction) { return Check(restriction, 0); }
 
 bool MatchesRestriction(const SRestriction& r, const PropertyMap& row) {

@@ -17,5 +17,10 @@ namespace platform::mapi {
 HRESULT CheckRestriction(const SRestriction& restriction);
 // True when `row` satisfies `restriction` (which CheckRestriction accepted).
 bool MatchesRestriction(const SRestriction& restriction, const PropertyMap& row);
+// The order of two rows on one sort column `tag`: <0, 0 or >0 as `a` comes before, with or after
+// `b`. A row without the value comes first; values compare in the tag's type as RES_PROPERTY
+// compares them (strings without regard to case); values that do not convert, and types that
+// have no order here (PT_BINARY and those RES_PROPERTY refuses), compare equal.
+int CompareColumn(ULONG tag, const PropertyMap& a, const PropertyMap& b);
 
 }  // namespace platform::mapi

@@ -1,20 +1,25 @@
-// Stands in for a MAPI table (IMAPITable) over a snapshot of rows: the recipient and attachment
-// tables of a message. Columns can be set; rows are read in order with QueryRows and SeekRow.
-// Restrictions, sorting, bookmarks other than the three fixed ones, categories and notifications
-// are not supported (MAPI_E_NO_SUPPORT).
+// Stands in for a MAPI table (IMAPITable) over a snapshot of rows taken when the table is opened:
+// the recipient and attachment tables of a message, and (through StoreTable) the contents,
+// hierarchy and message-store tables of a store. Columns can be set; a restriction
+// (Restriction.h) narrows the rows and a sort order on any number of columns orders them; a
+// cursor is moved by QueryRows (TBL_NOADVANCE leaves it), SeekRow and FindRow. Rows do not change
+// after opening (no table notifications); categories, bookmarks beyond the three fixed ones and
+// Advise are not provided (MAPI_E_NO_SUPPORT). One thread at a time, as MAPI tables are used.
 #pragma once
 
 #include <vector>
 
 #include "Platform/Mapi/MapiInterfaces.h"
+#include "Platform/Mapi/MapiRestriction.h"
 #include "Platform/Mapi/MessageData.h"
 
 namespace platform::mapi {
 
-class RowTable final : public ComObject<IMAPITable> {
+class RowTable : public ComObject<IMAPITable> {
  public:
   // The default columns are the union of the rows' tags, in order of first appearance.
   explicit RowTable(std::vector<PropertyMap> rows);
+  RowTable(std::vector<PropertyMap> rows, std::vector<ULONG> defaultColumns);
 
   HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
   HRESULT Advise(ULONG eventMask, IMAPIAdviseSink* sink, ULONG_PTR* connection) override;
@@ -47,8 +52,13 @@ class RowTable final : public ComObject<IMAPITable> {
   bool Implements(REFIID iid) const override { return iid == IID_IMAPITable; }
 
  private:
-  std::vector<PropertyMap> m_rows;
+  // Orders m_view by m_sort (stable, so equal rows keep the snapshot's order).
+  void SortView();
+
+  std::vector<PropertyMap> m_all;
+  std::vector<std::size_t> m_view;  // indexes into m_all: restricted and sorted
   std::vector<ULONG> m_columns;
+  std::vector<SSortOrder> m_sort;
   std::size_t m_position = 0;
 };
 

@@ -3,7 +3,6 @@
 #include "Platform/Mapi/StoreFolder.h"
 
 #include "Platform/Mapi/MapiFaults.h"
-#include "Platform/Mapi/PropertyAccess.h"
 #include "Platform/Mapi/StoreMessage.h"
 #include "Platform/Mapi/StoreTable.h"
 
@@ -17,11 +16,6 @@ constexpr ULONG kFolderComputedIds[] = {
     PROP_ID(PR_PARENT_ENTRYID), PROP_ID(PR_STORE_ENTRYID), PROP_ID(PR_STORE_RECORD_KEY),
     PROP_ID(PR_OBJECT_TYPE),    PROP_ID(PR_FOLDER_TYPE),   PROP_ID(PR_ACCESS),
     PROP_ID(PR_CONTENT_COUNT),  PROP_ID(PR_SUBFOLDERS)};
-
-bool IsFolderComputed(ULONG id) {
-  return std::find(std::begin(kFolderComputedIds), std::end(kFolderComputedIds), id) !=
-         std::end(kFolderComputedIds);
-}
 
 std::optional<StoreEntryId> DecodeId(ULONG size, LPENTRYID id) {
   if (!id || size == 0) return std::nullopt;
@@ -69,29 +63,9 @@ HRESULT OpenStoreEntry(const std::shared_ptr<MailStore>& store, ULONG entryIdSiz
 }
 
 StoreFolder::StoreFolder(std::shared_ptr<MailStore> store, const GUID& folder, bool writable)
-    : m_store(std::move(store)), m_folder(folder), m_writable(writable) {}
+    : StorePropObject<IMAPIFolder>(std::move(store), writable), m_folder(folder) {}
 
-HRESULT StoreFolder::GetLastError(HRESULT, ULONG, LPMAPIERROR* error) {
-  if (error) *error = nullptr;
-  return S_OK;
-}
 HRESULT StoreFolder::SaveChanges(ULONG) { return S_OK; }  // SetProps writes at once
-
-HRESULT StoreFolder::GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count,
-                              LPSPropValue* values) {
-  HRESULT hr = GetPropsOf(m_store->FolderProps(m_folder), tags, flags, count, values);
-  if (SUCCEEDED(hr) && *count > 0 && MapiFaults::Take(FaultPoint::GetProps)) {
-    SPropValue& last = (*values)[*count - 1];
-    last.ulPropTag = CHANGE_PROP_TYPE(last.ulPropTag, PT_ERROR);
-    last.Value.err = MAPI_E_NOT_FOUND;
-    hr = MAPI_W_ERRORS_RETURNED;
-  }
-  return hr;
-}
-
-HRESULT StoreFolder::GetPropList(ULONG, LPSPropTagArray* tags) {
-  return GetPropListOf(m_store->FolderProps(m_folder), tags);
-}
 
 HRESULT StoreFolder::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG, LPUNKNOWN* object) {
   if (!object || !iid) return MAPI_E_INVALID_PARAMETER;
@@ -103,53 +77,15 @@ HRESULT StoreFolder::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG, LPUNKNOWN
   return MAPI_E_NO_SUPPORT;
 }
 
-HRESULT StoreFolder::SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) {
-  if (problems) *problems = nullptr;
-  if (!m_writable) return MAPI_E_NO_ACCESS;
-  HRESULT result = S_OK;
-  HRESULT hr = m_store->UpdateFolderProps(m_folder, [&](PropertyMap& props) {
-    result = SetPropsOn(props, count, values, problems);
-    std::erase_if(props, [](const auto& entry) { return IsFolderComputed(entry.first); });
-  });
-  return FAILED(hr) ? hr : result;
+PropertyMap StoreFolder::CurrentProps(LPSPropTagArray) { return m_store->FolderProps(m_folder); }
+
+HRESULT StoreFolder::UpdateProps(const std::function<void(PropertyMap&)>& change) {
+  return m_store->UpdateFolderProps(m_folder, change);
 }
 
-HRESULT StoreFolder::DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problems) {
-  if (problems) *problems = nullptr;
-  if (!m_writable) return MAPI_E_NO_ACCESS;
-  HRESULT result = S_OK;
-  HRESULT hr = m_store->UpdateFolderProps(
-      m_folder, [&](PropertyMap& props) { result = DeletePropsOn(props, tags, problems); });
-  return FAILED(hr) ? hr : result;
-}
-
-HRESULT StoreFolder::CopyTo(ULONG, LPCIID, LPSPropTagArray, ULONG_PTR, LPMAPIPROGRESS, LPCIID,
-                            LPVOID, ULONG, LPSPropProblemArray*) {
-  return MAPI_E_NO_SUPPORT;
-}
-HRESULT StoreFolder::CopyProps(LPSPropTagArray, ULONG_PTR, LPMAPIPROGRESS, LPCIID, LPVOID, ULONG,
-                               LPSPropProblemArray*) {
-  return MAPI_E_NO_SUPPORT;
-}
-
-HRESULT StoreFolder::GetNamesFromIDs(LPSPropTagArray* tags, LPGUID propertySet, ULONG flags,
-                                     ULONG* count, LPMAPINAMEID** names) {
-  return m_store->WithNames([&](NamedPropertyMap& map) {
-    return GetNamesFromIDsIn(map, tags, propertySet, flags, count, names);
-  });
-}
-
-HRESULT StoreFolder::GetIDsFromNames(ULONG count, LPMAPINAMEID* names, ULONG flags,
-                                     LPSPropTagArray* tags) {
-  HRESULT hr = m_store->WithNames(
-      [&](NamedPropertyMap& map) { return GetIDsFromNamesIn(map, count, names, flags, tags); });
-  if (SUCCEEDED(hr) && tags && *tags && (*tags)->cValues > 0 &&
-      MapiFaults::Take(FaultPoint::GetIDsFromNames)) {
-    ULONG& last = (*tags)->aulPropTag[(*tags)->cValues - 1];
-    last = CHANGE_PROP_TYPE(last, PT_ERROR);
-    hr = MAPI_W_ERRORS_RETURNED;
-  }
-  return hr;
+bool StoreFolder::IsComputed(ULONG id) const {
+  return std::find(std::begin(kFolderComputedIds), std::end(kFolderComputedIds), id) !=
+         std::end(kFolderComputedIds);
 }
 
 HRESULT StoreFolder::GetContentsTable(ULONG flags, LPMAPITABLE* table) {
@@ -193,12 +129,8 @@ HRESULT StoreFolder::CreateMessage(LPCIID, ULONG flags, LPMESSAGE* message) {
   return StoreMessage::Create(m_store, m_folder, message);
 }
 
-HRESULT StoreFolder::CopyMessages(LPENTRYLIST messages, LPCIID, LPVOID destination, ULONG_PTR,
-                                  LPMAPIPROGRESS, ULONG flags) {
-  if (!messages || !destination) return MAPI_E_INVALID_PARAMETER;
-  auto* target = dynamic_cast<StoreFolder*>(static_cast<IMAPIFolder*>(destination));
-  if (!target) return MAPI_E_INVALID_PARAMETER;
-  bool move = (flags & MESSAGE_MOVE) != 0;
+HRESULT StoreFolder::ForEachMessageHere(LPENTRYLIST messages,
+                                        const std::function<HRESULT(const GUID&)>& action) {
   bool partial = false;
   for (ULONG i = 0; i < messages->cValues; ++i) {
     const SBinary& entry = messages->lpbin[i];
@@ -208,9 +140,7 @@ HRESULT StoreFolder::CopyMessages(LPENTRYLIST messages, LPCIID, LPVOID destinati
       partial = true;
       continue;
     }
-    GUID created;
-    HRESULT hr =
-        m_store->TransferMessage(id->object, *target->m_store, target->m_folder, move, created);
+    HRESULT hr = action(id->object);
     if (hr == MAPI_E_NOT_FOUND) {
       partial = true;
       continue;
@@ -220,25 +150,22 @@ HRESULT StoreFolder::CopyMessages(LPENTRYLIST messages, LPCIID, LPVOID destinati
   return partial ? MAPI_W_PARTIAL_COMPLETION : S_OK;
 }
 
+HRESULT StoreFolder::CopyMessages(LPENTRYLIST messages, LPCIID, LPVOID destination, ULONG_PTR,
+                                  LPMAPIPROGRESS, ULONG flags) {
+  if (!messages || !destination) return MAPI_E_INVALID_PARAMETER;
+  auto* target = dynamic_cast<StoreFolder*>(static_cast<IMAPIFolder*>(destination));
+  if (!target) return MAPI_E_INVALID_PARAMETER;
+  bool move = (flags & MESSAGE_MOVE) != 0;
+  return ForEachMessageHere(messages, [&](const GUID& message) {
+    GUID created;
+    return m_store->TransferMessage(message, *target->m_store, target->m_folder, move, created);
+  });
+}
+
 HRESULT StoreFolder::DeleteMessages(LPENTRYLIST messages, ULONG_PTR, LPMAPIPROGRESS, ULONG) {
   if (!messages) return MAPI_E_INVALID_PARAMETER;
-  bool partial = false;
-  for (ULONG i = 0; i < messages->cValues; ++i) {
-    const SBinary& entry = messages->lpbin[i];
-    auto id = DecodeId(entry.cb, reinterpret_cast<LPENTRYID>(entry.lpb));
-    if (!id || id->kind != EntryKind::Message || !(id->store == m_store->Guid()) ||
-        m_store->FolderOfMessage(id->object) != std::optional<GUID>(m_folder)) {
-      partial = true;
-      continue;
-    }
-    HRESULT hr = m_store->DeleteMessage(id->object);
-    if (hr == MAPI_E_NOT_FOUND) {
-      partial = true;
-      continue;
-    }
-    if (FAILED(hr)) return hr;
-  }
-  return partial ? MAPI_W_PARTIAL_COMPLETION : S_OK;
+  return ForEachMessageHere(messages,
+                            [&](const GUID& message) { return m_store->DeleteMessage(message); });
 }
 
 HRESULT StoreFolder::CreateFolder(ULONG folderType, LPWSTR name, LPWSTR comment, LPCIID,
@@ -246,7 +173,7 @@ HRESULT StoreFolder::CreateFolder(ULONG folderType, LPWSTR name, LPWSTR comment,
   if (!folder || !name) return MAPI_E_INVALID_PARAMETER;
   *folder = nullptr;
   if (folderType == FOLDER_SEARCH) return MAPI_E_NO_SUPPORT;
-  if (!m_writable) return MAPI_E_NO_ACCESS;
+  if (!m_modifiable) return MAPI_E_NO_ACCESS;
   GUID created;
   HRESULT hr = m_store->CreateFolder(m_folder, name, comment ? comment : u"", u"",
                                      (flags & OPEN_IF_EXISTS) != 0, created);

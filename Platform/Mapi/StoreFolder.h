@@ -9,32 +9,17 @@
 
 #include <memory>
 
-#include "Platform/Mapi/MailStore.h"
-#include "Platform/Mapi/MapiStoreInterfaces.h"
+#include "Platform/Mapi/StorePropObject.h"
 
 namespace platform::mapi {
 
-class StoreFolder final : public ComObject<IMAPIFolder> {
+class StoreFolder final : public StorePropObject<IMAPIFolder> {
  public:
   StoreFolder(std::shared_ptr<MailStore> store, const GUID& folder, bool writable);
 
-  HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
   HRESULT SaveChanges(ULONG flags) override;
-  HRESULT GetProps(LPSPropTagArray tags, ULONG flags, ULONG* count, LPSPropValue* values) override;
-  HRESULT GetPropList(ULONG flags, LPSPropTagArray* tags) override;
   HRESULT OpenProperty(ULONG tag, LPCIID iid, ULONG interfaceOptions, ULONG flags,
                        LPUNKNOWN* object) override;
-  HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override;
-  HRESULT DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problems) override;
-  HRESULT CopyTo(ULONG excludedIidCount, LPCIID excludedIids, LPSPropTagArray excludedProps,
-                 ULONG_PTR uiParam, LPMAPIPROGRESS progress, LPCIID iid, LPVOID target, ULONG flags,
-                 LPSPropProblemArray* problems) override;
-  HRESULT CopyProps(LPSPropTagArray includedProps, ULONG_PTR uiParam, LPMAPIPROGRESS progress,
-                    LPCIID iid, LPVOID target, ULONG flags, LPSPropProblemArray* problems) override;
-  HRESULT GetNamesFromIDs(LPSPropTagArray* tags, LPGUID propertySet, ULONG flags, ULONG* count,
-                          LPMAPINAMEID** names) override;
-  HRESULT GetIDsFromNames(ULONG count, LPMAPINAMEID* names, ULONG flags,
-                          LPSPropTagArray* tags) override;
 
   HRESULT GetContentsTable(ULONG flags, LPMAPITABLE* table) override;
   HRESULT GetHierarchyTable(ULONG flags, LPMAPITABLE* table) override;
@@ -67,17 +52,23 @@ class StoreFolder final : public ComObject<IMAPIFolder> {
   HRESULT EmptyFolder(ULONG_PTR uiParam, LPMAPIPROGRESS progress, ULONG flags) override;
 
   const GUID& Id() const { return m_folder; }
-  const std::shared_ptr<MailStore>& Store() const { return m_store; }
 
  protected:
   bool Implements(REFIID iid) const override {
     return iid == IID_IMAPIFolder || iid == IID_IMAPIContainer || iid == IID_IMAPIProp;
   }
+  PropertyMap CurrentProps(LPSPropTagArray tags) override;
+  HRESULT UpdateProps(const std::function<void(PropertyMap&)>& change) override;
+  bool IsComputed(ULONG id) const override;
 
  private:
-  std::shared_ptr<MailStore> m_store;
+  // Runs `action` on each listed message that is in this folder. A message listed but not here,
+  // or gone (MAPI_E_NOT_FOUND), makes the answer MAPI_W_PARTIAL_COMPLETION; another failure ends
+  // the walk with it.
+  HRESULT ForEachMessageHere(LPENTRYLIST messages,
+                             const std::function<HRESULT(const GUID&)>& action);
+
   GUID m_folder;
-  bool m_writable;
 };
 
 // Opens what `entryId` names in `store`: the root folder for an empty id or an id of the store

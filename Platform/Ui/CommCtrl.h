@@ -385,8 +385,7 @@ inline BOOL TreeView_DeleteItem(HWND hwnd, HTREEITEM item) {
 }
 inline BOOL TreeView_DeleteAllItems(HWND hwnd) { return TreeView_DeleteItem(hwnd, TVI_ROOT); }
 inline BOOL TreeView_Expand(HWND hwnd, HTREEITEM item, UINT code) {
-  return static_cast<BOOL>(
-      SendMessageW(hwnd, TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
+  return static_cast<BOOL>(SendMessageW(hwnd, TVM_EXPAND, code, reinterpret_cast<LPARAM>(item)));
 }
 inline UINT TreeView_GetCount(HWND hwnd) {
   return static_cast<UINT>(SendMessageW(hwnd, TVM_GETCOUNT, 0, 0));
@@ -395,7 +394,9 @@ inline HTREEITEM TreeView_GetNextItem(HWND hwnd, HTREEITEM item, UINT code) {
   return reinterpret_cast<HTREEITEM>(
       SendMessageW(hwnd, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }
-inline HTREEITEM TreeView_GetRoot(HWND hwnd) { return TreeView_GetNextItem(hwnd, nullptr, TVGN_ROOT); }
+inline HTREEITEM TreeView_GetRoot(HWND hwnd) {
+  return TreeView_GetNextItem(hwnd, nullptr, TVGN_ROOT);
+}
 inline HTREEITEM TreeView_GetChild(HWND hwnd, HTREEITEM item) {
   return TreeView_GetNextItem(hwnd, item, TVGN_CHILD);
 }
@@ -441,13 +442,13 @@ inline BOOL TreeView_EnsureVisible(HWND hwnd, HTREEITEM item) {
 // |textOnly| TRUE: the label's rectangle; FALSE: the whole row.
 inline BOOL TreeView_GetItemRect(HWND hwnd, HTREEITEM item, RECT* rect, BOOL textOnly) {
   if (rect == nullptr) return FALSE;
-  std::memcpy(rect, &item, sizeof item);  // the item travels in the rectangle, as on Windows
-  return static_cast<BOOL>(
-      SendMessageW(hwnd, TVM_GETITEMRECT, static_cast<WPARAM>(textOnly), reinterpret_cast<LPARAM>(rect)));
+  std::memcpy(static_cast<void*>(rect), &item, sizeof item);  // the item travels in the rectangle
+  return static_cast<BOOL>(SendMessageW(hwnd, TVM_GETITEMRECT, static_cast<WPARAM>(textOnly),
+                                        reinterpret_cast<LPARAM>(rect)));
 }
 inline UINT TreeView_GetItemState(HWND hwnd, HTREEITEM item, UINT mask) {
-  return static_cast<UINT>(
-      SendMessageW(hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), static_cast<LPARAM>(mask)));
+  return static_cast<UINT>(SendMessageW(hwnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item),
+                                        static_cast<LPARAM>(mask)));
 }
 inline BOOL TreeView_SetItemState(HWND hwnd, HTREEITEM item, UINT state, UINT mask) {
   TVITEMW tvi;
@@ -494,7 +495,8 @@ struct NMDATETIMECHANGE {
 };
 
 inline DWORD DateTime_GetSystemtime(HWND hwnd, SYSTEMTIME* time) {
-  return static_cast<DWORD>(SendMessageW(hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(time)));
+  return static_cast<DWORD>(
+      SendMessageW(hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(time)));
 }
 inline BOOL DateTime_SetSystemtime(HWND hwnd, DWORD flag, const SYSTEMTIME* time) {
   return static_cast<BOOL>(
@@ -502,7 +504,8 @@ inline BOOL DateTime_SetSystemtime(HWND hwnd, DWORD flag, const SYSTEMTIME* time
 }
 // |times| holds the minimum and the maximum; |flags| says which of them apply.
 inline BOOL DateTime_SetRange(HWND hwnd, DWORD flags, const SYSTEMTIME* times) {
-  return static_cast<BOOL>(SendMessageW(hwnd, DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(times)));
+  return static_cast<BOOL>(
+      SendMessageW(hwnd, DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(times)));
 }
 
 // Progress bar.

@@ -10,6 +10,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
+#include "Platform/Ui/DialogManager.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/ScriptPlayer.h"
 #include "Platform/Ui/UiSession.h"
@@ -17,16 +18,8 @@
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 
-namespace platform::ui {
+namespace platform::ui::detail {
 namespace {
-
-// The state of one dialog window. |ended| and |result| may be set from another thread.
-class DialogState : public WindowObject {
- public:
-  int templateId = 0;
-  std::atomic<bool> ended{false};
-  std::atomic<INT_PTR> result{0};
-};
 
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(hwnd, DWLP_DLGPROC));
@@ -55,6 +48,8 @@ void RegisterDialogClass() {
   RegisterControlClasses();
 }
 
+}  // namespace
+
 const DialogTemplate* FindTemplate(HINSTANCE instance, LPCWSTR name,
                                    std::shared_ptr<ResourceModule>& module) {
   module = FindResourceModule(instance);
@@ -70,13 +65,13 @@ const DialogTemplate* FindTemplate(HINSTANCE instance, LPCWSTR name,
 }
 
 HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
-                        LPARAM initParam) {
+                        LPARAM initParam, DWORD style, std::shared_ptr<DialogState> state) {
   RegisterDialogClass();
-  HWND dialog = CreateWindowExW(0, WC_DIALOGW, t.caption.c_str(), WS_POPUP, t.rect.left, t.rect.top,
+  HWND dialog = CreateWindowExW(0, WC_DIALOGW, t.caption.c_str(), style, t.rect.left, t.rect.top,
                                 t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent,
                                 nullptr, instance, nullptr);
   if (dialog == nullptr) return nullptr;
-  auto state = std::make_shared<DialogState>();
+  if (!state) state = std::make_shared<DialogState>();
   state->templateId = t.id;
   AttachWindowObject(dialog, state);
   HWND firstTab = nullptr;
@@ -102,6 +97,18 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent
   return dialog;
 }
 
+HWND CreateDialogWindow(HWND parent, const std::u16string& caption, DWORD style, const RECT& rect,
+                        HINSTANCE instance, DLGPROC proc, std::shared_ptr<DialogState> state) {
+  RegisterDialogClass();
+  HWND dialog = CreateWindowExW(0, WC_DIALOGW, caption.c_str(), style, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
+                                instance, nullptr);
+  if (dialog == nullptr) return nullptr;
+  AttachWindowObject(dialog, std::move(state));
+  SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
+  return dialog;
+}
+
 int DefaultButtonId(HWND dialog) {
   LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
   return HIWORD(static_cast<DWORD_PTR>(def)) == DC_HASDEFID ? LOWORD(static_cast<DWORD_PTR>(def))
@@ -113,6 +120,8 @@ void Command(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+namespace {
+
 // Runs the dialog until it ends; the second value tells whether it took its default answer.
 std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
   bool waiting = false;
@@ -121,7 +130,7 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
     if (msg.message == WM_QUIT) {
       // The thread is asked to end: pass the request on to the outer loop, end the dialog.
       PostQuitMessage(static_cast<int>(msg.wParam));
-      state.result = IDCANCEL;
+      state.result = state.CancelResult();
       state.ended = true;
       return;
     }
@@ -157,7 +166,7 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
       triedDefault = true;
       Command(dialog, DefaultButtonId(dialog));
     } else {
-      state.result = IDCANCEL;
+      state.result = state.CancelResult();
       state.ended = true;
     }
   }
@@ -165,37 +174,49 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
 }
 
 }  // namespace
-}  // namespace platform::ui
 
-using platform::ui::DialogState;
+INT_PTR RunModal(HWND dialog, HWND parent, bool parentWasEnabled, ShownDialog shown) {
+  auto state = GetWindowObject<DialogState>(dialog);
+  if (parentWasEnabled) EnableWindow(parent, FALSE);
+  std::size_t record = RecordDialog(std::move(shown));
+  auto [result, defaultAnswer] = RunModalLoop(dialog, *state);
+  if (parentWasEnabled) EnableWindow(parent, TRUE);
+  DestroyWindow(dialog);
+  FinishDialog(record, result, defaultAnswer);
+  return result;
+}
+
+}  // namespace platform::ui::detail
+
+using platform::ui::detail::DialogState;
+
+namespace {
+// A dialog of its own has a caption with a close box.
+constexpr DWORD kTopLevelStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+}  // namespace
 
 INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
                         LPARAM initParam) {
   std::shared_ptr<platform::ui::ResourceModule> module;
   const platform::ui::DialogTemplate* t =
-      platform::ui::FindTemplate(instance, templateName, module);
+      platform::ui::detail::FindTemplate(instance, templateName, module);
   if (t == nullptr) return -1;
   bool parentWasEnabled = parent != nullptr && IsWindowEnabled(parent);
-  HWND dialog = platform::ui::CreateFromTemplate(instance, *t, parent, proc, initParam);
+  HWND dialog = platform::ui::detail::CreateFromTemplate(instance, *t, parent, proc, initParam,
+                                                         kTopLevelStyle);
   if (dialog == nullptr) return -1;
-  if (parentWasEnabled) EnableWindow(parent, FALSE);
-  auto state = platform::GetWindowObject<DialogState>(dialog);
-  std::size_t record =
-      platform::ui::detail::RecordDialog(platform::ui::detail::Snapshot(dialog, t->id));
-  auto [result, defaultAnswer] = platform::ui::RunModalLoop(dialog, *state);
-  if (parentWasEnabled) EnableWindow(parent, TRUE);
-  DestroyWindow(dialog);
-  platform::ui::detail::FinishDialog(record, result, defaultAnswer);
-  return result;
+  return platform::ui::detail::RunModal(dialog, parent, parentWasEnabled,
+                                        platform::ui::detail::Snapshot(dialog, t->id));
 }
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, DLGPROC proc,
                         LPARAM initParam) {
   std::shared_ptr<platform::ui::ResourceModule> module;
   const platform::ui::DialogTemplate* t =
-      platform::ui::FindTemplate(instance, templateName, module);
+      platform::ui::detail::FindTemplate(instance, templateName, module);
   if (t == nullptr) return nullptr;
-  return platform::ui::CreateFromTemplate(instance, *t, parent, proc, initParam);
+  return platform::ui::detail::CreateFromTemplate(instance, *t, parent, proc, initParam,
+                                                  kTopLevelStyle);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -217,7 +238,10 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                    reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(dialog, WM_CLOSE, 0, 0);
+      // Without a system menu there is no close box to use.
+      if ((wParam & 0xFFF0) == SC_CLOSE && (GetWindowLongPtrW(dialog, GWL_STYLE) & WS_SYSMENU)) {
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+      }
       return 0;
     case DM_GETDEFID:
       for (HWND child : platform::WindowTable::Instance().Children(dialog)) {
@@ -236,13 +260,13 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
   if (msg == nullptr || msg->message != WM_KEYDOWN) return FALSE;
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
   if (msg->wParam == VK_ESCAPE) {
-    platform::ui::Command(dialog, IDCANCEL);
+    platform::ui::detail::Command(dialog, IDCANCEL);
     return TRUE;
   }
   if (msg->wParam == VK_RETURN) {
-    int id = platform::ui::DefaultButtonId(dialog);
+    int id = platform::ui::detail::DefaultButtonId(dialog);
     HWND button = GetDlgItem(dialog, id);
-    if (button == nullptr || IsWindowEnabled(button)) platform::ui::Command(dialog, id);
+    if (button == nullptr || IsWindowEnabled(button)) platform::ui::detail::Command(dialog, id);
     return TRUE;
   }
   return FALSE;

@@ -229,7 +229,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return valid(wParam) ? (s.items[wParam].selected ? 1 : 0) : LB_ERR;
     case LB_GETSELCOUNT:
       if (!Multiple(hwnd)) return LB_ERR;
-      return std::count_if(s.items.begin(), s.items.end(), [](const Item& i) { return i.selected; });
+      return std::count_if(s.items.begin(), s.items.end(),
+                           [](const Item& i) { return i.selected; });
     case LB_GETSELITEMS: {
       if (!Multiple(hwnd)) return LB_ERR;
       auto* out = reinterpret_cast<int*>(lParam);

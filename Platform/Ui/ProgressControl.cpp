@@ -73,8 +73,9 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // A step past the end starts again from the bottom, as the real control wraps.
       int old = s.pos;
       long long next = static_cast<long long>(s.pos) + s.step;
-      s.pos = next > s.high ? s.low + static_cast<int>((next - s.high) % std::max(1, s.high - s.low))
-                            : static_cast<int>(std::max<long long>(next, s.low));
+      s.pos = next > s.high
+                  ? s.low + static_cast<int>((next - s.high) % std::max(1, s.high - s.low))
+                  : static_cast<int>(std::max<long long>(next, s.low));
       return old;
     }
     case PBM_GETPOS:

@@ -130,6 +130,10 @@ constexpr KindInfo kKinds[] = {
     {"groupbox", WC_BUTTONW, BS_GROUPBOX},
     {"combobox", WC_COMBOBOXW, WS_TABSTOP | CBS_DROPDOWNLIST},
     {"listview", WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT},
+    {"listbox", WC_LISTBOXW, WS_TABSTOP | LBS_NOTIFY},
+    {"treeview", WC_TREEVIEWW, WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT},
+    {"datepicker", DATETIMEPICK_CLASSW, WS_TABSTOP | DTS_SHORTDATEFORMAT},
+    {"progress", PROGRESS_CLASSW, 0},
 };
 
 bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
@@ -152,6 +156,11 @@ bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
       {"sort", CBS_SORT, 0},
       {"singlesel", LVS_SINGLESEL, 0},
       {"showselalways", LVS_SHOWSELALWAYS, 0},
+      {"checkboxes", TVS_CHECKBOXES, 0},
+      {"ownerdrawfixed", LBS_OWNERDRAWFIXED, 0},
+      {"hasstrings", LBS_HASSTRINGS, 0},
+      {"shownone", DTS_SHOWNONE, 0},
+      {"smooth", PBS_SMOOTH, 0},
   };
   for (const auto& f : kFlags) {
     if (flag == f.name) {

@@ -13,9 +13,11 @@
 //   dialogs.txt   dialog <id> "<caption>" x y cx cy
 //                   <kind> <id> "<text>" x y cx cy [flags...]
 //                 end
-//     kinds: static edit button defbutton checkbox radio groupbox combobox listview
+//     kinds: static edit button defbutton checkbox radio groupbox combobox listview listbox
+//            treeview datepicker progress
 //     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
-//            dropdown sort singlesel showselalways
+//            dropdown sort singlesel showselalways checkboxes ownerdrawfixed hasstrings
+//            shownone smooth
 #pragma once
 
 #include <filesystem>

@@ -2,9 +2,12 @@
 #include "Platform/Ui/ScriptPlayer.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
+#include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -21,6 +24,63 @@ std::u16string TextOf(HWND hwnd) {
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
+// The control |id| of the dialog, or of a page shown inside it (a property sheet's).
+HWND FindControl(HWND dialog, int id) {
+  if (HWND control = GetDlgItem(dialog, id)) return control;
+  for (HWND child : WindowTable::Instance().Children(dialog)) {
+    if (WindowClassName(child) == WC_DIALOGW && IsWindowVisible(child)) {
+      if (HWND control = FindControl(child, id)) return control;
+    }
+  }
+  return nullptr;
+}
+
+// A user's click at |client| of |control|: the cursor moves there, then the button goes down
+// and up, as posted mouse messages.
+void ClickAt(HWND control, POINT client) {
+  POINT screen = client;
+  ClientToScreen(control, &screen);
+  SetCursorPos(screen.x, screen.y);
+  LPARAM at = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+HTREEITEM TreeItemAt(HWND tree, const std::vector<int>& path) {
+  HTREEITEM item = nullptr;
+  for (std::size_t level = 0; level < path.size(); ++level) {
+    item = level == 0 ? TreeView_GetRoot(tree) : TreeView_GetChild(tree, item);
+    for (int i = 0; item != nullptr && i < path[level]; ++i)
+      item = TreeView_GetNextSibling(tree, item);
+    if (item == nullptr || path[level] < 0) return nullptr;
+  }
+  return item;
+}
+
+std::u16string DateText(const SYSTEMTIME& t) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond);
+  return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
+}
+
+void SnapshotTree(HWND tree, HTREEITEM first, int level, ShownControl& c) {
+  for (HTREEITEM item = first; item != nullptr; item = TreeView_GetNextSibling(tree, item)) {
+    char16_t text[260] = {};
+    TVITEMW tvi;
+    tvi.mask = TVIF_TEXT | TVIF_STATE;
+    tvi.hItem = item;
+    tvi.pszText = text;
+    tvi.cchTextMax = 260;
+    tvi.stateMask = TVIS_STATEIMAGEMASK;
+    TreeView_GetItem(tree, &tvi);
+    c.items.emplace_back(text);
+    c.levels.push_back(level);
+    c.itemsChecked.push_back((tvi.state >> 12) == 2);
+    SnapshotTree(tree, TreeView_GetChild(tree, item), level + 1, c);
+  }
+}
 
 std::string Where(int templateId, const ScriptStep& step) {
   return "dialog " + std::to_string(templateId) + ", control " + std::to_string(step.control) +
@@ -40,14 +100,30 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return;
   }
-  if (step.kind == Kind::Answer || step.kind == Kind::Wait) return;
-  HWND control = GetDlgItem(dialog, step.control);
+  if (step.kind == Kind::Answer || step.kind == Kind::Wait || step.kind == Kind::Path) return;
+  if (step.kind == Kind::Page) {
+    if (WindowClassName(dialog) != WC_DIALOGW ||
+        SendMessageW(dialog, PSM_INDEXTOHWND, static_cast<WPARAM>(step.value), 0) == 0) {
+      // Pages not yet shown have no window: ask for the template id instead.
+      if (SendMessageW(dialog, PSM_INDEXTOID, static_cast<WPARAM>(step.value), 0) == 0) {
+        AddProblem(Where(templateId, step) + "no such page");
+        return;
+      }
+    }
+    SendMessageW(dialog, PSM_SETCURSEL, static_cast<WPARAM>(step.value), 0);
+    return;
+  }
+  HWND control = FindControl(dialog, step.control);
   if (control == nullptr) {
     AddProblem(Where(templateId, step) + "no such control");
     return;
   }
   if (!IsWindowEnabled(control)) {
     AddProblem(Where(templateId, step) + "disabled");
+    return;
+  }
+  if (!IsWindowVisible(control)) {
+    AddProblem(Where(templateId, step) + "hidden");
     return;
   }
   std::u16string cls = WindowClassName(control);
@@ -80,6 +156,16 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
       }
       return;
     case Kind::Pick:
+      if (cls == WC_LISTBOXW) {
+        RECT item;
+        if (SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(step.value),
+                         reinterpret_cast<LPARAM>(&item)) == LB_ERR) {
+          AddProblem(Where(templateId, step) + "no such list-box item");
+          return;
+        }
+        ClickAt(control, POINT{item.left + 1, item.top + 1});
+        return;
+      }
       if (cls != WC_COMBOBOXW ||
           SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(step.value), 0) == CB_ERR) {
         AddProblem(Where(templateId, step) + "no such combo-box item");
@@ -102,16 +188,57 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
       }
       return;
     }
+    case Kind::TreeClick: {
+      HTREEITEM item = cls == WC_TREEVIEWW ? TreeItemAt(control, step.items) : nullptr;
+      if (item == nullptr) {
+        AddProblem(Where(templateId, step) + "no such tree item");
+        return;
+      }
+      TreeView_EnsureVisible(control, item);
+      RECT label;
+      TreeView_GetItemRect(control, item, &label, TRUE);
+      // The check box lies just left of the label.
+      POINT at{step.value != 0 ? label.left - 8 : label.left + 2, label.top + 8};
+      ClickAt(control, at);
+      return;
+    }
+    case Kind::Date: {
+      SYSTEMTIME t{};
+      if (step.items.size() == 6) {
+        t.wYear = static_cast<WORD>(step.items[0]);
+        t.wMonth = static_cast<WORD>(step.items[1]);
+        t.wDay = static_cast<WORD>(step.items[2]);
+        t.wHour = static_cast<WORD>(step.items[3]);
+        t.wMinute = static_cast<WORD>(step.items[4]);
+        t.wSecond = static_cast<WORD>(step.items[5]);
+      }
+      if (cls != DATETIMEPICK_CLASSW || !DateTime_SetSystemtime(control, GDT_VALID, &t)) {
+        AddProblem(Where(templateId, step) + "not a date this picker takes");
+        return;
+      }
+      NMDATETIMECHANGE nm;
+      nm.nmhdr.hwndFrom = control;
+      nm.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+      nm.nmhdr.code = DTN_DATETIMECHANGE;
+      nm.dwFlags = GDT_VALID;
+      DateTime_GetSystemtime(control, &nm.st);
+      SendMessageW(GetParent(control), WM_NOTIFY, nm.nmhdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+      return;
+    }
     default:
       return;
   }
 }
 
-ShownDialog Snapshot(HWND dialog, int templateId) {
-  ShownDialog shown;
-  shown.templateId = templateId;
-  shown.caption = TextOf(dialog);
+namespace {
+
+void SnapshotControls(HWND dialog, ShownDialog& shown) {
   for (HWND control : WindowTable::Instance().Children(dialog)) {
+    if (WindowClassName(control) == WC_DIALOGW) {
+      // A property-sheet page: its controls, while it is the one shown.
+      if (IsWindowVisible(control)) SnapshotControls(control, shown);
+      continue;
+    }
     ShownControl c;
     c.id = GetDlgCtrlID(control);
     c.className = WindowClassName(control);
@@ -131,6 +258,25 @@ ShownDialog Snapshot(HWND dialog, int templateId) {
         item.pop_back();
         c.items.push_back(item);
       }
+    } else if (c.className == WC_LISTBOXW) {
+      LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
+      bool strings = (StyleOf(control) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) == 0 ||
+                     (StyleOf(control) & LBS_HASSTRINGS) != 0;
+      for (LRESULT i = 0; strings && i < count; ++i) {
+        std::u16string item(
+            static_cast<std::size_t>(SendMessageW(control, LB_GETTEXTLEN, i, 0)) + 1, u'\0');
+        SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
+        item.pop_back();
+        c.items.push_back(item);
+      }
+    } else if (c.className == WC_TREEVIEWW) {
+      SnapshotTree(control, TreeView_GetRoot(control), 0, c);
+    } else if (c.className == DATETIMEPICK_CLASSW) {
+      SYSTEMTIME t{};
+      if (DateTime_GetSystemtime(control, &t) == GDT_VALID) c.items.push_back(DateText(t));
+    } else if (c.className == PROGRESS_CLASSW) {
+      std::string pos = std::to_string(SendMessageW(control, PBM_GETPOS, 0, 0));
+      c.text.assign(pos.begin(), pos.end());
     } else if (c.className == WC_LISTVIEWW) {
       int count = ListView_GetItemCount(control);
       for (int i = 0; i < count; ++i) {
@@ -141,6 +287,15 @@ ShownDialog Snapshot(HWND dialog, int templateId) {
     }
     shown.controls.push_back(std::move(c));
   }
+}
+
+}  // namespace
+
+ShownDialog Snapshot(HWND dialog, int templateId) {
+  ShownDialog shown;
+  shown.templateId = templateId;
+  shown.caption = TextOf(dialog);
+  SnapshotControls(dialog, shown);
   return shown;
 }
 

@@ -360,7 +360,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       auto* rect = reinterpret_cast<RECT*>(lParam);
       if (rect == nullptr) return FALSE;
       HTREEITEM handle = nullptr;
-      std::memcpy(&handle, rect, sizeof handle);
+      std::memcpy(&handle, static_cast<const void*>(rect), sizeof handle);
       TreeItem* item = s.Find(handle);
       if (item == nullptr || !IsVisible(item)) return FALSE;
       std::vector<TreeItem*> visible;
@@ -412,8 +412,8 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       // The space bar toggles the selected item's check box, as a click on it would.
       if (wParam == VK_SPACE && s.selected != nullptr && (StyleOf(hwnd) & TVS_CHECKBOXES)) {
         UINT image = (s.selected->state & TVIS_STATEIMAGEMASK) >> 12;
-        s.selected->state = (s.selected->state & ~TVIS_STATEIMAGEMASK) |
-                            INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
+        s.selected->state =
+            (s.selected->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
       }
       return 0;
     default:

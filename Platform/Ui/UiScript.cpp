@@ -1,6 +1,7 @@
 // Building scripts, reading answers files, and the process-wide scripted session.
 #include "Platform/Ui/UiScript.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -86,6 +87,42 @@ UiScript& UiScript::Wait() {
   return *this;
 }
 
+UiScript& UiScript::SelectPage(int index) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Page;
+  s.value = index;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::ClickTreeItem(int control, std::vector<int> path, bool onCheckBox) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::TreeClick;
+  s.control = control;
+  s.items = std::move(path);
+  s.value = onCheckBox ? 1 : 0;
+  m_steps.push_back(std::move(s));
+  return *this;
+}
+
+UiScript& UiScript::SetDate(int control, int year, int month, int day, int hour, int minute,
+                            int second) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Date;
+  s.control = control;
+  s.items = {year, month, day, hour, minute, second};
+  m_steps.push_back(std::move(s));
+  return *this;
+}
+
+UiScript& UiScript::ChoosePath(std::u16string path) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Path;
+  s.text = std::move(path);
+  m_steps.push_back(std::move(s));
+  return *this;
+}
+
 std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& file,
                                                   std::string& error) {
   std::ifstream in(file, std::ios::binary);
@@ -145,6 +182,40 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
       script.CloseBox();
     } else if (verb == "wait") {
       script.Wait();
+    } else if (verb == "page") {
+      ok = static_cast<bool>(words >> arg) && toInt(arg, value);
+      if (ok) script.SelectPage(value);
+    } else if (verb == "treeclick") {
+      std::string path, where;
+      ok = static_cast<bool>(words >> arg >> path) && toInt(arg, id);
+      words >> where;
+      std::vector<int> items;
+      std::istringstream parts(path);
+      std::string part;
+      while (ok && std::getline(parts, part, '/')) {
+        ok = toInt(part, value);
+        items.push_back(value);
+      }
+      ok = ok && (where.empty() || where == "label");
+      if (ok) script.ClickTreeItem(id, items, where.empty());
+    } else if (verb == "date") {
+      std::string day, time;
+      ok = static_cast<bool>(words >> arg >> day) && toInt(arg, id);
+      words >> time;
+      int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
+      char c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+      ok = ok && std::sscanf(day.c_str(), "%d%c%d%c%d", &y, &c1, &mo, &c2, &d) == 5 && c1 == '-' &&
+           c2 == '-';
+      if (ok && !time.empty()) {
+        ok = std::sscanf(time.c_str(), "%d%c%d%c%d", &h, &c3, &mi, &c4, &se) == 5 && c3 == ':' &&
+             c4 == ':';
+      }
+      if (ok) script.SetDate(id, y, mo, d, h, mi, se);
+    } else if (verb == "path") {
+      std::string rest;
+      std::getline(words, rest);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      script.ChoosePath(Utf8ToUtf16(rest));
     } else if (verb == "answer") {
       static const std::pair<const char*, int> kNames[] = {
           {"ok", IDOK},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
@@ -177,6 +248,7 @@ struct Session {
   std::size_t next = 0;
   std::vector<ShownDialog> dialogs;
   std::vector<ShownMessageBox> boxes;
+  std::vector<ShownPicker> pickers;
   std::vector<std::string> problems;
   bool fromTest = false;
 };
@@ -224,6 +296,14 @@ std::string KindName(ScriptStep::Kind kind) {
       return "answer";
     case ScriptStep::Kind::Wait:
       return "wait";
+    case ScriptStep::Kind::Page:
+      return "page";
+    case ScriptStep::Kind::TreeClick:
+      return "treeclick";
+    case ScriptStep::Kind::Date:
+      return "date";
+    case ScriptStep::Kind::Path:
+      return "path";
   }
   return "?";
 }
@@ -252,6 +332,11 @@ std::vector<ShownMessageBox> ScriptedUi::MessageBoxes() const {
   return Current().boxes;
 }
 
+std::vector<ShownPicker> ScriptedUi::Pickers() const {
+  std::lock_guard lock(g_sessionMutex);
+  return Current().pickers;
+}
+
 std::vector<std::string> ScriptedUi::Problems() const {
   std::lock_guard lock(g_sessionMutex);
   return Current().problems;
@@ -270,11 +355,29 @@ std::optional<ScriptStep> TakeDialogStep(int templateId) {
   Session& s = Current();
   if (s.next >= s.steps.size()) return std::nullopt;
   ScriptStep step = s.steps[s.next++];
-  if (step.kind == ScriptStep::Kind::Answer) {
-    s.problems.push_back("dialog " + std::to_string(templateId) +
-                         " is showing and no message box: answer step skipped");
+  if (step.kind == ScriptStep::Kind::Answer || step.kind == ScriptStep::Kind::Path) {
+    s.problems.push_back("dialog " + std::to_string(templateId) + " is showing and no " +
+                         (step.kind == ScriptStep::Kind::Answer ? "message box" : "picker") + ": " +
+                         KindName(step.kind) + " step skipped");
   }
   return step;
+}
+
+std::optional<ScriptStep> TakePickerStep(std::u16string_view title) {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (s.next >= s.steps.size()) return std::nullopt;
+  if (s.steps[s.next].kind != ScriptStep::Kind::Path) {
+    s.problems.push_back("picker \"" + Utf16ToUtf8(title) + "\" came while the script wanted " +
+                         KindName(s.steps[s.next].kind) + ": cancelled");
+    return std::nullopt;
+  }
+  return s.steps[s.next++];
+}
+
+void RecordPicker(ShownPicker picker) {
+  std::lock_guard lock(g_sessionMutex);
+  Current().pickers.push_back(std::move(picker));
 }
 
 std::optional<ScriptStep> TakeMessageBoxStep(std::u16string_view text) {

@@ -19,12 +19,26 @@
 namespace platform::ui {
 
 struct ScriptStep {
-  enum class Kind { Type, Click, Check, Pick, SelectItems, Key, Close, Answer, Wait };
+  enum class Kind {
+    Type,
+    Click,
+    Check,
+    Pick,
+    SelectItems,
+    Key,
+    Close,
+    Answer,
+    Wait,
+    Page,
+    TreeClick,
+    Date,
+    Path
+  };
   Kind kind = Kind::Click;
   int control = 0;
   std::u16string text;
-  int value = 0;  // check state, picked index, key, or message-box answer
-  std::vector<int> items;
+  int value = 0;  // check state, picked index, key, message-box answer, page, or 1 for a check box
+  std::vector<int> items;  // list items; a tree item's path; a date's fields (y m d h min s)
 };
 
 class UiScript {
@@ -46,10 +60,22 @@ class UiScript {
   UiScript& Answer(int button);
   // Leaves the showing dialog alone until something else (another thread) ends it.
   UiScript& Wait();
+  // Picks page |index| of the showing property sheet (as a click on its tab).
+  UiScript& SelectPage(int index);
+  // Clicks a tree-view item (its check box, or its label), found by the positions of it and its
+  // ancestors among their siblings from the top level; collapsed ancestors are expanded first.
+  UiScript& ClickTreeItem(int control, std::vector<int> path, bool onCheckBox = true);
+  // Picks a date and time in a date-time picker (DTN_DATETIMECHANGE reaches the parent).
+  UiScript& SetDate(int control, int year, int month, int day, int hour = 0, int minute = 0,
+                    int second = 0);
+  // Answers the next file-save dialog or folder picker with |path|; an empty path cancels it.
+  UiScript& ChoosePath(std::u16string path);
 
   // Reads an answers file: one step per line, '#' comments:
   //   type <id> <text>   click <id>   check <id> 0|1   pick <id> <index>
   //   select <id> <i,j,...>   key enter|escape   close   answer ok|cancel|yes|no|<n>   wait
+  //   page <index>   treeclick <id> <i/j/...> [label]   date <id> <yyyy-mm-dd> [hh:mm:ss]
+  //   path [<text>]
   // nullopt (with the line in |error|) for a line it does not understand.
   static std::optional<UiScript> FromAnswersFile(const std::filesystem::path& file,
                                                  std::string& error);
@@ -66,13 +92,22 @@ struct ShownControl {
   std::u16string text;  // a password edit shows one '*' per character
   bool checked = false;
   bool enabled = true;
-  std::vector<std::u16string> items;  // combo-box items, or list-view first-column texts
+  // Combo-box and list-box items, list-view first-column texts, or tree-view item texts in
+  // depth-first order; a date-time picker's value as "yyyy-mm-dd hh:mm:ss"; a progress bar's
+  // position as its text.
+  std::vector<std::u16string> items;
+  std::vector<int> levels;         // tree view: each item's depth (0 at the top)
+  std::vector<bool> itemsChecked;  // tree view: each item's check box
 };
 
 struct ShownDialog {
   int templateId = 0;
   std::u16string caption;
-  std::vector<ShownControl> controls;  // as they were after WM_INITDIALOG
+  std::vector<ShownControl>
+      controls;            // as they were after WM_INITDIALOG (a sheet's: its first page)
+  std::vector<int> pages;  // a property sheet's page templates
+  bool watermark = false;  // a wizard was given a watermark bitmap
+  bool header = false;     // ... and a header bitmap
   INT_PTR result = 0;
   bool defaultAnswer = false;  // ended because no script step was left
 };
@@ -83,6 +118,15 @@ struct ShownMessageBox {
   std::u16string caption;
   UINT type = 0;  // buttons, icon and default-button bits
   int answer = 0;
+  bool defaultAnswer = false;
+};
+
+struct ShownPicker {
+  enum class Kind { SaveFile, Folder };
+  Kind kind = Kind::SaveFile;
+  std::u16string title;
+  std::u16string initial;  // the file name or folder offered
+  std::u16string answer;   // empty when cancelled
   bool defaultAnswer = false;
 };
 
@@ -97,6 +141,7 @@ class ScriptedUi {
 
   std::vector<ShownDialog> Dialogs() const;
   std::vector<ShownMessageBox> MessageBoxes() const;
+  std::vector<ShownPicker> Pickers() const;
   // Steps that did not fit what was showing (a click on a missing or disabled control, an
   // answer that is not one of the box's buttons, ...), in words.
   std::vector<std::string> Problems() const;

@@ -17,6 +17,11 @@ std::optional<ScriptStep> TakeDialogStep(int templateId);
 // left or the next one is meant for a dialog (a problem is noted).
 std::optional<ScriptStep> TakeMessageBoxStep(std::u16string_view text);
 
+// The path step for a showing file or folder picker, when the next step is one; nullopt when no
+// step is left or the next one is meant for something else (a problem is noted).
+std::optional<ScriptStep> TakePickerStep(std::u16string_view title);
+void RecordPicker(ShownPicker picker);
+
 // Records a shown dialog; the returned number finishes the record.
 std::size_t RecordDialog(ShownDialog dialog);
 void FinishDialog(std::size_t record, INT_PTR result, bool defaultAnswer);

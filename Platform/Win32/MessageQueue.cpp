@@ -348,8 +348,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT msgFilterMin, UINT msgFilterMax, UI
 
 DWORD GetMessagePos() {
   POINT pt = platform::t_lastMessagePos;
-  return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(pt.x),
-                                       static_cast<WORD>(pt.y)));
+  return static_cast<DWORD>(MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {

@@ -1,8 +1,9 @@
 // Stands in for the types, constants and macros of the window manager's interface (winuser.h):
 // points and rectangles, the message record, window classes, window-procedure, hook and timer
 // callbacks, the message numbers and window-slot offsets the system uses. The functions
-// themselves are declared in Windows.h, MessageQueue.h, Timers.h and Hooks.h. Not provided: GDI,
-// painting, input devices, menus, anything not named here.
+// themselves are declared in Windows.h, MessageQueue.h, Timers.h and Hooks.h. Mouse messages
+// exist only as the scripted user posts them. Not provided: GDI, painting, input devices, menus,
+// anything not named here.
 #pragma once
 
 #include "Platform/Win32/WinError.h"
@@ -218,4 +219,3 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
-

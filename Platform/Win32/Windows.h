@@ -3,7 +3,8 @@
 // identifiers, styles, the window-procedure slot (subclassing), user data and extra bytes,
 // enabling, showing and the keyboard focus. A window belongs to the thread that created it: its
 // procedure runs there only, and only that thread may destroy it. Nothing is drawn; no screen, no
-// input devices apart from the cursor position, menus, z-order or window owners apart from the parent.
+// input devices apart from the cursor position, menus, z-order or window owners apart from the
+// parent.
 #pragma once
 
 #include <memory>

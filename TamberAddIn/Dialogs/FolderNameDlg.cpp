@@ -10,23 +10,11 @@ constexpr int IDD_FOLDER_NAME = 323;
 constexpr int IDC_FOLDER_NAME = 1225;
 constexpr UINT IDS_FOLDER_IN_LIST = 294;
 
-CFolderNameDlg* g_pFolderNameDlg = nullptr;  // the dialog object the procedure serves
-
 }  // namespace
 
-CFolderNameDlg::CFolderNameDlg() { g_pFolderNameDlg = this; }
-
-CFolderNameDlg::~CFolderNameDlg() {
-  if (g_pFolderNameDlg == this) g_pFolderNameDlg = nullptr;
-}
-
 INT_PTR CFolderNameDlg::DoModal(HWND hParent, HINSTANCE hResource, NameMap* pNames) {
-  m_hParent = hParent;
-  m_hResource = hResource;
   m_pNames = pNames;
-  g_pFolderNameDlg = this;
-  return DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_FOLDER_NAME), hParent, FolderNameDlgProc,
-                         0);
+  return RunModal(hParent, hResource, IDD_FOLDER_NAME, FolderNameDlgProc);
 }
 
 CFolderNameDlg::NameMap::const_iterator FindNameNoCase(
@@ -51,7 +39,7 @@ INT_PTR FolderNameDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void FolderNameDlg_OnCommand(HWND hDlg, int id, HWND, UINT) {
-  CFolderNameDlg* pDlg = g_pFolderNameDlg;
+  CFolderNameDlg* pDlg = CFolderNameDlg::Current();
   switch (id) {
     case IDOK: {
       if (pDlg == nullptr) return;

@@ -6,23 +6,17 @@
 #include "Common/Options/COptions.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinUser.h"
+#include "TamberAddIn/Dialogs/ModalDialog.h"
 
-class CFolderNameDlg {
+class CFolderNameDlg : public CModalDialog<CFolderNameDlg> {
  public:
   using NameMap = COptions::JunkNameSet;
-
-  CFolderNameDlg();
-  ~CFolderNameDlg();
-  CFolderNameDlg(const CFolderNameDlg&) = delete;
-  CFolderNameDlg& operator=(const CFolderNameDlg&) = delete;
 
   // 1 when a new name was accepted (then in m_strName), 2 after Cancel, -1 when the dialog
   // cannot be shown.
   INT_PTR DoModal(HWND hParent, HINSTANCE hResource, NameMap* pNames);
 
   CString m_strName;
-  HWND m_hParent = nullptr;
-  HINSTANCE m_hResource = nullptr;
   NameMap* m_pNames = nullptr;
 };
 

@@ -12,8 +12,6 @@ constexpr int IDC_JUNK_ADD = 1205;
 constexpr int IDC_JUNK_LIST = 1223;
 constexpr int IDC_JUNK_REMOVE = 1224;
 
-JunkFoldersDlg* g_pJunkFoldersDlg = nullptr;  // the dialog object the procedure serves
-
 void AppendItem(HWND hList, int nPos, const CString& strName) {
   LVITEMW lvi;
   lvi.mask = LVIF_TEXT;
@@ -24,19 +22,9 @@ void AppendItem(HWND hList, int nPos, const CString& strName) {
 
 }  // namespace
 
-JunkFoldersDlg::JunkFoldersDlg() { g_pJunkFoldersDlg = this; }
-
-JunkFoldersDlg::~JunkFoldersDlg() {
-  if (g_pJunkFoldersDlg == this) g_pJunkFoldersDlg = nullptr;
-}
-
 INT_PTR JunkFoldersDlg::DoModal(HWND hParent, HINSTANCE hResource, COptions* pOptions) {
-  m_hParent = hParent;
-  m_hResource = hResource;
   m_pOptions = pOptions;
-  g_pJunkFoldersDlg = this;
-  return DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_JUNK_FOLDERS), hParent, JunkFoldersDlgProc,
-                         0);
+  return RunModal(hParent, hResource, IDD_JUNK_FOLDERS, JunkFoldersDlgProc);
 }
 
 void ReadJunkFolderList(HWND hList, COptions::JunkNameSet& names) {
@@ -69,9 +57,10 @@ BOOL JunkFoldersDlg_OnInitDialog(HWND hDlg) {
   column.pszText = szHeader;
   ListView_InsertColumn(hList, 0, &column);
   ListView_SetColumnWidth(hList, 0, LVSCW_AUTOSIZE_USEHEADER);
-  if (g_pJunkFoldersDlg != nullptr && g_pJunkFoldersDlg->m_pOptions != nullptr) {
+  const JunkFoldersDlg* pDlg = JunkFoldersDlg::Current();
+  if (pDlg != nullptr && pDlg->m_pOptions != nullptr) {
     // A snapshot: the live set stays untouched until OK.
-    COptions::JunkNameSet names = *g_pJunkFoldersDlg->m_pOptions->GetAdditionalJunks();
+    COptions::JunkNameSet names = *pDlg->m_pOptions->GetAdditionalJunks();
     int nPos = 0;
     for (const CString& strName : names) AppendItem(hList, nPos++, strName);
   }
@@ -79,7 +68,7 @@ BOOL JunkFoldersDlg_OnInitDialog(HWND hDlg) {
 }
 
 void JunkFoldersDlg_OnCommand(HWND hDlg, int id) {
-  JunkFoldersDlg* pDlg = g_pJunkFoldersDlg;
+  JunkFoldersDlg* pDlg = JunkFoldersDlg::Current();
   HWND hList = GetDlgItem(hDlg, IDC_JUNK_LIST);
   switch (id) {
     case IDC_JUNK_ADD: {

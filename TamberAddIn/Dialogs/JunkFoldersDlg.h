@@ -5,19 +5,13 @@
 
 #include "Common/Options/COptions.h"
 #include "Platform/Win32/WinUser.h"
+#include "TamberAddIn/Dialogs/ModalDialog.h"
 
-class JunkFoldersDlg {
+class JunkFoldersDlg : public CModalDialog<JunkFoldersDlg> {
  public:
-  JunkFoldersDlg();
-  ~JunkFoldersDlg();
-  JunkFoldersDlg(const JunkFoldersDlg&) = delete;
-  JunkFoldersDlg& operator=(const JunkFoldersDlg&) = delete;
-
   // 1 after OK (the names replaced), 2 after Cancel (untouched), -1 when it cannot be shown.
   INT_PTR DoModal(HWND hParent, HINSTANCE hResource, COptions* pOptions);
 
-  HWND m_hParent = nullptr;
-  HINSTANCE m_hResource = nullptr;
   COptions* m_pOptions = nullptr;
 };
 

@@ -116,67 +116,56 @@ void CRijndael::ExpandKey() {
   }
 }
 
-template <int Nb>
-void CRijndael::EncryptBlockN(const unsigned char* in, unsigned char* out) const {
-  constexpr int c1 = kShift1<Nb>, c2 = kShift2<Nb>, c3 = kShift3<Nb>;
-  const auto& te = kTables.Te;
+namespace {
+
+// One block through every round. The cipher and its equivalent inverse differ only in their
+// round tables, final S-box, round keys and the way the rows shift (right on decryption; adding
+// Nb keeps the index positive): all chosen at compile time, so the rounds stay as tight as two
+// hand-written copies.
+template <int Nb, bool Inverse>
+void CipherBlock(const std::uint32_t (&k)[15][8], int rounds, const unsigned char* in,
+                 unsigned char* out) {
+  constexpr int c1 = Inverse ? Nb - kShift1<Nb> : kShift1<Nb>;
+  constexpr int c2 = Inverse ? Nb - kShift2<Nb> : kShift2<Nb>;
+  constexpr int c3 = Inverse ? Nb - kShift3<Nb> : kShift3<Nb>;
+  const auto& tt = Inverse ? kTables.Td : kTables.Te;
   std::uint32_t s[Nb], t[Nb];
-  for (int j = 0; j < Nb; ++j) s[j] = LoadWord(in + 4 * j) ^ m_Ke[0][j];
-  for (int r = 1; r < m_iRounds; ++r) {
+  for (int j = 0; j < Nb; ++j) s[j] = LoadWord(in + 4 * j) ^ k[0][j];
+  for (int r = 1; r < rounds; ++r) {
     for (int j = 0; j < Nb; ++j)
-      t[j] = te[0][s[j] >> 24] ^ te[1][(s[(j + c1) % Nb] >> 16) & 0xff] ^
-             te[2][(s[(j + c2) % Nb] >> 8) & 0xff] ^ te[3][s[(j + c3) % Nb] & 0xff] ^ m_Ke[r][j];
+      t[j] = tt[0][s[j] >> 24] ^ tt[1][(s[(j + c1) % Nb] >> 16) & 0xff] ^
+             tt[2][(s[(j + c2) % Nb] >> 8) & 0xff] ^ tt[3][s[(j + c3) % Nb] & 0xff] ^ k[r][j];
     std::memcpy(s, t, sizeof s);
   }
-  const auto& S = kTables.S;
+  const auto& S = Inverse ? kTables.Si : kTables.S;
   for (int j = 0; j < Nb; ++j)
     StoreWord(rijndael::Column(S[s[j] >> 24], S[(s[(j + c1) % Nb] >> 16) & 0xff],
                                S[(s[(j + c2) % Nb] >> 8) & 0xff], S[s[(j + c3) % Nb] & 0xff]) ^
-                  m_Ke[m_iRounds][j],
+                  k[rounds][j],
               out + 4 * j);
 }
 
-template <int Nb>
-void CRijndael::DecryptBlockN(const unsigned char* in, unsigned char* out) const {
-  // Columns shift right on decryption; adding Nb keeps the index positive.
-  constexpr int c1 = Nb - kShift1<Nb>, c2 = Nb - kShift2<Nb>, c3 = Nb - kShift3<Nb>;
-  const auto& td = kTables.Td;
-  std::uint32_t s[Nb], t[Nb];
-  for (int j = 0; j < Nb; ++j) s[j] = LoadWord(in + 4 * j) ^ m_Kd[0][j];
-  for (int r = 1; r < m_iRounds; ++r) {
-    for (int j = 0; j < Nb; ++j)
-      t[j] = td[0][s[j] >> 24] ^ td[1][(s[(j + c1) % Nb] >> 16) & 0xff] ^
-             td[2][(s[(j + c2) % Nb] >> 8) & 0xff] ^ td[3][s[(j + c3) % Nb] & 0xff] ^ m_Kd[r][j];
-    std::memcpy(s, t, sizeof s);
+template <bool Inverse>
+void CipherBlock(int blockSize, const std::uint32_t (&k)[15][8], int rounds,
+                 const unsigned char* in, unsigned char* out) {
+  switch (blockSize) {
+    case 16:
+      return CipherBlock<4, Inverse>(k, rounds, in, out);
+    case 24:
+      return CipherBlock<6, Inverse>(k, rounds, in, out);
+    default:
+      return CipherBlock<8, Inverse>(k, rounds, in, out);
   }
-  const auto& Si = kTables.Si;
-  for (int j = 0; j < Nb; ++j)
-    StoreWord(rijndael::Column(Si[s[j] >> 24], Si[(s[(j + c1) % Nb] >> 16) & 0xff],
-                               Si[(s[(j + c2) % Nb] >> 8) & 0xff], Si[s[(j + c3) % Nb] & 0xff]) ^
-                  m_Kd[m_iRounds][j],
-              out + 4 * j);
 }
+
+}  // namespace
 
 void CRijndael::EncryptBlock(const unsigned char* in, unsigned char* out) const {
-  switch (m_blockSize) {
-    case 16:
-      return EncryptBlockN<4>(in, out);
-    case 24:
-      return EncryptBlockN<6>(in, out);
-    default:
-      return EncryptBlockN<8>(in, out);
-  }
+  CipherBlock<false>(m_blockSize, m_Ke, m_iRounds, in, out);
 }
 
 void CRijndael::DecryptBlock(const unsigned char* in, unsigned char* out) const {
-  switch (m_blockSize) {
-    case 16:
-      return DecryptBlockN<4>(in, out);
-    case 24:
-      return DecryptBlockN<6>(in, out);
-    default:
-      return DecryptBlockN<8>(in, out);
-  }
+  CipherBlock<true>(m_blockSize, m_Kd, m_iRounds, in, out);
 }
 
 void CRijndael::Encrypt(const char* in, char* out, std::size_t n) {
@@ -261,6 +250,16 @@ void CRijndael::CheckFilePaths(const std::string& in, const std::string& out) co
 }
 
 void CRijndael::EncryptFile(const std::string& in, const std::string& out) {
+  TransformFile(in, out, false);
+}
+
+void CRijndael::DecryptFile(const std::string& in, const std::string& out) {
+  TransformFile(in, out, true);
+}
+
+// Both directions share the file form: the 32-byte signature, then the data in portions of 384
+// bytes, the last one padded on encryption.
+void CRijndael::TransformFile(const std::string& in, const std::string& out, bool decrypt) {
   CheckFilePaths(in, out);
   std::ifstream input(in, std::ios::binary);
   if (!input.is_open()) throw std::runtime_error("FileCrypt ERROR: Cannot open File " + in + "!");
@@ -270,49 +269,30 @@ void CRijndael::EncryptFile(const std::string& in, const std::string& out) {
 
   char signature[32];
   Signature(signature);
-  if (!posix::WriteAll(output.Fd(), signature, sizeof signature))
+  if (decrypt) {
+    char found[32] = {};
+    input.read(found, sizeof found);
+    if (input.gcount() != sizeof found || std::memcmp(found, signature, sizeof found) != 0)
+      throw std::runtime_error("FileCrypt ERROR: File " + in + " cannot be Correctly Decrypted!");
+  } else if (!posix::WriteAll(output.Fd(), signature, sizeof signature)) {
     throw std::runtime_error(cannotWrite);
+  }
   ResetChain();
 
   char buffer[kFileBufferSize];
   char portion[kFilePortion];
-  char cipher[kFilePortion];
+  char result[kFilePortion];
   CDoubleBuffering reader(input, buffer, kFileBufferSize, kFilePortion);
   for (;;) {
     int n = reader.GetData(portion);
     if (n == 0) break;
-    if (n < kFilePortion) n = Pad(portion, n);  // 384 is a multiple of every block size
-    Encrypt(portion, cipher, n);
-    if (!posix::WriteAll(output.Fd(), cipher, n)) throw std::runtime_error(cannotWrite);
-  }
-  if (input.bad() || !output.Commit()) throw std::runtime_error(cannotWrite);
-}
-
-void CRijndael::DecryptFile(const std::string& in, const std::string& out) {
-  CheckFilePaths(in, out);
-  std::ifstream input(in, std::ios::binary);
-  if (!input.is_open()) throw std::runtime_error("FileCrypt ERROR: Cannot open File " + in + "!");
-  CTargetFile output(out);
-  if (!output.Open()) throw std::runtime_error("FileCrypt ERROR: Cannot open File " + out + "!");
-  const std::string cannotWrite = "FileCrypt ERROR: Cannot write File " + out + "!";
-
-  char expected[32];
-  Signature(expected);
-  char found[32] = {};
-  input.read(found, sizeof found);
-  if (input.gcount() != sizeof found || std::memcmp(found, expected, sizeof found) != 0)
-    throw std::runtime_error("FileCrypt ERROR: File " + in + " cannot be Correctly Decrypted!");
-  ResetChain();
-
-  char buffer[kFileBufferSize];
-  char portion[kFilePortion];
-  char plain[kFilePortion];
-  CDoubleBuffering reader(input, buffer, kFileBufferSize, kFilePortion);
-  for (;;) {
-    const int n = reader.GetData(portion);
-    if (n == 0) break;
-    Decrypt(portion, plain, n);
-    if (!posix::WriteAll(output.Fd(), plain, n)) throw std::runtime_error(cannotWrite);
+    if (decrypt) {
+      Decrypt(portion, result, n);
+    } else {
+      if (n < kFilePortion) n = Pad(portion, n);  // 384 is a multiple of every block size
+      Encrypt(portion, result, n);
+    }
+    if (!posix::WriteAll(output.Fd(), result, n)) throw std::runtime_error(cannotWrite);
   }
   if (input.bad() || !output.Commit()) throw std::runtime_error(cannotWrite);
 }

@@ -44,13 +44,9 @@ class CRijndael : public IMethod {
  private:
   void EncryptBlock(const unsigned char* in, unsigned char* out) const;
   void DecryptBlock(const unsigned char* in, unsigned char* out) const;
-  // The transforms for a block of Nb columns; the compiler unrolls each size, 16 bytes included.
-  template <int Nb>
-  void EncryptBlockN(const unsigned char* in, unsigned char* out) const;
-  template <int Nb>
-  void DecryptBlockN(const unsigned char* in, unsigned char* out) const;
   void ExpandKey();
   void CheckFilePaths(const std::string& in, const std::string& out) const;
+  void TransformFile(const std::string& in, const std::string& out, bool decrypt);
 
   std::uint32_t m_Ke[15][8] = {};  // encryption round keys, one word per column
   std::uint32_t m_Kd[15][8] = {};  // decryption round keys (equivalent inverse cipher)

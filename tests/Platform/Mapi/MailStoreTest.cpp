@@ -104,6 +104,22 @@ class MailStoreTest : public ::testing::Test {
     MAPIFreeBuffer(id);
     return bytes;
   }
+  // The PR_ENTRYID of every row from the table's cursor on, in the table's order.
+  std::vector<Bytes> RowIds(IMAPITable* table) {
+    SPropTagArray columns{1, {PR_ENTRYID}};
+    EXPECT_EQ(table->SetColumns(&columns, 0), S_OK);
+    ULONG count = 0;
+    EXPECT_EQ(table->GetRowCount(0, &count), S_OK);
+    LPSRowSet rows = nullptr;
+    EXPECT_EQ(table->QueryRows(static_cast<LONG>(count), 0, &rows), S_OK);
+    std::vector<Bytes> ids;
+    for (ULONG i = 0; rows && i < rows->cRows; ++i) {
+      const SBinary& bin = rows->aRow[i].lpProps[0].Value.bin;
+      ids.emplace_back(bin.lpb, bin.lpb + bin.cb);
+    }
+    FreeProws(rows);
+    return ids;
+  }
   ULONG StampTag(IMAPIProp* object) {
     GUID set = kTamberSet;
     std::u16string name = u"TamberPropGuid";
@@ -197,22 +213,43 @@ TEST_F(MailStoreTest, RestrictionPassesWhatTheFolderWalkNeeds) {
 
   ComPtr<IMAPITable> table;
   ASSERT_EQ(inbox->GetContentsTable(0, table.Out()), S_OK);
-  SPropTagArray columns{1, {PR_ENTRYID}};
-  ASSERT_EQ(table->SetColumns(&columns, 0), S_OK);
   ASSERT_EQ(table->Restrict(&both, 0), S_OK);
-  ULONG count = 0;
-  ASSERT_EQ(table->GetRowCount(0, &count), S_OK);
-  LPSRowSet rows = nullptr;
-  ASSERT_EQ(table->QueryRows(static_cast<LONG>(count), 0, &rows), S_OK);
-  std::vector<Bytes> ids;
-  for (ULONG i = 0; i < rows->cRows; ++i) {
-    const SBinary& bin = rows->aRow[i].lpProps[0].Value.bin;
-    ids.emplace_back(bin.lpb, bin.lpb + bin.cb);
-  }
-  FreeProws(rows);
+  std::vector<Bytes> ids = RowIds(table.get());
   ASSERT_EQ(ids.size(), 2u);
   EXPECT_NE(std::find(ids.begin(), ids.end(), unstamped), ids.end());
   EXPECT_NE(std::find(ids.begin(), ids.end(), other), ids.end());
+}
+
+// Rows without the first key come first, strings order without regard to case, the second key
+// breaks ties in its own direction, and a later restriction keeps the order.
+TEST_F(MailStoreTest, SortedTableReadsInSortOrderAndKeepsItWhenRestricted) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  Bytes beta = AddMessage(inbox.get(), u"IPM.Note", u"beta");
+  Bytes gamma = AddMessage(inbox.get(), u"IPM.Note", u"Gamma");
+  Bytes alphaNote = AddMessage(inbox.get(), u"IPM.Note", u"Alpha");
+  Bytes unstamped = AddMessage(inbox.get(), u"IPM.Note", u"");
+  Bytes alphaAppointment = AddMessage(inbox.get(), u"IPM.Appointment", u"alpha");
+
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(inbox->GetContentsTable(0, table.Out()), S_OK);
+  std::vector<std::uint8_t> block(CbNewSSortOrderSet(2));
+  auto* order = reinterpret_cast<SSortOrderSet*>(block.data());
+  order->cSorts = 2;
+  order->aSort[0] = {StampTag(inbox.get()), TABLE_SORT_ASCEND};
+  order->aSort[1] = {PR_MESSAGE_CLASS_W, TABLE_SORT_DESCEND};
+  ASSERT_EQ(table->SortTable(order, 0), S_OK);
+  EXPECT_EQ(RowIds(table.get()),
+            (std::vector<Bytes>{unstamped, alphaNote, alphaAppointment, beta, gamma}));
+
+  std::u16string noteClass = u"IPM.Note";
+  SPropValue classValue{};
+  classValue.ulPropTag = PR_MESSAGE_CLASS_W;
+  classValue.Value.lpszW = noteClass.data();
+  SRestriction notes{};
+  notes.rt = RES_PROPERTY;
+  notes.res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
+  ASSERT_EQ(table->Restrict(&notes, 0), S_OK);
+  EXPECT_EQ(RowIds(table.get()), (std::vector<Bytes>{unstamped, alphaNote, beta, gamma}));
 }
 
 TEST_F(MailStoreTest, MoveRaisesOneMovedEventAndCreateRaisesCreated) {

@@ -1,0 +1,69 @@
+// The file steps and version rows both database classes share.
+#include "Common/SQL/DbFileAccess.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Common/SQL/StorageResults.h"
+#include "Common/SQL/VersionStamp.h"
+#include "Platform/Win32/FilePath.h"
+
+namespace storage {
+
+bool DatabaseFileExists(const char16_t* path) {
+  std::error_code ec;
+  return path && *path && std::filesystem::exists(platform::ToFsPath(path), ec);
+}
+
+bool IsEmptyDatabase(CppSQLite3DB& db) {
+  return db.execScalar(u"select count(*) from sqlite_master;") == 0;
+}
+
+void LogDbException(LOGGER::CBWFuncLog& log, const char16_t* condition,
+                    const CppSQLite3Exception& error) {
+  BWLOG_CONDITION(log, condition, LOGGER::SEVERITY_FAILURE);
+  log.LogFormat(u"Error code = %d, Error Message = %s", error.errorCode(), error.errorMessage());
+}
+
+bool OpenDatabaseForRead(CppSQLite3DB& db, const char16_t* path, LOGGER::CBWFuncLog& log) {
+  if (!DatabaseFileExists(path)) {
+    BWLOG_CONDITION(log, u"if( ! PathFileExists( pszFilePath ) )", LOGGER::SEVERITY_FAILURE);
+    return false;
+  }
+  try {
+    db.open(path);
+  } catch (const CppSQLite3Exception& error) {
+    LogDbException(log, u"catch( CppSQLite3Exception & Err )", error);
+    return false;
+  }
+  return true;
+}
+
+void CloseDatabase(CppSQLite3DB& db, LOGGER::CBWFuncLog& log, const char16_t* condition) {
+  try {
+    db.close();
+  } catch (const CppSQLite3Exception& error) {
+    LogDbException(log, condition, error);
+  }
+}
+
+void BindVersionRow(CppSQLite3Statement& statement) {
+  const CString account = CurrentAccountName();
+  statement.bind(1, TAMBER_DB_VERSION_CURRENT);
+  statement.bind(2, account.GetString());
+  statement.bind(3, static_cast<sqlite3_int64>(CurrentLocalFileTime()));
+}
+
+VERSIONING_INFO ReadVersionRow(CppSQLite3Query& rows) {
+  VERSIONING_INFO info;
+  if (!rows.eof()) {
+    // NULL reads as the empty text.
+    info.RowID = rows.fieldValue(u"RowID");
+    info.Version = rows.fieldValue(u"Version");
+    info.FullUserName = rows.fieldValue(u"FullUserName");
+    info.DateOfCreation = rows.fieldValue(u"DateOfCreation");
+  }
+  return info;
+}
+
+}  // namespace storage

@@ -1,0 +1,414 @@
+// Property sheets and wizards on the dialog manager: the sheet is a dialog window with its
+// buttons; each page is a child dialog made from its template when it is first shown, hidden
+// while another page is shown. Notifications reach a page as WM_NOTIFY with a PSHNOTIFY whose
+// sender is the sheet; a page answers through DWLP_MSGRESULT, as on Windows.
+#include <memory>
+#include <vector>
+
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/DialogManager.h"
+#include "Platform/Ui/Prsht.h"
+#include "Platform/Ui/ScriptPlayer.h"
+#include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/LastError.h"
+
+// A page made with CreatePropertySheetPageW.
+struct PropSheetPage : platform::KernelObject {
+  PROPSHEETPAGEW page;
+};
+
+namespace platform::ui::detail {
+namespace {
+
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
+
+struct Page {
+  PROPSHEETPAGEW record;  // its address is what WM_INITDIALOG receives
+  int templateId = 0;
+  HWND hwnd = nullptr;
+};
+
+class SheetState : public DialogState {
+ public:
+  DWORD flags = 0;
+  std::vector<std::unique_ptr<Page>> pages;
+  int current = -1;
+  HBITMAP watermark = nullptr;
+  HBITMAP header = nullptr;
+
+  bool Wizard() const { return (flags & (PSH_WIZARD | PSH_WIZARD97)) != 0; }
+  INT_PTR CancelResult() const override { return 0; }
+};
+
+std::shared_ptr<SheetState> SheetOf(HWND sheet) { return GetWindowObject<SheetState>(sheet); }
+
+LRESULT Notify(HWND sheet, HWND page, UINT code, LPARAM lParam = 0) {
+  if (page == nullptr || !IsWindow(page)) return 0;
+  PSHNOTIFY nm;
+  nm.hdr.hwndFrom = sheet;
+  nm.hdr.idFrom = 0;
+  nm.hdr.code = code;
+  nm.lParam = lParam;
+  return SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+}
+
+// Makes page |index|'s window (once); false when its template is missing or its callback
+// refuses.
+bool CreatePage(HWND sheet, SheetState& s, int index) {
+  Page& p = *s.pages[static_cast<std::size_t>(index)];
+  if (p.hwnd != nullptr) return true;
+  if ((p.record.dwFlags & PSP_USECALLBACK) && p.record.pfnCallback != nullptr &&
+      p.record.pfnCallback(nullptr, PSPCB_CREATE, &p.record) == 0) {
+    return false;
+  }
+  std::shared_ptr<ResourceModule> module;
+  const DialogTemplate* t = FindTemplate(p.record.hInstance, p.record.pszTemplate, module);
+  if (t == nullptr) return false;
+  p.hwnd = CreateFromTemplate(p.record.hInstance, *t, sheet, p.record.pfnDlgProc,
+                              reinterpret_cast<LPARAM>(&p.record), WS_CHILD);
+  return p.hwnd != nullptr;
+}
+
+int IndexOfTemplate(const SheetState& s, LRESULT id) {
+  for (std::size_t i = 0; i < s.pages.size(); ++i) {
+    if (s.pages[i]->templateId == id || reinterpret_cast<LRESULT>(s.pages[i]->hwnd) == id) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+// Shows page |index| without asking the page that is shown (the caller did). PSN_SETACTIVE may
+// refuse (-1: the next page in |step|'s direction is tried) or name another page.
+bool Activate(HWND sheet, SheetState& s, int index, int step) {
+  for (int guard = 0; guard <= static_cast<int>(s.pages.size()); ++guard) {
+    if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
+    if (!CreatePage(sheet, s, index)) return false;
+    HWND page = s.pages[static_cast<std::size_t>(index)]->hwnd;
+    if (s.current >= 0 && s.current != index) {
+      ShowWindow(s.pages[static_cast<std::size_t>(s.current)]->hwnd, SW_HIDE);
+    }
+    ShowWindow(page, SW_SHOW);
+    int previous = s.current;
+    s.current = index;
+    LRESULT answer = Notify(sheet, page, PSN_SETACTIVE);
+    if (answer == 0) {
+      if (previous >= 0 && previous != index) {
+        ShowWindow(s.pages[static_cast<std::size_t>(previous)]->hwnd, SW_HIDE);
+      }
+      return true;
+    }
+    ShowWindow(page, SW_HIDE);
+    s.current = previous;
+    if (previous >= 0) ShowWindow(s.pages[static_cast<std::size_t>(previous)]->hwnd, SW_SHOW);
+    index = answer == -1 ? index + (step == 0 ? 1 : step) : IndexOfTemplate(s, answer);
+  }
+  return false;
+}
+
+HWND CurrentPage(const SheetState& s) {
+  return s.current >= 0 ? s.pages[static_cast<std::size_t>(s.current)]->hwnd : nullptr;
+}
+
+// Leaves the shown page: false when it refuses.
+bool LeaveCurrent(HWND sheet, SheetState& s) {
+  return Notify(sheet, CurrentPage(s), PSN_KILLACTIVE) == 0;
+}
+
+bool SetCurSel(HWND sheet, SheetState& s, int index) {
+  if (index < 0 || index >= static_cast<int>(s.pages.size())) return false;
+  if (index == s.current) return true;
+  if (!LeaveCurrent(sheet, s)) return false;
+  return Activate(sheet, s, index, index > s.current ? 1 : -1);
+}
+
+void End(HWND sheet, SheetState& s, INT_PTR result) {
+  s.result = result;
+  s.ended = true;
+  PostMessageW(sheet, WM_NULL, 0, 0);
+}
+
+// PSN_APPLY to every page that was created; false (the sheet stays) when one refuses.
+bool Apply(HWND sheet, SheetState& s, bool closing) {
+  for (std::size_t i = 0; i < s.pages.size(); ++i) {
+    HWND page = s.pages[i]->hwnd;
+    if (page == nullptr) continue;  // never shown: nothing to apply
+    LRESULT answer = Notify(sheet, page, PSN_APPLY, closing ? TRUE : FALSE);
+    if (answer == PSNRET_INVALID) {
+      if (static_cast<int>(i) != s.current) Activate(sheet, s, static_cast<int>(i), 0);
+      return false;
+    }
+    if (answer == PSNRET_INVALID_NOCHANGEPAGE) return false;
+  }
+  if (HWND apply = GetDlgItem(sheet, ID_APPLY_NOW)) EnableWindow(apply, FALSE);
+  return true;
+}
+
+void Ok(HWND sheet, SheetState& s) {
+  if (!LeaveCurrent(sheet, s)) return;
+  if (Apply(sheet, s, true)) End(sheet, s, 1);
+}
+
+void Cancel(HWND sheet, SheetState& s) {
+  if (Notify(sheet, CurrentPage(s), PSN_QUERYCANCEL) != 0) return;
+  for (const auto& p : s.pages) Notify(sheet, p->hwnd, PSN_RESET);
+  End(sheet, s, 0);
+}
+
+void Move(HWND sheet, SheetState& s, int step) {
+  LRESULT answer = Notify(sheet, CurrentPage(s), step > 0 ? PSN_WIZNEXT : PSN_WIZBACK);
+  if (answer == -1) return;
+  int target = answer == 0 ? s.current + step : IndexOfTemplate(s, answer);
+  if (target < 0 || target >= static_cast<int>(s.pages.size())) return;
+  if (!LeaveCurrent(sheet, s)) return;
+  Activate(sheet, s, target, step);
+}
+
+void Finish(HWND sheet, SheetState& s) {
+  if (Notify(sheet, CurrentPage(s), PSN_WIZFINISH) != 0) return;
+  End(sheet, s, 1);
+}
+
+void SetWizButtons(HWND sheet, const SheetState& s, DWORD buttons) {
+  EnableWindow(GetDlgItem(sheet, ID_WIZBACK), (buttons & PSWIZB_BACK) ? TRUE : FALSE);
+  EnableWindow(GetDlgItem(sheet, ID_WIZNEXT), (buttons & PSWIZB_NEXT) ? TRUE : FALSE);
+  HWND finish = GetDlgItem(sheet, ID_WIZFINISH);
+  bool finishWanted = (buttons & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+  if (s.flags & PSH_WIZARDHASFINISH) {
+    EnableWindow(finish, (buttons & PSWIZB_FINISH) ? TRUE : FALSE);
+  } else {
+    // Finish takes the place of Next.
+    ShowWindow(finish, finishWanted ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetDlgItem(sheet, ID_WIZNEXT), finishWanted ? SW_HIDE : SW_SHOW);
+    EnableWindow(finish, (buttons & PSWIZB_FINISH) ? TRUE : FALSE);
+  }
+}
+
+INT_PTR Answer(HWND sheet, LRESULT value) {
+  SetWindowLongPtrW(sheet, DWLP_MSGRESULT, value);
+  return TRUE;
+}
+
+INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto state = SheetOf(sheet);
+  if (!state) return FALSE;
+  SheetState& s = *state;
+  switch (message) {
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          Ok(sheet, s);
+          return TRUE;
+        case IDCANCEL:
+          Cancel(sheet, s);
+          return TRUE;
+        case ID_APPLY_NOW:
+          if (LeaveCurrent(sheet, s)) Apply(sheet, s, false);
+          return TRUE;
+        case ID_WIZBACK:
+          Move(sheet, s, -1);
+          return TRUE;
+        case ID_WIZNEXT:
+          Move(sheet, s, 1);
+          return TRUE;
+        case ID_WIZFINISH:
+          Finish(sheet, s);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case PSM_SETCURSEL: {
+      int index = static_cast<int>(wParam);
+      if (lParam != 0) index = IndexOfTemplate(s, lParam);
+      return Answer(sheet, SetCurSel(sheet, s, index) ? TRUE : FALSE);
+    }
+    case PSM_SETCURSELID:
+      return Answer(sheet, SetCurSel(sheet, s, IndexOfTemplate(s, lParam)) ? TRUE : FALSE);
+    case PSM_SETWIZBUTTONS:
+      SetWizButtons(sheet, s, static_cast<DWORD>(lParam));
+      return Answer(sheet, 0);
+    case PSM_PRESSBUTTON: {
+      static constexpr int kIds[] = {ID_WIZBACK, ID_WIZNEXT,   ID_WIZFINISH,
+                                     IDOK,       ID_APPLY_NOW, IDCANCEL};
+      if (wParam < std::size(kIds)) {
+        HWND button = GetDlgItem(sheet, kIds[wParam]);
+        if (button != nullptr && IsWindowEnabled(button)) Command(sheet, kIds[wParam]);
+      }
+      return Answer(sheet, 0);
+    }
+    case PSM_CHANGED:
+      if (HWND apply = GetDlgItem(sheet, ID_APPLY_NOW)) EnableWindow(apply, TRUE);
+      return Answer(sheet, 0);
+    case PSM_UNCHANGED:
+      return Answer(sheet, 0);
+    case PSM_APPLY:
+      return Answer(sheet, LeaveCurrent(sheet, s) && Apply(sheet, s, false) ? TRUE : FALSE);
+    case PSM_CANCELTOCLOSE:
+      EnableWindow(GetDlgItem(sheet, IDCANCEL), FALSE);
+      SetWindowTextW(GetDlgItem(sheet, IDOK), u"Close");
+      return Answer(sheet, 0);
+    case PSM_QUERYSIBLINGS: {
+      LRESULT answer = 0;
+      for (const auto& p : s.pages) {
+        if (p->hwnd != nullptr && answer == 0) {
+          answer = SendMessageW(p->hwnd, PSM_QUERYSIBLINGS, wParam, lParam);
+        }
+      }
+      return Answer(sheet, answer);
+    }
+    case PSM_GETCURRENTPAGEHWND:
+      return Answer(sheet, reinterpret_cast<LRESULT>(CurrentPage(s)));
+    case PSM_SETTITLEW:
+      if (lParam != 0 && !IS_INTRESOURCE(reinterpret_cast<LPCWSTR>(lParam))) {
+        SetWindowTextW(sheet, reinterpret_cast<LPCWSTR>(lParam));
+      }
+      return Answer(sheet, 0);
+    case PSM_SETFINISHTEXTW:
+      if (lParam != 0)
+        SetWindowTextW(GetDlgItem(sheet, ID_WIZFINISH), reinterpret_cast<LPCWSTR>(lParam));
+      return Answer(sheet, 0);
+    case PSM_HWNDTOINDEX:
+      return Answer(sheet, IndexOfTemplate(s, static_cast<LRESULT>(wParam)));
+    case PSM_INDEXTOHWND:
+      return Answer(sheet,
+                    wParam < s.pages.size() ? reinterpret_cast<LRESULT>(s.pages[wParam]->hwnd) : 0);
+    case PSM_IDTOINDEX:
+      return Answer(sheet, IndexOfTemplate(s, lParam));
+    case PSM_INDEXTOID:
+      return Answer(sheet, wParam < s.pages.size() ? s.pages[wParam]->templateId : 0);
+    default:
+      return FALSE;
+  }
+}
+
+void AddButton(HWND sheet, HINSTANCE instance, int id, const char16_t* text, int x, int y,
+               DWORD type) {
+  CreateWindowExW(0, WC_BUTTONW, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, x, y,
+                  kButtonWidth, kButtonHeight, sheet,
+                  reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), instance, nullptr);
+}
+
+// The largest page template gives the sheet's size.
+RECT SheetRect(const SheetState& s) {
+  LONG width = 0, height = 0;
+  for (const auto& p : s.pages) {
+    std::shared_ptr<ResourceModule> module;
+    if (const DialogTemplate* t =
+            FindTemplate(p->record.hInstance, p->record.pszTemplate, module)) {
+      width = std::max(width, t->rect.right - t->rect.left);
+      height = std::max(height, t->rect.bottom - t->rect.top);
+    }
+  }
+  return RECT{0, 0, width + 16, height + 40};
+}
+
+std::u16string TextOf(HINSTANCE instance, LPCWSTR text) {
+  if (text == nullptr) return {};
+  if (!IS_INTRESOURCE(text)) return text;
+  char16_t buffer[260] = {};
+  LoadStringW(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(text)), buffer, 260);
+  return buffer;
+}
+
+bool IsBitmap(HBITMAP bitmap) {
+  return bitmap != nullptr && HandleTable::Instance().Get<BitmapObject>(bitmap) != nullptr;
+}
+
+}  // namespace
+}  // namespace platform::ui::detail
+
+using platform::ui::detail::SheetState;
+
+INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
+  namespace d = platform::ui::detail;
+  if (header == nullptr || header->nPages == 0 || (header->dwFlags & PSH_MODELESS) != 0 ||
+      (header->ppsp == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  auto state = std::make_shared<SheetState>();
+  state->flags = header->dwFlags;
+  for (UINT i = 0; i < header->nPages; ++i) {
+    auto page = std::make_unique<d::Page>();
+    if (header->dwFlags & PSH_PROPSHEETPAGE) {
+      page->record = header->ppsp[i];
+    } else {
+      auto made = platform::HandleTable::Instance().Get<PropSheetPage>(header->phpage[i]);
+      if (!made) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+      }
+      page->record = made->page;
+    }
+    if ((page->record.dwFlags & PSP_DLGINDIRECT) || !IS_INTRESOURCE(page->record.pszTemplate)) {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return -1;
+    }
+    page->templateId = static_cast<int>(reinterpret_cast<ULONG_PTR>(page->record.pszTemplate));
+    state->pages.push_back(std::move(page));
+  }
+  // The header's bitmaps are taken as given; only bitmap objects count as present.
+  if ((header->dwFlags & PSH_WATERMARK) && (header->dwFlags & PSH_USEHBMWATERMARK)) {
+    state->watermark = header->hbmWatermark;
+  }
+  if ((header->dwFlags & PSH_HEADER) && (header->dwFlags & PSH_USEHBMHEADER)) {
+    state->header = header->hbmHeader;
+  }
+  std::u16string caption = d::TextOf(header->hInstance, header->pszCaption);
+  if (header->dwFlags & PSH_PROPTITLE) caption = u"Properties for " + caption;
+  if (state->Wizard()) caption = d::TextOf(header->hInstance, header->pszCaption);
+  RECT rect = d::SheetRect(*state);
+  bool parentWasEnabled = header->hwndParent != nullptr && IsWindowEnabled(header->hwndParent);
+  HWND sheet =
+      d::CreateDialogWindow(header->hwndParent, caption, WS_POPUP | WS_CAPTION | WS_SYSMENU, rect,
+                            header->hInstance, d::SheetProc, state);
+  if (sheet == nullptr) return -1;
+  int y = static_cast<int>(rect.bottom) - d::kButtonHeight - 6;
+  int x = static_cast<int>(rect.right) - 4 * (d::kButtonWidth + 4);
+  if (state->Wizard()) {
+    d::AddButton(sheet, header->hInstance, ID_WIZBACK, u"< Back", x, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, ID_WIZNEXT, u"Next >", x + 54, y, BS_DEFPUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish", x + 108, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 162, y, BS_PUSHBUTTON);
+    d::SetWizButtons(sheet, *state, PSWIZB_NEXT);
+  } else {
+    d::AddButton(sheet, header->hInstance, IDOK, u"OK", x, y, BS_DEFPUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 54, y, BS_PUSHBUTTON);
+    if ((header->dwFlags & PSH_NOAPPLYNOW) == 0) {
+      d::AddButton(sheet, header->hInstance, ID_APPLY_NOW, u"Apply", x + 108, y, BS_PUSHBUTTON);
+      EnableWindow(GetDlgItem(sheet, ID_APPLY_NOW), FALSE);
+    }
+  }
+  if ((header->dwFlags & PSH_USECALLBACK) && header->pfnCallback != nullptr) {
+    header->pfnCallback(sheet, PSCB_INITIALIZED, 0);
+  }
+  UINT start = header->nStartPage < header->nPages ? header->nStartPage : 0;
+  if (!d::Activate(sheet, *state, static_cast<int>(start), 1)) {
+    DestroyWindow(sheet);
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+  }
+  platform::ui::ShownDialog shown = d::Snapshot(sheet, 0);
+  for (const auto& p : state->pages) shown.pages.push_back(p->templateId);
+  shown.watermark = d::IsBitmap(state->watermark);
+  shown.header = d::IsBitmap(state->header);
+  INT_PTR result = d::RunModal(sheet, header->hwndParent, parentWasEnabled, std::move(shown));
+  for (const auto& p : state->pages) {
+    if ((p->record.dwFlags & PSP_USECALLBACK) && p->record.pfnCallback != nullptr) {
+      p->record.pfnCallback(nullptr, PSPCB_RELEASE, &p->record);
+    }
+  }
+  return result;
+}
+
+HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page) {
+  if (page == nullptr) return nullptr;
+  auto made = std::make_shared<PropSheetPage>();
+  made->page = *page;
+  return static_cast<HPROPSHEETPAGE>(platform::HandleTable::Instance().Insert(made));
+}
+
+BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page) {
+  return platform::HandleTable::Instance().CloseAs<PropSheetPage>(page) ? TRUE : FALSE;
+}
