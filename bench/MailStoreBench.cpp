@@ -1,8 +1,10 @@
 // The folder walk's main loop over the folder-based store: a folder of 20,000 messages (copies
 // of one fixture message) read through a restricted contents table, each message opened, read
 // and stamped with SaveChanges. The closing note gives messages per second.
+// TAMBER_BENCH_MESSAGES sets a smaller folder for quick runs (default 20,000).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "Platform/Mapi/MapiSession.h"
@@ -14,7 +16,13 @@ namespace fs = std::filesystem;
 using namespace platform;
 using namespace platform::mapi;
 
-constexpr int kMessages = 20000;
+constexpr int kDefaultMessages = 20000;
+
+int MessageCount() {
+  const char* text = std::getenv("TAMBER_BENCH_MESSAGES");
+  int count = text ? std::atoi(text) : 0;
+  return count > 0 ? count : kDefaultMessages;
+}
 constexpr GUID kTamberSet = {
     0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
 
@@ -27,7 +35,8 @@ void BM_RestrictedWalkAndStamp(benchmark::State& state) {
   auto store = session->DefaultStore();
   GUID inbox = store->ChildFolders(store->RootFolder())[4];  // Inbox, in name order
   fs::path fixture = fs::path(TAMBER_SOURCE_DIR) / "tests/fixtures/msg/sent.msg";
-  for (int i = 0; i < kMessages; ++i) {
+  const int messages = MessageCount();
+  for (int i = 0; i < messages; ++i) {
     GUID id;
     store->ImportMessageFile(fixture, inbox, id);
   }

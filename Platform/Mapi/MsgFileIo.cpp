@@ -1,10 +1,9 @@
 #include "Platform/Mapi/MsgFileIo.h"
 
-#include <system_error>
-
 #include "Platform/Mapi/MsgFileFormat.h"
 #include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Ole/StgApi.h"
+#include "Platform/Ole/Storage.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace platform::mapi {
@@ -27,25 +26,13 @@ HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
 
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
                          const NamedPropertyMap& names) {
-  std::filesystem::path temporary = file.parent_path() / ("." + GuidFileStem(NewGuid()) + ".new");
-  std::u16string name = PathText(temporary);
-  HRESULT hr;
-  {
-    ComPtr<IStorage> storage;
-    hr = StgCreateDocfile(name.c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                          storage.Out());
-    if (FAILED(hr)) return hr;
-    hr = WriteClassStg(storage.get(), CLSID_MailMessage);
-    if (SUCCEEDED(hr)) hr = WriteMessage(storage.get(), MessageLevel::TopLevel, data);
-    if (SUCCEEDED(hr)) hr = names.Save(storage.get());
-    if (SUCCEEDED(hr)) hr = storage->Commit(STGC_DEFAULT);
-  }
-  std::error_code error;
-  if (SUCCEEDED(hr)) {
-    std::filesystem::rename(temporary, file, error);
-    if (error) hr = STG_E_WRITEFAULT;
-  }
-  if (FAILED(hr)) std::filesystem::remove(temporary, error);
+  // Built in memory and written once: one new file, one sync and one rename per save.
+  ComPtr<IStorage> storage = ole::MakeMemoryStorage();
+  if (!storage) return STG_E_INSUFFICIENTMEMORY;
+  HRESULT hr = WriteClassStg(storage.get(), CLSID_MailMessage);
+  if (SUCCEEDED(hr)) hr = WriteMessage(storage.get(), MessageLevel::TopLevel, data);
+  if (SUCCEEDED(hr)) hr = names.Save(storage.get());
+  if (SUCCEEDED(hr)) hr = ole::SaveStorageToFile(storage.get(), file);
   return hr;
 }
 

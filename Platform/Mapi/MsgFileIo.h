@@ -15,7 +15,8 @@ namespace platform::mapi {
 // file that is not a readable message file.
 HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
                         NamedPropertyMap& names);
-// Writes a new file beside `file` (a hidden name in the same folder) and renames it over `file`.
+// Writes a new file beside `file` (a hidden name in the same folder), syncs it and renames it
+// over `file`.
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
                          const NamedPropertyMap& names);
 

@@ -102,6 +102,30 @@ class FileDescriptor {
   int m_fd;
 };
 
+// Puts `bytes` at `file` atomically and durably: a new file from `pattern` (mkstemp, so mode 0600)
+// is written and synced, then renamed over `file`; on failure `file` is left as it was.
+HRESULT ReplaceFile(const std::filesystem::path& file, std::string pattern,
+                    std::span<const std::uint8_t> bytes) {
+  FileDescriptor fd(::mkstemp(pattern.data()));
+  if (fd.get() < 0) return FromErrno(errno);
+  HRESULT hr = S_OK;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      hr = errno == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (SUCCEEDED(hr) && ::fsync(fd.get()) != 0) hr = STG_E_WRITEFAULT;
+  if (::close(fd.release()) != 0 && SUCCEEDED(hr)) hr = STG_E_WRITEFAULT;
+  if (SUCCEEDED(hr) && ::rename(pattern.c_str(), file.c_str()) != 0) hr = FromErrno(errno);
+  if (FAILED(hr)) ::unlink(pattern.c_str());
+  return hr;
+}
+
 class FileBacking final : public StorageBacking {
  public:
   explicit FileBacking(std::filesystem::path path) : m_path(std::move(path)) {}
@@ -132,25 +156,7 @@ class FileBacking final : public StorageBacking {
   HRESULT Store(std::span<const std::uint8_t> bytes) override {
     std::filesystem::path temporary = m_path;
     temporary += ".XXXXXX";
-    std::string pattern = temporary.string();
-    FileDescriptor fd(::mkstemp(pattern.data()));
-    if (fd.get() < 0) return FromErrno(errno);
-    HRESULT hr = S_OK;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        hr = errno == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
-        break;
-      }
-      done += static_cast<std::size_t>(wrote);
-    }
-    if (SUCCEEDED(hr) && ::fsync(fd.get()) != 0) hr = STG_E_WRITEFAULT;
-    if (::close(fd.release()) != 0 && SUCCEEDED(hr)) hr = STG_E_WRITEFAULT;
-    if (SUCCEEDED(hr) && ::rename(pattern.c_str(), m_path.c_str()) != 0) hr = FromErrno(errno);
-    if (FAILED(hr)) ::unlink(pattern.c_str());
-    return hr;
+    return ReplaceFile(m_path, temporary.string(), bytes);
   }
 
  private:
@@ -158,6 +164,20 @@ class FileBacking final : public StorageBacking {
 };
 
 }  // namespace
+
+HRESULT SaveStorageToFile(IStorage* storage, const std::filesystem::path& file) {
+  auto* own = dynamic_cast<Storage*>(storage);
+  if (!own) return STG_E_INVALIDPARAMETER;
+  std::vector<std::uint8_t> bytes;
+  HRESULT hr = SaveCompoundFile(own->Node(), bytes);
+  if (FAILED(hr)) return hr;
+  // Hidden, so that a folder listing never takes a half-written file for a real one.
+  std::string hidden(".");
+  hidden += file.filename().string();
+  hidden += ".XXXXXX";
+  return ReplaceFile(file, (file.parent_path() / hidden).string(), bytes);
+}
+
 }  // namespace platform::ole
 
 using platform::ole::FileBacking;

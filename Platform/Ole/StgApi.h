@@ -4,7 +4,11 @@
 // replaces the file atomically (a new file beside it, then a rename), created with mode 0600.
 // Not provided: STGFMT_FILE and STGFMT_NATIVE, sharing modes between processes (ignored), storage
 // options, security descriptors (ignored).
+// SaveStorageToFile is this stand-in's own: it writes a storage built in memory as a new file in
+// one go, without the empty file that StgCreateDocfile writes first.
 #pragma once
+
+#include <filesystem>
 
 #include "Platform/Com/Storage.h"
 #include "Platform/Ole/LockBytes.h"
@@ -46,3 +50,13 @@ HRESULT StgIsStorageFile(const OLECHAR* name);
 
 HRESULT WriteClassStg(IStorage* storage, REFCLSID clsid);
 HRESULT ReadClassStg(IStorage* storage, CLSID* clsid);
+
+namespace platform::ole {
+
+// Writes `storage` (one of this stand-in's storages, e.g. from MakeMemoryStorage; its tree as it is
+// now, committed or not) as the compound file `file`, replacing it atomically (a hidden new file
+// beside it, synced, then renamed) and durably. STG_E_INVALIDPARAMETER for another implementation's
+// storage; `file` is left as it was on failure.
+HRESULT SaveStorageToFile(IStorage* storage, const std::filesystem::path& file);
+
+}  // namespace platform::ole

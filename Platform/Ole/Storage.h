@@ -78,6 +78,9 @@ class Storage final : public ComObject<IStorage> {
   HRESULT SetStateBits(DWORD bits, DWORD mask) override;
   HRESULT Stat(STATSTG* stat, DWORD flags) override;
 
+  // The tree below this storage, as it is now.
+  const StorageNode& Node() const { return *m_node; }
+
  protected:
   bool Implements(REFIID iid) const override { return iid == IID_IStorage; }
 

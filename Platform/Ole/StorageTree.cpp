@@ -14,9 +14,21 @@ char16_t FoldCase(char16_t c) { return platform::ToUpper16(c); }
 }  // namespace
 
 bool ElementNameLess::operator()(const std::u16string& a, const std::u16string& b) const {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); });
+  // Every tree look-up comes here; the names are almost always ASCII, folded without the table.
+  std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    char16_t x = a[i], y = b[i];
+    if (x == y) continue;
+    if (x < 0x80 && y < 0x80) {
+      x = (x >= u'a' && x <= u'z') ? static_cast<char16_t>(x - 32) : x;
+      y = (y >= u'a' && y <= u'z') ? static_cast<char16_t>(y - 32) : y;
+    } else {
+      x = FoldCase(x);
+      y = FoldCase(y);
+    }
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
 }
 
 std::shared_ptr<StorageNode> CloneTree(const StorageNode& node) {

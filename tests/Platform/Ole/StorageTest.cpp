@@ -9,6 +9,7 @@
 #include "Platform/Com/Malloc.h"
 #include "Platform/Ole/StgApi.h"
 #include "Platform/Ole/Storage.h"
+#include "Platform/Win32/FilePath.h"
 #include "tests/Platform/Ole/OleTestSupport.h"
 #include "tests/Support/TestRoot.h"
 
@@ -163,6 +164,40 @@ TEST(StorageTest, NonCompoundFilesFailCleanly) {
   EXPECT_TRUE(FAILED(StgOpenStorage(root.path().u16string().c_str(), nullptr, STGM_READ, nullptr, 0,
                                     storage.Out())));
   EXPECT_EQ(StgIsStorageFile((root.path() / "text.msg").u16string().c_str()), S_FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+// A message save builds the storage in memory and writes it in one go: the target is replaced
+// whole, no temporary file stays beside it, and a failed write leaves the old file as it was.
+TEST(StorageTest, SaveStorageToFileReplacesTheFileWhole) {
+  tamber::test::TestRoot root;
+  const fs::path folder = root.path() / "store";
+  fs::create_directories(folder);
+  const fs::path target = folder / "message.msg";
+  std::ofstream(target) << "old contents";
+
+  ComPtr<IStorage> memory = platform::ole::MakeMemoryStorage();
+  ASSERT_EQ(WriteStream(memory.get(), u"first", "one"), S_OK);
+  ASSERT_EQ(platform::ole::SaveStorageToFile(memory.get(), target), S_OK);
+
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  ComPtr<IStorage> reopened =
+      Open(platform::FromFsPath(target).str(), STGM_READ | STGM_SHARE_EXCLUSIVE);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(ReadStream(reopened.get(), u"first"), "one");
+
+  // The folder is gone: the write fails and nothing is left anywhere.
+  const fs::path missing = root.path() / "gone" / "message.msg";
+  EXPECT_TRUE(FAILED(platform::ole::SaveStorageToFile(memory.get(), missing)));
+  EXPECT_FALSE(fs::exists(missing.parent_path()));
+  EXPECT_TRUE(FAILED(platform::ole::SaveStorageToFile(nullptr, target)));
+  EXPECT_EQ(
+      ReadStream(Open(platform::FromFsPath(target).str(), STGM_READ | STGM_SHARE_EXCLUSIVE).get(),
+                 u"first"),
+      "one");
 }
 
 }  // namespace
