@@ -1,8 +1,10 @@
 // Full-text index and message-container throughput: documents added per second for 100,000
-// mail-sized documents written in batches of 50 (as the archiving run feeds the index), search
-// latency on that index, and AES-256 containers made per second for 20 KB messages.
+// mail-sized documents, each committed on its own (as the archiving run feeds the index), search
+// latency on that index, and AES-256 containers made per second for 20 KB messages. The
+// environment variable TAMBER_BENCH_INDEX_DOCUMENTS sets another document count for quick runs.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -16,8 +18,16 @@
 
 namespace {
 
-constexpr int kDocuments = 100000;
-constexpr int kBatch = 50;
+constexpr int kDefaultDocuments = 100000;
+
+int Documents() {
+  static const int count = [] {
+    const char* text = std::getenv("TAMBER_BENCH_INDEX_DOCUMENTS");
+    const int value = text ? std::atoi(text) : 0;
+    return value > 0 ? value : kDefaultDocuments;
+  }();
+  return count;
+}
 
 const std::vector<std::u16string>& Words() {
   static const std::vector<std::u16string> words = [] {
@@ -48,7 +58,7 @@ std::filesystem::path IndexFolder() {
   return std::filesystem::temp_directory_path() / "tamber_bench_index";
 }
 
-// Builds the 100,000-document index once; every benchmark below reuses it.
+// Builds the index of Documents() documents once; every benchmark below reuses it.
 void BuildIndex(benchmark::State* state) {
   const auto folder = IndexFolder();
   std::filesystem::remove_all(folder);
@@ -59,7 +69,7 @@ void BuildIndex(benchmark::State* state) {
     if (state) state->SkipWithError("index could not be opened");
     return;
   }
-  for (int row = 1; row <= kDocuments; ++row) {
+  for (int row = 1; row <= Documents(); ++row) {
     CString dbRow;
     dbRow.Format(u"%d.%d", 1 + row / 5000, row);
     const std::u16string subject = MailText(random, 6);
@@ -74,8 +84,10 @@ void BuildIndex(benchmark::State* state) {
 
 void BM_IndexAddDocuments(benchmark::State& state) {
   for (auto _ : state) BuildIndex(&state);
-  state.SetItemsProcessed(state.iterations() * kDocuments);
-  state.counters["batches_of_50"] = kDocuments / kBatch;
+  state.SetItemsProcessed(state.iterations() * Documents());
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(IndexFolder() / "FastFind.idx", ec);
+  state.counters["index_mb"] = ec ? 0.0 : static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_IndexAddDocuments)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -2,9 +2,12 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/FastFind/FastFindIndexFile.h"
+#include "Platform/FastFind/FastFindPackedText.h"
+#include "Platform/Win32/TextConversion.h"
 
 namespace fastfind {
 
@@ -28,14 +31,19 @@ bool StepDone(sqlite3_stmt* statement) {
 
 }  // namespace
 
-CFastFindWriter::CFastFindWriter(SqliteHandle db) : m_db(std::move(db)) {}
+CFastFindWriter::CFastFindWriter(SqliteHandle db, Layout layout)
+    : m_db(std::move(db)), m_layout(layout) {}
 
 std::unique_ptr<CFastFindWriter> CFastFindWriter::Open(const std::filesystem::path& file,
                                                        bool fresh) {
-  SqliteHandle db = OpenForWriting(file, fresh);
+  Layout layout = Layout::PackedText;
+  SqliteHandle db = OpenForWriting(file, fresh, &layout);
   if (!db) return nullptr;
-  std::unique_ptr<CFastFindWriter> writer(new CFastFindWriter(std::move(db)));
-  writer->m_insertDoc = Prepare(writer->m_db.get(), "INSERT INTO docs(dbrow) VALUES(?1)");
+  std::unique_ptr<CFastFindWriter> writer(new CFastFindWriter(std::move(db), layout));
+  writer->m_insertDoc =
+      Prepare(writer->m_db.get(), layout == Layout::PackedText
+                                      ? "INSERT INTO docs(dbrow, words) VALUES(?1, ?2)"
+                                      : "INSERT INTO docs(dbrow) VALUES(?1)");
   writer->m_insertText =
       Prepare(writer->m_db.get(), "INSERT INTO ftext(rowid, body) VALUES(?1, ?2)");
   if (!writer->m_insertDoc || !writer->m_insertText) return nullptr;
@@ -61,16 +69,38 @@ int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* va
     }
   }
   if (!hasKey || key.empty()) return BW_FF_INVALID_ARG;
+  // PackedText: the full-text table gets the very UTF-8 bytes that are packed, so that a
+  // deletion hands it back exactly the words it indexed.
+  std::string utf8;
+  std::vector<unsigned char> packed;
+  if (m_layout == Layout::PackedText) {
+    utf8 = platform::Utf16ToUtf8(text);
+    packed = PackText(utf8);
+    if (packed.empty()) return BW_FF_FAILED;
+  }
 
   sqlite3* db = m_db.get();
   if (!Exec(db, "BEGIN IMMEDIATE")) return BW_FF_FAILED;
-  bool ok = BindText16(m_insertDoc.get(), 1, key) == SQLITE_OK && StepDone(m_insertDoc.get());
+  bool ok = BindText16(m_insertDoc.get(), 1, key) == SQLITE_OK;
+  if (ok && m_layout == Layout::PackedText)
+    ok = sqlite3_bind_blob(m_insertDoc.get(), 2, packed.data(), static_cast<int>(packed.size()),
+                           SQLITE_STATIC) == SQLITE_OK;
+  ok = ok && StepDone(m_insertDoc.get());
   if (ok) {
     const sqlite3_int64 docid = sqlite3_last_insert_rowid(db);
-    ok = sqlite3_bind_int64(m_insertText.get(), 1, docid) == SQLITE_OK &&
-         BindText16(m_insertText.get(), 2, text) == SQLITE_OK && StepDone(m_insertText.get());
+    const int bound = m_layout == Layout::PackedText
+                          ? sqlite3_bind_text(m_insertText.get(), 2, utf8.data(),
+                                              static_cast<int>(utf8.size()), SQLITE_STATIC)
+                          : BindText16(m_insertText.get(), 2, text);
+    ok = sqlite3_bind_int64(m_insertText.get(), 1, docid) == SQLITE_OK && bound == SQLITE_OK &&
+         StepDone(m_insertText.get());
   }
   if (!ok || !Exec(db, "COMMIT")) {
+    // A statement that failed before its step still holds the bindings; none may outlive here.
+    sqlite3_reset(m_insertDoc.get());
+    sqlite3_clear_bindings(m_insertDoc.get());
+    sqlite3_reset(m_insertText.get());
+    sqlite3_clear_bindings(m_insertText.get());
     Exec(db, "ROLLBACK");
     return BW_FF_FAILED;
   }

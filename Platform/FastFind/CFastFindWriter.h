@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Platform/FastFind/FastFindIndexFile.h"
 #include "Platform/FastFind/SqliteHandles.h"
 
 namespace fastfind {
@@ -23,9 +24,10 @@ class CFastFindWriter {
   int Optimize();
 
  private:
-  explicit CFastFindWriter(SqliteHandle db);
+  CFastFindWriter(SqliteHandle db, Layout layout);
 
   SqliteHandle m_db;
+  Layout m_layout;
   StatementHandle m_insertDoc;
   StatementHandle m_insertText;
 };

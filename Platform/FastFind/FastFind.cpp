@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Platform/FastFind/CFastFindWriter.h"
+#include "Platform/FastFind/FastFindDeletion.h"
 #include "Platform/FastFind/FastFindIndexFile.h"
 #include "Platform/FastFind/FastFindSearch.h"
 #include "Platform/Win32/FilePath.h"
@@ -48,33 +49,7 @@ int BW_FastFindDeleteDocuments(const char* pszIndexFolder, const char16_t* pszFi
   if (!pszIndexFolder || !*pszIndexFolder || !pszFieldName || !pszValue ||
       std::u16string_view(pszFieldName) != u"DB.ROW")
     return BW_FF_INVALID_ARG;
-  const auto file = fastfind::IndexFilePath(pszIndexFolder);
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return BW_FF_OK;  // no index, nothing to remove
-  // Opening for writing may make the tables, never empties them: a deletion that meets an index
-  // file without tables has nothing to remove either.
-  fastfind::SqliteHandle db = fastfind::OpenForWriting(file, false);
-  if (!db) return BW_FF_FAILED;
-  fastfind::StatementHandle removeText = fastfind::Prepare(
-      db.get(), "DELETE FROM ftext WHERE rowid IN (SELECT docid FROM docs WHERE dbrow = ?1)");
-  fastfind::StatementHandle removeDocs =
-      fastfind::Prepare(db.get(), "DELETE FROM docs WHERE dbrow = ?1");
-  if (!removeText || !removeDocs) return BW_FF_FAILED;
-  const std::u16string_view value(pszValue);
-  const int bytes = static_cast<int>(value.size() * sizeof(char16_t));
-  sqlite3_bind_text16(removeText.get(), 1, value.data(), bytes, SQLITE_TRANSIENT);
-  sqlite3_bind_text16(removeDocs.get(), 1, value.data(), bytes, SQLITE_TRANSIENT);
-  if (!fastfind::Exec(db.get(), "BEGIN IMMEDIATE")) return BW_FF_FAILED;
-  if (sqlite3_step(removeText.get()) != SQLITE_DONE ||
-      sqlite3_step(removeDocs.get()) != SQLITE_DONE) {
-    sqlite3_reset(removeText.get());
-    sqlite3_reset(removeDocs.get());
-    fastfind::Exec(db.get(), "ROLLBACK");
-    return BW_FF_FAILED;
-  }
-  sqlite3_reset(removeText.get());
-  sqlite3_reset(removeDocs.get());
-  return fastfind::Exec(db.get(), "COMMIT") ? BW_FF_OK : BW_FF_FAILED;
+  return fastfind::DeleteDocuments(fastfind::IndexFilePath(pszIndexFolder), pszValue);
 } catch (const std::exception&) {
   return BW_FF_FAILED;
 }

@@ -15,13 +15,30 @@ namespace {
 // never taken for an index, whatever its name.
 constexpr unsigned kApplicationId = 0x42574646;  // "BWFF"
 
-// Documents: the key of each document and the searchable text. The side table maps the key to
-// the document so that a deletion finds exactly the documents of one key through an index.
+// The user_version of a PackedText file; a StoredText file has 0.
+constexpr int kPackedTextVersion = 1;
+
+// Documents: the key of each document (with its packed text) and the searchable text's index.
+// The side table maps the key to the document so that a deletion finds exactly the documents of
+// one key through an index. Nothing ranks hits, so FTS5 keeps no column sizes.
 constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS docs(docid INTEGER PRIMARY KEY, dbrow TEXT NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS docs_dbrow ON docs(dbrow);"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS ftext USING fts5(body,"
-    " tokenize = 'unicode61 remove_diacritics 2');";
+    "CREATE TABLE docs(docid INTEGER PRIMARY KEY, dbrow TEXT NOT NULL, words BLOB NOT NULL);"
+    "CREATE INDEX docs_dbrow ON docs(dbrow);"
+    "CREATE VIRTUAL TABLE ftext USING fts5(body, content = '', columnsize = 0,"
+    " tokenize = 'unicode61 remove_diacritics 2');"
+    "PRAGMA user_version = 1;";
+
+// How many of the two tables the file has; -1 when it cannot be read.
+int TableCount(sqlite3* db) {
+  StatementHandle query =
+      Prepare(db, "SELECT count(*) FROM sqlite_schema WHERE name IN ('docs', 'ftext')");
+  return query && sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int(query.get(), 0) : -1;
+}
+
+int UserVersion(sqlite3* db) {
+  StatementHandle query = Prepare(db, "PRAGMA user_version");
+  return query && sqlite3_step(query.get()) == SQLITE_ROW ? sqlite3_column_int(query.get(), 0) : -1;
+}
 
 SqliteHandle Open(const std::filesystem::path& file, int flags) {
   sqlite3* raw = nullptr;
@@ -54,7 +71,7 @@ StatementHandle Prepare(sqlite3* db, std::string_view sql) {
   return StatementHandle(raw);
 }
 
-SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh) {
+SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh, Layout* layout) {
   if (file.empty()) return nullptr;
   SqliteHandle db = Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return nullptr;
@@ -66,12 +83,24 @@ SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh) {
   if (!Exec(db.get(), "BEGIN IMMEDIATE")) return nullptr;
   bool ok = true;
   if (fresh) ok = Exec(db.get(), "DROP TABLE IF EXISTS ftext; DROP TABLE IF EXISTS docs;");
+  // Tables are made only where there are none: an index of the first layout is used as it is.
+  // A file with one of the tables alone is no index this engine made; it is left untouched.
+  Layout found = Layout::PackedText;
+  const int tables = ok ? TableCount(db.get()) : -1;
+  if (tables == 2) {
+    const int version = UserVersion(db.get());
+    ok = version == 0 || version == kPackedTextVersion;
+    found = version == 0 ? Layout::StoredText : Layout::PackedText;
+  } else {
+    ok = tables == 0 && Exec(db.get(), kSchema);
+  }
   const std::string markId = "PRAGMA application_id = " + std::to_string(kApplicationId);
-  ok = ok && Exec(db.get(), kSchema) && Exec(db.get(), markId.c_str());
+  ok = ok && Exec(db.get(), markId.c_str());
   if (!ok || !Exec(db.get(), "COMMIT")) {
     Exec(db.get(), "ROLLBACK");
     return nullptr;
   }
+  if (layout) *layout = found;
   return db;
 }
 

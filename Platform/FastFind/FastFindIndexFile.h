@@ -17,9 +17,22 @@ inline constexpr int kBusyTimeoutMs = 60000;
 // The index file of the folder given as 8-bit text; empty for a null folder.
 std::filesystem::path IndexFilePath(const char* folder);
 
+// How an index file keeps its documents. Both are searched alike (the key table joined to the
+// full-text table by document number); they differ in where a document's text is kept.
+enum class Layout {
+  // The first files: the full-text table stores the text itself (FTS5 content table) and
+  // removes a document on a plain DELETE.
+  StoredText,
+  // Files made now: the full-text table keeps only the index (contentless, no column sizes),
+  // and the key table keeps the text compressed (FastFindPackedText.h) to remove its words.
+  PackedText,
+};
+
 // Opens the index file: to write (created when absent, tables made, emptied when fresh is
-// true) or to read (it must exist and be an index). Null on failure.
-SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh);
+// true) or to read (it must exist and be an index). Null on failure. layout, when given, gets
+// the file's layout: a new or emptied file gets PackedText, an older one keeps its own.
+SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh,
+                            Layout* layout = nullptr);
 SqliteHandle OpenForReading(const std::filesystem::path& file);
 
 // True when the file is a SQLite file marked as this engine's index.

@@ -140,6 +140,69 @@ TEST_F(FastFindTest, RecognisesOnlyIndexFiles) {
   EXPECT_NE(BW_FastFindIsIndexFile(windowsPath.c_str()), 0);
 }
 
+// The index keeps no text of its own; a deletion hands FTS5 back exactly the words it was given
+// (accents, a lone surrogate) so that they leave the index: the number of the deleted last
+// document comes again to the next one, which must not inherit its words.
+TEST_F(FastFindTest, DeletionRemovesTheWordsOfTheDocument) {
+  void* writer = OpenWriter(1);
+  ASSERT_EQ(Add(writer, u"1.1", u"kept", u"shared words"), BW_FF_OK);
+  ASSERT_EQ(Add(writer, u"1.2", u"Caf\u00e9 \xd800 omega", u"shared words \U0001F600"), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+  ASSERT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"1.2"), BW_FF_OK);
+  writer = OpenWriter(0);
+  ASSERT_EQ(Add(writer, u"1.3", u"next", u"document"), BW_FF_OK);
+  ASSERT_EQ(Add(writer, u"1.4", u"", u""), BW_FF_OK);  // no words at all
+  EXPECT_EQ(BW_FastFindOptimizeIndexer(writer), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+
+  EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"1.4"), BW_FF_OK);
+  EXPECT_EQ(Search(u"OMEGA"), Hits{});
+  EXPECT_EQ(Search(u"CAFE"), Hits{});
+  EXPECT_EQ(Search(u"SHARED"), (Hits{u"1.1"}));
+  EXPECT_EQ(Search(u"DOCUMENT"), (Hits{u"1.3"}));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(IndexFile().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "INSERT INTO ftext(ftext, rank) VALUES('integrity-check', 0)", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+}
+
+// An index of the first layout (the text stored in the full-text table) is written to,
+// searched and deleted from as it is; only a fresh index gets the present layout.
+TEST_F(FastFindTest, IndexOfTheFirstLayoutStaysUsable) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(IndexFile().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   "CREATE TABLE docs(docid INTEGER PRIMARY KEY, dbrow TEXT NOT NULL);"
+                   "CREATE INDEX docs_dbrow ON docs(dbrow);"
+                   "CREATE VIRTUAL TABLE ftext USING fts5(body,"
+                   " tokenize = 'unicode61 remove_diacritics 2');"
+                   "PRAGMA application_id = 1113015878;"
+                   "INSERT INTO docs VALUES(1, '1.1'), (2, '1.2');"
+                   "INSERT INTO ftext(rowid, body) VALUES(1, 'old lunch'), (2, 'old dinner');",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_NE(BW_FastFindIsIndexFile(IndexFile().c_str()), 0);
+
+  void* writer = OpenWriter(0);
+  ASSERT_EQ(Add(writer, u"2.1", u"new", u"lunch"), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+  EXPECT_EQ(Search(u"LUNCH"), (Hits{u"1.1", u"2.1"}));
+  EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"1.1"), BW_FF_OK);
+  EXPECT_EQ(Search(u"LUNCH"), (Hits{u"2.1"}));
+  EXPECT_EQ(Search(u"OLD"), (Hits{u"1.2"}));
+
+  BW_FastFindCloseIndexWriter(OpenWriter(1));
+  writer = OpenWriter(0);
+  ASSERT_EQ(Add(writer, u"3.1", u"fresh", u"lunch"), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+  EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"3.1"), BW_FF_OK);
+  EXPECT_EQ(Search(u"LUNCH"), Hits{});
+}
+
 // The add-in's batch writer and a deletion from the store sinks meet on one index: the deletion
 // waits its turn and is not lost, and no document of the batch is lost either.
 TEST_F(FastFindTest, DeletionWhileAnotherWriterAddsIsNotLost) {

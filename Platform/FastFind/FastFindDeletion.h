@@ -1,0 +1,13 @@
+// The deletion of the full-text index engine stand-in: removes the documents of one key
+// (DB.ROW) from an index file, as BW_FastFindDeleteDocuments promises.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace fastfind {
+
+// A BW_FF_ result; 1 also when no document had the key or there is no index file.
+int DeleteDocuments(const std::filesystem::path& file, std::u16string_view key);
+
+}  // namespace fastfind
