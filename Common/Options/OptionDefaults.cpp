@@ -2,7 +2,7 @@
 #include "Common/Options/OptionDefaults.h"
 
 #include "Common/Utility/CUtility.h"
-#include "Platform/Win32/SpecialFolders.h"
+#include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/Time.h"
 
 #ifndef TAMBER_LINK_PAGE

@@ -6,7 +6,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/Registry.h"
-#include "Platform/Win32/SpecialFolders.h"
+#include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/WinError.h"
 
 namespace {

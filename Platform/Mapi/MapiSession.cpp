@@ -6,7 +6,7 @@
 #include "Platform/Mapi/MsgStore.h"
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Mapi/StoreTable.h"
-#include "Platform/Win32/SpecialFolders.h"
+#include "Platform/Win32/KnownFolders.h"
 
 namespace platform::mapi {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 // <root>/ProgramFiles), the private temporary folder (<root>/tmp) and the runtime folder
 // (<root>/run). Tests point it at a fresh folder each. It is read at every call, never cached.
 // Without it, state lives in $XDG_STATE_HOME/tamber (~/.local/state/tamber) and the special
-// folders are the XDG ones (see SpecialFolders.h).
+// folders are the XDG ones (see KnownFolders.h).
 #pragma once
 
 #include <filesystem>

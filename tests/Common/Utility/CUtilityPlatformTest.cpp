@@ -9,7 +9,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Registry.h"
-#include "Platform/Win32/SpecialFolders.h"
+#include "Platform/Win32/KnownFolders.h"
 #include "tests/Support/TestRoot.h"
 
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/PrivateFolders.h"
-#include "Platform/Win32/SpecialFolders.h"
+#include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/UserNames.h"
 #include "tests/Support/TestRoot.h"

@@ -1,4 +1,4 @@
-#include "Platform/Win32/SpecialFolders.h"
+#include "Platform/Win32/KnownFolders.h"
 
 #include <algorithm>
 #include <cstdlib>
