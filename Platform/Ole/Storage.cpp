@@ -141,18 +141,25 @@ HRESULT Storage::CheckName(const OLECHAR* name, std::u16string& checked) const {
   return IsValidElementName(checked) ? S_OK : STG_E_INVALIDNAME;
 }
 
-HRESULT Storage::CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** stream) {
-  if (!stream) return STG_E_INVALIDPOINTER;
-  *stream = nullptr;
-  std::u16string checked;
+HRESULT Storage::MakeRoomForElement(const OLECHAR* name, DWORD mode, std::u16string& checked) {
   HRESULT hr = CheckName(name, checked);
   if (FAILED(hr)) return hr;
   if (!m_writable) return STG_E_ACCESSDENIED;
   auto found = m_node->children.find(checked);
   if (found != m_node->children.end()) {
+    // An element of that name is replaced only when the caller asked for it.
     if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
     m_node->children.erase(found);
   }
+  return S_OK;
+}
+
+HRESULT Storage::CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, IStream** stream) {
+  if (!stream) return STG_E_INVALIDPOINTER;
+  *stream = nullptr;
+  std::u16string checked;
+  HRESULT hr = MakeRoomForElement(name, mode, checked);
+  if (FAILED(hr)) return hr;
   auto bytes = std::make_shared<StreamBytes>();
   m_node->children.emplace(checked, StorageElement{nullptr, bytes});
   *stream = new MemoryStream(bytes, checked, true);
@@ -177,14 +184,8 @@ HRESULT Storage::CreateStorage(const OLECHAR* name, DWORD mode, DWORD, DWORD, IS
   if (!storage) return STG_E_INVALIDPOINTER;
   *storage = nullptr;
   std::u16string checked;
-  HRESULT hr = CheckName(name, checked);
+  HRESULT hr = MakeRoomForElement(name, mode, checked);
   if (FAILED(hr)) return hr;
-  if (!m_writable) return STG_E_ACCESSDENIED;
-  auto found = m_node->children.find(checked);
-  if (found != m_node->children.end()) {
-    if (!(mode & STGM_CREATE)) return STG_E_FILEALREADYEXISTS;
-    m_node->children.erase(found);
-  }
   auto node = std::make_shared<StorageNode>();
   m_node->children.emplace(checked, StorageElement{node, nullptr});
   *storage = new Storage(m_root, node, checked, false, true);

@@ -85,6 +85,9 @@ class Storage final : public ComObject<IStorage> {
   bool Implements(REFIID iid) const override { return iid == IID_IStorage; }
 
  private:
+  // Checks the name and the write access, and removes an element of that name when mode has
+  // STGM_CREATE; STG_E_FILEALREADYEXISTS otherwise.
+  HRESULT MakeRoomForElement(const OLECHAR* name, DWORD mode, std::u16string& checked);
   HRESULT CheckName(const OLECHAR* name, std::u16string& checked) const;
 
   std::shared_ptr<StorageRoot> m_root;
