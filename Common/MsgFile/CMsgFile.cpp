@@ -13,6 +13,7 @@ namespace {
 // Read-write, exclusive and transacted: the message may be changed in memory by its users, but
 // nothing is ever committed, so the stored file or block stays as it was.
 constexpr DWORD kOpenMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_TRANSACTED;
+constexpr char16_t kPropertyStream[] = u"__properties_version1.0";
 
 // A property value from GetOneProp, freed when it goes out of scope.
 struct FreePropValue {
@@ -79,6 +80,15 @@ BOOL CMsgFile::Open(LPCWSTR pszFileName) {
 // leaves the object closed and the MAPI initialisation balanced.
 BOOL CMsgFile::OpenStorage(IStorage* pStorage) {
   m_pStorage = pStorage;
+  // A storage without a property stream would open as a new, empty message; a damaged file
+  // whose directory lost its entries looks like that. It is not a message to read.
+  platform::ComPtr<IStream> properties;
+  if (FAILED(m_pStorage->OpenStream(kPropertyStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                                    properties.Out()))) {
+    ReleaseAll();
+    return FALSE;
+  }
+  properties.Reset();
   if (FAILED(OpenIMsgSession(m_pMalloc, 0, &m_pMsgSession))) {
     m_pMsgSession = nullptr;
     ReleaseAll();

@@ -35,7 +35,9 @@ class CMsgFile {
 
   // Opens the compound file held in a moveable global block. The block stays the caller's: it is
   // neither freed nor changed, and must live until Close. FALSE when already open (the first
-  // message stays) or when the bytes are not a message file (the object stays closed).
+  // message stays) or when the bytes are not a readable message file: not a compound file, no
+  // property stream, or a size, count or value stream that the file contradicts (the same test
+  // as the mail store's); the object then stays closed.
   BOOL Open(HGLOBAL hGlobal);
   // Opens the message file at a Windows-style path; FALSE as above or when it cannot be read.
   BOOL Open(LPCWSTR pszFileName);
@@ -60,9 +62,10 @@ class CMsgFile {
   CString GetEmailBcc();                   // PR_DISPLAY_BCC_W, empty when absent
 
   // The body as plain text: PR_BODY_W, read as a value or as a stream; without one, the text of
-  // the HTML that the compressed RTF body encapsulates. Empty when there is no body, or when the
-  // RTF body does not carry HTML. The HTML's bytes are read in the code page that the RTF declares
-  // (\ansicpg), the one they were written in.
+  // the HTML that the compressed RTF body encapsulates; without that, the text of PR_HTML. Empty
+  // when there is none of these. The HTML's bytes are read in the code page they were written in:
+  // the one the RTF declares (\ansicpg), or for PR_HTML the message's internet code page
+  // (PR_INTERNET_CPID), else the charset of the HTML's <meta>, else UTF-8.
   CString GetEmailBody();
 
   // Whether RTF bytes encapsulate HTML: the first "\from" control word within `nLength` bytes is
@@ -88,6 +91,7 @@ class CMsgFile {
   LPSPropValue GetOneProp(ULONG ulTag);
   CString ReadBodyStream(IStream* pStream);
   CString ReadRtfBody(IStream* pRtfStream, LOGGER::CBWFuncLog& log);
+  CString ReadHtmlBody();
   static CString HtmlToText(const char* pszHTML, std::string_view charset);
 
   IMessage* m_pMessage;

@@ -1,5 +1,7 @@
 // CMsgFile's body as plain text: the plain-text body property, else its stream, else the HTML
-// that the compressed RTF body encapsulates, turned into text by the HTML document object.
+// that the compressed RTF body encapsulates, else the HTML body property, turned into text by the
+// HTML document object.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/RtfStream.h"
+#include "Platform/Win32/TextConversion.h"
 
 namespace {
 
@@ -47,18 +50,45 @@ CString CMsgFile::GetEmailBody() {
 
   platform::ComPtr<IUnknown> compressed;
   hr = m_pMessage->OpenProperty(PR_RTF_COMPRESSED, &IID_IStream, 0, 0, compressed.Out());
-  if (S_OK != hr) return strBody;
-  log.WriteLog(u"if( S_OK == hr )");
-  platform::ComPtr<IStream> rtf;
-  hr = WrapCompressedRTFStream(static_cast<IStream*>(compressed.get()), 0, rtf.Out());
-  if (S_OK != hr) {
-    log.LogFormat(u"Wrap.. returned 0x%08lx", hr);
-    return strBody;
+  if (S_OK == hr) {
+    log.WriteLog(u"if( S_OK == hr )");
+    platform::ComPtr<IStream> rtf;
+    hr = WrapCompressedRTFStream(static_cast<IStream*>(compressed.get()), 0, rtf.Out());
+    if (S_OK == hr) {
+      log.WriteLog(u"Wrap.. if( S_OK == hr )");
+      strBody = ReadRtfBody(rtf.get(), log);
+    } else {
+      log.LogFormat(u"Wrap.. returned 0x%08lx", hr);
+    }
   }
-  log.WriteLog(u"Wrap.. if( S_OK == hr )");
-  strBody = ReadRtfBody(rtf.get(), log);
+  // Newer clients may keep an HTML body alone, without RTF or plain text.
+  if (strBody.IsEmpty()) strBody = ReadHtmlBody();
   log.WriteLog(u"Before return");
   return strBody;
+}
+
+// PR_HTML as bytes in the message's internet code page, or (rarely) as UTF-16 text.
+CString CMsgFile::ReadHtmlBody() {
+  std::string html;
+  std::string_view charset;
+  platform::ComPtr<IUnknown> stream;
+  if (SUCCEEDED(m_pMessage->OpenProperty(PR_HTML, &IID_IStream, 0, 0, stream.Out()))) {
+    char buffer[4096];
+    ULONG read = 0;
+    auto* pStream = static_cast<IStream*>(stream.get());
+    while (SUCCEEDED(pStream->Read(buffer, sizeof buffer, &read)) && read > 0)
+      html.append(buffer, read);
+    // 0 is "absent" here, not CP_ACP.
+    const LONG cpid = GetEmailTagLong(PR_INTERNET_CPID);
+    if (cpid > 0) charset = platform::html::CharsetForCodePage(static_cast<unsigned>(cpid));
+  } else {
+    CString text;
+    if (!GetEmailTagString(CHANGE_PROP_TYPE(PR_HTML, PT_UNICODE), text)) return CString();
+    html = platform::Utf16ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
+    charset = "utf-8";
+  }
+  // The parser reads up to the first zero byte, as for the HTML carried in RTF.
+  return HtmlToText(html.c_str(), charset);
 }
 
 // UTF-16 text, 255 characters per read; a short read is the last.

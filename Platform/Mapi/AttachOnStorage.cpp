@@ -49,8 +49,9 @@ HRESULT AttachOnStorage::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags,
         MakeLong(PR_ATTACH_METHOD, static_cast<LONG>(ATTACH_EMBEDDED_MSG));
     return S_OK;
   };
-  *object = static_cast<IMessage*>(
-      new MessageOnStorage(std::move(content), m_names, modify, std::move(saver)));
+  auto* embedded = new MessageOnStorage(std::move(content), m_names, modify, std::move(saver));
+  embedded->SetInheritedCodePage(CodePageOf(m_data.props, InheritedCodePage()));
+  *object = static_cast<IMessage*>(embedded);
   return S_OK;
 }
 

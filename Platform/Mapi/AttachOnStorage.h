@@ -23,6 +23,7 @@ class AttachOnStorage final : public PropObject<IAttach> {
     return iid == IID_IAttachment || iid == IID_IMAPIProp;
   }
   PropertyMap& Props() override { return m_data.props; }
+  UINT InheritedCodePage() override { return m_message->CodePage(); }
 
  private:
   ComPtr<MessageOnStorage> m_message;

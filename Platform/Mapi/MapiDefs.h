@@ -147,6 +147,7 @@ inline constexpr ULONG PR_ATTACH_LONG_FILENAME_W = 0x3707001F;
 inline constexpr ULONG PR_RENDERING_POSITION = 0x370B0003;
 inline constexpr ULONG PR_ATTACH_MIME_TAG_W = 0x370E001F;
 inline constexpr ULONG PR_INTERNET_CPID = 0x3FDE0003;
+inline constexpr ULONG PR_MESSAGE_CODEPAGE = 0x3FFD0003;
 
 struct SBinary {
   ULONG cb;

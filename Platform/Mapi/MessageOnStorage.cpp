@@ -150,6 +150,7 @@ HRESULT MessageOnStorage::ModifyRecipients(ULONG flags, LPADRLIST recipients) {
       if (FAILED(hr)) return hr;
       props[PROP_ID(value.tag)] = std::move(value);
     }
+    StampOwnCodePage(props, CodePage());
     auto existing =
         std::find_if(m_data.recipients.begin(), m_data.recipients.end(),
                      [&](const RecipientData& r) { return rowId && r.rowId == *rowId; });

@@ -47,13 +47,19 @@ class MessageOnStorage : public PropObject<IMessage> {
   // The working content (what SaveChanges would write).
   MessageData& data() { return m_data; }
   const std::shared_ptr<NamedPropertyMap>& SharedNames() const { return m_names; }
+  // The code page of the message's 8-bit strings (MessageCodePage.h).
+  UINT CodePage() const { return CodePageOf(m_data.props, m_inheritedCodePage); }
+  // For an embedded message: its attachment's code page, the fallback of its own.
+  void SetInheritedCodePage(UINT codePage) { m_inheritedCodePage = codePage; }
 
  protected:
   bool Implements(REFIID iid) const override { return iid == IID_IMessage || iid == IID_IMAPIProp; }
   PropertyMap& Props() override { return m_data.props; }
+  UINT InheritedCodePage() override { return m_inheritedCodePage; }
 
  private:
   MessageData m_data;
+  UINT m_inheritedCodePage = 0;
   Saver m_saver;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Platform/Com/Malloc.h"
+#include "Platform/Mapi/MessageCodePage.h"
 #include "Platform/Mapi/StorageIo.h"
 
 namespace platform::mapi {
@@ -266,6 +267,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
           lengths.insert(lengths.end(), item.begin(), item.end());
           continue;
         }
+        // Items of multi-valued strings keep their terminator, which their lengths count.
         Bytes stored = item;
         stored.resize(stored.size() + TerminatorSize(type), 0);
         std::size_t at = lengths.size();
@@ -280,11 +282,10 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
     } else if (std::size_t size = FixedSize(type); size > 0 && size <= 8) {
       addEntry(tag, value.bytes.data(), std::min(size, value.bytes.size()));
     } else {
-      Bytes stored = value.bytes;
-      size32 = static_cast<std::uint32_t>(stored.size() + TerminatorSize(type));
-      // Strings are stored with their terminator, as the mail client writes them.
-      stored.resize(size32, 0);
-      hr = WriteWholeStream(storage, ValueStreamName(tag), stored);
+      // A string's stream holds its characters only, as the common clients write it; the size
+      // in the property stream counts the terminator.
+      size32 = static_cast<std::uint32_t>(value.bytes.size() + TerminatorSize(type));
+      hr = WriteWholeStream(storage, ValueStreamName(tag), value.bytes);
       addEntry(tag, reinterpret_cast<const std::uint8_t*>(&size32), 4);
     }
     if (FAILED(hr)) return hr;
@@ -353,8 +354,10 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& mes
 HRESULT ReadMessage(IStorage* storage, MessageLevel level, MessageData& message) {
   if (!storage) return MAPI_E_INVALID_PARAMETER;
   message = MessageData{};
-  return ReadMessageLevel(
+  HRESULT hr = ReadMessageLevel(
       storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message);
+  if (SUCCEEDED(hr)) StampCodePages(message, 0);
+  return hr;
 }
 
 HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message) {

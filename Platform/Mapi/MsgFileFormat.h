@@ -14,8 +14,9 @@ namespace platform::mapi {
 
 enum class MessageLevel { TopLevel, Embedded };
 
-// Fills `message` from `storage`. MAPI_E_CORRUPT_DATA when a size or count contradicts the
-// file; `message` is then partly filled and must not be used.
+// Fills `message` from `storage`, every value marked with its object's code page
+// (MessageCodePage.h). MAPI_E_CORRUPT_DATA when a size or count contradicts the file; `message` is
+// then partly filled and must not be used.
 HRESULT ReadMessage(IStorage* storage, MessageLevel level, MessageData& message);
 // Replaces the message elements of `storage` with `message` (other elements are left alone).
 HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message);

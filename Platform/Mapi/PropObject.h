@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Platform/Mapi/MapiInterfaces.h"
+#include "Platform/Mapi/MessageCodePage.h"
 #include "Platform/Mapi/PropertyAccess.h"
 #include "Platform/Ole/MemoryStream.h"
 
@@ -26,11 +27,11 @@ class PropObject : public ComObject<Interface> {
   }
   HRESULT SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray* problems) override {
     if (!m_writable) return MAPI_E_NO_ACCESS;
-    return SetPropsOn(Props(), count, values, problems);
+    return SetPropsOn(Props(), count, values, problems, InheritedCodePage());
   }
   HRESULT DeleteProps(LPSPropTagArray tags, LPSPropProblemArray* problems) override {
     if (!m_writable) return MAPI_E_NO_ACCESS;
-    return DeletePropsOn(Props(), tags, problems);
+    return DeletePropsOn(Props(), tags, problems, InheritedCodePage());
   }
   HRESULT GetNamesFromIDs(LPSPropTagArray* tags, LPGUID set, ULONG flags, ULONG* count,
                           LPMAPINAMEID** names) override {
@@ -65,7 +66,9 @@ class PropObject : public ComObject<Interface> {
       // The stream may outlive this object's other references; it holds one of its own.
       ComPtr<PropObject> self = ComPtr<PropObject>::Share(this);
       stream->SetCommitHandler([self, tag](const ole::StreamBytes& data) {
-        self->Props()[PROP_ID(tag)] = PropertyValue{tag, data, {}};
+        PropertyValue written{tag, data, {}};
+        written.codePage = CodePageOf(self->Props(), self->InheritedCodePage());
+        self->Props()[PROP_ID(tag)] = std::move(written);
         return S_OK;
       });
     }
@@ -77,6 +80,8 @@ class PropObject : public ComObject<Interface> {
   PropObject(std::shared_ptr<NamedPropertyMap> names, bool writable)
       : m_names(std::move(names)), m_writable(writable) {}
   virtual PropertyMap& Props() = 0;
+  // The code page of the parent object's 8-bit strings, 0 for an object without a parent.
+  virtual UINT InheritedCodePage() { return 0; }
 
   std::shared_ptr<NamedPropertyMap> m_names;
   bool m_writable;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MessageCodePage.h"
 #include "Platform/Mapi/RowTable.h"
 
 namespace platform::mapi {
@@ -65,7 +66,7 @@ HRESULT GetPropListOf(const PropertyMap& props, LPSPropTagArray* tags) {
 }
 
 HRESULT SetPropsOn(PropertyMap& props, ULONG count, LPSPropValue values,
-                   LPSPropProblemArray* problems) {
+                   LPSPropProblemArray* problems, UINT inheritedCodePage) {
   if (!values && count > 0) return MAPI_E_INVALID_PARAMETER;
   std::vector<SPropProblem> found;
   for (ULONG i = 0; i < count; ++i) {
@@ -82,10 +83,12 @@ HRESULT SetPropsOn(PropertyMap& props, ULONG count, LPSPropValue values,
     }
     props[PROP_ID(tag)] = std::move(value);
   }
+  StampOwnCodePage(props, inheritedCodePage);
   return NewProblems(found, problems);
 }
 
-HRESULT DeletePropsOn(PropertyMap& props, LPSPropTagArray tags, LPSPropProblemArray* problems) {
+HRESULT DeletePropsOn(PropertyMap& props, LPSPropTagArray tags, LPSPropProblemArray* problems,
+                      UINT inheritedCodePage) {
   if (!tags) return MAPI_E_INVALID_PARAMETER;
   std::vector<SPropProblem> found;
   for (ULONG i = 0; i < tags->cValues; ++i) {
@@ -93,6 +96,7 @@ HRESULT DeletePropsOn(PropertyMap& props, LPSPropTagArray tags, LPSPropProblemAr
       found.push_back({i, tags->aulPropTag[i], MAPI_E_NOT_FOUND});
     }
   }
+  StampOwnCodePage(props, inheritedCodePage);
   return NewProblems(found, problems);
 }
 

@@ -12,10 +12,13 @@ HRESULT GetPropsOf(const PropertyMap& props, LPSPropTagArray tags, ULONG flags, 
                    LPSPropValue* values);
 HRESULT GetPropListOf(const PropertyMap& props, LPSPropTagArray* tags);
 // Values of computed or object properties are refused per value (MAPI_E_COMPUTED,
-// MAPI_E_INVALID_TYPE) in the problem array; the others are set.
+// MAPI_E_INVALID_TYPE) in the problem array; the others are set. Both calls mark every value
+// again with the map's code page (MessageCodePage.h; `inheritedCodePage` is the parent's), since
+// setting or deleting PR_MESSAGE_CODEPAGE changes what the 8-bit strings mean.
 HRESULT SetPropsOn(PropertyMap& props, ULONG count, LPSPropValue values,
-                   LPSPropProblemArray* problems);
-HRESULT DeletePropsOn(PropertyMap& props, LPSPropTagArray tags, LPSPropProblemArray* problems);
+                   LPSPropProblemArray* problems, UINT inheritedCodePage = 0);
+HRESULT DeletePropsOn(PropertyMap& props, LPSPropTagArray tags, LPSPropProblemArray* problems,
+                      UINT inheritedCodePage = 0);
 HRESULT GetIDsFromNamesIn(NamedPropertyMap& names, ULONG count, LPMAPINAMEID* requested,
                           ULONG flags, LPSPropTagArray* tags);
 HRESULT GetNamesFromIDsIn(const NamedPropertyMap& names, LPSPropTagArray* tags, LPGUID set,

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "Platform/Mapi/CodePageText.h"
 #include "Platform/Mapi/MapiAllocator.h"
-#include "Platform/Mapi/Windows1252.h"
 
 namespace platform::mapi {
 namespace {
@@ -35,9 +35,14 @@ std::u16string TextOfUtf16Bytes(const Bytes& bytes) {
   return text;
 }
 
-Bytes String8ToUnicode(const Bytes& bytes) { return Utf16Bytes(DecodeWindows1252(bytes)); }
-Bytes UnicodeToString8(const Bytes& bytes) {
-  std::string text = EncodeWindows1252(TextOfUtf16Bytes(bytes));
+// An unknown code page is Windows-1252, the last default of a message store.
+UINT CodePageOrDefault(UINT codePage) { return codePage ? codePage : 1252; }
+
+Bytes String8ToUnicode(const Bytes& bytes, UINT codePage) {
+  return Utf16Bytes(DecodeCodePage(bytes, CodePageOrDefault(codePage)));
+}
+Bytes UnicodeToString8(const Bytes& bytes, UINT codePage) {
+  std::string text = EncodeCodePage(TextOfUtf16Bytes(bytes), CodePageOrDefault(codePage));
   return Bytes(text.begin(), text.end());
 }
 
@@ -240,14 +245,18 @@ std::optional<PropertyValue> ConvertValue(const PropertyValue& value, ULONG type
   if (have == type) return value;
   PropertyValue converted;
   converted.tag = CHANGE_PROP_TYPE(value.tag, type);
+  converted.codePage = value.codePage;
+  const UINT codePage = value.codePage;
   if (have == PT_STRING8 && type == PT_UNICODE) {
-    converted.bytes = String8ToUnicode(value.bytes);
+    converted.bytes = String8ToUnicode(value.bytes, codePage);
   } else if (have == PT_UNICODE && type == PT_STRING8) {
-    converted.bytes = UnicodeToString8(value.bytes);
+    converted.bytes = UnicodeToString8(value.bytes, codePage);
   } else if (have == PT_MV_STRING8 && type == PT_MV_UNICODE) {
-    for (const auto& item : value.items) converted.items.push_back(String8ToUnicode(item));
+    for (const auto& item : value.items)
+      converted.items.push_back(String8ToUnicode(item, codePage));
   } else if (have == PT_MV_UNICODE && type == PT_MV_STRING8) {
-    for (const auto& item : value.items) converted.items.push_back(UnicodeToString8(item));
+    for (const auto& item : value.items)
+      converted.items.push_back(UnicodeToString8(item, codePage));
   } else {
     return std::nullopt;
   }
@@ -268,7 +277,9 @@ PropertyValue MakeBinary(ULONG tag, Bytes bytes) {
 }
 
 std::u16string UnicodeOf(const PropertyValue& value) {
-  if (PROP_TYPE(value.tag) == PT_STRING8) return DecodeWindows1252(value.bytes);
+  if (PROP_TYPE(value.tag) == PT_STRING8) {
+    return DecodeCodePage(value.bytes, CodePageOrDefault(value.codePage));
+  }
   return TextOfUtf16Bytes(value.bytes);
 }
 

@@ -1,7 +1,8 @@
 // One MAPI property value as the message stand-ins keep it: its tag and its bytes in the
 // little-endian form of the message file (fixed values in their natural size, strings without a
 // terminator, PT_UNICODE as UTF-16LE), and the items of a multi-valued property. Converts to and
-// from SPropValue, and between the 8-bit and UTF-16 string types as MAPI does for GetProps.
+// from SPropValue, and between the 8-bit and UTF-16 string types as MAPI does for GetProps: in the
+// code page of the object the value belongs to, which the value carries (MessageCodePage.h).
 // PT_OBJECT values are not kept here: objects live beside the properties (attachments' data).
 #pragma once
 
@@ -20,8 +21,14 @@ struct PropertyValue {
   ULONG tag = PR_NULL;
   Bytes bytes;               // single value
   std::vector<Bytes> items;  // multi-valued
+  // The code page of the owning object's 8-bit strings, used when a string value is converted
+  // between PT_STRING8 and PT_UNICODE; 0 when not known (Windows-1252). Where the value is read
+  // from says what it is; it is not part of the value, so equality ignores it.
+  UINT codePage = 0;
 
-  bool operator==(const PropertyValue&) const = default;
+  bool operator==(const PropertyValue& other) const {
+    return tag == other.tag && bytes == other.bytes && items == other.items;
+  }
 };
 
 // The size of a fixed-size type's value (PT_CLSID: 16), 0 for a variable-size type.
@@ -38,7 +45,8 @@ HRESULT ToSPropValue(const PropertyValue& value, SPropValue& target, void* paren
 HRESULT FromSPropValue(const SPropValue& source, PropertyValue& value);
 
 // `value` as `type`: the same value for the same type; PT_STRING8 and PT_UNICODE (and their
-// multi-valued forms) converted into each other (see Windows1252.h); nullopt otherwise.
+// multi-valued forms) converted into each other in the value's code page; nullopt otherwise. The
+// result keeps the code page.
 std::optional<PropertyValue> ConvertValue(const PropertyValue& value, ULONG type);
 
 // Builders and readers for the common types.

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Outlook/CodePageText.h"
+#include "Platform/Mapi/CodePageText.h"
 
 namespace platform::outlook {
 namespace {
@@ -139,7 +139,7 @@ class Decoder {
 
   void Flush() {
     if (m_bytes.empty()) return;
-    m_html += DecodeCodePage(m_bytes, m_codePage);
+    m_html += mapi::DecodeCodePage(m_bytes, m_codePage);
     m_bytes.clear();
   }
 

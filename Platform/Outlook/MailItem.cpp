@@ -1,10 +1,10 @@
 #include "Platform/Outlook/MailItem.h"
 
 #include "Platform/Com/ComError.h"
+#include "Platform/Mapi/CodePageText.h"
 #include "Platform/Mapi/CompressedRtf.h"
 #include "Platform/Mapi/MapiStoreInterfaces.h"
 #include "Platform/Mapi/StoreMessage.h"
-#include "Platform/Outlook/CodePageText.h"
 #include "Platform/Outlook/HtmlInRtf.h"
 #include "Platform/Outlook/OutlookConstants.h"
 #include "Platform/Win32/CaseMapping.h"
