@@ -190,5 +190,27 @@ TEST_F(MailHostTest, WrongCommandsFailWithASentence) {
     EXPECT_NE(help.out.find(std::string("  ") + command), std::string::npos) << command;
 }
 
+// An 8-bit message whose code page only its internet code page names (ISO-2022-JP, stored as
+// Shift_JIS), listed by another process.
+TEST_F(MailHostTest, ListShowsEightBitSubjectsInTheirCodePage) {
+  ASSERT_EQ(Run({"--profile", profile.string(), "create"}).exitCode, 0);
+  constexpr ULONG PR_SUBJECT_A = CHANGE_PROP_TYPE(PR_SUBJECT_W, PT_STRING8);
+  const std::string_view subject =
+      "\x93\xfa\x96\x7b\x8c\xea\x20\x4e\x6f\x6e\x20\x55\x6e\x69\x63\x6f\x64\x65\x20\x83\x5e\x83"
+      "\x43\x83\x67\x83\x8b";
+  MessageData data;
+  data.props[PROP_ID(PR_MESSAGE_CLASS_W)] = MakeUnicode(PR_MESSAGE_CLASS_W, u"IPM.Note");
+  data.props[PROP_ID(PR_SUBJECT_A)] =
+      PropertyValue{PR_SUBJECT_A, Bytes(subject.begin(), subject.end()), {}};
+  data.props[PROP_ID(PR_INTERNET_CPID)] = MakeLong(PR_INTERNET_CPID, 50220);
+  fs::path file = root.path() / "japanese.msg";
+  ASSERT_EQ(WriteMessageFile(file, data, NamedPropertyMap()), S_OK);
+  ASSERT_EQ(Run({"--profile", profile.string(), "import", "Inbox", file.string()}).exitCode, 0);
+
+  RunResult listed = Run({"--profile", profile.string(), "list", "Inbox"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_NE(listed.out.find("  日本語 Non Unicode タイトル\n"), std::string::npos) << listed.out;
+}
+
 }  // namespace
 }  // namespace platform::outlook
