@@ -1,6 +1,6 @@
-// The 8-bit text of PT_STRING8 properties. Message files of the mail client store their 8-bit
-// strings in the sender's Windows code page; this layer reads and writes them as Windows-1252, the
-// code page of the corpus's non-Unicode messages, rather than guessing per message.
+// Windows-1252, the last default code page of 8-bit message text (MessageCodePage.h). Our own table
+// rather than iconv's: Windows maps the five bytes the code page leaves undefined to C1 controls,
+// where iconv refuses them.
 #pragma once
 
 #include <span>

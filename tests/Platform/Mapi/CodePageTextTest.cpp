@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Mapi/CodePageText.h"
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/MessageCodePage.h"
+#include "Platform/Mapi/MsgSession.h"
 #include "Platform/Mapi/PropertyValue.h"
+#include "Platform/Ole/Storage.h"
 
 namespace platform::mapi {
 namespace {
@@ -165,6 +169,68 @@ TEST(MessageCodePage, RecipientsAttachmentsAndEmbeddedMessagesFollowTheirParents
   EXPECT_EQ(message.attachments[0].embedded->recipients[0].props[0x3001].codePage, 1251u);
   EXPECT_EQ(message.attachments[1].props[0x3001].codePage, 932u);
   EXPECT_EQ(message.attachments[1].embedded->props[0x3001].codePage, 936u);
+}
+
+std::u16string UnicodeProp(IMAPIProp* object, ULONG tag) {
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(object, CHANGE_PROP_TYPE(tag, PT_UNICODE), &value))) return u"(none)";
+  std::u16string text = value->Value.lpszW;
+  MAPIFreeBuffer(value);
+  return text;
+}
+
+// 8-bit values set on a message being written: they mean the code page the message names, also
+// when the code page is set after them, and its attachments' and recipients' follow it.
+TEST(MessageCodePage, ValuesSetOnAMessageFollowItsCodePage) {
+  ComPtr<IMessage> message;
+  ASSERT_EQ(OpenIMsgOnIStg(nullptr, MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer,
+                           MAPIGetDefaultMalloc(), nullptr, ole::MakeMemoryStorage().get(), nullptr,
+                           0, 0, message.Out()),
+            S_OK);
+  std::string japanese(kTexts[0].bytes);
+  SPropValue subject{};
+  subject.ulPropTag = PROP_TAG(PT_STRING8, 0x0037);
+  subject.Value.lpszA = japanese.data();
+  ASSERT_EQ(message->SetProps(1, &subject, nullptr), S_OK);
+  EXPECT_EQ(UnicodeProp(message.get(), subject.ulPropTag), u"“ú–{Œê Non Unicode ƒ^ƒCƒgƒ‹");
+  SPropValue codePage{};
+  codePage.ulPropTag = PR_MESSAGE_CODEPAGE;
+  codePage.Value.l = 932;
+  ASSERT_EQ(message->SetProps(1, &codePage, nullptr), S_OK);
+  EXPECT_EQ(UnicodeProp(message.get(), subject.ulPropTag), kTexts[0].text);
+
+  SPropValue name{};
+  name.ulPropTag = PROP_TAG(PT_STRING8, 0x3001);
+  name.Value.lpszA = japanese.data();
+  ADRLIST list{1, {{0, 1, &name}}};
+  ASSERT_EQ(message->ModifyRecipients(MODRECIP_ADD, &list), S_OK);
+  ComPtr<IMAPITable> recipients;
+  ASSERT_EQ(message->GetRecipientTable(0, recipients.Out()), S_OK);
+  SPropTagArray columns{1, {PR_DISPLAY_NAME_W}};
+  ASSERT_EQ(recipients->SetColumns(&columns, 0), S_OK);
+  LPSRowSet rows = nullptr;
+  ASSERT_EQ(recipients->QueryRows(1, 0, &rows), S_OK);
+  ASSERT_EQ(rows->cRows, 1u);
+  std::u16string recipientName = rows->aRow[0].lpProps[0].Value.lpszW;
+  FreeProws(rows);
+  EXPECT_EQ(recipientName, kTexts[0].text);
+
+  ComPtr<IAttach> attachment;
+  ULONG number = 0;
+  ASSERT_EQ(message->CreateAttach(nullptr, 0, &number, attachment.Out()), S_OK);
+  name.ulPropTag = PROP_TAG(PT_STRING8, 0x3707);
+  ASSERT_EQ(attachment->SetProps(1, &name, nullptr), S_OK);
+  EXPECT_EQ(UnicodeProp(attachment.get(), name.ulPropTag), kTexts[0].text);
+  ComPtr<IUnknown> embeddedUnknown;
+  ASSERT_EQ(attachment->OpenProperty(PR_ATTACH_DATA_OBJ, &IID_IMessage, 0,
+                                     MAPI_CREATE | MAPI_MODIFY, embeddedUnknown.Out()),
+            S_OK);
+  auto* embedded = static_cast<IMessage*>(embeddedUnknown.get());
+  ASSERT_EQ(embedded->SetProps(1, &subject, nullptr), S_OK);
+  EXPECT_EQ(UnicodeProp(embedded, subject.ulPropTag), kTexts[0].text);
+  codePage.Value.l = 1251;
+  ASSERT_EQ(embedded->SetProps(1, &codePage, nullptr), S_OK);
+  EXPECT_NE(UnicodeProp(embedded, subject.ulPropTag), kTexts[0].text) << "its own code page now";
 }
 
 }  // namespace
