@@ -1,0 +1,208 @@
+#include "Platform/Outlook/InternetMailImporter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "Platform/Mapi/InternetMessageMapper.h"
+#include "Platform/Mapi/InternetMessageParser.h"
+#include "Platform/Mapi/InternetMessageTags.h"
+#include "Platform/Mapi/StoreEntryId.h"
+#include "Platform/Win32/CaseMapping.h"
+#include "Platform/Win32/TextConversion.h"
+
+namespace platform::outlook {
+namespace fs = std::filesystem;
+using namespace platform::mapi;
+
+namespace {
+
+// Tables cut long values to 255 characters; ids are compared as a table shows them.
+constexpr std::size_t kComparedIdLength = 255;
+
+std::u16string IdKey(std::u16string id) {
+  if (id.size() > kComparedIdLength) id.resize(kComparedIdLength);
+  return id;
+}
+
+std::optional<std::int64_t> FileTime(const fs::path& file) {
+  std::error_code error;
+  auto written = fs::last_write_time(file, error);
+  if (error) return std::nullopt;
+  auto system = std::chrono::file_clock::to_sys(written);
+  return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+std::optional<std::string> ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ToUpper16(a[i]) != ToUpper16(b[i])) return false;
+  return true;
+}
+
+std::u16string DisplayNameOf(MailStore& store, const GUID& folder) {
+  PropertyMap props = store.FolderProps(folder);
+  auto found = props.find(PROP_ID(PR_DISPLAY_NAME_W));
+  return found == props.end() ? std::u16string() : UnicodeOf(found->second);
+}
+
+}  // namespace
+
+InternetMailImporter::InternetMailImporter(MailStore& store, const GUID& target,
+                                           ImportProgress& progress, std::ostream& err)
+    : m_store(store), m_target(target), m_progress(progress), m_err(err) {}
+
+void InternetMailImporter::Skip(const std::string& name, const std::string& reason) {
+  ++m_counts.skipped;
+  m_err << "tamber-mailhost: skipped " << name << ": " << reason << ".\n";
+}
+
+std::optional<GUID> InternetMailImporter::FolderFor(const std::vector<std::u16string>& path) {
+  GUID current = m_target;
+  for (const std::u16string& name : path) {
+    std::optional<GUID> found;
+    for (const GUID& child : m_store.ChildFolders(current)) {
+      if (SameNameIgnoringCase(DisplayNameOf(m_store, child), name)) {
+        found = child;
+        break;
+      }
+    }
+    if (!found) {
+      GUID created;
+      if (FAILED(m_store.CreateFolder(current, name, u"", u"IPF.Note", true, created)))
+        return std::nullopt;
+      ++m_counts.foldersMade;
+      found = created;
+    }
+    current = *found;
+  }
+  return current;
+}
+
+const std::set<std::u16string>& InternetMailImporter::KnownIds(const GUID& folder) {
+  std::string key = GuidFileStem(folder);
+  auto known = m_knownIds.find(key);
+  if (known != m_knownIds.end()) return known->second;
+  std::set<std::u16string>& ids = m_knownIds[key];
+  for (const PropertyMap& row : m_store.ContentsRows(folder)) {
+    auto id = row.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W));
+    if (id != row.end()) ids.insert(IdKey(UnicodeOf(id->second)));
+  }
+  return ids;
+}
+
+bool InternetMailImporter::Store(GMimeMessage* message, bool read,
+                                 std::optional<std::int64_t> fileTime, const GUID& folder,
+                                 const std::string& name) {
+  MessageData data;
+  MapInternetMessage(message, InternetDelivery{read, fileTime}, data);
+  std::u16string id;
+  if (auto found = data.props.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W)); found != data.props.end())
+    id = IdKey(UnicodeOf(found->second));
+  if (!id.empty() && KnownIds(folder).count(id)) {
+    ++m_counts.alreadyThere;
+    return true;
+  }
+  HRESULT hr = m_store.SaveMessage(NewGuid(), folder, data);
+  if (FAILED(hr)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    m_err << "tamber-mailhost: the store could not save " << name << " (error " << code
+          << "); the import stopped there.\n";
+    return false;
+  }
+  if (!id.empty()) m_knownIds[GuidFileStem(folder)].insert(id);
+  ++m_counts.imported;
+  m_progress.Update(m_counts.imported + m_counts.alreadyThere);
+  return true;
+}
+
+bool InternetMailImporter::ImportFiles(const MailFolderSource& source, const GUID& folder) {
+  for (const MailFile& file : source.files) {
+    std::string name = file.file.string();
+    std::optional<std::string> bytes = ReadFile(file.file);
+    if (!bytes) {
+      Skip(name, "it cannot be read");
+      continue;
+    }
+    std::string reason;
+    GObjectHolder<GMimeMessage> message = ParseInternetMessage(*bytes, reason);
+    if (!message) {
+      Skip(name, reason);
+      continue;
+    }
+    if (!Store(message.get(), file.read, FileTime(file.file), folder, name)) return false;
+  }
+  return true;
+}
+
+bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder) {
+  std::string reason;
+  auto reader = MboxReader::Open(mbox, reason);
+  if (!reader) {
+    Skip(mbox.string(), reason);
+    return true;
+  }
+  std::optional<std::int64_t> fileTime = FileTime(mbox);
+  GObjectHolder<GMimeMessage> message;
+  bool read = false;
+  while (reader->Next(message, read, reason)) {
+    std::string name = mbox.string() + " message " + std::to_string(reader->Entry());
+    if (!message) {
+      Skip(name, reason);
+      continue;
+    }
+    if (!Store(message.get(), read, fileTime, folder, name)) return false;
+  }
+  return true;
+}
+
+bool InternetMailImporter::Import(const fs::path& source) {
+  std::string problem;
+  std::vector<MailFolderSource> folders = FindInternetMail(source, problem);
+  if (folders.empty()) {
+    m_err << "tamber-mailhost: nothing was imported from " << source.string() << ": " << problem
+          << ".\n";
+    return false;
+  }
+  for (const MailFolderSource& source : folders) {
+    std::optional<GUID> folder = FolderFor(source.path);
+    if (!folder) {
+      std::string path;
+      for (const auto& part : source.path) path += "/" + Utf16ToUtf8(part);
+      m_err << "tamber-mailhost: the folder " << path
+            << " could not be made; the import stopped.\n";
+      return false;
+    }
+    bool stored = source.mbox ? ImportMbox(*source.mbox, *folder) : ImportFiles(source, *folder);
+    if (!stored) return false;
+  }
+  return true;
+}
+
+int ImportInternetMail(MailStore& store, const GUID& folder, const fs::path& source,
+                       std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  ImportProgress progress(err, errIsTerminal);
+  InternetMailImporter importer(store, folder, progress, err);
+  bool whole = importer.Import(source);
+  progress.Finish();
+  const ImportCounts& counts = importer.Counts();
+  char timing[64];
+  std::snprintf(timing, sizeof timing, "%.1f s (%.0f messages/s)", progress.ElapsedSeconds(),
+                progress.Rate(counts.imported));
+  out << source.string() << ": " << counts.imported << " messages imported, " << counts.alreadyThere
+      << " already there, " << counts.skipped << " skipped, " << counts.foldersMade
+      << " folders made, in " << timing << "\n";
+  return static_cast<int>(counts.skipped) + (whole ? 0 : 1);
+}
+
+}  // namespace platform::outlook
