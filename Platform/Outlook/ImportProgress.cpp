@@ -17,13 +17,13 @@ void ImportProgress::Update(std::size_t done) {
   m_lastShown = now;
   m_shown = true;
   char line[96];
-  std::snprintf(line, sizeof line, "\r%zu messages imported (%.0f messages/s)\x1b[K", done,
-                Rate(done));
+  std::snprintf(line, sizeof line, "\r%zu messages (%.0f messages/s)\x1b[K", done, Rate(done));
   m_out << line << std::flush;
 }
 
-void ImportProgress::Finish() {
+void ImportProgress::Clear() {
   if (m_isTerminal && m_shown) m_out << "\r\x1b[K" << std::flush;
+  m_shown = false;
 }
 
 double ImportProgress::ElapsedSeconds() const {

@@ -17,10 +17,11 @@ class ImportProgress {
   // `isTerminal` says whether `out` is a terminal; `clock` is injectable for tests.
   ImportProgress(std::ostream& out, bool isTerminal, Clock clock = std::chrono::steady_clock::now);
 
-  // Called after each message with the number done so far.
+  // Called after each message with the number handled so far (stored or found there already).
   void Update(std::size_t done);
-  // Clears the progress line (on a terminal) before the summary is printed.
-  void Finish();
+  // Clears the progress line (on a terminal), before a message about a skipped file or the
+  // summary is printed; the next Update draws it again.
+  void Clear();
 
   double ElapsedSeconds() const;
   // Messages per second over the whole import so far; 0 before any time has passed.

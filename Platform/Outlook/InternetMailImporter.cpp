@@ -63,6 +63,7 @@ InternetMailImporter::InternetMailImporter(MailStore& store, const GUID& target,
 
 void InternetMailImporter::Skip(const std::string& name, const std::string& reason) {
   ++m_counts.skipped;
+  m_progress.Clear();
   m_err << "tamber-mailhost: skipped " << name << ": " << reason << ".\n";
 }
 
@@ -110,10 +111,12 @@ bool InternetMailImporter::Store(GMimeMessage* message, bool read,
     id = IdKey(UnicodeOf(found->second));
   if (!id.empty() && KnownIds(folder).count(id)) {
     ++m_counts.alreadyThere;
+    m_progress.Update(m_counts.imported + m_counts.alreadyThere);
     return true;
   }
   HRESULT hr = m_store.SaveMessage(NewGuid(), folder, data);
   if (FAILED(hr)) {
+    m_progress.Clear();
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
     m_err << "tamber-mailhost: the store could not save " << name << " (error " << code
@@ -179,6 +182,7 @@ bool InternetMailImporter::Import(const fs::path& source) {
     if (!folder) {
       std::string path;
       for (const auto& part : source.path) path += "/" + Utf16ToUtf8(part);
+      m_progress.Clear();
       m_err << "tamber-mailhost: the folder " << path
             << " could not be made; the import stopped.\n";
       return false;
@@ -194,7 +198,7 @@ int ImportInternetMail(MailStore& store, const GUID& folder, const fs::path& sou
   ImportProgress progress(err, errIsTerminal);
   InternetMailImporter importer(store, folder, progress, err);
   bool whole = importer.Import(source);
-  progress.Finish();
+  progress.Clear();
   const ImportCounts& counts = importer.Counts();
   char timing[64];
   std::snprintf(timing, sizeof timing, "%.1f s (%.0f messages/s)", progress.ElapsedSeconds(),

@@ -152,8 +152,8 @@ class Host {
     int failures = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
       if (IsInternetMailSource(args[i])) {
-        failures += ImportInternetMail(*store, *folder, args[i], m_out, m_err,
-                                       isatty(STDERR_FILENO) == 1);
+        failures +=
+            ImportInternetMail(*store, *folder, args[i], m_out, m_err, isatty(STDERR_FILENO) == 1);
         continue;
       }
       GUID message;

@@ -224,16 +224,16 @@ TEST(ImportProgressTest, ShowsCountAndRateOnATerminalAtMostFourTimesASecond) {
     toFile.Update(done);
     toTerminal.Update(done);
   }
-  toFile.Finish();
-  toTerminal.Finish();
+  toFile.Clear();
+  toTerminal.Clear();
   EXPECT_EQ(quiet.str(), "");
   std::string text = shown.str();
   std::size_t updates = 0;
-  for (std::size_t at = text.find("messages imported"); at != std::string::npos;
-       at = text.find("messages imported", at + 1))
+  for (std::size_t at = text.find(" messages ("); at != std::string::npos;
+       at = text.find(" messages (", at + 1))
     ++updates;
   EXPECT_EQ(updates, 4u) << text;  // at 10, 260, 510 and 760 ms of one second
-  EXPECT_NE(text.find("\r76 messages imported (100 messages/s)"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r76 messages (100 messages/s)"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 4), "\r\x1b[K");  // the line is cleared for the summary
 }
 
