@@ -1,9 +1,11 @@
 #include "Platform/Outlook/InternetMailImporter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "Platform/Mapi/InternetMessageMapper.h"
 #include "Platform/Mapi/InternetMessageParser.h"
@@ -58,8 +60,19 @@ std::u16string DisplayNameOf(MailStore& store, const GUID& folder) {
 }  // namespace
 
 InternetMailImporter::InternetMailImporter(MailStore& store, const GUID& target,
-                                           ImportProgress& progress, std::ostream& err)
-    : m_store(store), m_target(target), m_progress(progress), m_err(err) {}
+                                           ImportProgress& progress, std::ostream& err,
+                                           unsigned saveThreads)
+    : m_store(store),
+      m_target(target),
+      m_progress(progress),
+      m_err(err),
+      // Saves wait mostly for the disk: a few more writers than cores keep it busy.
+      m_saveThreads(saveThreads ? saveThreads
+                                : std::clamp(std::thread::hardware_concurrency(), 2u, 8u)) {}
+
+void InternetMailImporter::ShowProgress(const MessageSaveQueue& queue) {
+  m_progress.Update(queue.Saved() + m_counts.alreadyThere);
+}
 
 void InternetMailImporter::Skip(const std::string& name, const std::string& reason) {
   ++m_counts.skipped;
@@ -103,33 +116,27 @@ const std::set<std::u16string>& InternetMailImporter::KnownIds(const GUID& folde
 
 bool InternetMailImporter::Store(GMimeMessage* message, bool read,
                                  std::optional<std::int64_t> fileTime, const GUID& folder,
-                                 const std::string& name) {
+                                 const std::string& name, MessageSaveQueue& queue) {
   MessageData data;
   MapInternetMessage(message, InternetDelivery{read, fileTime}, data);
   std::u16string id;
   if (auto found = data.props.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W)); found != data.props.end())
     id = IdKey(UnicodeOf(found->second));
-  if (!id.empty() && KnownIds(folder).count(id)) {
-    ++m_counts.alreadyThere;
-    m_progress.Update(m_counts.imported + m_counts.alreadyThere);
-    return true;
+  if (!id.empty()) {
+    // Taken before the save is done, so that a second copy later in the same run is seen too.
+    if (!m_knownIds[GuidFileStem(folder)].insert(id).second) {
+      ++m_counts.alreadyThere;
+      ShowProgress(queue);
+      return true;
+    }
   }
-  HRESULT hr = m_store.SaveMessage(NewGuid(), folder, data);
-  if (FAILED(hr)) {
-    m_progress.Clear();
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
-    m_err << "tamber-mailhost: the store could not save " << name << " (error " << code
-          << "); the import stopped there.\n";
-    return false;
-  }
-  if (!id.empty()) m_knownIds[GuidFileStem(folder)].insert(id);
-  ++m_counts.imported;
-  m_progress.Update(m_counts.imported + m_counts.alreadyThere);
+  if (!queue.Push(folder, std::move(data), name)) return false;
+  ShowProgress(queue);
   return true;
 }
 
-bool InternetMailImporter::ImportFiles(const MailFolderSource& source, const GUID& folder) {
+bool InternetMailImporter::ImportFiles(const MailFolderSource& source, const GUID& folder,
+                                       MessageSaveQueue& queue) {
   for (const MailFile& file : source.files) {
     std::string name = file.file.string();
     std::optional<std::string> bytes = ReadFile(file.file);
@@ -143,12 +150,13 @@ bool InternetMailImporter::ImportFiles(const MailFolderSource& source, const GUI
       Skip(name, reason);
       continue;
     }
-    if (!Store(message.get(), file.read, FileTime(file.file), folder, name)) return false;
+    if (!Store(message.get(), file.read, FileTime(file.file), folder, name, queue)) return false;
   }
   return true;
 }
 
-bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder) {
+bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder,
+                                      MessageSaveQueue& queue) {
   std::string reason;
   auto reader = MboxReader::Open(mbox, reason);
   if (!reader) {
@@ -164,7 +172,7 @@ bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder) 
       Skip(name, reason);
       continue;
     }
-    if (!Store(message.get(), read, fileTime, folder, name)) return false;
+    if (!Store(message.get(), read, fileTime, folder, name, queue)) return false;
   }
   return true;
 }
@@ -177,6 +185,8 @@ bool InternetMailImporter::Import(const fs::path& source) {
           << ".\n";
     return false;
   }
+  MessageSaveQueue queue(m_store, m_saveThreads);
+  bool whole = true;
   for (const MailFolderSource& source : folders) {
     std::optional<GUID> folder = FolderFor(source.path);
     if (!folder) {
@@ -185,12 +195,22 @@ bool InternetMailImporter::Import(const fs::path& source) {
       m_progress.Clear();
       m_err << "tamber-mailhost: the folder " << path
             << " could not be made; the import stopped.\n";
-      return false;
+      whole = false;
+      break;
     }
-    bool stored = source.mbox ? ImportMbox(*source.mbox, *folder) : ImportFiles(source, *folder);
-    if (!stored) return false;
+    KnownIds(*folder);  // what the folder holds, read before the first save into it
+    bool stored = source.mbox ? ImportMbox(*source.mbox, *folder, queue)
+                              : ImportFiles(source, *folder, queue);
+    if (!stored) break;
   }
-  return true;
+  queue.Finish();
+  m_counts.imported = queue.Saved();
+  if (auto failure = queue.Failure()) {
+    m_progress.Clear();
+    m_err << "tamber-mailhost: " << *failure << "; the import stopped there.\n";
+    whole = false;
+  }
+  return whole;
 }
 
 int ImportInternetMail(MailStore& store, const GUID& folder, const fs::path& source,

@@ -15,6 +15,7 @@
 #include "Platform/Mapi/InternetMessageTags.h"
 #include "Platform/Mapi/MailStore.h"
 #include "Platform/Mapi/MsgFileIo.h"
+#include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Outlook/InternetMailImporter.h"
 #include "Platform/Win32/TextConversion.h"
 #include "tests/Support/ChildProcess.h"
@@ -211,6 +212,48 @@ TEST_F(InternetMailImporterTest, MboxMessagesTakeTheirReadStateFromStatus) {
   counts = Import(root.path() / "not.mbox", &whole);
   EXPECT_EQ(counts.skipped, 1u);
   EXPECT_NE(err.str().find("does not start with a \"From \" line"), std::string::npos);
+}
+
+TEST_F(InternetMailImporterTest, AStoreThatCannotSaveStopsTheImportWithTheReason) {
+  fs::path top = root.path() / "Mail";
+  MakeMaildir(top);
+  WriteFile(top / "cur" / "1:2,S", Eml("1@x", "One"));
+  ImportProgress progress(err, false);
+  GUID missingFolder = NewGuid();
+  InternetMailImporter importer(*store, missingFolder, progress, err);
+  EXPECT_FALSE(importer.Import(top));
+  EXPECT_EQ(importer.Counts().imported, 0u);
+  EXPECT_NE(err.str().find("the store could not save " + (top / "cur" / "1:2,S").string()),
+            std::string::npos)
+      << err.str();
+}
+
+TEST_F(InternetMailImporterTest, SaveQueueSavesEverythingOnItsThreadsAndStopsAtAFailure) {
+  auto message = [](int i) {
+    MessageData data;
+    data.props[PROP_ID(PR_SUBJECT_W)] =
+        MakeUnicode(PR_SUBJECT_W, u"m" + Utf8ToUtf16(std::to_string(i)));
+    data.props[PROP_ID(PR_MESSAGE_FLAGS)] = MakeLong(PR_MESSAGE_FLAGS, 0);
+    return data;
+  };
+  {
+    MessageSaveQueue queue(*store, 4);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(queue.Push(store->RootFolder(), message(i), "m"));
+    queue.Finish();
+    EXPECT_EQ(queue.Saved(), 200u);
+    EXPECT_FALSE(queue.Failure());
+    EXPECT_FALSE(queue.Push(store->RootFolder(), message(0), "late"));  // closed
+  }
+  std::multiset<std::string> all = Everything();
+  EXPECT_EQ(all.size(), 200u);
+  EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 200u);
+
+  MessageSaveQueue failing(*store, 1);
+  EXPECT_TRUE(failing.Push(NewGuid(), message(1), "the lost one"));
+  failing.Finish();
+  EXPECT_EQ(failing.Saved(), 0u);
+  ASSERT_TRUE(failing.Failure());
+  EXPECT_NE(failing.Failure()->find("could not save the lost one"), std::string::npos);
 }
 
 TEST(ImportProgressTest, ShowsCountAndRateOnATerminalAtMostFourTimesASecond) {
