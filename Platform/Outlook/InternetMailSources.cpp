@@ -10,8 +10,6 @@ namespace platform::outlook {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr char kOleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-
 std::string Start(const fs::path& file, std::size_t count) {
   std::ifstream in(file, std::ios::binary);
   std::string start(count, '\0');
@@ -27,6 +25,18 @@ std::string Lowered(std::string text) {
 }
 
 std::string ExtensionOf(const fs::path& file) { return Lowered(file.extension().string()); }
+
+// An mbox "From " line or a header field ("Name:" with the printable characters a field name
+// may have) at the very start: a file without it goes the way of Outlook message files, whose
+// reader says it is not one.
+bool StartsLikeMail(const std::string& start) {
+  if (start.rfind("From ", 0) == 0) return true;
+  std::size_t colon = start.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  for (std::size_t i = 0; i < colon; ++i)
+    if (start[i] <= ' ' || start[i] > '~') return false;
+  return true;
+}
 
 bool IsMbox(const fs::path& file) {
   return ExtensionOf(file) == ".mbox" || Start(file, 5) == "From ";
@@ -144,7 +154,7 @@ bool IsInternetMailSource(const fs::path& source) {
   std::string extension = ExtensionOf(source);
   if (extension == ".eml" || extension == ".mbox") return true;
   if (extension == ".msg") return false;
-  return Start(source, 8) != std::string(kOleSignature, 8);
+  return StartsLikeMail(Start(source, 1000));
 }
 
 std::vector<MailFolderSource> FindInternetMail(const fs::path& source, std::string& problem) {

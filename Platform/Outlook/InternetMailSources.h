@@ -26,8 +26,9 @@ struct MailFolderSource {
   std::optional<std::filesystem::path> mbox;
 };
 
-// True for what the Internet-mail import takes (a directory, an .eml or .mbox file, or any file
-// that is not an Outlook message file); false for .msg files and missing paths.
+// True for what the Internet-mail import takes: a directory, an .eml or .mbox file, or a file that
+// starts like mail (a "From " line or a header field). False for .msg files, other files and
+// missing paths.
 bool IsInternetMailSource(const std::filesystem::path& source);
 
 // The folders of `source` in the order to import them (a folder before its sub folders). Empty

@@ -101,10 +101,14 @@ TEST(InternetMailSourcesTest, OnlyOutlookMessageFilesGoTheOldWay) {
   WriteFile(root.path() / "b.eml", "x");
   WriteFile(root.path() / "c", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 ole", 12));
   WriteFile(root.path() / "d", "From someone\n");
+  WriteFile(root.path() / "e", "Subject: hi\n\nx\n");
+  WriteFile(root.path() / "f.txt", "not a message");
   EXPECT_FALSE(IsInternetMailSource(root.path() / "a.msg"));
   EXPECT_TRUE(IsInternetMailSource(root.path() / "b.eml"));
   EXPECT_FALSE(IsInternetMailSource(root.path() / "c"));
   EXPECT_TRUE(IsInternetMailSource(root.path() / "d"));
+  EXPECT_TRUE(IsInternetMailSource(root.path() / "e"));
+  EXPECT_FALSE(IsInternetMailSource(root.path() / "f.txt"));
   EXPECT_TRUE(IsInternetMailSource(root.path()));
   EXPECT_FALSE(IsInternetMailSource(root.path() / "nothing.eml"));
 }
