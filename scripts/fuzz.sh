@@ -35,7 +35,7 @@ target="${FUZZ_TARGET:-msg}"
 corpus="$work/corpus"
 [ "$target" = msg ] || corpus="$work/corpus-$target"
 mkdir -p "$corpus" "$work/crashes"
-cp -n "$here"/tests/fuzz/corpus/"$target"/* "$corpus/" 2>/dev/null || true
+find "$here/tests/fuzz/corpus/$target" -name "*.msg" -o -name "*.eml" | xargs -r cp -n -t "$corpus/"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 # A known leak inside libgsf on damaged directories (tests/fuzz/lsan.supp) would stop every run.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/fuzz/lsan.supp}"
