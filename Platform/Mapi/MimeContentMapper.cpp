@@ -69,7 +69,8 @@ std::u16string ExtensionOf(std::u16string_view name) {
 // The code pages whose bytes the system's HTML reader takes as they are; HTML in any other
 // charset is kept as UTF-8, so that PR_INTERNET_CPID always names a code page it can read.
 bool KeepsHtmlBytes(std::uint32_t codePage) {
-  return codePage != 1201 && codePage != 65000 && !(codePage >= 28600 && codePage <= 28606);
+  return codePage != 1200 && codePage != 1201 && codePage != 65000 &&
+         !(codePage >= 28600 && codePage <= 28606);
 }
 
 class ContentWalker {

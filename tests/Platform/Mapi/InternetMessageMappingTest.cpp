@@ -76,6 +76,14 @@ std::vector<EmlCase> Cases() {
        "<p>caf\xE9</p>",
        28591,
        {}},
+      {"HtmlInACharsetWithoutAReadableCodePageBecomesUtf8",
+       h + "Subject: Euro\nContent-Type: text/html; charset=iso-8859-15\n\n<p>5 \xA4</p>\n",
+       u"Euro",
+       u"IPM.Note",
+       nullptr,
+       "<p>5 \xE2\x82\xAC</p>",
+       65001,
+       {}},
       {"Alternative",
        h + "Subject: Alt\nContent-Type: multipart/alternative; boundary=b\n\n--b\n"
            "Content-Type: text/plain; charset=utf-8\n\nplain \xC3\xA9\n--b\n"
@@ -209,6 +217,13 @@ std::vector<EmlCase> Cases() {
   };
 }
 
+std::string EmlNamed(const std::string& name) {
+  for (const EmlCase& c : Cases())
+    if (c.name == name) return c.eml;
+  ADD_FAILURE() << "no case " << name;
+  return {};
+}
+
 std::u16string AttachmentName(const AttachmentData& attachment) {
   auto name = attachment.props.find(PROP_ID(PR_ATTACH_LONG_FILENAME_W));
   if (name == attachment.props.end()) name = attachment.props.find(PROP_ID(PR_DISPLAY_NAME_W));
@@ -320,8 +335,7 @@ TEST_F(InternetMessageMappingTest, SendersRecipientsIdsAndTimesAreMapped) {
 }
 
 TEST_F(InternetMessageMappingTest, InlineImagesAndEmbeddedMessagesKeepTheirShape) {
-  std::vector<EmlCase> cases = Cases();
-  MessageData pic = ImportAndReadBack(cases[4].eml);
+  MessageData pic = ImportAndReadBack(EmlNamed("InlineImage"));
   ASSERT_EQ(pic.attachments.size(), 1u);
   const PropertyMap& image = pic.attachments[0].props;
   EXPECT_EQ(Text(image, PR_ATTACH_CONTENT_ID_W), u"logo@x");
@@ -330,7 +344,7 @@ TEST_F(InternetMessageMappingTest, InlineImagesAndEmbeddedMessagesKeepTheirShape
   EXPECT_EQ(Long(image, PR_ATTACH_FLAGS), static_cast<LONG>(ATT_MHTML_REF));
   EXPECT_EQ(Bytes8(image, PR_ATTACH_DATA_BIN).substr(0, 4), "\x89PNG");
 
-  MessageData forward = ImportAndReadBack(cases[5].eml);
+  MessageData forward = ImportAndReadBack(EmlNamed("NestedMessage"));
   ASSERT_EQ(forward.attachments.size(), 1u);
   const AttachmentData& attached = forward.attachments[0];
   EXPECT_EQ(Long(attached.props, PR_ATTACH_METHOD), static_cast<LONG>(ATTACH_EMBEDDED_MSG));
