@@ -10,7 +10,7 @@
 namespace platform::mapi {
 
 // Starts GMime once (charset tables, the default parser options with the fallback charsets that
-// 8-bit headers are read in: UTF-8 first, then Windows-1252, which takes every byte).
+// 8-bit headers are read in: UTF-8 first, then Windows-1252).
 void EnsureGMimeStarted();
 
 struct GObjectRelease {
