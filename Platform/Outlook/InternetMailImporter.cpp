@@ -102,16 +102,14 @@ std::optional<GUID> InternetMailImporter::FolderFor(const std::vector<std::u16st
   return current;
 }
 
-const std::set<std::u16string>& InternetMailImporter::KnownIds(const GUID& folder) {
+void InternetMailImporter::LoadKnownIds(const GUID& folder) {
   std::string key = GuidFileStem(folder);
-  auto known = m_knownIds.find(key);
-  if (known != m_knownIds.end()) return known->second;
+  if (m_knownIds.count(key)) return;
   std::set<std::u16string>& ids = m_knownIds[key];
   for (const PropertyMap& row : m_store.ContentsRows(folder)) {
     auto id = row.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W));
     if (id != row.end()) ids.insert(IdKey(UnicodeOf(id->second)));
   }
-  return ids;
 }
 
 bool InternetMailImporter::Store(GMimeMessage* message, bool read,
@@ -198,7 +196,7 @@ bool InternetMailImporter::Import(const fs::path& source) {
       whole = false;
       break;
     }
-    KnownIds(*folder);  // what the folder holds, read before the first save into it
+    LoadKnownIds(*folder);  // what the folder holds, read before the first save into it
     bool stored = source.mbox ? ImportMbox(*source.mbox, *folder, queue)
                               : ImportFiles(source, *folder, queue);
     if (!stored) break;

@@ -50,7 +50,8 @@ class InternetMailImporter {
 
  private:
   std::optional<GUID> FolderFor(const std::vector<std::u16string>& path);
-  const std::set<std::u16string>& KnownIds(const GUID& folder);
+  // Reads the Message-IDs `folder` holds already, once per folder and run.
+  void LoadKnownIds(const GUID& folder);
   bool ImportFiles(const MailFolderSource& source, const GUID& folder, MessageSaveQueue& queue);
   bool ImportMbox(const std::filesystem::path& mbox, const GUID& folder, MessageSaveQueue& queue);
   // Stores one parsed message; false only when the store failed.

@@ -14,8 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace platform::mapi;
   std::string reason;
-  auto message =
-      ParseInternetMessage(std::span(reinterpret_cast<const char*>(data), size), reason);
+  auto message = ParseInternetMessage(std::span(reinterpret_cast<const char*>(data), size), reason);
   if (!message) return 0;
   MessageData mapped;
   MapInternetMessage(message.get(), InternetDelivery{true, 0}, mapped);
