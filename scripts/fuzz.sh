@@ -3,7 +3,8 @@
 # fixed time. Outside CI. Usage: scripts/fuzz.sh [seconds=600] [extra libFuzzer options...], e.g.
 # "-fork=4 -ignore_crashes=1" to use more cores and keep going after a finding.
 # New inputs go to build-fuzz/corpus (seeded from tests/fuzz/corpus/msg); crashes to
-# build-fuzz/crashes.
+# build-fuzz/crashes. FUZZ_TARGET=mime fuzzes the Internet-mail import instead (corpus
+# build-fuzz/corpus-mime, seeded from tests/fuzz/corpus/mime).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
@@ -30,10 +31,13 @@ cmake --preset fuzz -Wno-dev >/dev/null
 cmake --build --preset fuzz
 
 work="$here/build-fuzz"
-mkdir -p "$work/corpus" "$work/crashes"
-cp -n "$here"/tests/fuzz/corpus/msg/*.msg "$work/corpus/" 2>/dev/null || true
+target="${FUZZ_TARGET:-msg}"
+corpus="$work/corpus"
+[ "$target" = msg ] || corpus="$work/corpus-$target"
+mkdir -p "$corpus" "$work/crashes"
+find "$here/tests/fuzz/corpus/$target" -name "*.msg" -o -name "*.eml" | xargs -r cp -n -t "$corpus/"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 # A known leak inside libgsf on damaged directories (tests/fuzz/lsan.supp) would stop every run.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/fuzz/lsan.supp}"
-exec "$work/fuzz/msg_fuzzer" "$work/corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
+exec "$work/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
   -max_len=262144 -timeout=20 -artifact_prefix="$work/crashes/" -print_final_stats=1 "$@"

@@ -2,10 +2,13 @@
 // store, joined with '/', compared without regard to case ("inbox/projects").
 #include "Platform/Outlook/MailHostCommands.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 
 #include "Platform/Mapi/MapiSession.h"
+#include "Platform/Outlook/InternetMailImporter.h"
 #include "Platform/Win32/CaseMapping.h"
 #include "Platform/Win32/TextConversion.h"
 
@@ -26,6 +29,7 @@ constexpr char kUsage[] =
     "                              and the usual folders: Inbox, Sent Items, Deleted Items,\n"
     "                              Outbox, Drafts, Junk E-mail, Calendar, Contacts, Sync Issues\n"
     "  import FOLDER FILE...       copy .msg files into FOLDER (e.g. Inbox or Inbox/Projects)\n"
+    "                              or import .eml, mbox, Maildir or Maildir trees into it\n"
     "  mkdir FOLDER                create a folder (its parent must exist)\n"
     "  list                        list the folders of every store with their message counts\n"
     "  list FOLDER                 list the messages of FOLDER: entry id and subject\n"
@@ -147,6 +151,11 @@ class Host {
     auto store = m_session->DefaultStore();
     int failures = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
+      if (IsInternetMailSource(args[i])) {
+        failures +=
+            ImportInternetMail(*store, *folder, args[i], m_out, m_err, isatty(STDERR_FILENO) == 1);
+        continue;
+      }
       GUID message;
       if (FAILED(store->ImportMessageFile(args[i], *folder, message))) {
         Fail("The file " + args[i] + " is not a message file that can be read; it was skipped.");

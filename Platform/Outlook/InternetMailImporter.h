@@ -1,0 +1,79 @@
+// Imports Internet mail (InternetMailSources.h) into a folder of a message store, as a mail
+// client stores received mail: each message parsed with GMime, mapped into a MAPI message
+// (Platform/Mapi/InternetMessageMapper.h) and written through the store's own save, which puts
+// the whole .msg file in place with one rename, on a few threads at once (MessageSaveQueue.h): an
+// import stopped at any point (even by kill -9) leaves only whole messages. Sub folders are made as
+// needed. A message whose Message-ID the target folder already holds is not stored again, so an
+// import run a second time over the same mail adds only what the first run did not; messages
+// without a Message-ID cannot be recognised and are stored each time. A message that cannot be read
+// is skipped with its name and the reason on `err`, and the import goes on; only a store that
+// cannot save stops it. Not thread-safe: one importer per thread (its saving threads are its own).
+#pragma once
+
+#include <gmime/gmime.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/Mapi/MailStore.h"
+#include "Platform/Outlook/ImportProgress.h"
+#include "Platform/Outlook/InternetMailSources.h"
+#include "Platform/Outlook/MessageSaveQueue.h"
+
+namespace platform::outlook {
+
+struct ImportCounts {
+  std::size_t imported = 0;
+  std::size_t alreadyThere = 0;  // same Message-ID in the same folder
+  std::size_t skipped = 0;       // not readable as a message
+  std::size_t foldersMade = 0;
+};
+
+class InternetMailImporter {
+ public:
+  // `saveThreads` messages are saved at once (0: a number that suits the machine).
+  InternetMailImporter(mapi::MailStore& store, const GUID& target, ImportProgress& progress,
+                       std::ostream& err, unsigned saveThreads = 0);
+
+  // Imports everything in `source`. False when `source` holds no mail at all or the store could
+  // not save a message (the reason is on `err`); skipped messages do not make it false.
+  bool Import(const std::filesystem::path& source);
+
+  const ImportCounts& Counts() const { return m_counts; }
+
+ private:
+  std::optional<GUID> FolderFor(const std::vector<std::u16string>& path);
+  // Reads the Message-IDs `folder` holds already, once per folder and run.
+  void LoadKnownIds(const GUID& folder);
+  bool ImportFiles(const MailFolderSource& source, const GUID& folder, MessageSaveQueue& queue);
+  bool ImportMbox(const std::filesystem::path& mbox, const GUID& folder, MessageSaveQueue& queue);
+  // Stores one parsed message; false only when the store failed.
+  bool Store(GMimeMessage* message, bool read, std::optional<std::int64_t> fileTime,
+             const GUID& folder, const std::string& name, MessageSaveQueue& queue);
+  void ShowProgress(const MessageSaveQueue& queue);
+  void Skip(const std::string& name, const std::string& reason);
+
+  mapi::MailStore& m_store;
+  GUID m_target;
+  ImportProgress& m_progress;
+  std::ostream& m_err;
+  unsigned m_saveThreads;
+  ImportCounts m_counts;
+  std::map<std::string, std::set<std::u16string>> m_knownIds;  // by folder's hex id
+};
+
+// The import command's entry for Internet mail: imports `source` into `folder` of `store`,
+// showing progress on `err` when it is a terminal and printing one summary line on `out`.
+// Returns the number of problems (skipped messages, a source without mail, a failed store).
+int ImportInternetMail(mapi::MailStore& store, const GUID& folder,
+                       const std::filesystem::path& source, std::ostream& out, std::ostream& err,
+                       bool errIsTerminal);
+
+}  // namespace platform::outlook
