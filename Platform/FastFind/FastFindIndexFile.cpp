@@ -21,7 +21,8 @@ constexpr int kPackedTextVersion = 1;
 
 // Documents: the key of each document (with its packed text) and the searchable text's index.
 // The side table maps the key to the document so that a deletion finds exactly the documents of
-// one key through an index. Nothing ranks hits, so FTS5 keeps no column sizes.
+// one key through an index. Nothing ranks hits, so FTS5 keeps no column sizes. The tokenizer
+// and its options are kTokenizerName and kTokenizerArguments.
 constexpr const char* kSchema =
     "CREATE TABLE docs(docid INTEGER PRIMARY KEY, dbrow TEXT NOT NULL, words BLOB NOT NULL);"
     "CREATE INDEX docs_dbrow ON docs(dbrow);"
