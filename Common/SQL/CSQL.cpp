@@ -10,7 +10,10 @@
 #include "Common/SQL/SQLSavepoint.h"
 #include "Common/SQL/StorageResults.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/LastError.h"
 
 namespace {
 
@@ -156,14 +159,26 @@ int CSQL::OpenDB(const char16_t* pszFilePath) {
   }
   m_szDBFilePath = pszFilePath;
 
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(platform::ToFsPath(pszFilePath), ec);
-  if (ec) {
-    BWLOG_CONDITION(log, u"GetFileSiz failed", LOGGER::SEVERITY_FAILURE);
+  // The size at open starts the estimate; failing to read it changes nothing else.
+  const HANDLE file = CreateFileW(pszFilePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    BWLOG_CONDITION(log, u"CreateFile failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"m_szDBFilePath = %s", m_szDBFilePath);
-    m_dwFileSizeAtOpen = 0;
+    log.LogFormat(u"GetLastError( ) = %d", static_cast<int>(error));
   } else {
-    m_dwFileSizeAtOpen = static_cast<DWORD>(size);  // the estimate is a 32-bit count
+    const DWORD size = GetFileSize(file, nullptr);  // the estimate is a 32-bit count
+    const DWORD error = GetLastError();
+    if (size == INVALID_FILE_SIZE && error != 0) {
+      BWLOG_CONDITION(log, u"GetFileSiz failed", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"m_szDBFilePath = %s", m_szDBFilePath);
+      log.LogFormat(u"GetLastError( ) = %d", static_cast<int>(error));
+      m_dwFileSizeAtOpen = 0;
+    } else {
+      m_dwFileSizeAtOpen = size;
+    }
+    CloseHandle(file);
   }
   log.LogReturn(TAMBER_SUCCESS);
   return TAMBER_SUCCESS;
