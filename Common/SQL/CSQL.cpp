@@ -297,11 +297,11 @@ int CSQL::DBUpdate() {
       }
       upgrade.Release();
     } catch (const CppSQLite3Exception& error) {
-      BWLOG_CONDITION(log, u"m_DB.execDML( CREATE INDEX ); -- exception",
-                      LOGGER::SEVERITY_FAILURE);
+      BWLOG_CONDITION(log, u"m_DB.execDML( CREATE INDEX ); -- exception", LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"Exception %d", error.errorCode());
-      nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
-                             u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
+      nRet =
+          DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
+                          u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
     }
   }
   log.LogReturn(nRet);

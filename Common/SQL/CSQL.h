@@ -138,8 +138,8 @@ class CSQL {
   void UseSlot(int& slotQuery, CppSQLite3Statement& slot, int query, const char16_t* sql,
                const char16_t* swallowedFinalizeFailure);
   // As UseSlot, but a failure is logged under its own text and answered -48 instead of thrown.
-  int UseSlotOrFail(LOGGER::CBWFuncLog& log, int& slotQuery, CppSQLite3Statement& slot,
-                    int query, const char16_t* sql, const char16_t* finalizeFailure,
+  int UseSlotOrFail(LOGGER::CBWFuncLog& log, int& slotQuery, CppSQLite3Statement& slot, int query,
+                    const char16_t* sql, const char16_t* finalizeFailure,
                     const char16_t* compileFailure);
   // Binds and runs the message insert held in the first slot: 1, -47, -48.
   int InsertMessageRow(LOGGER::CBWFuncLog& log, const char16_t* pszSender,

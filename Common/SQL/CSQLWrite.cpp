@@ -1,8 +1,7 @@
 // CSQL: adding, deleting and marking messages; the statement slots.
-#include "Common/SQL/CSQL.h"
-
 #include <optional>
 
+#include "Common/SQL/CSQL.h"
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/DbFailure.h"
 #include "Common/SQL/SQLSavepoint.h"
@@ -92,8 +91,7 @@ int CSQL::AddMessage(const char16_t* pszSender, const char16_t* pszSenderMail,
       message->Release();  // outside a batch this is the commit
     } catch (const CppSQLite3Exception& error) {
       LogCode(log, u"RELEASE AddMessage; -- exception", error);
-      nRet =
-          DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log, kFreeSpaceCondition);
+      nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log, kFreeSpaceCondition);
     }
   }
   if (nRet != TAMBER_SUCCESS) {
@@ -200,7 +198,8 @@ int CSQL::DeleteMessage(LONGLONG lMessageID) {
     // the next message's. All three go, or none.
     CSQLSavepoint deletion(m_DB, u"DeleteMessage");
     UseSlot(m_nStatementQuery, m_statement, kQueryDeleteMessage,
-            u"delete from TBWMessages where MessageID = ?", u" m_statement.finalize( ); -- exception");
+            u"delete from TBWMessages where MessageID = ?",
+            u" m_statement.finalize( ); -- exception");
     m_statement.reset();
     m_statement.bind(1, static_cast<sqlite3_int64>(lMessageID));
     m_statement.execDML();

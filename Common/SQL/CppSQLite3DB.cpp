@@ -80,8 +80,8 @@ void CppSQLite3DB::open(const char16_t* szFile) {
   // empty name (a temporary database) and ":memory:" are SQLite's own.
   const std::u16string_view name(szFile ? szFile : u"");
   const bool bOnDisk = !name.empty() && name != u":memory:";
-  const CString path = bOnDisk ? platform::FromFsPath(platform::ToFsPath(name))
-                               : CString(std::u16string(name));
+  const CString path =
+      bOnDisk ? platform::FromFsPath(platform::ToFsPath(name)) : CString(std::u16string(name));
   // Archive files and "conf" hold mail and keys: a new file is the owner's alone, and SQLite's
   // journal files copy that mode. When this fails, SQLite's own open reports why.
   if (bOnDisk) platform::CreatePrivateFileIfMissing(platform::ToFsPath(name));

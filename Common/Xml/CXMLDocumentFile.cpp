@@ -163,8 +163,8 @@ bool CXMLDocument::WriteTextFile(const char16_t* path, std::u16string_view text,
     // others never get any.
     const auto status = std::filesystem::status(target, ec);
     if (!ec && std::filesystem::is_regular_file(status)) {
-      std::filesystem::permissions(
-          tempPath, status.permissions() & std::filesystem::perms::owner_all, ec);
+      std::filesystem::permissions(tempPath,
+                                   status.permissions() & std::filesystem::perms::owner_all, ec);
     }
     std::filesystem::rename(tempPath, target, ec);
     if (ec) {

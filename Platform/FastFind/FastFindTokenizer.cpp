@@ -30,8 +30,8 @@ int CountToken(void* context, int, const char*, int, int, int) {
 
 IndexTokenizer::IndexTokenizer() {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   m_db.reset(raw);
   if (rc != SQLITE_OK) return;
   fts5_api* api = Fts5Api(m_db.get());
@@ -55,7 +55,7 @@ bool IndexTokenizer::HasToken(std::string_view text) const {
   if (!m_pTokenizer) return true;
   int tokens = 0;
   const int rc = m_functions.xTokenize(m_pTokenizer, &tokens, FTS5_TOKENIZE_QUERY, text.data(),
-                                   static_cast<int>(text.size()), CountToken);
+                                       static_cast<int>(text.size()), CountToken);
   return tokens > 0 || (rc != SQLITE_OK && rc != SQLITE_DONE);
 }
 

@@ -26,7 +26,7 @@ class IndexTokenizer {
 
  private:
   SqliteHandle m_db;
-  fts5_tokenizer m_functions{};  // SQLite's functions of the tokenizer
+  fts5_tokenizer m_functions{};           // SQLite's functions of the tokenizer
   Fts5Tokenizer* m_pTokenizer = nullptr;  // null when the set-up failed
 };
 

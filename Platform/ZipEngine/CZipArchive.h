@@ -118,7 +118,7 @@ class CZipArchive {
   bool m_bFailed = false;  // a call threw: Close abandons instead of committing
   CString m_strArchivePath;
   std::string m_placeholder;  // the empty 0600 file a new archive on disk was opened over
-  std::string m_password;  // UTF-8, as WinZip AES takes the password's bytes
+  std::string m_password;     // UTF-8, as WinZip AES takes the password's bytes
   int m_iEncryptionMethod = encWinZipAes256;
   std::optional<CZipFileHeader> m_info;
 };

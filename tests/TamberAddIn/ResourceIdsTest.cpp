@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "Platform/Ui/ResourceLibrary.h"
@@ -151,12 +152,25 @@ constexpr Use kUses[] = {
     {Kind::Dialog, IDD_JUNK_FOLDERS, "junk-folders dialog"},
 };
 
-TEST(AddInResourceIdsTest, EveryIdTheAddInUsesResolves) {
-  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
-  HMODULE res = LoadLibraryW(u"TamberAddInRes.dll");
-  ASSERT_NE(res, nullptr);
-  auto module = platform::ui::FindResourceModule(res);
-  ASSERT_TRUE(module);
+// The add-in's resource library, loaded as the add-in loads it.
+class AddInResourceIdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+    res = LoadLibraryW(u"TamberAddInRes.dll");
+    ASSERT_NE(res, nullptr);
+    module = platform::ui::FindResourceModule(res);
+    ASSERT_TRUE(module);
+  }
+  void TearDown() override {
+    if (res) FreeLibrary(res);
+  }
+
+  HMODULE res = nullptr;
+  std::shared_ptr<platform::ui::ResourceModule> module;
+};
+
+TEST_F(AddInResourceIdsTest, EveryIdTheAddInUsesResolves) {
   for (const Use& use : kUses) {
     SCOPED_TRACE(std::to_string(use.id) + " " + use.what);
     switch (use.kind) {
@@ -178,15 +192,9 @@ TEST(AddInResourceIdsTest, EveryIdTheAddInUsesResolves) {
       }
     }
   }
-  FreeLibrary(res);
 }
 
-TEST(AddInResourceIdsTest, EveryControlTheDialogsUseIsInTheirTemplate) {
-  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
-  HMODULE res = LoadLibraryW(u"TamberAddInRes.dll");
-  ASSERT_NE(res, nullptr);
-  auto module = platform::ui::FindResourceModule(res);
-  ASSERT_TRUE(module);
+TEST_F(AddInResourceIdsTest, EveryControlTheDialogsUseIsInTheirTemplate) {
   const struct {
     int dialog;
     int control;
@@ -202,7 +210,6 @@ TEST(AddInResourceIdsTest, EveryControlTheDialogsUseIsInTheirTemplate) {
     EXPECT_TRUE(std::any_of(dialog->controls.begin(), dialog->controls.end(),
                             [&](const auto& control) { return control.id == use.control; }));
   }
-  FreeLibrary(res);
 }
 
 }  // namespace

@@ -274,10 +274,9 @@ TEST(COptionsFilesTest, SavedFilesAreTheOwnersAlone) {
       EXPECT_EQ(fs::status(platform::ToFsPath(path.str())).permissions(),
                 fs::perms::owner_read | fs::perms::owner_write);
       // The next round replaces files that someone opened to everybody.
-      fs::permissions(platform::ToFsPath(path.str()), fs::perms::owner_read |
-                                                          fs::perms::owner_write |
-                                                          fs::perms::group_read |
-                                                          fs::perms::others_read);
+      fs::permissions(platform::ToFsPath(path.str()),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                          fs::perms::others_read);
     }
   }
 }

@@ -146,18 +146,18 @@ TEST(XmlFile, DecodeUtf8ReadsSequencesByTheirLeadByte) {
   } cases[] = {
       {"a\x80"
        "b",
-       u"a?b", 3},                         // a continuation byte as lead, broken by "b"
-      {"\xF8x\xFFy", u"?x?y", 4},           // no lead of five or more bytes
+       u"a?b", 3},                 // a continuation byte as lead, broken by "b"
+      {"\xF8x\xFFy", u"?x?y", 4},  // no lead of five or more bytes
       {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", 5},
-      {"\xC0\xAF", u"/", 2},                // the lead's bits alone decide, as everywhere
-      {"\xF4\x90\x80\x80x", u"?x", 5},     // above U+10FFFF: no UTF-16 form
-      {"a\xE2\x82", u"a", 1},               // cut off at the end: dropped
+      {"\xC0\xAF", u"/", 2},            // the lead's bits alone decide, as everywhere
+      {"\xF4\x90\x80\x80x", u"?x", 5},  // above U+10FFFF: no UTF-16 form
+      {"a\xE2\x82", u"a", 1},           // cut off at the end: dropped
       {"a\xF0\x9F\x98", u"a", 1},
       {"\xE2\x82"
        "b",
-       u"?b", 3},                          // broken before a letter, which is read again
+       u"?b", 3},  // broken before a letter, which is read again
       {"\xF0\x9F\x98\x80\xC3\xA9", u"\U0001F600\u00E9", 6},  // four- and two-byte forms
-      {std::string("ab\0cd", 5), u"ab", 2},                    // a zero byte ends the text
+      {std::string("ab\0cd", 5), u"ab", 2},                  // a zero byte ends the text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

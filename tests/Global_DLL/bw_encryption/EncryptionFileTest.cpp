@@ -161,7 +161,8 @@ TEST_F(EncryptionFileTest, PasswordLongerThanTheStrengthIsRefused) {
     int strength;
     const std::u16string& fits;
     const std::u16string& tooLong;
-  } cases[] = {{16, sixteen, seventeen}, {24, twentyFour, twentyFive}, {32, thirtyTwo, thirtyThree}};
+  } cases[] = {
+      {16, sixteen, seventeen}, {24, twentyFour, twentyFive}, {32, thirtyTwo, thirtyThree}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.strength);
     EXPECT_EQ(Encrypt("plain", "enc", c.strength, c.tooLong.c_str()), ERROR_INVALID_PARAMETER);

@@ -334,8 +334,8 @@ void DamagePropertyStream(const fs::path& good, const fs::path& path,
   fs::copy_file(good, path, fs::copy_options::overwrite_existing);
   ComPtr<IStorage> storage;
   const std::u16string name = path.u16string();
-  ASSERT_EQ(StgOpenStorage(name.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr,
-                           0, storage.Out()),
+  ASSERT_EQ(StgOpenStorage(name.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                           storage.Out()),
             S_OK);
   ComPtr<IStream> stream;
   ASSERT_EQ(storage->OpenStream(u"__properties_version1.0", nullptr,
@@ -374,8 +374,8 @@ TEST(MessageOnStorageTest, DamagedFilesFailCleanly) {
       {"first sector only", good.substr(0, 600), nullptr, Stop::OpenStorage},
       {"zeros", std::string(good.size(), '\0'), nullptr, Stop::OpenStorage},
       {"no signature", badSignature, nullptr, Stop::OpenStorage},
-      {"property stream cut inside its header", "",
-       [](std::string& b) { b.resize(12); }, Stop::OpenMessage},
+      {"property stream cut inside its header", "", [](std::string& b) { b.resize(12); },
+       Stop::OpenMessage},
       {"every value size beyond its stream", "",
        [](std::string& b) {
          for (size_t at = 32; at + 16 <= b.size(); at += 16) {

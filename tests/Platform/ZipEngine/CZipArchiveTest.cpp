@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -6,8 +7,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-
-#include <zip.h>
 
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/TextConversion.h"
@@ -224,10 +223,10 @@ TEST(ZipErrors, EntryNamesNeverLeaveTheTargetFolder) {
     const char16_t* name;
     bool safe;
   };
-  for (const Case& c : {Case{u"..\\escape.txt", false}, Case{u"../escape.txt", false},
-                        Case{u"a/../../escape.txt", false}, Case{u"/tmp/escape.txt", false},
-                        Case{u"\\escape.txt", false}, Case{u"a\\b..c.txt", true},
-                        Case{u"..name.txt", true}}) {
+  for (const Case& c :
+       {Case{u"..\\escape.txt", false}, Case{u"../escape.txt", false},
+        Case{u"a/../../escape.txt", false}, Case{u"/tmp/escape.txt", false},
+        Case{u"\\escape.txt", false}, Case{u"a\\b..c.txt", true}, Case{u"..name.txt", true}}) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.name));
     // Writing refuses what extracting would refuse.
     CZipMemFile out;
