@@ -149,4 +149,26 @@ TEST_F(CSQLAddMessageTest, WriterContinuesAfterARefusedMessage) {
   EXPECT_EQ(Counts(path), (RowCounts{2, 2, 2}));
 }
 
+// Outside a batch the message is its own transaction: a commit that a reader blocks past the busy
+// wait leaves no row and no transaction open, and the next message goes in once the reader is done.
+TEST_F(CSQLAddMessageTest, BlockedCommitOutsideABatchLeavesNothingOpen) {
+  int sleeps = 0;
+  CppSQLite3DB::SetBusySleep([&](int) { ++sleeps; });
+  const CString path = PathIn(m_root.path(), "1");
+  CSQL db;
+  ASSERT_EQ(db.OpenDB(path), TAMBER_SUCCESS);
+  {
+    CppSQLite3DB reader;
+    reader.open(path);
+    CppSQLite3Query pending = reader.execQuery(u"select * from sqlite_master");  // a read lock
+    EXPECT_EQ(Add(db, Message(100, 1), 0), TAMBER_ERROR_DB_EXCEPTION);
+    EXPECT_GT(sleeps, 0);
+    EXPECT_FALSE(db.IsInTransaction());
+  }
+  EXPECT_EQ(Add(db, Message(100, 2), 0), TAMBER_SUCCESS);
+  db.CloseDB();
+  CppSQLite3DB::SetBusySleep(nullptr);
+  EXPECT_EQ(Counts(path), (RowCounts{1, 1, 0}));
+}
+
 }  // namespace
