@@ -1,7 +1,16 @@
-# tamber_add_test(NAME <name> LABEL <subsystem> SOURCES <files...> LIBS <targets...>)
+# tamber_add_test(NAME <name> LABEL <subsystem> [THREADS] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per module; every case becomes a ctest test carrying the label.
+# THREADS marks an executable whose cases run several threads (its own or the code's): its cases
+# also carry the label "threads", and the target tamber_threaded_tests builds it, so that a
+# ThreadSanitizer build needs to build and run only those (scripts/test.sh).
 function(tamber_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  if(T_THREADS)
+    if(NOT TARGET tamber_threaded_tests)
+      add_custom_target(tamber_threaded_tests)
+    endif()
+    add_dependencies(tamber_threaded_tests ${T_NAME})
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tamber_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
@@ -12,4 +21,12 @@ function(tamber_add_test)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300)
+  if(T_THREADS)
+    # A list does not pass through the discovery script as one property value, so the second
+    # label is set by a script of our own that ctest reads after the discovered cases.
+    set(threads_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_threads.cmake")
+    file(WRITE "${threads_script}"
+         "set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABEL};threads\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${threads_script}")
+  endif()
 endfunction()

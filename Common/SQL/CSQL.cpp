@@ -10,7 +10,10 @@
 #include "Common/SQL/SQLSavepoint.h"
 #include "Common/SQL/StorageResults.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/LastError.h"
 
 namespace {
 
@@ -156,14 +159,26 @@ int CSQL::OpenDB(const char16_t* pszFilePath) {
   }
   m_szDBFilePath = pszFilePath;
 
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(platform::ToFsPath(pszFilePath), ec);
-  if (ec) {
-    BWLOG_CONDITION(log, u"GetFileSiz failed", LOGGER::SEVERITY_FAILURE);
+  // The size at open starts the estimate; failing to read it changes nothing else.
+  const HANDLE file = CreateFileW(pszFilePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    BWLOG_CONDITION(log, u"CreateFile failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"m_szDBFilePath = %s", m_szDBFilePath);
-    m_dwFileSizeAtOpen = 0;
+    log.LogFormat(u"GetLastError( ) = %d", static_cast<int>(error));
   } else {
-    m_dwFileSizeAtOpen = static_cast<DWORD>(size);  // the estimate is a 32-bit count
+    const DWORD size = GetFileSize(file, nullptr);  // the estimate is a 32-bit count
+    const DWORD error = GetLastError();
+    if (size == INVALID_FILE_SIZE && error != 0) {
+      BWLOG_CONDITION(log, u"GetFileSiz failed", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"m_szDBFilePath = %s", m_szDBFilePath);
+      log.LogFormat(u"GetLastError( ) = %d", static_cast<int>(error));
+      m_dwFileSizeAtOpen = 0;
+    } else {
+      m_dwFileSizeAtOpen = size;
+    }
+    CloseHandle(file);
   }
   log.LogReturn(TAMBER_SUCCESS);
   return TAMBER_SUCCESS;
@@ -267,15 +282,27 @@ int CSQL::SetVersion() {
 int CSQL::DBUpdate() {
   LOGGER::CBWFuncLog log(u"CSQL::DBUpdate");
   VERSIONING_INFO info;
-  const int nRet = GetVersioningInfo(&info);
+  int nRet = GetVersioningInfo(&info);
   if (nRet == TAMBER_SUCCESS && info.Version == TAMBER_DB_VERSION_200) {
-    // Index and version row together: an index without its row would make the next open try to
-    // create the index again and fail for ever.
-    CSQLSavepoint upgrade(m_DB, u"DBUpdate");
-    m_DB.execDML(u"CREATE INDEX MessageIDIndex ON TBWMessagesData(MessageID)");
-    const int nVersion = SetVersion();
-    if (nVersion != TAMBER_SUCCESS) return nVersion;
-    upgrade.Release();
+    try {
+      // Index and version row together: an index without its row would make the next open try
+      // the upgrade again. A "2.00" file that already has the index (made by another program, or
+      // by an upgrade whose row was lost) is upgraded all the same.
+      CSQLSavepoint upgrade(m_DB, u"DBUpdate");
+      m_DB.execDML(u"CREATE INDEX IF NOT EXISTS MessageIDIndex ON TBWMessagesData(MessageID)");
+      const int nVersion = SetVersion();
+      if (nVersion != TAMBER_SUCCESS) {
+        log.LogReturn(nVersion);
+        return nVersion;
+      }
+      upgrade.Release();
+    } catch (const CppSQLite3Exception& error) {
+      BWLOG_CONDITION(log, u"m_DB.execDML( CREATE INDEX ); -- exception", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"Exception %d", error.errorCode());
+      nRet =
+          DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
+                          u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
+    }
   }
   log.LogReturn(nRet);
   return nRet;

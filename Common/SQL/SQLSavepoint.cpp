@@ -2,18 +2,31 @@
 
 #include "Common/SQL/CppSQLite3Exception.h"
 
-CSQLSavepoint::CSQLSavepoint(CppSQLite3DB& db, const char16_t* name) : m_db(db), m_name(name) {
+CSQLSavepoint::CSQLSavepoint(CppSQLite3DB& db, const char16_t* name)
+    : m_db(db), m_name(name), m_bOutermost(!db.isInTransaction()) {
   m_db.execDML(CString(u"SAVEPOINT ") + m_name + u";");
 }
 
 CSQLSavepoint::~CSQLSavepoint() {
   if (m_bDone) return;
+  bool undone = false;
   try {
     m_db.execDML(CString(u"ROLLBACK TO ") + m_name + u";");
+    undone = true;
     m_db.execDML(CString(u"RELEASE ") + m_name + u";");
   } catch (const CppSQLite3Exception&) {
-    // SQLite may already have rolled the whole transaction back (it does so on some I/O errors);
-    // there is then nothing left to undo.
+    // SQLite may already have rolled the whole transaction back (it does so on a full file and
+    // on some I/O errors); there is then nothing left to undo. When the transaction is still
+    // open, either the undo failed (the whole transaction goes, since keeping half of this work
+    // would be worse; the caller sees it through isInTransaction()), or the savepoint began the
+    // transaction and its closing release was refused (a reader held the file): the transaction
+    // is this savepoint's alone and must not stay open.
+    if (m_db.isInTransaction() && (!undone || m_bOutermost)) {
+      try {
+        m_db.execDML(u"ROLLBACK;");
+      } catch (const CppSQLite3Exception&) {
+      }
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // A named SAVEPOINT on a connection: inside the caller's open transaction it nests, outside one
 // it is a transaction of its own. Release() keeps the work (committing when it began the
 // transaction); destruction without a successful Release() rolls the work back, so a failure on
-// any path leaves nothing half-written. Never issues a second BEGIN.
+// any path leaves nothing half-written and, when the savepoint began the transaction, nothing
+// open; should the undo itself fail, the whole transaction is rolled back rather than keep half
+// of the work. Never issues a second BEGIN.
 #pragma once
 
 #include "Common/SQL/CppSQLite3DB.h"
@@ -22,5 +24,6 @@ class CSQLSavepoint {
  private:
   CppSQLite3DB& m_db;
   CString m_name;
+  bool m_bOutermost;  // it began the transaction: no caller's transaction encloses it
   bool m_bDone = false;
 };

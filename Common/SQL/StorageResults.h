@@ -6,6 +6,8 @@ inline constexpr int TAMBER_SUCCESS = 1;
 inline constexpr int TAMBER_ERROR_WRITE_FILE = -6;
 inline constexpr int TAMBER_ERROR_DB_FULL = -47;
 inline constexpr int TAMBER_ERROR_DB_EXCEPTION = -48;
+// An exception ended the reading or capture of one message (the archiving run).
+inline constexpr int TAMBER_ERROR_EXCEPTION = -49;
 inline constexpr int TAMBER_ERROR_MODIFICATION_NUMBER = -50;
 inline constexpr int TAMBER_ERROR_WRONG_PASSWORD = -51;
 inline constexpr int TAMBER_ERROR_NO_DATA = -52;

@@ -8,7 +8,11 @@
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/WinError.h"
 
 namespace fs = std::filesystem;
 
@@ -44,11 +48,10 @@ void CUtility::CreateDir(const char16_t* pszPath) {
     if (!IsSeparator(path[i]) || (i > 0 && path[i - 1] == u':')) continue;
     const CString prefix = path.Left(i);
     if (prefix.IsEmpty() || prefix == u"\\" || prefix == u"\\\\") continue;
-    std::error_code ec;
-    fs::create_directory(platform::ToFsPath(prefix.str()), ec);
+    platform::CreatePrivateFolder(platform::ToFsPath(prefix.str()));
   }
-  std::error_code ec;
-  if (!path.IsEmpty()) fs::create_directory(platform::ToFsPath(path.str()), ec);
+  // The folders made here hold archive files, keys and options: the owner's alone (0700).
+  if (!path.IsEmpty()) platform::CreatePrivateFolder(platform::ToFsPath(path.str()));
 }
 
 int CUtility::DeleteFolderContents(HWND /*hParent*/, const char16_t* pszFolder) {
@@ -106,11 +109,13 @@ ULONGLONG CUtility::GetDeviceFreeSpace(const char16_t* pszPath) {
     if (g_freeSpaceProbe) return g_freeSpaceProbe(pszPath);
   }
   auto available = [](const CString& path, ULONGLONG& bytes) {
-    if (path.IsEmpty()) return false;
-    std::error_code ec;
-    const fs::space_info info = fs::space(platform::ToFsPath(path.str()), ec);
-    if (ec) return false;
-    bytes = info.available;
+    if (path.IsEmpty()) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    ULARGE_INTEGER free{};
+    if (!GetDiskFreeSpaceExW(path, &free, nullptr, nullptr)) return false;
+    bytes = free.QuadPart;
     return true;
   };
   CString path(pszPath);
@@ -122,6 +127,7 @@ ULONGLONG CUtility::GetDeviceFreeSpace(const char16_t* pszPath) {
   }
   if (available(cut >= 0 ? path.Left(cut) : CString(), bytes)) return bytes;
   BWLOG_CONDITION(log, u"GetDiskFreeSpaceEx Failed", LOGGER::SEVERITY_FAILURE);
+  log.LogFormat(u"GetLastError( ) = %d", static_cast<int>(GetLastError()));
   log.LogReturn(0);
   return 0;
 }

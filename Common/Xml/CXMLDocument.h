@@ -134,8 +134,11 @@ class CXMLDocument {
   // UTF-16 to UTF-8. With |out| null only counts. With |out|, stops before a code point that does
   // not fit in |room| and adds a zero byte (not counted) when room is left. Returns the bytes.
   static int EncodeUTF8(char* out, std::u16string_view text, int room);
-  // UTF-8 to UTF-16; every invalid sequence becomes U+FFFD; a zero byte ends the text. With |out|
-  // null returns the number of units; else writes them (|out| must hold the counted units) and
+  // UTF-8 to UTF-16. The lead byte's bits give the sequence's length; an invalid sequence (a lead
+  // of five or more bytes, a following byte without its high bit, a value above U+10FFFF)
+  // becomes "?", and a byte that broke a sequence is read again. A zero byte, or a sequence cut
+  // off by the end of the bytes (it is dropped), ends the text. With |out| null returns the number
+  // of units; else writes them (|out| must hold the counted units, no terminator is added) and
   // returns the number of bytes consumed.
   static int DecodeUTF8(char16_t* out, const char* bytes, int count);
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
+constexpr char16_t kInvalid = u'?';
 
 CString ErrnoText(int error) { return CString::FromUtf8(std::strerror(error)); }
 
@@ -37,6 +37,11 @@ FileHandle CreateTempBeside(const std::filesystem::path& target, std::filesystem
     errno = 0;
     FileHandle file(std::fopen(tempPath.c_str(), "wbx"));
     if (file) {
+      // The documents written here are settings: a new file is the owner's alone. Set while the
+      // file is still empty, so nothing is ever readable by others.
+      std::error_code ec;
+      std::filesystem::permissions(
+          tempPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
       error = 0;
       return file;
     }
@@ -154,10 +159,12 @@ bool CXMLDocument::WriteTextFile(const char16_t* path, std::u16string_view text,
   }
   std::error_code ec;
   if (ok) {
-    // Keep the permissions of the file being replaced.
+    // Keep the owner's permissions of the file being replaced (a read-only file stays so);
+    // others never get any.
     const auto status = std::filesystem::status(target, ec);
     if (!ec && std::filesystem::is_regular_file(status)) {
-      std::filesystem::permissions(tempPath, status.permissions(), ec);
+      std::filesystem::permissions(tempPath,
+                                   status.permissions() & std::filesystem::perms::owner_all, ec);
     }
     std::filesystem::rename(tempPath, target, ec);
     if (ec) {
@@ -222,6 +229,8 @@ int CXMLDocument::EncodeUTF8(char* out, std::u16string_view text, int room) {
 }
 
 int CXMLDocument::DecodeUTF8(char16_t* out, const char* bytes, int count) {
+  // The system's own reading of UTF-8, which every program that reads these files shares: the
+  // lead byte's bits alone give the length, so files read alike everywhere.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   int units = 0;
   int i = 0;
@@ -239,43 +248,34 @@ int CXMLDocument::DecodeUTF8(char16_t* out, const char* bytes, int count) {
     }
     int follow;
     char32_t cp;
-    // The second byte's range rules out overlong forms, surrogates and values above U+10FFFF.
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
+    if (!(lead & 0x20)) {
       follow = 1;
       cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
+    } else if (!(lead & 0x10)) {
       follow = 2;
       cp = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
+    } else if (!(lead & 0x08)) {
       follow = 3;
       cp = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
     } else {
-      // A stray continuation byte, an overlong two-byte lead or a lead beyond U+10FFFF.
-      put(kReplacement);
+      put(kInvalid);
       ++i;
       continue;
     }
+    // A sequence cut off by the end of the bytes ends the text: it is dropped, not guessed at.
+    if (i + follow >= count) break;
     int j = 1;
-    for (; j <= follow; ++j) {
-      if (i + j >= count) break;
-      const unsigned char b = p[i + j];
-      if (j == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (b & 0x3F);
-    }
+    for (; j <= follow && (p[i + j] & 0x80); ++j) cp = (cp << 6) | (p[i + j] & 0x3F);
     if (j <= follow) {
-      // Invalid or truncated: the bytes read so far become one U+FFFD; the offending byte is
-      // read again as the start of what follows.
-      put(kReplacement);
+      // The byte without its high bit is not part of the sequence: it is read again.
+      put(kInvalid);
       i += j;
       continue;
     }
     i += follow + 1;
-    if (cp >= 0x10000) {
+    if (cp > 0x10FFFF) {
+      put(kInvalid);  // no UTF-16 form
+    } else if (cp >= 0x10000) {
       cp -= 0x10000;
       put(static_cast<char16_t>(0xD800 | (cp >> 10)));
       put(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace fastfind {
@@ -20,7 +21,8 @@ constexpr int kPackedTextVersion = 1;
 
 // Documents: the key of each document (with its packed text) and the searchable text's index.
 // The side table maps the key to the document so that a deletion finds exactly the documents of
-// one key through an index. Nothing ranks hits, so FTS5 keeps no column sizes.
+// one key through an index. Nothing ranks hits, so FTS5 keeps no column sizes. The tokenizer
+// and its options are kTokenizerName and kTokenizerArguments.
 constexpr const char* kSchema =
     "CREATE TABLE docs(docid INTEGER PRIMARY KEY, dbrow TEXT NOT NULL, words BLOB NOT NULL);"
     "CREATE INDEX docs_dbrow ON docs(dbrow);"
@@ -73,6 +75,9 @@ StatementHandle Prepare(sqlite3* db, std::string_view sql) {
 
 SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh, Layout* layout) {
   if (file.empty()) return nullptr;
+  // The index holds the text of the mail: a new file is the owner's alone (its journal copies
+  // the mode).
+  platform::CreatePrivateFileIfMissing(file);
   SqliteHandle db = Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return nullptr;
   // A rollback journal, not WAL: the index stays one file (plus a passing "-journal") that the

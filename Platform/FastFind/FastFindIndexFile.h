@@ -11,6 +11,11 @@
 namespace fastfind {
 
 inline constexpr const char* kIndexFileName = "FastFind.idx";
+// The tokenizer of the full-text table and its options, as the table's schema names them
+// (FastFindIndexFile.cpp): the query translation asks the same tokenizer for query words.
+inline constexpr const char* kTokenizerName = "unicode61";
+inline constexpr const char* kTokenizerArguments[] = {"remove_diacritics", "2"};
+inline constexpr int kTokenizerArgumentCount = 2;
 // How long a call waits for another writer before it gives up.
 inline constexpr int kBusyTimeoutMs = 60000;
 

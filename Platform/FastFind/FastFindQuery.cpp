@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/FastFind/FastFindTokenizer.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace fastfind {
@@ -12,17 +13,6 @@ bool IsBlank(char16_t ch) {
   return ch == u' ' || (ch >= u'\t' && ch <= u'\r') || ch == 0x00A0 || ch == 0x1680 ||
          (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F ||
          ch == 0x205F || ch == 0x3000;
-}
-
-// Whether the tokenizer finds a token in the word: ASCII letters and digits, or any character
-// beyond ASCII (letters of other scripts). ASCII punctuation alone gives no token, and an FTS5
-// string without tokens would match nothing at all.
-bool HasToken(std::u16string_view word) {
-  for (char16_t ch : word)
-    if ((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') ||
-        ch >= 0x80)
-      return true;
-  return false;
 }
 
 std::u16string Unescape(std::u16string_view word) {
@@ -52,6 +42,8 @@ std::string QuoteWord(std::u16string_view word) {
 
 std::string TranslateQuery(std::u16string_view query) {
   enum class Op { None, And, Or };
+  // An FTS5 string in which the index's tokenizer finds no token matches nothing at all.
+  const IndexTokenizer tokenizer;
   std::string expression;
   Op pending = Op::None;
   size_t i = 0;
@@ -70,7 +62,7 @@ std::string TranslateQuery(std::u16string_view query) {
       continue;
     }
     const std::u16string word = Unescape(token);
-    if (!HasToken(word)) continue;
+    if (!tokenizer.HasToken(platform::Utf16ToUtf8(word))) continue;
     if (!expression.empty()) expression += pending == Op::Or ? " OR " : " AND ";
     expression += QuoteWord(word);
     pending = Op::None;

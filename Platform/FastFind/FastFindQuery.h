@@ -11,9 +11,9 @@ namespace fastfind {
 // The query's words are separated by blanks. "AND" and "+" join words that must all occur,
 // "OR" words of which one must; words side by side are joined by AND. A backslash takes the next
 // character literally ("\-" is a dash). Operators at the start or end are dropped; of several in
-// a row the last counts. A word without letters or digits (a lone "\-") matches nothing and is
-// left out with its operator. AND binds tighter than OR, as in FTS5. The result is UTF-8; empty
-// when the query has no word to search for.
+// a row the last counts. A word in which the index's tokenizer finds no letter or digit (a lone
+// "\-", "–", "…", "©", an emoji) matches nothing and is left out with its operator. AND binds
+// tighter than OR, as in FTS5. The result is UTF-8; empty when the query has no word to search for.
 std::string TranslateQuery(std::u16string_view query);
 
 }  // namespace fastfind

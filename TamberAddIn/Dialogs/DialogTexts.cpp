@@ -2,10 +2,7 @@
 
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
-
-namespace {
-constexpr UINT IDS_MESSAGE_CAPTION = 284;
-}
+#include "TamberAddIn/Resource.h"
 
 CString LoadResString(HINSTANCE hResource, UINT id) {
   char16_t szText[MAX_PATH] = {};

@@ -3,14 +3,7 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
-
-namespace {
-
-constexpr int IDD_FOLDER_NAME = 323;
-constexpr int IDC_FOLDER_NAME = 1225;
-constexpr UINT IDS_FOLDER_IN_LIST = 294;
-
-}  // namespace
+#include "TamberAddIn/Resource.h"
 
 INT_PTR CFolderNameDlg::DoModal(HWND hParent, HINSTANCE hResource, NameMap* pNames) {
   m_pNames = pNames;

@@ -4,13 +4,9 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberAddIn/Dialogs/FolderNameDlg.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
-
-constexpr int IDD_JUNK_FOLDERS = 322;
-constexpr int IDC_JUNK_ADD = 1205;
-constexpr int IDC_JUNK_LIST = 1223;
-constexpr int IDC_JUNK_REMOVE = 1224;
 
 void AppendItem(HWND hList, int nPos, const CString& strName) {
   LVITEMW lvi;

@@ -3,11 +3,9 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
-
-constexpr int IDD_PAUSE_WARNING = 317;
-constexpr int IDC_DONT_SHOW_AGAIN = 1208;
 
 BOOL* g_pbDontShowPausedWarning = nullptr;  // the caller's BOOL, for one showing
 

@@ -13,13 +13,10 @@
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
 
-constexpr int IDD_QUERY_PASSWORD = 159;
-constexpr int IDC_ACCESS_PASSWORD = 1006;
-constexpr UINT IDS_PASSWORD_EMPTY = 195;
-constexpr UINT IDS_PASSWORD_WRONG = 196;
 constexpr int kSignatureBytes = 32;
 constexpr int kKeyStrength = 32;
 

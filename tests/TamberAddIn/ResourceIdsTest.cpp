@@ -1,10 +1,14 @@
-// Every string, dialog template and bitmap id the add-in uses resolves in its resource library.
-// The table lists them by what uses them.
+// Every string, dialog template and bitmap id the add-in uses resolves in its resource library,
+// and every control its dialogs reach is in their templates. The ids come from the add-in's own
+// resource header, so a dialog with a wrong id fails here. The table lists them by what uses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "Platform/Ui/ResourceLibrary.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
 
@@ -18,142 +22,155 @@ struct Use {
 
 constexpr Use kUses[] = {
     // Connection, error notices, request handling.
-    {Kind::String, 201, "database error notice"},
-    {Kind::String, 203, "index error notice"},
-    {Kind::String, 283, "error caption of the Status button"},
-    {Kind::String, 284, "caption of every message box"},
-    {Kind::String, 296, "archive key not stored"},
-    {Kind::String, 304, "restored-items folder name"},
-    {Kind::String, 305, "restored-items folder comment"},
-    {Kind::String, 300, "offer to convert an earlier archive"},
+    {Kind::String, IDS_DB_ERROR_NOTICE, "database error notice"},
+    {Kind::String, IDS_INDEX_ERROR_NOTICE, "index error notice"},
+    {Kind::String, IDS_STATUS_ERROR_CAPTION, "error caption of the Status button"},
+    {Kind::String, IDS_MESSAGE_CAPTION, "caption of every message box"},
+    {Kind::String, IDS_ARCHIVE_KEY_NOT_STORED, "archive key not stored"},
+    {Kind::String, IDS_RESTORED_FOLDER_NAME, "restored-items folder name"},
+    {Kind::String, IDS_RESTORED_FOLDER_COMMENT, "restored-items folder comment"},
+    {Kind::String, IDS_OFFER_CONVERSION, "offer to convert an earlier archive"},
     // Archive location dialog.
-    {Kind::Dialog, 137, "archive location dialog"},
-    {Kind::String, 134, "location folder picker title"},
-    {Kind::String, 110, "location empty"},
-    {Kind::String, 301, "location is a drive root"},
-    {Kind::String, 299, "location is relative"},
-    {Kind::String, 162, "location is the current folder"},
-    {Kind::String, 183, "location not empty"},
-    {Kind::String, 211, "manual run active while moving"},
+    {Kind::Dialog, IDD_ARCHIVE_LOCATION, "archive location dialog"},
+    {Kind::String, IDS_LOCATION_PICKER_TITLE, "location folder picker title"},
+    {Kind::String, IDS_LOCATION_EMPTY, "location empty"},
+    {Kind::String, IDS_LOCATION_DRIVE_ROOT, "location is a drive root"},
+    {Kind::String, IDS_LOCATION_RELATIVE, "location is relative"},
+    {Kind::String, IDS_LOCATION_CURRENT_FOLDER, "location is the current folder"},
+    {Kind::String, IDS_LOCATION_NOT_EMPTY, "location not empty"},
+    {Kind::String, IDS_MOVE_WHILE_ARCHIVING, "manual run active while moving"},
     // Passcode and folder-name dialogs.
-    {Kind::Dialog, 159, "access password dialog"},
-    {Kind::Dialog, 323, "folder-name dialog"},
-    {Kind::String, 195, "nothing typed"},
-    {Kind::String, 196, "wrong password"},
-    {Kind::String, 294, "junk folder already listed"},
+    {Kind::Dialog, IDD_QUERY_PASSWORD, "access password dialog"},
+    {Kind::Dialog, IDD_FOLDER_NAME, "folder-name dialog"},
+    {Kind::String, IDS_PASSWORD_EMPTY, "nothing typed"},
+    {Kind::String, IDS_PASSWORD_WRONG, "wrong password"},
+    {Kind::String, IDS_FOLDER_IN_LIST, "junk folder already listed"},
     // Toolbar captions and tooltips.
-    {Kind::String, 241, "Status: archiving"},
-    {Kind::String, 242, "Status: ready"},
-    {Kind::String, 276, "Status: paused"},
-    {Kind::String, 247, "Status tooltip"},
-    {Kind::String, 254, "Archiving popup"},
-    {Kind::String, 255, "Archive Now"},
-    {Kind::String, 256, "Archive Now tooltip"},
-    {Kind::String, 257, "Auto Archive"},
-    {Kind::String, 258, "Auto Archive tooltip"},
-    {Kind::String, 243, "Pause"},
-    {Kind::String, 245, "Pause tooltip"},
-    {Kind::String, 248, "Options"},
-    {Kind::String, 249, "Options tooltip"},
-    {Kind::String, 250, "Search"},
-    {Kind::String, 251, "Search tooltip"},
-    {Kind::String, 252, "Timeline"},
-    {Kind::String, 253, "Timeline tooltip"},
-    {Kind::String, 259, "Help popup"},
-    {Kind::String, 260, "Contents"},
-    {Kind::String, 261, "Contents tooltip"},
-    {Kind::String, 262, "About"},
-    {Kind::String, 263, "About tooltip"},
-    {Kind::String, 266, "Support"},
-    {Kind::String, 267, "Support tooltip"},
+    {Kind::String, IDS_STATUS_ARCHIVING, "Status: archiving"},
+    {Kind::String, IDS_STATUS_READY, "Status: ready"},
+    {Kind::String, IDS_STATUS_PAUSED, "Status: paused"},
+    {Kind::String, IDS_STATUS_TIP, "Status tooltip"},
+    {Kind::String, IDS_ARCHIVING_POPUP, "Archiving popup"},
+    {Kind::String, IDS_ARCHIVE_NOW, "Archive Now"},
+    {Kind::String, IDS_ARCHIVE_NOW_TIP, "Archive Now tooltip"},
+    {Kind::String, IDS_AUTO_ARCHIVE, "Auto Archive"},
+    {Kind::String, IDS_AUTO_ARCHIVE_TIP, "Auto Archive tooltip"},
+    {Kind::String, IDS_PAUSE, "Pause"},
+    {Kind::String, IDS_PAUSE_TIP, "Pause tooltip"},
+    {Kind::String, IDS_OPTIONS, "Options"},
+    {Kind::String, IDS_OPTIONS_TIP, "Options tooltip"},
+    {Kind::String, IDS_SEARCH, "Search"},
+    {Kind::String, IDS_SEARCH_TIP, "Search tooltip"},
+    {Kind::String, IDS_TIMELINE, "Timeline"},
+    {Kind::String, IDS_TIMELINE_TIP, "Timeline tooltip"},
+    {Kind::String, IDS_HELP_POPUP, "Help popup"},
+    {Kind::String, IDS_CONTENTS, "Contents"},
+    {Kind::String, IDS_CONTENTS_TIP, "Contents tooltip"},
+    {Kind::String, IDS_ABOUT, "About"},
+    {Kind::String, IDS_ABOUT_TIP, "About tooltip"},
+    {Kind::String, IDS_SUPPORT, "Support"},
+    {Kind::String, IDS_SUPPORT_TIP, "Support tooltip"},
     // Toolbar pictures.
-    {Kind::Bitmap, 289, "Status: automatic"},
-    {Kind::Bitmap, 288, "Status: archiving"},
-    {Kind::Bitmap, 287, "Status: paused"},
-    {Kind::Bitmap, 290, "Status: error"},
-    {Kind::Bitmap, 278, "Status mask"},
-    {Kind::Bitmap, 302, "Status error mask"},
-    {Kind::Bitmap, 279, "Options picture"},
-    {Kind::Bitmap, 280, "Options mask"},
-    {Kind::Bitmap, 281, "Search picture"},
-    {Kind::Bitmap, 282, "Search mask"},
-    {Kind::Bitmap, 283, "Timeline picture"},
-    {Kind::Bitmap, 294, "Timeline mask"},
-    {Kind::Bitmap, 308, "Archiving items picture"},
-    {Kind::Bitmap, 309, "Archiving items mask"},
+    {Kind::Bitmap, IDB_STATUS_AUTOMATIC, "Status: automatic"},
+    {Kind::Bitmap, IDB_STATUS_ARCHIVING, "Status: archiving"},
+    {Kind::Bitmap, IDB_STATUS_PAUSED, "Status: paused"},
+    {Kind::Bitmap, IDB_STATUS_ERROR, "Status: error"},
+    {Kind::Bitmap, IDB_STATUS_MASK, "Status mask"},
+    {Kind::Bitmap, IDB_STATUS_ERROR_MASK, "Status error mask"},
+    {Kind::Bitmap, IDB_OPTIONS, "Options picture"},
+    {Kind::Bitmap, IDB_OPTIONS_MASK, "Options mask"},
+    {Kind::Bitmap, IDB_SEARCH, "Search picture"},
+    {Kind::Bitmap, IDB_SEARCH_MASK, "Search mask"},
+    {Kind::Bitmap, IDB_TIMELINE, "Timeline picture"},
+    {Kind::Bitmap, IDB_TIMELINE_MASK, "Timeline mask"},
+    {Kind::Bitmap, IDB_ARCHIVING_ITEMS, "Archiving items picture"},
+    {Kind::Bitmap, IDB_ARCHIVING_ITEMS_MASK, "Archiving items mask"},
     // About box and search launching.
-    {Kind::Dialog, 100, "about box"},
-    {Kind::String, 277, "about text"},
-    {Kind::String, 198, "search program not started"},
+    {Kind::Dialog, IDD_ABOUT, "about box"},
+    {Kind::String, IDS_ABOUT_TEXT, "about text"},
+    {Kind::String, IDS_SEARCH_NOT_STARTED, "search program not started"},
     // Options sheet and its pages.
-    {Kind::String, 144, "options sheet caption"},
-    {Kind::Dialog, 122, "location page"},
-    {Kind::String, 136, "location page title"},
-    {Kind::Dialog, 129, "folders page"},
-    {Kind::String, 139, "folders page title"},
-    {Kind::Dialog, 125, "dates page"},
-    {Kind::String, 141, "dates page title"},
-    {Kind::Dialog, 1195, "junk page"},
-    {Kind::String, 273, "junk page title"},
-    {Kind::Dialog, 131, "security page"},
-    {Kind::String, 154, "security page title"},
-    {Kind::Dialog, 161, "confirm passcode dialog"},
-    {Kind::String, 113, "passcode missing"},
-    {Kind::String, 191, "entries differ"},
-    {Kind::String, 287, "too short"},
-    {Kind::String, 288, "too long"},
-    {Kind::String, 297, "passcode does not open the archive"},
-    {Kind::String, 179, "not enough space (all folders)"},
-    {Kind::String, 217, "maybe not enough space (options)"},
-    {Kind::String, 278, "maybe not enough space (wizard)"},
-    {Kind::String, 143, "date range reversed (options)"},
-    {Kind::String, 132, "date range reversed (wizard)"},
-    {Kind::String, 289, "deletion date within a year"},
-    {Kind::String, 158, "delete archived data?"},
-    {Kind::String, 220, "manual run active while deleting"},
-    {Kind::String, 280, "deletion failed"},
-    {Kind::String, 282, "deletion done"},
-    {Kind::String, 168, "access password missing"},
+    {Kind::String, IDS_OPTIONS_CAPTION, "options sheet caption"},
+    {Kind::Dialog, IDD_OPTIONS_LOCATION, "location page"},
+    {Kind::String, IDS_LOCATION_PAGE_TITLE, "location page title"},
+    {Kind::Dialog, IDD_OPTIONS_FOLDERS, "folders page"},
+    {Kind::String, IDS_FOLDERS_PAGE_TITLE, "folders page title"},
+    {Kind::Dialog, IDD_OPTIONS_DATES, "dates page"},
+    {Kind::String, IDS_DATES_PAGE_TITLE, "dates page title"},
+    {Kind::Dialog, IDD_OPTIONS_JUNK, "junk page"},
+    {Kind::String, IDS_JUNK_PAGE_TITLE, "junk page title"},
+    {Kind::Dialog, IDD_OPTIONS_SECURITY, "security page"},
+    {Kind::String, IDS_SECURITY_PAGE_TITLE, "security page title"},
+    {Kind::Dialog, IDD_CONFIRM_PASSCODE, "confirm passcode dialog"},
+    {Kind::String, IDS_PASSCODE_MISSING, "passcode missing"},
+    {Kind::String, IDS_ENTRIES_DIFFER, "entries differ"},
+    {Kind::String, IDS_PASSCODE_TOO_SHORT, "too short"},
+    {Kind::String, IDS_PASSCODE_TOO_LONG, "too long"},
+    {Kind::String, IDS_PASSCODE_DOES_NOT_OPEN, "passcode does not open the archive"},
+    {Kind::String, IDS_NO_SPACE_ALL_FOLDERS, "not enough space (all folders)"},
+    {Kind::String, IDS_MAYBE_NO_SPACE_OPTIONS, "maybe not enough space (options)"},
+    {Kind::String, IDS_MAYBE_NO_SPACE_WIZARD, "maybe not enough space (wizard)"},
+    {Kind::String, IDS_DATES_REVERSED_OPTIONS, "date range reversed (options)"},
+    {Kind::String, IDS_DATES_REVERSED_WIZARD, "date range reversed (wizard)"},
+    {Kind::String, IDS_DELETION_WITHIN_A_YEAR, "deletion date within a year"},
+    {Kind::String, IDS_DELETE_ARCHIVED_DATA, "delete archived data?"},
+    {Kind::String, IDS_DELETE_WHILE_ARCHIVING, "manual run active while deleting"},
+    {Kind::String, IDS_DELETION_FAILED, "deletion failed"},
+    {Kind::String, IDS_DELETION_DONE, "deletion done"},
+    {Kind::String, IDS_ACCESS_PASSWORD_MISSING, "access password missing"},
     // Set-up wizard.
-    {Kind::String, 108, "wizard caption and page title"},
-    {Kind::Bitmap, 101, "wizard watermark"},
-    {Kind::Bitmap, 106, "wizard header"},
-    {Kind::Dialog, 117, "welcome page"},
-    {Kind::Dialog, 111, "wizard location page"},
-    {Kind::String, 115, "wizard location header"},
-    {Kind::String, 118, "wizard location subtitle"},
-    {Kind::String, 107, "wizard folder picker title"},
-    {Kind::String, 103, "wizard location empty"},
-    {Kind::String, 303, "wizard location relative"},
-    {Kind::String, 105, "wizard passcode missing"},
-    {Kind::Dialog, 116, "wizard folders page"},
-    {Kind::String, 121, "wizard folders header"},
-    {Kind::String, 124, "wizard folders subtitle"},
-    {Kind::Dialog, 119, "wizard dates page"},
-    {Kind::String, 126, "wizard dates header"},
-    {Kind::String, 128, "wizard dates subtitle"},
-    {Kind::Dialog, 1196, "wizard junk page"},
-    {Kind::String, 274, "wizard junk header"},
-    {Kind::String, 275, "wizard junk subtitle"},
-    {Kind::Dialog, 133, "wizard access password page"},
-    {Kind::String, 155, "wizard access password header"},
-    {Kind::String, 156, "wizard access password subtitle"},
-    {Kind::Dialog, 9, "finish page"},
+    {Kind::String, IDS_WIZARD_CAPTION, "wizard caption and page title"},
+    {Kind::Bitmap, IDB_WIZARD_WATERMARK, "wizard watermark"},
+    {Kind::Bitmap, IDB_WIZARD_HEADER, "wizard header"},
+    {Kind::Dialog, IDD_WIZARD_WELCOME, "welcome page"},
+    {Kind::Dialog, IDD_WIZARD_LOCATION, "wizard location page"},
+    {Kind::String, IDS_WIZARD_LOCATION_HEADER, "wizard location header"},
+    {Kind::String, IDS_WIZARD_LOCATION_SUBTITLE, "wizard location subtitle"},
+    {Kind::String, IDS_WIZARD_PICKER_TITLE, "wizard folder picker title"},
+    {Kind::String, IDS_WIZARD_LOCATION_EMPTY, "wizard location empty"},
+    {Kind::String, IDS_WIZARD_LOCATION_RELATIVE, "wizard location relative"},
+    {Kind::String, IDS_WIZARD_PASSCODE_MISSING, "wizard passcode missing"},
+    {Kind::Dialog, IDD_WIZARD_FOLDERS, "wizard folders page"},
+    {Kind::String, IDS_WIZARD_FOLDERS_HEADER, "wizard folders header"},
+    {Kind::String, IDS_WIZARD_FOLDERS_SUBTITLE, "wizard folders subtitle"},
+    {Kind::Dialog, IDD_WIZARD_DATES, "wizard dates page"},
+    {Kind::String, IDS_WIZARD_DATES_HEADER, "wizard dates header"},
+    {Kind::String, IDS_WIZARD_DATES_SUBTITLE, "wizard dates subtitle"},
+    {Kind::Dialog, IDD_WIZARD_JUNK, "wizard junk page"},
+    {Kind::String, IDS_WIZARD_JUNK_HEADER, "wizard junk header"},
+    {Kind::String, IDS_WIZARD_JUNK_SUBTITLE, "wizard junk subtitle"},
+    {Kind::Dialog, IDD_WIZARD_ACCESS_PASSWORD, "wizard access password page"},
+    {Kind::String, IDS_WIZARD_ACCESS_HEADER, "wizard access password header"},
+    {Kind::String, IDS_WIZARD_ACCESS_SUBTITLE, "wizard access password subtitle"},
+    {Kind::Dialog, IDD_WIZARD_FINISH, "finish page"},
     // Status, pause warning, wait and junk-folders dialogs.
-    {Kind::Dialog, 146, "status dialog"},
-    {Kind::String, 236, "database not readable"},
-    {Kind::String, 240, "status placeholder"},
-    {Kind::Dialog, 317, "pause warning"},
-    {Kind::Dialog, 320, "wait dialog"},
-    {Kind::Dialog, 322, "junk-folders dialog"},
+    {Kind::Dialog, IDD_STATUS, "status dialog"},
+    {Kind::String, IDS_DB_NOT_READABLE, "database not readable"},
+    {Kind::String, IDS_STATUS_PLACEHOLDER, "status placeholder"},
+    {Kind::Dialog, IDD_PAUSE_WARNING, "pause warning"},
+    {Kind::Dialog, IDD_WAIT, "wait dialog"},
+    {Kind::Dialog, IDD_JUNK_FOLDERS, "junk-folders dialog"},
 };
 
-TEST(AddInResourceIdsTest, EveryIdTheAddInUsesResolves) {
-  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
-  HMODULE res = LoadLibraryW(u"TamberAddInRes.dll");
-  ASSERT_NE(res, nullptr);
-  auto module = platform::ui::FindResourceModule(res);
-  ASSERT_TRUE(module);
+// The add-in's resource library, loaded as the add-in loads it.
+class AddInResourceIdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+    res = LoadLibraryW(u"TamberAddInRes.dll");
+    ASSERT_NE(res, nullptr);
+    module = platform::ui::FindResourceModule(res);
+    ASSERT_TRUE(module);
+  }
+  void TearDown() override {
+    if (res) FreeLibrary(res);
+  }
+
+  HMODULE res = nullptr;
+  std::shared_ptr<platform::ui::ResourceModule> module;
+};
+
+TEST_F(AddInResourceIdsTest, EveryIdTheAddInUsesResolves) {
   for (const Use& use : kUses) {
     SCOPED_TRACE(std::to_string(use.id) + " " + use.what);
     switch (use.kind) {
@@ -175,7 +192,24 @@ TEST(AddInResourceIdsTest, EveryIdTheAddInUsesResolves) {
       }
     }
   }
-  FreeLibrary(res);
+}
+
+TEST_F(AddInResourceIdsTest, EveryControlTheDialogsUseIsInTheirTemplate) {
+  const struct {
+    int dialog;
+    int control;
+  } uses[] = {
+      {IDD_QUERY_PASSWORD, IDC_ACCESS_PASSWORD}, {IDD_FOLDER_NAME, IDC_FOLDER_NAME},
+      {IDD_JUNK_FOLDERS, IDC_JUNK_ADD},          {IDD_JUNK_FOLDERS, IDC_JUNK_LIST},
+      {IDD_JUNK_FOLDERS, IDC_JUNK_REMOVE},       {IDD_PAUSE_WARNING, IDC_DONT_SHOW_AGAIN},
+  };
+  for (const auto& use : uses) {
+    SCOPED_TRACE(std::to_string(use.dialog) + "/" + std::to_string(use.control));
+    const platform::ui::DialogTemplate* dialog = module->FindDialog(use.dialog);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(std::any_of(dialog->controls.begin(), dialog->controls.end(),
+                            [&](const auto& control) { return control.id == use.control; }));
+  }
 }
 
 }  // namespace

@@ -136,33 +136,38 @@ TEST(XmlFile, FailedWriteIsReportedAndLeavesTheOldFile) {
   EXPECT_EQ(U8(result), "No such file or directory");
 }
 
-TEST(XmlFile, DecodeUtf8ReplacesEachInvalidSequence) {
+// Files written by other programs read as every program of the system reads them: the lead
+// byte gives the length, an invalid sequence is one "?", a sequence cut off at the end is dropped.
+TEST(XmlFile, DecodeUtf8ReadsSequencesByTheirLeadByte) {
   const struct {
     std::string bytes;
     std::u16string text;
+    int consumed;
   } cases[] = {
       {"a\x80"
        "b",
-       u"a\uFFFDb"},                                      // stray continuation byte
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},                      // overlong "/"
-      {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte form
-      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},            // an encoded surrogate
-      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-      {"a\xE2\x82", u"a\uFFFD"},                          // truncated at the end
+       u"a?b", 3},                 // a continuation byte as lead, broken by "b"
+      {"\xF8x\xFFy", u"?x?y", 4},  // no lead of five or more bytes
+      {"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", 5},
+      {"\xC0\xAF", u"/", 2},            // the lead's bits alone decide, as everywhere
+      {"\xF4\x90\x80\x80x", u"?x", 5},  // above U+10FFFF: no UTF-16 form
+      {"a\xE2\x82", u"a", 1},           // cut off at the end: dropped
+      {"a\xF0\x9F\x98", u"a", 1},
       {"\xE2\x82"
        "b",
-       u"\uFFFDb"},                                       // truncated before a letter
-      {"\xF0\x9F\x98\x80\xC3\xA9", u"\U0001F600\u00E9"},  // valid four- and two-byte forms
-      {std::string("ab\0cd", 5), u"ab"},                  // a zero byte ends the text
+       u"?b", 3},  // broken before a letter, which is read again
+      {"\xF0\x9F\x98\x80\xC3\xA9", u"\U0001F600\u00E9", 6},  // four- and two-byte forms
+      {std::string("ab\0cd", 5), u"ab", 2},                  // a zero byte ends the text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     const int count = static_cast<int>(c.bytes.size());
     const int units = CXMLDocument::DecodeUTF8(nullptr, c.bytes.data(), count);
     ASSERT_EQ(units, static_cast<int>(c.text.size()));
-    std::u16string out(units, u'\0');
-    CXMLDocument::DecodeUTF8(out.data(), c.bytes.data(), count);
-    EXPECT_EQ(out, c.text);
+    // One unit more than counted, to show nothing is written past the text.
+    std::u16string out(units + 1, u'#');
+    EXPECT_EQ(CXMLDocument::DecodeUTF8(out.data(), c.bytes.data(), count), c.consumed);
+    EXPECT_EQ(out, c.text + u"#");
   }
 }
 

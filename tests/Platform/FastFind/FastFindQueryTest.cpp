@@ -33,6 +33,15 @@ TEST(FastFindQuery, TranslatesTheSystemsSyntaxIntoQuotedFts5) {
       {u"HE\"LLO*", R"("HE""LLO*")"},
       {u"A'); DROP TABLE docs; --", R"("A');" AND "DROP" AND "TABLE" AND "docs;")"},
       {u"CAF\u00c9", "\"CAF\xc3\x89\""},
+      // Words in which the index finds no token are left out, so the others still count.
+      {u"budget \u2013 meeting", R"("budget" AND "meeting")"},
+      {u"budget AND \u2026 AND meeting", R"("budget" AND "meeting")"},
+      {u"\u00a9 budget", R"("budget")"},
+      {u"budget \U0001F600", R"("budget")"},
+      {u"\u2013 OR \u2014", ""},
+      {u"\u00e9t\u00e9", "\"\xc3\xa9t\xc3\xa9\""},
+      {u"\u65e5\u672c", "\"\xe6\x97\xa5\xe6\x9c\xac\""},
+      {u"x\u2013y", "\"x\xe2\x80\x93y\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(fastfind::TranslateQuery(c.query), c.expression) << std::string(c.expression);

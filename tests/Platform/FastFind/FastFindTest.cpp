@@ -70,6 +70,9 @@ TEST_F(FastFindTest, AddsSearchesAndDeletesByExactKey) {
   EXPECT_EQ(Search(u"BUDGET OR PARTY"), (Hits{u"1.50", u"2.7"}));
   EXPECT_EQ(Search(u"CAFE"), (Hits{u"1.5"}));      // diacritics removed
   EXPECT_EQ(Search(u"E\\-MAIL"), (Hits{u"1.5"}));  // escaped dash: the phrase "e mail"
+  // A dash or an ellipsis between the words does not empty the AND query.
+  EXPECT_EQ(Search(u"LUNCH \u2013 FRIDAY"), (Hits{u"1.5"}));
+  EXPECT_EQ(Search(u"LUNCH AND \u2026 AND FRIDAY"), (Hits{u"1.5"}));
   EXPECT_EQ(Search(u"ANN"), Hits{});               // fields with flag 1 are not searched
   EXPECT_EQ(Search(u"LUNCH", 1), (Hits{u"1.5"}));  // answer 2 stops
   EXPECT_EQ(Search(u"  "), Hits{});

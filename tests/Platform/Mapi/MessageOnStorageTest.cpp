@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 
@@ -308,33 +309,94 @@ TEST(MessageOnStorageTest, CopyToLeavesOutExactlyTheExcludedProperties) {
   EXPECT_EQ(TextProp(target.get(), PR_SUBJECT_W), TextProp(source.get(), PR_SUBJECT_W));
 }
 
+// Where the opening of a damaged file stops: each damage must be caught, never read as a message.
+enum class Stop { OpenStorage, OpenMessage, GetProps, Nowhere };
+
+Stop OpenDamaged(const fs::path& path, HRESULT& result) {
+  ComPtr<IStorage> storage;
+  const std::u16string name = path.u16string();
+  result = StgOpenStorage(name.c_str(), nullptr, STGM_READ, nullptr, 0, storage.Out());
+  if (FAILED(result)) return Stop::OpenStorage;
+  ComPtr<IMessage> message;
+  result = OpenIMsgOnIStg(nullptr, MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer, nullptr,
+                          nullptr, storage.get(), nullptr, 0, 0, message.Out());
+  if (FAILED(result)) return Stop::OpenMessage;
+  ULONG count = 0;
+  LPSPropValue values = nullptr;
+  result = message->GetProps(nullptr, MAPI_UNICODE, &count, &values);
+  MAPIFreeBuffer(values);
+  return result != S_OK ? Stop::GetProps : Stop::Nowhere;
+}
+
+// Rewrites the property stream of a copy of |good| at |path| with |edit|.
+void DamagePropertyStream(const fs::path& good, const fs::path& path,
+                          const std::function<void(std::string&)>& edit) {
+  fs::copy_file(good, path, fs::copy_options::overwrite_existing);
+  ComPtr<IStorage> storage;
+  const std::u16string name = path.u16string();
+  ASSERT_EQ(StgOpenStorage(name.c_str(), nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                           storage.Out()),
+            S_OK);
+  ComPtr<IStream> stream;
+  ASSERT_EQ(storage->OpenStream(u"__properties_version1.0", nullptr,
+                                STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stream.Out()),
+            S_OK);
+  STATSTG stat{};
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+  std::string bytes(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
+  ULONG done = 0;
+  ASSERT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &done), S_OK);
+  edit(bytes);
+  LARGE_INTEGER start{};
+  ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
+  ULARGE_INTEGER size{};
+  size.QuadPart = bytes.size();
+  ASSERT_EQ(stream->SetSize(size), S_OK);
+  ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &done), S_OK);
+  stream.Reset();
+  ASSERT_EQ(storage->Commit(0), S_OK);
+}
+
 TEST(MessageOnStorageTest, DamagedFilesFailCleanly) {
   tamber::test::TestRoot root;
-  std::string good = ReadFile(MsgDir() / "Subject.msg");
-  // Cut files, and files with stray bytes over the directory and the property stream.
-  std::vector<std::string> damaged = {good.substr(0, good.size() / 2), good.substr(0, 600),
-                                      std::string(good.size(), '\0')};
-  for (std::size_t at = 512; at < good.size(); at += good.size() / 23) {
-    std::string copy = good;
-    for (std::size_t i = at; i < std::min(copy.size(), at + 64); ++i) copy[i] = '\xFF';
-    damaged.push_back(copy);
-  }
-  for (std::size_t i = 0; i < damaged.size(); ++i) {
-    fs::path path = root.path() / ("damaged" + std::to_string(i) + ".msg");
-    std::ofstream(path, std::ios::binary) << damaged[i];
-    ComPtr<IStorage> storage;
-    std::u16string name = path.u16string();
-    if (FAILED(StgOpenStorage(name.c_str(), nullptr, STGM_READ, nullptr, 0, storage.Out()))) {
-      continue;
+  const fs::path goodPath = MsgDir() / "Subject.msg";
+  const std::string good = ReadFile(goodPath);
+  struct Case {
+    const char* name;
+    std::string bytes;  // empty: made by |damage| from the good file
+    std::function<void(std::string&)> damage;
+    Stop stop;
+  };
+  std::string badSignature = good;
+  badSignature[0] = 'X';
+  const std::vector<Case> cases = {
+      {"cut in half", good.substr(0, good.size() / 2), nullptr, Stop::OpenStorage},
+      {"first sector only", good.substr(0, 600), nullptr, Stop::OpenStorage},
+      {"zeros", std::string(good.size(), '\0'), nullptr, Stop::OpenStorage},
+      {"no signature", badSignature, nullptr, Stop::OpenStorage},
+      {"property stream cut inside its header", "", [](std::string& b) { b.resize(12); },
+       Stop::OpenMessage},
+      {"every value size beyond its stream", "",
+       [](std::string& b) {
+         for (size_t at = 32; at + 16 <= b.size(); at += 16) {
+           b[at] = 0x1F;  // PT_UNICODE: the value is a size and a stream of its own
+           b[at + 1] = 0;
+           for (int i = 8; i < 12; ++i) b[at + i] = '\x7F';
+         }
+       },
+       Stop::OpenMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = root.path() / (std::string(c.name) + ".msg");
+    if (c.damage) {
+      DamagePropertyStream(goodPath, path, c.damage);
+    } else {
+      std::ofstream(path, std::ios::binary) << c.bytes;
     }
-    ComPtr<IMessage> message;
-    if (SUCCEEDED(OpenIMsgOnIStg(nullptr, MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer,
-                                 nullptr, nullptr, storage.get(), nullptr, 0, 0, message.Out()))) {
-      ULONG count = 0;
-      LPSPropValue values = nullptr;
-      message->GetProps(nullptr, MAPI_UNICODE, &count, &values);
-      MAPIFreeBuffer(values);
-    }
+    HRESULT result = S_OK;
+    EXPECT_EQ(static_cast<int>(OpenDamaged(path, result)), static_cast<int>(c.stop));
+    EXPECT_NE(result, S_OK);
   }
 }
 
