@@ -242,7 +242,14 @@ void MailStore::ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
     auto id = GuidFromFileStem(path.stem().string());
     if (!id || !IsCanonicalMessageName(path, *id)) {
       // A file copied in by hand is renamed once to the canonical name of its id (upper-case
-      // hex, ".msg"), or to a new id when its name holds none or that id is taken already.
+      // hex, ".msg"), or to a new id when its name holds none or that id is taken already. One
+      // that is no message keeps the name it came with, so whoever is told about it knows it.
+      MessageData probe;
+      NamedPropertyMap probeNames;
+      if (FAILED(ReadMessageFile(path, probe, probeNames, FileLinks::Refuse))) {
+        if (unreadable) unreadable->push_back(path);
+        continue;
+      }
       if (!id || m_messageFolder.count(Stem(*id)) ||
           RenameNoReplace(path, dir / (Stem(*id) + ".msg"))) {
         id = NewGuid();

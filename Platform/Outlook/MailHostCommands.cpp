@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "Platform/Mapi/WholeFile.h"
 #include "Platform/Outlook/MailHostContext.h"
 #include "Platform/Outlook/TerminalText.h"
 #include "Platform/Win32/TextConversion.h"
@@ -44,23 +45,57 @@ constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
 
 std::string Shown(const std::string& text) { return TerminalText(text); }
 std::string Quoted(const std::string& text) { return "\"" + TerminalText(text) + "\""; }
+std::string EntryIdText(MailStore& store, const GUID& message) {
+  return Utf16ToUtf8(HexText(store.EntryIdOf(EntryKind::Message, message)));
+}
+// The system's own words for the last failing file step ("No space left on device").
+std::string Cause() {
+  std::error_code cause = LastFileError();
+  return cause ? TerminalText(cause.message()) : std::string("an error of the store");
+}
+
+// Names become folder names and store names as they are: a name that is not UTF-8 is refused
+// before anything is made, rather than stored with its bad bytes replaced.
+bool IsUtf8(const std::string& text) { return Utf8ToUtf16Strict(text).has_value(); }
+int NotUtf8(MailHostContext& host, const std::string& what, const std::string& text) {
+  return host.Fail(what + " " + Quoted(text) + " is not UTF-8 text; names must be UTF-8.", 2);
+}
 
 int Create(MailHostContext& host, const Arguments& args) {
-  std::u16string name = args.values.empty() ? u"Personal Folders" : Utf8ToUtf16(args.values[0]);
+  std::string storeName = args.values.empty() ? "Personal Folders" : args.values[0];
+  if (!IsUtf8(storeName)) return NotUtf8(host, "The store name", storeName);
   std::string shown = Shown(host.Profile().string());
-  HRESULT hr = CreateMailProfile(host.Profile(), name);
+  ClearLastFileError();
+  HRESULT hr = CreateMailProfile(host.Profile(), Utf8ToUtf16(storeName));
   if (hr == MAPI_E_COLLISION) return host.Fail("There is a profile at " + shown + " already.");
-  if (FAILED(hr)) return host.Fail("The profile at " + shown + " could not be made.");
+  if (hr == STG_E_FILEALREADYEXISTS)
+    return host.Fail(shown + " exists and is neither a profile nor an empty folder.");
+  if (FAILED(hr))
+    return host.Fail("The profile at " + shown + " could not be made: " + Cause() + ".");
   host.Report("Created the profile at " + shown);
   return 0;
 }
 
-void ListFolders(MailHostContext& host, MailStore& store, const GUID& folder, int depth) {
+// Says which files of `folder` are not listed because they cannot be read as messages.
+void ReportUnreadable(MailHostContext& host, const std::string& folder,
+                      const std::vector<fs::path>& unreadable) {
+  for (const auto& file : unreadable)
+    host.Fail("The file " + Shown(file.string()) + " in " + folder +
+              " cannot be read as a message; it is not listed.");
+}
+
+// Counts what `list FOLDER` would show, so the two never disagree.
+void ListFolders(MailHostContext& host, MailStore& store, const GUID& folder, int depth,
+                 const std::string& path) {
   for (const GUID& child : store.ChildFolders(folder)) {
-    host.Out() << std::string(static_cast<std::size_t>(depth) * 2, ' ')
-               << TerminalText(FolderDisplayName(store, child)) << " ("
-               << store.MessagesIn(child).size() << ")\n";
-    ListFolders(host, store, child, depth + 1);
+    std::string name = TerminalText(FolderDisplayName(store, child));
+    std::string childPath = path.empty() ? name : path + "/" + name;
+    std::vector<fs::path> unreadable;
+    std::size_t count = store.ContentsRows(child, &unreadable).size();
+    host.Out() << std::string(static_cast<std::size_t>(depth) * 2, ' ') << name << " (" << count
+               << ")\n";
+    ReportUnreadable(host, childPath, unreadable);
+    ListFolders(host, store, child, depth + 1, childPath);
   }
 }
 
@@ -69,14 +104,15 @@ int List(MailHostContext& host, const Arguments& args) {
     for (const auto& store : host.Session().Stores()) {
       PropertyMap props = store->StoreProps();
       host.Out() << TerminalText(UnicodeOf(props[PROP_ID(PR_DISPLAY_NAME_W)])) << "\n";
-      ListFolders(host, *store, store->RootFolder(), 1);
+      ListFolders(host, *store, store->RootFolder(), 1, "");
     }
     return 0;
   }
   auto folder = host.FindFolder(args.values[0]);
   if (!folder) return host.Fail("There is no folder " + Quoted(args.values[0]) + ".");
   auto store = host.DefaultStore();
-  for (PropertyMap& row : store->ContentsRows(*folder)) {
+  std::vector<fs::path> unreadable;
+  for (PropertyMap& row : store->ContentsRows(*folder, &unreadable)) {
     auto subject = row.find(PROP_ID(PR_SUBJECT_W));
     std::u16string text;
     if (subject != row.end()) {
@@ -85,7 +121,22 @@ int List(MailHostContext& host, const Arguments& args) {
     host.Out() << Utf16ToUtf8(HexText(row[PROP_ID(PR_ENTRYID)].bytes)) << "  " << TerminalText(text)
                << "\n";
   }
+  ReportUnreadable(host, Shown(args.values[0]), unreadable);
   return 0;
+}
+
+// The sentence for a file that import could not take, by what went wrong.
+std::string ImportFailure(HRESULT hr, const std::string& file, const std::string& folder) {
+  std::string shown = Shown(file);
+  if (hr == STG_E_FILENOTFOUND) return "There is no file " + shown + "; it was skipped.";
+  if (hr == STG_E_READFAULT && LastFileError() == NotARegularFile())
+    return shown + " is not a regular file (only regular files are imported); it was skipped.";
+  if (hr == STG_E_READFAULT) return "The file " + shown + " could not be read: " + Cause() + ".";
+  if (hr == MAPI_E_CORRUPT_DATA)
+    return "The file " + shown + " is not a message file that can be read; it was skipped.";
+  if (hr == MAPI_E_NOT_FOUND)
+    return "The folder " + folder + " is gone; " + shown + " was skipped.";
+  return "The message in " + shown + " could not be stored in " + folder + ": " + Cause() + ".";
 }
 
 int Import(MailHostContext& host, const Arguments& args) {
@@ -96,14 +147,15 @@ int Import(MailHostContext& host, const Arguments& args) {
   for (std::size_t i = 1; i < args.values.size(); ++i) {
     const std::string& file = args.values[i];
     GUID message;
-    if (FAILED(store->ImportMessageFile(file, *folder, message))) {
-      host.Fail("The file " + Shown(file) +
-                " is not a message file that can be read; it was skipped.");
+    ClearLastFileError();
+    HRESULT hr = store->ImportMessageFile(file, *folder, message);
+    if (FAILED(hr)) {
+      host.Fail(ImportFailure(hr, file, Quoted(args.values[0])));
       ++failures;
       continue;
     }
-    host.Report(Utf16ToUtf8(HexText(store->EntryIdOf(EntryKind::Message, message))) + "  " +
-                Shown(file));
+    // Out at once: a caller knows what is stored even if this process is killed right after.
+    host.Report(EntryIdText(*store, message) + "  " + Shown(file));
   }
   store->Notifier().Drain();
   return failures ? 1 : 0;
@@ -111,6 +163,7 @@ int Import(MailHostContext& host, const Arguments& args) {
 
 int MakeFolder(MailHostContext& host, const Arguments& args) {
   const std::string& path = args.values[0];
+  if (!IsUtf8(path)) return NotUtf8(host, "The folder name", path);
   std::size_t slash = path.rfind('/');
   std::string parentPath = slash == std::string::npos ? "" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -119,8 +172,11 @@ int MakeFolder(MailHostContext& host, const Arguments& args) {
   if (name.empty()) return host.Fail("A folder needs a name.", 2);
   GUID created;
   auto store = host.DefaultStore();
-  if (FAILED(store->CreateFolder(*parent, Utf8ToUtf16(name), u"", u"IPF.Note", false, created)))
-    return host.Fail("The folder " + Quoted(path) + " could not be made; it may exist already.");
+  ClearLastFileError();
+  HRESULT hr = store->CreateFolder(*parent, Utf8ToUtf16(name), u"", u"IPF.Note", false, created);
+  if (hr == MAPI_E_COLLISION) return host.Fail("There is a folder " + Quoted(path) + " already.");
+  if (FAILED(hr))
+    return host.Fail("The folder " + Quoted(path) + " could not be made: " + Cause() + ".");
   store->Notifier().Drain();
   return 0;
 }
@@ -135,10 +191,11 @@ int Move(MailHostContext& host, const Arguments& args) {
   if (!folder) return host.Fail("There is no folder " + Quoted(args.values[1]) + ".");
   GUID moved;
   auto target = host.DefaultStore();
+  ClearLastFileError();
   HRESULT hr = store->TransferMessage(id->object, *target, *folder, true, moved);
   if (hr == MAPI_E_NOT_FOUND) return host.Fail("There is no message " + Shown(hex) + ".");
-  if (FAILED(hr)) return host.Fail("The message could not be moved.");
-  host.Report(Utf16ToUtf8(HexText(target->EntryIdOf(EntryKind::Message, moved))));
+  if (FAILED(hr)) return host.Fail("The message could not be moved: " + Cause() + ".");
+  host.Report(EntryIdText(*target, moved));
   store->Notifier().Drain();
   return 0;
 }
@@ -148,92 +205,87 @@ int Delete(MailHostContext& host, const Arguments& args) {
   auto id = host.MessageId(hex);
   if (!id) return host.Fail(Quoted(hex) + " is not the entry id of a message.", 2);
   auto store = host.StoreOf(*id);
-  if (!store || FAILED(store->DeleteMessage(id->object)))
+  if (!store || !store->FolderOfMessage(id->object))
     return host.Fail("There is no message " + Shown(hex) + ".");
+  ClearLastFileError();
+  if (FAILED(store->DeleteMessage(id->object)))
+    return host.Fail("The message could not be deleted: " + Cause() + ".");
   store->Notifier().Drain();
   return 0;
 }
 
+// The file appears whole or not at all (a temporary beside it, synced, renamed), 0600 unless the
+// umask is stricter; an existing file is replaced only with --force, a link never written through.
 int Export(MailHostContext& host, const Arguments& args) {
   const std::string& hex = args.values[0];
-  const std::string& target = args.values[1];
+  const fs::path target = args.values[1];
+  std::string shown = Shown(target.string());
   auto id = host.MessageId(hex);
   if (!id) return host.Fail(Quoted(hex) + " is not the entry id of a message.", 2);
   auto store = host.StoreOf(*id);
   auto file = store ? store->MessageFile(id->object) : std::nullopt;
   if (!file) return host.Fail("There is no message " + Shown(hex) + ".");
   std::error_code error;
-  fs::copy_file(*file, target, fs::copy_options::overwrite_existing, error);
-  if (error)
-    return host.Fail("The message could not be written to " + Shown(target) + ": " +
-                     error.message() + ".");
+  auto status = fs::symlink_status(target, error);
+  if (status.type() == fs::file_type::symlink)
+    return host.Fail(shown + " is a symbolic link; nothing is written through it.");
+  bool force = args.Has("--force");
+  if (fs::exists(status) && !force)
+    return host.Fail(shown + " exists already; add --force to replace it.");
+  std::vector<std::uint8_t> bytes;
+  if ((error = ReadWholeFile(*file, false, bytes)))
+    return host.Fail("The message " + Shown(hex) + " could not be read: " + Cause() + ".");
+  WriteOptions options;
+  options.replace = force;
+  options.privateExactly = false;
+  options.syncFolder = true;
+  if ((error = WriteWholeFile(target, bytes, options))) {
+    if (error == std::errc::file_exists)
+      return host.Fail(shown + " exists already; add --force to replace it.");
+    return host.Fail("The message could not be written to " + shown + ": " + Cause() + ".");
+  }
   return 0;
 }
 
 const std::vector<Command>& Commands() {
+  // clang-format off
   static const std::vector<Command> commands = {
       {"create",
-       "  create [STORE NAME]         make the profile with one store (default \"Personal "
-       "Folders\")\n"
+       "  create [STORE NAME]         make the profile with one store (default \"Personal Folders\")\n"
        "                              and the usual folders: Inbox, Sent Items, Deleted Items,\n"
-       "                              Outbox, Drafts, Junk E-mail, Calendar, Contacts, Sync "
-       "Issues\n",
+       "                              Outbox, Drafts, Junk E-mail, Calendar, Contacts, Sync Issues\n",
        "create takes at most a store name.",
-       0,
-       1,
-       {},
-       false,
-       &Create},
+       0, 1, {}, false, &Create},
       {"import",
-       "  import FOLDER FILE...       copy .msg files into FOLDER (e.g. Inbox or Inbox/Projects)\n",
+       "  import FOLDER FILE...       copy .msg files (regular files only) into FOLDER (e.g. Inbox\n"
+       "                              or Inbox/Projects); prints each new entry id as it is stored\n",
        "import needs a folder and at least one .msg file.",
-       2,
-       kAny,
-       {},
-       true,
-       &Import},
+       2, kAny, {}, true, &Import},
       {"mkdir",
        "  mkdir FOLDER                create a folder (its parent must exist)\n",
        "mkdir needs one folder path.",
-       1,
-       1,
-       {},
-       true,
-       &MakeFolder},
+       1, 1, {}, true, &MakeFolder},
       {"list",
        "  list                        list the folders of every store with their message counts\n"
        "  list FOLDER                 list the messages of FOLDER: entry id and subject\n",
        "list takes at most one folder.",
-       0,
-       1,
-       {},
-       true,
-       &List},
+       0, 1, {}, true, &List},
       {"move",
        "  move ENTRYID FOLDER         move a message (by its hex entry id) into FOLDER\n",
        "move needs an entry id and a folder.",
-       2,
-       2,
-       {},
-       true,
-       &Move},
+       2, 2, {}, true, &Move},
       {"delete",
        "  delete ENTRYID              delete a message for good\n",
        "delete needs one entry id.",
-       1,
-       1,
-       {},
-       true,
-       &Delete},
+       1, 1, {}, true, &Delete},
       {"export",
-       "  export ENTRYID FILE         write a message out as a .msg file\n",
+       "  export [--force] ENTRYID FILE\n"
+       "                              write a message out as a .msg file (mode 0600); an existing\n"
+       "                              FILE is replaced only with --force, a link never written to\n",
        "export needs an entry id and a file name.",
-       2,
-       2,
-       {},
-       true,
-       &Export},
+       2, 2, {"--force"}, true, &Export},
   };
+  // clang-format on
   return commands;
 }
 
@@ -246,7 +298,12 @@ std::string Usage() {
       "\n"
       "Commands:\n";
   for (const Command& command : Commands()) text += command.help;
-  text += "  --help                      show this text\n";
+  text +=
+      "  --help                      show this text\n"
+      "\n"
+      "Files put into a folder of a store by hand are picked up at its next listing and may be\n"
+      "renamed to the store's own names (<32 hex digits>.msg). Files that cannot be read as\n"
+      "messages are not listed or counted; each is named on standard error.\n";
   return text;
 }
 
