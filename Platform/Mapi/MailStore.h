@@ -77,6 +77,8 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::optional<GUID> ParentOf(const GUID& folder);
   std::vector<GUID> ChildFolders(const GUID& folder);
   // Stored and computed properties (PR_ENTRYID, PR_PARENT_ENTRYID, PR_CONTENT_COUNT, ...).
+  // PR_CONTENT_COUNT counts the message files without opening each one (a damaged file under a
+  // store name is counted); ContentsRows(...).size() is the count of readable messages.
   PropertyMap FolderProps(const GUID& folder);
   HRESULT UpdateFolderProps(const GUID& folder, const std::function<void(PropertyMap&)>& change);
   // A child of `parent` named `name`. With `openIfExists` an existing child of that name

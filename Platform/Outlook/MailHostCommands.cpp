@@ -181,36 +181,46 @@ int MakeFolder(MailHostContext& host, const Arguments& args) {
   return 0;
 }
 
-int Move(MailHostContext& host, const Arguments& args) {
-  const std::string& hex = args.values[0];
+// The message named by the hex entry id `hex` and its store: 0, or the exit code after saying
+// that `hex` is no entry id or that no store of the profile holds such a message.
+struct NamedMessage {
+  StoreEntryId id;
+  std::shared_ptr<MailStore> store;
+};
+int FindMessage(MailHostContext& host, const std::string& hex, NamedMessage& found) {
   auto id = host.MessageId(hex);
   if (!id) return host.Fail(Quoted(hex) + " is not the entry id of a message.", 2);
-  auto store = host.StoreOf(*id);
-  if (!store) return host.Fail("No store of this profile holds the message " + Shown(hex) + ".");
+  found.id = *id;
+  found.store = host.StoreOf(*id);
+  if (!found.store || !found.store->FolderOfMessage(id->object))
+    return host.Fail("There is no message " + Shown(hex) + ".");
+  return 0;
+}
+
+int Move(MailHostContext& host, const Arguments& args) {
+  const std::string& hex = args.values[0];
+  NamedMessage message;
+  if (int failed = FindMessage(host, hex, message)) return failed;
   auto folder = host.FindFolder(args.values[1]);
   if (!folder) return host.Fail("There is no folder " + Quoted(args.values[1]) + ".");
   GUID moved;
   auto target = host.DefaultStore();
   ClearLastFileError();
-  HRESULT hr = store->TransferMessage(id->object, *target, *folder, true, moved);
+  HRESULT hr = message.store->TransferMessage(message.id.object, *target, *folder, true, moved);
   if (hr == MAPI_E_NOT_FOUND) return host.Fail("There is no message " + Shown(hex) + ".");
   if (FAILED(hr)) return host.Fail("The message could not be moved: " + Cause() + ".");
   host.Report(EntryIdText(*target, moved));
-  store->Notifier().Drain();
+  message.store->Notifier().Drain();
   return 0;
 }
 
 int Delete(MailHostContext& host, const Arguments& args) {
-  const std::string& hex = args.values[0];
-  auto id = host.MessageId(hex);
-  if (!id) return host.Fail(Quoted(hex) + " is not the entry id of a message.", 2);
-  auto store = host.StoreOf(*id);
-  if (!store || !store->FolderOfMessage(id->object))
-    return host.Fail("There is no message " + Shown(hex) + ".");
+  NamedMessage message;
+  if (int failed = FindMessage(host, args.values[0], message)) return failed;
   ClearLastFileError();
-  if (FAILED(store->DeleteMessage(id->object)))
+  if (FAILED(message.store->DeleteMessage(message.id.object)))
     return host.Fail("The message could not be deleted: " + Cause() + ".");
-  store->Notifier().Drain();
+  message.store->Notifier().Drain();
   return 0;
 }
 
@@ -220,10 +230,9 @@ int Export(MailHostContext& host, const Arguments& args) {
   const std::string& hex = args.values[0];
   const fs::path target = args.values[1];
   std::string shown = Shown(target.string());
-  auto id = host.MessageId(hex);
-  if (!id) return host.Fail(Quoted(hex) + " is not the entry id of a message.", 2);
-  auto store = host.StoreOf(*id);
-  auto file = store ? store->MessageFile(id->object) : std::nullopt;
+  NamedMessage message;
+  if (int failed = FindMessage(host, hex, message)) return failed;
+  auto file = message.store->MessageFile(message.id.object);
   if (!file) return host.Fail("There is no message " + Shown(hex) + ".");
   std::error_code error;
   auto status = fs::symlink_status(target, error);
