@@ -38,9 +38,13 @@ fs::path FolderOf(const fs::path& file) {
 }
 
 // The temporary name pattern beside `target`: hidden, so a folder listing never takes it for a
-// message, and recognisable by IsTemporaryName.
+// message, and recognisable by IsTemporaryName. A long name is cut so that the temporary name
+// stays within the file system's limit whenever the target's does.
 std::string TemporaryPattern(const fs::path& target) {
-  return (FolderOf(target) / ("." + target.filename().string() + ".tmp.XXXXXX")).string();
+  constexpr std::size_t kKeptBytes = 64;
+  std::string name = target.filename().string();
+  if (name.size() > kKeptBytes) name.resize(kKeptBytes);
+  return (FolderOf(target) / ("." + name + ".tmp.XXXXXX")).string();
 }
 
 std::error_code WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -90,7 +94,9 @@ std::error_code WriteWholeFile(const fs::path& file, std::span<const std::uint8_
     if (!options.replace) return FailedErrno(EEXIST);
   }
   FolderLock writing(FolderOf(file), FolderLock::Mode::Shared);
-  if (!writing.Held()) return LastFileError();
+  // A folder one may write in but not read (no lock to take there) still takes the file; such a
+  // folder is never the store's, so no cleaner can be at work in it.
+  if (!writing.Held() && LastFileError() != std::errc::permission_denied) return LastFileError();
   std::string temporary = TemporaryPattern(file);
   // mkostemp creates 0600 less the umask, which is what an export wants.
   UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));

@@ -81,6 +81,10 @@ TEST_F(WholeFileTest, WritesNeitherThroughLinksNorOverFilesToKeep) {
   EXPECT_EQ(Read(dir / "kept"), text);
   EXPECT_EQ(WriteWholeFile(dir / "fresh", bytes, keep), std::error_code());
   EXPECT_EQ(Read(dir / "fresh"), text);
+  // A name near the file system's limit still gets a temporary beside it.
+  fs::path longName = dir / (std::string(250, 'n') + ".msg");
+  EXPECT_EQ(WriteWholeFile(longName, bytes, keep), std::error_code());
+  EXPECT_EQ(Read(longName), text);
 }
 
 TEST_F(WholeFileTest, ModesArePrivateWhateverTheUmask) {
