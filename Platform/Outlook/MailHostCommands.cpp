@@ -342,39 +342,46 @@ int ParseArguments(MailHostContext& host, const Command& command,
   return 0;
 }
 
-}  // namespace
-
-int RunMailHost(const std::vector<std::string>& argsIn, std::ostream& out, std::ostream& err) {
+int Dispatch(const std::vector<std::string>& argsIn, std::ostream& out, std::ostream& err) {
   std::vector<std::string> words = argsIn;
-  fs::path profile = DefaultProfileDir();
+  fs::path profile;
   if (words.size() >= 2 && words[0] == "--profile") {
     profile = words[1];
     words.erase(words.begin(), words.begin() + 2);
+  } else {
+    profile = DefaultProfileDir();
   }
   MailHostContext host(profile, out, err);
+  if (words.empty()) {
+    err << Usage();
+    return 2;
+  }
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    out << Usage();
+    return 0;
+  }
+  std::string name = words[0];
+  words.erase(words.begin());
+  for (const Command& command : Commands()) {
+    if (name != command.name) continue;
+    Arguments args;
+    if (int wrong = ParseArguments(host, command, words, args)) return wrong;
+    if (command.opensProfile) {
+      if (int failed = host.Open()) return failed;
+    }
+    return command.run(host, args);
+  }
+  return host.Fail(Quoted(name) + " is not a command; see tamber-mailhost --help.", 2);
+}
+
+}  // namespace
+
+int RunMailHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    if (words.empty()) {
-      err << Usage();
-      return 2;
-    }
-    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
-      out << Usage();
-      return 0;
-    }
-    std::string name = words[0];
-    words.erase(words.begin());
-    for (const Command& command : Commands()) {
-      if (name != command.name) continue;
-      Arguments args;
-      if (int wrong = ParseArguments(host, command, words, args)) return wrong;
-      if (command.opensProfile) {
-        if (int failed = host.Open()) return failed;
-      }
-      return command.run(host, args);
-    }
-    return host.Fail(Quoted(name) + " is not a command; see tamber-mailhost --help.", 2);
+    return Dispatch(args, out, err);
   } catch (const std::exception& error) {
-    return host.Fail(std::string("The command stopped: ") + error.what() + ".");
+    err << "tamber-mailhost: The command stopped: " << TerminalText(error.what()) << ".\n";
+    return 1;
   }
 }
 
