@@ -4,10 +4,13 @@
 #include "Platform/Mapi/MailStore.h"
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
+#include "Platform/Mapi/FolderLock.h"
 #include "Platform/Mapi/MapiStoreInterfaces.h"
 #include "Platform/Mapi/MsgFileIo.h"
+#include "Platform/Mapi/WholeFile.h"
 #include "Platform/Win32/CaseMapping.h"
 #include "Platform/Win32/TextConversion.h"
 
@@ -108,7 +111,13 @@ std::size_t NameCount(const NamedPropertyMap& names) {
 }
 
 HRESULT ErrorFromFs(const std::error_code& error) {
-  return error == std::errc::no_space_on_device ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+  SetLastFileError(error);
+  return StorageErrorOf(error, STG_E_WRITEFAULT);
+}
+
+// A message file name in canonical form: the id's upper-case hex digits and ".msg".
+bool IsCanonicalMessageName(const fs::path& path, const GUID& id) {
+  return path.filename().string() == GuidFileStem(id) + ".msg";
 }
 
 }  // namespace
@@ -121,8 +130,9 @@ HRESULT MailStore::Create(const fs::path& dir, std::u16string_view displayName, 
                           std::shared_ptr<MailStore>& store) {
   std::error_code error;
   if (fs::exists(dir / kStoreFileName, error)) return MAPI_E_COLLISION;
-  fs::create_directories(dir, error);
-  if (error) return ErrorFromFs(error);
+  error = MakePrivateFolder(dir);
+  if (error && !(error == std::errc::file_exists && fs::is_directory(dir)))
+    return ErrorFromFs(error);
   std::shared_ptr<MailStore> created(new MailStore(dir));
   created->m_guid = NewGuid();
   created->m_root = NewGuid();
@@ -192,10 +202,12 @@ HRESULT MailStore::ScanFolderLocked(const fs::path& dir, const GUID& parent) {
   GUID id = GuidFromBytes(std::span<const std::uint8_t, 16>(key->second.bytes.data(), 16));
   if (parent == GUID_NULL) m_root = id;
   m_folders[Stem(id)] = FolderRecord{parent, dir, std::move(data.props)};
-  ListMessagesLocked(id, nullptr);
+  ListMessagesLocked(id, nullptr, nullptr);
   std::error_code error;
   std::vector<fs::path> children;
   for (const auto& entry : fs::directory_iterator(dir, error)) {
+    // A folder half made by a killed process keeps its temporary name and is never taken in.
+    if (IsTemporaryName(entry.path().filename().string())) continue;
     if (entry.is_directory(error) && fs::is_regular_file(entry.path() / kFolderFileName, error))
       children.push_back(entry.path());
   }
@@ -207,27 +219,49 @@ HRESULT MailStore::ScanFolderLocked(const fs::path& dir, const GUID& parent) {
   return S_OK;
 }
 
-void MailStore::ListMessagesLocked(const GUID& folder, std::vector<GUID>* found) {
+void MailStore::ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
+                                   std::vector<fs::path>* unreadable) {
   auto record = m_folders.find(Stem(folder));
   if (record == m_folders.end()) return;
+  const fs::path& dir = record->second.dir;
   std::error_code error;
+  bool sawTemporary = false;
   std::vector<std::pair<fs::file_time_type, GUID>> listed;
-  for (const auto& entry : fs::directory_iterator(record->second.dir, error)) {
-    if (!entry.is_regular_file(error) || !IsMessageFileName(entry.path())) continue;
-    std::string stem = entry.path().stem().string();
-    auto id = GuidFromFileStem(stem);
+  for (const auto& entry : fs::directory_iterator(dir, error)) {
     fs::path path = entry.path();
-    if (!id || entry.path().extension() != ".msg") {
-      // A file copied in by hand gets an id name; the store never renames it again.
-      id = NewGuid();
-      fs::path renamed = record->second.dir / (Stem(*id) + ".msg");
-      fs::rename(entry.path(), renamed, error);
-      if (error) continue;
-      path = renamed;
+    if (IsTemporaryName(path.filename().string())) {
+      sawTemporary = true;
+      continue;
+    }
+    if (!IsMessageFileName(path)) continue;
+    if (entry.symlink_status(error).type() != fs::file_type::regular) {
+      // A link, FIFO or device named like a message is never opened, followed or renamed.
+      if (unreadable) unreadable->push_back(path);
+      continue;
+    }
+    auto id = GuidFromFileStem(path.stem().string());
+    if (!id || !IsCanonicalMessageName(path, *id)) {
+      // A file copied in by hand is renamed once to the canonical name of its id (upper-case
+      // hex, ".msg"), or to a new id when its name holds none or that id is taken already. One
+      // that is no message keeps the name it came with, so whoever is told about it knows it.
+      MessageData probe;
+      NamedPropertyMap probeNames;
+      if (FAILED(ReadMessageFile(path, probe, probeNames, FileLinks::Refuse))) {
+        if (unreadable) unreadable->push_back(path);
+        continue;
+      }
+      if (!id || m_messageFolder.count(Stem(*id)) ||
+          RenameNoReplace(path, dir / (Stem(*id) + ".msg"))) {
+        id = NewGuid();
+        if (RenameNoReplace(path, dir / (Stem(*id) + ".msg"))) continue;
+      }
+      path = dir / (Stem(*id) + ".msg");
     }
     m_messageFolder[Stem(*id)] = folder;
     if (found) listed.emplace_back(fs::last_write_time(path, error), *id);
   }
+  // Temporaries of a writer that was killed would otherwise stay for ever.
+  if (sawTemporary) RemoveStaleTemporaries(dir);
   if (found) {
     // Oldest file first, then by id, so a folder lists in the order messages arrived.
     std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
@@ -315,7 +349,7 @@ PropertyMap MailStore::FolderProps(const GUID& folder) {
   if (found == m_folders.end()) return {};
   PropertyMap props = found->second.props;
   std::vector<GUID> messages;
-  ListMessagesLocked(folder, &messages);
+  ListMessagesLocked(folder, &messages, nullptr);
   bool hasChildren = std::any_of(m_folders.begin(), m_folders.end(),
                                  [&](const auto& entry) { return entry.second.parent == folder; });
   Bytes id = EntryIdOf(EntryKind::Folder, folder);
@@ -360,6 +394,12 @@ HRESULT MailStore::CreateFolder(const GUID& parent, std::u16string_view name,
     std::lock_guard guard(m_lock);
     auto parentRecord = m_folders.find(Stem(parent));
     if (parentRecord == m_folders.end()) return MAPI_E_NOT_FOUND;
+    const fs::path parentDir = parentRecord->second.dir;
+    // One maker of sub-folders per parent at a time, in every process: the name check below
+    // then sees every folder another process made, and two makers cannot both pass it.
+    FolderLock making(parentDir, FolderLock::Mode::Exclusive);
+    if (!making.Held()) return ErrorFromFs(LastFileError());
+    AdoptNewChildFoldersLocked(parentDir, parent);
     std::u16string wanted = Upper(std::u16string(name));
     for (const auto& [stem, record] : m_folders) {
       if (!(record.parent == parent)) continue;
@@ -369,13 +409,11 @@ HRESULT MailStore::CreateFolder(const GUID& parent, std::u16string_view name,
       folder = *GuidFromFileStem(stem);
       return S_OK;
     }
+    // Made whole under a temporary name, then renamed into place: a full disk or a kill leaves
+    // no half folder that would open without its descriptor.
     std::string base = SafeDirName(name);
-    fs::path dir = parentRecord->second.dir / base;
-    std::error_code error;
-    for (int n = 2; fs::exists(dir, error); ++n)
-      dir = parentRecord->second.dir / (base + " (" + std::to_string(n) + ")");
-    fs::create_directory(dir, error);
-    if (error) return ErrorFromFs(error);
+    fs::path building = MakeTemporaryFolderBeside(parentDir / base);
+    if (building.empty()) return ErrorFromFs(LastFileError());
     GUID created = NewGuid();
     MessageData data;
     data.props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
@@ -383,9 +421,18 @@ HRESULT MailStore::CreateFolder(const GUID& parent, std::u16string_view name,
     if (!containerClass.empty())
       data.props[PROP_ID(PR_CONTAINER_CLASS_W)] = MakeUnicode(PR_CONTAINER_CLASS_W, containerClass);
     data.props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(created));
-    HRESULT hr = WriteMessageFile(dir / kFolderFileName, data, NamedPropertyMap{});
+    HRESULT hr = WriteMessageFile(building / kFolderFileName, data, NamedPropertyMap{});
+    fs::path dir = parentDir / base;
+    for (int n = 2; SUCCEEDED(hr); ++n) {
+      std::error_code renamed = RenameNoReplace(building, dir);
+      if (!renamed) break;
+      if (renamed != std::errc::file_exists && renamed != std::errc::directory_not_empty)
+        hr = ErrorFromFs(renamed);
+      dir = parentDir / (base + " (" + std::to_string(n) + ")");
+    }
     if (FAILED(hr)) {
-      fs::remove_all(dir, error);
+      std::error_code ignored;
+      fs::remove_all(building, ignored);
       return hr;
     }
     m_folders[Stem(created)] = FolderRecord{parent, dir, std::move(data.props)};
@@ -397,10 +444,22 @@ HRESULT MailStore::CreateFolder(const GUID& parent, std::u16string_view name,
   return S_OK;
 }
 
-std::vector<GUID> MailStore::MessagesIn(const GUID& folder) {
+void MailStore::AdoptNewChildFoldersLocked(const fs::path& parentDir, const GUID& parent) {
+  std::set<fs::path> known;
+  for (const auto& [stem, record] : m_folders) known.insert(record.dir);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(parentDir, error)) {
+    const fs::path& path = entry.path();
+    if (known.count(path) || IsTemporaryName(path.filename().string())) continue;
+    if (entry.is_directory(error) && fs::is_regular_file(path / kFolderFileName, error))
+      (void)ScanFolderLocked(path, parent);
+  }
+}
+
+std::vector<GUID> MailStore::MessagesIn(const GUID& folder, std::vector<fs::path>* unreadable) {
   std::lock_guard guard(m_lock);
   std::vector<GUID> found;
-  ListMessagesLocked(folder, &found);
+  ListMessagesLocked(folder, &found, unreadable);
   return found;
 }
 
@@ -460,7 +519,7 @@ HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageD
     path = MessagePathLocked(message, folder);
   }
   NamedPropertyMap fileNames;
-  HRESULT hr = ReadMessageFile(path, data, fileNames);
+  HRESULT hr = ReadMessageFile(path, data, fileNames, FileLinks::Refuse);
   if (FAILED(hr)) return hr;
   return TranslateFromFile(data, fileNames);
 }
@@ -524,8 +583,9 @@ PropertyMap MailStore::ComputedLocked(const GUID& message, const GUID& folder,
   return props;
 }
 
-std::vector<PropertyMap> MailStore::ContentsRows(const GUID& folder) {
-  std::vector<GUID> messages = MessagesIn(folder);
+std::vector<PropertyMap> MailStore::ContentsRows(const GUID& folder,
+                                                 std::vector<fs::path>* unreadable) {
+  std::vector<GUID> messages = MessagesIn(folder, unreadable);
   std::vector<PropertyMap> rows;
   rows.reserve(messages.size());
   for (const GUID& message : messages) {
@@ -550,7 +610,10 @@ std::vector<PropertyMap> MailStore::ContentsRows(const GUID& folder) {
       }
     }
     MessageData data;
-    if (FAILED(LoadMessage(message, folder, data))) continue;  // unreadable: not listed
+    if (FAILED(LoadMessage(message, folder, data))) {  // unreadable: not listed, but said
+      if (unreadable && FolderOfMessage(message)) unreadable->push_back(path);
+      continue;
+    }
     PropertyMap row;
     for (const auto& [id, value] : data.props) row.emplace(id, Cut(value));
     std::lock_guard guard(m_lock);
@@ -594,14 +657,15 @@ HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const
     newMessage = created;
     return S_OK;
   }
-  fs::path temporary = to.parent_path() / ("." + Stem(created) + ".new");
-  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
-  if (!error) fs::rename(temporary, to, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return error == std::errc::no_such_file_or_directory ? MAPI_E_NOT_FOUND : ErrorFromFs(error);
+  std::vector<std::uint8_t> bytes;
+  error = ReadWholeFile(from, false, bytes);
+  if (!error) {
+    WriteOptions options;
+    options.replace = false;
+    error = WriteWholeFile(to, bytes, options);
   }
+  if (error)
+    return error == std::errc::no_such_file_or_directory ? MAPI_E_NOT_FOUND : ErrorFromFs(error);
   target.AdoptTransferred(created, targetFolder);
   newMessage = created;
   if (move) return DeleteMessage(message);
@@ -625,10 +689,14 @@ HRESULT MailStore::DeleteMessage(const GUID& message) {
 }
 
 HRESULT MailStore::ImportMessageFile(const fs::path& file, const GUID& folder, GUID& message) {
+  // Read once and checked from memory: what is stored is exactly what was checked, a FIFO or
+  // device is refused instead of read, and the new file gets the store's own mode.
+  std::vector<std::uint8_t> bytes;
+  if (auto error = ReadWholeFile(file, true, bytes))
+    return error == std::errc::no_such_file_or_directory ? STG_E_FILENOTFOUND : STG_E_READFAULT;
   MessageData probe;
   NamedPropertyMap names;
-  HRESULT hr = ReadMessageFile(file, probe, names);
-  if (FAILED(hr)) return hr;
+  if (FAILED(ReadMessageBytes(bytes, probe, names))) return MAPI_E_CORRUPT_DATA;
   GUID created = NewGuid();
   fs::path target;
   {
@@ -636,15 +704,9 @@ HRESULT MailStore::ImportMessageFile(const fs::path& file, const GUID& folder, G
     target = MessagePathLocked(created, folder);
     if (target.empty()) return MAPI_E_NOT_FOUND;
   }
-  // Copied under a hidden name first, so a listing never sees half a file.
-  fs::path temporary = target.parent_path() / ("." + Stem(created) + ".new");
-  std::error_code error;
-  fs::copy_file(file, temporary, fs::copy_options::overwrite_existing, error);
-  if (!error) fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return STG_E_WRITEFAULT;
-  }
+  WriteOptions options;
+  options.replace = false;
+  if (auto error = WriteWholeFile(target, bytes, options)) return ErrorFromFs(error);
   {
     std::lock_guard guard(m_lock);
     m_messageFolder[Stem(created)] = folder;

@@ -11,9 +11,11 @@
 // to an id name). Named-property ids are per store: a message file keeps its own name map, and
 // the store translates its ids to the store's on reading and back on writing. Thread-safe: one
 // lock guards the index, the caches and the name map; notifications go through the store's
-// notifier thread and are never delivered under that lock. Not provided: search folders,
-// associated (hidden) messages, folder deletion and copying, quotas, locking between processes
-// (a second process sees changes at its next listing or open by id).
+// notifier thread and are never delivered under that lock. Between processes, folder creation is
+// serialised per parent (FolderLock), and every file appears whole or not at all (WholeFile.h);
+// otherwise a second process sees changes at its next listing or open by id. Store files are
+// 0600 and store folders 0700, whatever the modes of the files they come from. Not provided:
+// search folders, associated (hidden) messages, folder deletion and copying, quotas.
 #pragma once
 
 #include <filesystem>
@@ -75,6 +77,8 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::optional<GUID> ParentOf(const GUID& folder);
   std::vector<GUID> ChildFolders(const GUID& folder);
   // Stored and computed properties (PR_ENTRYID, PR_PARENT_ENTRYID, PR_CONTENT_COUNT, ...).
+  // PR_CONTENT_COUNT counts the message files without opening each one (a damaged file under a
+  // store name is counted); ContentsRows(...).size() is the count of readable messages.
   PropertyMap FolderProps(const GUID& folder);
   HRESULT UpdateFolderProps(const GUID& folder, const std::function<void(PropertyMap&)>& change);
   // A child of `parent` named `name`. With `openIfExists` an existing child of that name
@@ -83,7 +87,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
                        std::u16string_view containerClass, bool openIfExists, GUID& folder);
 
   // Messages.
-  std::vector<GUID> MessagesIn(const GUID& folder);
+  // The messages of `folder`, oldest first. Files named like messages that are no regular files
+  // (links, FIFOs, devices) are not listed but added to `unreadable` when given.
+  std::vector<GUID> MessagesIn(const GUID& folder,
+                               std::vector<std::filesystem::path>* unreadable = nullptr);
   // The folder holding `message`, looking on disk again when the index does not know it.
   std::optional<GUID> FolderOfMessage(const GUID& message);
   // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone.
@@ -95,14 +102,20 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   PropertyMap ComputedMessageProps(const GUID& message, const GUID& folder,
                                    const MessageData& data);
   // One contents-table row per message of `folder` (stored values, long ones cut as a table
-  // cuts them, plus the computed ones). Messages that cannot be read are left out.
-  std::vector<PropertyMap> ContentsRows(const GUID& folder);
+  // cuts them, plus the computed ones). Files that cannot be read as messages are left out, and
+  // added to `unreadable` when given, so a caller can say which.
+  std::vector<PropertyMap> ContentsRows(const GUID& folder,
+                                        std::vector<std::filesystem::path>* unreadable = nullptr);
   // Copies or moves `message` into `targetFolder` of `target` (this store or another), giving
   // the new id. Raises fnevObjectMoved (same store) or fnevObjectCreated / fnevObjectDeleted.
   HRESULT TransferMessage(const GUID& message, MailStore& target, const GUID& targetFolder,
                           bool move, GUID& newMessage);
   HRESULT DeleteMessage(const GUID& message);
-  // Takes a copy of an outside .msg file into `folder` (checked to be a message file first).
+  // Takes a copy of an outside .msg file into `folder` (checked to be a message file first; only
+  // regular files, links to them followed). STG_E_FILENOTFOUND or STG_E_READFAULT when `file`
+  // cannot be read, MAPI_E_CORRUPT_DATA when it is no message file, MAPI_E_NOT_FOUND when the
+  // folder is gone, STG_E_MEDIUMFULL, STG_E_ACCESSDENIED or STG_E_WRITEFAULT when the store
+  // cannot take it. The file layer's cause is in LastFileError (WholeFile.h).
   HRESULT ImportMessageFile(const std::filesystem::path& file, const GUID& folder, GUID& message);
   std::optional<std::filesystem::path> MessageFile(const GUID& message);
 
@@ -125,7 +138,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   HRESULT LoadDescriptor();
   HRESULT SaveDescriptorLocked();
   HRESULT ScanFolderLocked(const std::filesystem::path& dir, const GUID& parent);
-  void ListMessagesLocked(const GUID& folder, std::vector<GUID>* found);
+  // Takes into the index the sub-folders of `parentDir` that another process made.
+  void AdoptNewChildFoldersLocked(const std::filesystem::path& parentDir, const GUID& parent);
+  void ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
+                          std::vector<std::filesystem::path>* unreadable);
   std::filesystem::path MessagePathLocked(const GUID& message, const GUID& folder) const;
   HRESULT TranslateFromFile(MessageData& data, const NamedPropertyMap& fileNames);
   HRESULT TranslateToFile(MessageData& data, NamedPropertyMap& fileNames);

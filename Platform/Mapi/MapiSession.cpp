@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "Platform/Mapi/MapiFaults.h"
+#include "Platform/Mapi/MsgFileIo.h"
 #include "Platform/Mapi/MsgStore.h"
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Mapi/StoreTable.h"
+#include "Platform/Mapi/WholeFile.h"
 #include "Platform/Win32/KnownFolders.h"
 
 namespace platform::mapi {
@@ -127,7 +129,10 @@ fs::path DefaultProfileDir() {
   return (data ? *data : fs::path(".")) / "tamber-mailhost" / "Profile";
 }
 
-HRESULT CreateMailProfile(const fs::path& profile, std::u16string_view storeName) {
+namespace {
+
+// Fills the new, empty profile folder `profile` with its default store and the usual folders.
+HRESULT FillMailProfile(const fs::path& profile, std::u16string_view storeName) {
   std::shared_ptr<MailStore> store;
   HRESULT hr = MailStore::Create(profile / "Personal Folders", storeName, true, store);
   if (FAILED(hr)) return hr;
@@ -160,6 +165,42 @@ HRESULT CreateMailProfile(const fs::path& profile, std::u16string_view storeName
   return store->UpdateStoreProps([&](PropertyMap& props) {
     for (auto& [id, value] : special) props[id] = value;
   });
+}
+
+bool HoldsStore(const fs::path& profile) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(profile, error))
+    if (fs::is_regular_file(entry.path() / kStoreFileName, error)) return true;
+  return false;
+}
+
+}  // namespace
+
+HRESULT CreateMailProfile(const fs::path& profile, std::u16string_view storeName) {
+  std::error_code error;
+  if (fs::is_directory(profile, error) && HoldsStore(profile)) return MAPI_E_COLLISION;
+  fs::path parent = profile.parent_path();
+  if (!parent.empty() && !fs::exists(parent, error)) {
+    if (auto made = MakePrivateFolder(parent); made && made != std::errc::file_exists)
+      return StorageErrorOf(made, STG_E_WRITEFAULT);
+  }
+  // Built whole beside its place and renamed into it: a failure (full disk) leaves no half
+  // profile that a second create would refuse and that would open with some folders missing.
+  fs::path building = MakeTemporaryFolderBeside(profile);
+  if (building.empty()) return StorageErrorOf(LastFileError(), STG_E_WRITEFAULT);
+  HRESULT hr = FillMailProfile(building, storeName);
+  if (SUCCEEDED(hr)) {
+    // An empty folder made for the profile beforehand is taken as its place.
+    if (fs::is_directory(profile, error) && fs::is_empty(profile, error))
+      fs::remove(profile, error);
+    if (auto renamed = RenameNoReplace(building, profile)) {
+      bool taken = renamed == std::errc::file_exists || renamed == std::errc::directory_not_empty;
+      hr = taken ? (HoldsStore(profile) ? MAPI_E_COLLISION : STG_E_FILEALREADYEXISTS)
+                 : StorageErrorOf(renamed, STG_E_WRITEFAULT);
+    }
+  }
+  if (FAILED(hr)) fs::remove_all(building, error);
+  return hr;
 }
 
 }  // namespace platform::mapi

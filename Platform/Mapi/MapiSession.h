@@ -53,7 +53,10 @@ std::filesystem::path DefaultProfileDir();
 
 // A new profile folder with one default store named `storeName` holding the usual folders:
 // Inbox (the receive folder), Sent Items, Deleted Items, Outbox, Drafts, "Junk E-mail",
-// Calendar, Contacts and "Sync Issues". MAPI_E_COLLISION when `profile` already has a store.
+// Calendar, Contacts and "Sync Issues", all private (0700/0600). The profile is built beside its
+// place and renamed into it, so it appears whole or not at all. MAPI_E_COLLISION when `profile`
+// already has a store, STG_E_FILEALREADYEXISTS when it is something else that is not an empty
+// folder, otherwise a storage error (StorageErrorOf) with the cause in LastFileError.
 HRESULT CreateMailProfile(const std::filesystem::path& profile, std::u16string_view storeName);
 
 }  // namespace platform::mapi

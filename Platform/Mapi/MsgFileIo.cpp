@@ -2,26 +2,62 @@
 
 #include "Platform/Mapi/MsgFileFormat.h"
 #include "Platform/Mapi/StoreEntryId.h"
+#include "Platform/Mapi/WholeFile.h"
+#include "Platform/Ole/CompoundFile.h"
 #include "Platform/Ole/StgApi.h"
 #include "Platform/Ole/Storage.h"
-#include "Platform/Win32/TextConversion.h"
 
 namespace platform::mapi {
 namespace {
-std::u16string PathText(const std::filesystem::path& path) { return Utf8ToUtf16(path.string()); }
+
+// The bytes of a file read whole, as a read-only medium for a storage.
+class BytesBacking final : public ole::StorageBacking {
+ public:
+  explicit BytesBacking(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+  HRESULT Load(std::vector<std::uint8_t>& bytes) override {
+    bytes = std::move(m_bytes);
+    return S_OK;
+  }
+  HRESULT Store(std::span<const std::uint8_t>) override { return STG_E_ACCESSDENIED; }
+
+ private:
+  std::vector<std::uint8_t> m_bytes;
+};
+
 }  // namespace
 
-HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
-                        NamedPropertyMap& names) {
+HRESULT StorageErrorOf(std::error_code cause, HRESULT otherwise) {
+  if (cause == std::errc::no_such_file_or_directory) return STG_E_FILENOTFOUND;
+  if (cause == std::errc::no_space_on_device || cause.value() == EDQUOT ||
+      cause == std::errc::file_too_large)
+    return STG_E_MEDIUMFULL;
+  if (cause == std::errc::permission_denied || cause == std::errc::operation_not_permitted ||
+      cause == std::errc::read_only_file_system)
+    return STG_E_ACCESSDENIED;
+  if (cause == std::errc::file_exists) return STG_E_FILEALREADYEXISTS;
+  return otherwise;
+}
+
+HRESULT ReadMessageBytes(std::vector<std::uint8_t> bytes, MessageData& data,
+                         NamedPropertyMap& names) {
   ComPtr<IStorage> storage;
-  std::u16string name = PathText(file);
-  HRESULT hr = StgOpenStorage(name.c_str(), nullptr, STGM_READ | STGM_SHARE_DENY_WRITE, nullptr, 0,
-                              storage.Out());
+  HRESULT hr = ole::Storage::OpenRoot(std::make_unique<BytesBacking>(std::move(bytes)),
+                                      STGM_READ | STGM_SHARE_DENY_WRITE, false, storage.Out());
   if (FAILED(hr)) return hr;
   data = MessageData{};
   hr = ReadMessage(storage.get(), MessageLevel::TopLevel, data);
   if (SUCCEEDED(hr)) hr = names.Load(storage.get());
   return hr;
+}
+
+HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
+                        NamedPropertyMap& names, FileLinks links) {
+  std::vector<std::uint8_t> bytes;
+  // The path is used as it is (no conversion), so names that are not UTF-8 open too.
+  if (auto error = ReadWholeFile(file, links == FileLinks::Follow, bytes)) {
+    return error == std::errc::no_such_file_or_directory ? STG_E_FILENOTFOUND : STG_E_READFAULT;
+  }
+  return ReadMessageBytes(std::move(bytes), data, names);
 }
 
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
@@ -32,8 +68,15 @@ HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& d
   HRESULT hr = WriteClassStg(storage.get(), CLSID_MailMessage);
   if (SUCCEEDED(hr)) hr = WriteMessage(storage.get(), MessageLevel::TopLevel, data);
   if (SUCCEEDED(hr)) hr = names.Save(storage.get());
-  if (SUCCEEDED(hr)) hr = ole::SaveStorageToFile(storage.get(), file);
-  return hr;
+  if (FAILED(hr)) return hr;
+  auto* own = dynamic_cast<ole::Storage*>(storage.get());
+  if (!own) return STG_E_INVALIDPARAMETER;
+  std::vector<std::uint8_t> bytes;
+  hr = ole::SaveCompoundFile(own->Node(), bytes);
+  if (FAILED(hr)) return hr;
+  if (auto error = WriteWholeFile(file, bytes, WriteOptions{}))
+    return StorageErrorOf(error, STG_E_WRITEFAULT);
+  return S_OK;
 }
 
 }  // namespace platform::mapi

@@ -1,15 +1,21 @@
+// The command table of tamber-mailhost: one function per command, and one row per command giving
+// its name, its lines of help, how many arguments it takes and which options. A new command is a
+// new function and a new row; the dispatcher checks the counts and options, so every command
+// refuses extra arguments and unknown options alike.
 // Folders are named on the command line by their display names below the top of the default
 // store, joined with '/', compared without regard to case ("inbox/projects").
 #include "Platform/Outlook/MailHostCommands.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <optional>
+#include <limits>
 
-#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Mapi/WholeFile.h"
 #include "Platform/Outlook/InternetMailImporter.h"
-#include "Platform/Win32/CaseMapping.h"
+#include "Platform/Outlook/MailHostContext.h"
+#include "Platform/Outlook/TerminalText.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace platform::outlook {
@@ -18,266 +24,374 @@ using namespace platform::mapi;
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: tamber-mailhost [--profile DIR] COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Plays the mail client over a profile of message stores on disk. Without --profile the\n"
-    "profile is the user's own, in the XDG data folder (tamber-mailhost/Profile).\n"
-    "\n"
-    "Commands:\n"
-    "  create [STORE NAME]         make the profile with one store (default \"Personal Folders\")\n"
-    "                              and the usual folders: Inbox, Sent Items, Deleted Items,\n"
-    "                              Outbox, Drafts, Junk E-mail, Calendar, Contacts, Sync Issues\n"
-    "  import FOLDER FILE...       copy .msg files into FOLDER (e.g. Inbox or Inbox/Projects)\n"
-    "                              or import .eml, mbox, Maildir or Maildir trees into it\n"
-    "  mkdir FOLDER                create a folder (its parent must exist)\n"
-    "  list                        list the folders of every store with their message counts\n"
-    "  list FOLDER                 list the messages of FOLDER: entry id and subject\n"
-    "  move ENTRYID FOLDER         move a message (by its hex entry id) into FOLDER\n"
-    "  delete ENTRYID              delete a message for good\n"
-    "  export ENTRYID FILE         write a message out as a .msg file\n"
-    "  --help                      show this text\n";
+// The words after the command: its values and the options (e.g. "--force") it was given.
+struct Arguments {
+  std::vector<std::string> values;
+  std::vector<std::string> options;
+  bool Has(std::string_view option) const {
+    return std::find(options.begin(), options.end(), option) != options.end();
+  }
+};
 
-std::u16string Folded(std::u16string text) {
-  for (auto& c : text) c = ToUpper16(c);
+struct Command {
+  const char* name;
+  const char* help;   // lines of the usage text, each starting with two spaces
+  const char* needs;  // the sentence for a wrong count of arguments
+  std::size_t minValues;
+  std::size_t maxValues;
+  std::vector<std::string> options;
+  bool opensProfile;  // false: the command makes or does not need the profile
+  int (*run)(MailHostContext&, const Arguments&);
+};
+
+constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
+
+std::string Shown(const std::string& text) { return TerminalText(text); }
+std::string Quoted(const std::string& text) { return "\"" + TerminalText(text) + "\""; }
+std::string EntryIdText(MailStore& store, const GUID& message) {
+  return Utf16ToUtf8(HexText(store.EntryIdOf(EntryKind::Message, message)));
+}
+// The system's own words for the last failing file step ("No space left on device").
+std::string Cause() {
+  std::error_code cause = LastFileError();
+  return cause ? TerminalText(cause.message()) : std::string("an error of the store");
+}
+
+// Names become folder names and store names as they are: a name that is not UTF-8 is refused
+// before anything is made, rather than stored with its bad bytes replaced.
+bool IsUtf8(const std::string& text) { return Utf8ToUtf16Strict(text).has_value(); }
+int NotUtf8(MailHostContext& host, const std::string& what, const std::string& text) {
+  return host.Fail(what + " " + Quoted(text) + " is not UTF-8 text; names must be UTF-8.", 2);
+}
+
+int Create(MailHostContext& host, const Arguments& args) {
+  std::string storeName = args.values.empty() ? "Personal Folders" : args.values[0];
+  if (!IsUtf8(storeName)) return NotUtf8(host, "The store name", storeName);
+  std::string shown = Shown(host.Profile().string());
+  ClearLastFileError();
+  HRESULT hr = CreateMailProfile(host.Profile(), Utf8ToUtf16(storeName));
+  if (hr == MAPI_E_COLLISION) return host.Fail("There is a profile at " + shown + " already.");
+  if (hr == STG_E_FILEALREADYEXISTS)
+    return host.Fail(shown + " exists and is neither a profile nor an empty folder.");
+  if (FAILED(hr))
+    return host.Fail("The profile at " + shown + " could not be made: " + Cause() + ".");
+  host.Report("Created the profile at " + shown);
+  return 0;
+}
+
+// Says which files of `folder` are not listed because they cannot be read as messages.
+void ReportUnreadable(MailHostContext& host, const std::string& folder,
+                      const std::vector<fs::path>& unreadable) {
+  for (const auto& file : unreadable)
+    host.Fail("The file " + Shown(file.string()) + " in " + folder +
+              " cannot be read as a message; it is not listed.");
+}
+
+// Counts what `list FOLDER` would show, so the two never disagree.
+void ListFolders(MailHostContext& host, MailStore& store, const GUID& folder, int depth,
+                 const std::string& path) {
+  for (const GUID& child : store.ChildFolders(folder)) {
+    std::string name = TerminalText(FolderDisplayName(store, child));
+    std::string childPath = path.empty() ? name : path + "/" + name;
+    std::vector<fs::path> unreadable;
+    std::size_t count = store.ContentsRows(child, &unreadable).size();
+    host.Out() << std::string(static_cast<std::size_t>(depth) * 2, ' ') << name << " (" << count
+               << ")\n";
+    ReportUnreadable(host, childPath, unreadable);
+    ListFolders(host, store, child, depth + 1, childPath);
+  }
+}
+
+int List(MailHostContext& host, const Arguments& args) {
+  if (args.values.empty()) {
+    for (const auto& store : host.Session().Stores()) {
+      PropertyMap props = store->StoreProps();
+      host.Out() << TerminalText(UnicodeOf(props[PROP_ID(PR_DISPLAY_NAME_W)])) << "\n";
+      ListFolders(host, *store, store->RootFolder(), 1, "");
+    }
+    return 0;
+  }
+  auto folder = host.FindFolder(args.values[0]);
+  if (!folder) return host.Fail("There is no folder " + Quoted(args.values[0]) + ".");
+  auto store = host.DefaultStore();
+  std::vector<fs::path> unreadable;
+  for (PropertyMap& row : store->ContentsRows(*folder, &unreadable)) {
+    auto subject = row.find(PROP_ID(PR_SUBJECT_W));
+    std::u16string text;
+    if (subject != row.end()) {
+      if (auto converted = ConvertValue(subject->second, PT_UNICODE)) text = UnicodeOf(*converted);
+    }
+    host.Out() << Utf16ToUtf8(HexText(row[PROP_ID(PR_ENTRYID)].bytes)) << "  " << TerminalText(text)
+               << "\n";
+  }
+  ReportUnreadable(host, Shown(args.values[0]), unreadable);
+  return 0;
+}
+
+// The sentence for a file that import could not take, by what went wrong.
+std::string ImportFailure(HRESULT hr, const std::string& file, const std::string& folder) {
+  std::string shown = Shown(file);
+  if (hr == STG_E_FILENOTFOUND) return "There is no file " + shown + "; it was skipped.";
+  if (hr == STG_E_READFAULT && LastFileError() == NotARegularFile())
+    return shown + " is not a regular file (only regular files are imported); it was skipped.";
+  if (hr == STG_E_READFAULT) return "The file " + shown + " could not be read: " + Cause() + ".";
+  if (hr == MAPI_E_CORRUPT_DATA)
+    return "The file " + shown + " is not a message file that can be read; it was skipped.";
+  if (hr == MAPI_E_NOT_FOUND)
+    return "The folder " + folder + " is gone; " + shown + " was skipped.";
+  return "The message in " + shown + " could not be stored in " + folder + ": " + Cause() + ".";
+}
+
+int Import(MailHostContext& host, const Arguments& args) {
+  auto folder = host.FindFolder(args.values[0]);
+  if (!folder) return host.Fail("There is no folder " + Quoted(args.values[0]) + ".");
+  auto store = host.DefaultStore();
+  int failures = 0;
+  for (std::size_t i = 1; i < args.values.size(); ++i) {
+    const std::string& file = args.values[i];
+    if (IsInternetMailSource(file)) {
+      failures += ImportInternetMail(*store, *folder, file, host.Out(), host.Err(),
+                                     isatty(STDERR_FILENO) == 1);
+      continue;
+    }
+    GUID message;
+    ClearLastFileError();
+    HRESULT hr = store->ImportMessageFile(file, *folder, message);
+    if (FAILED(hr)) {
+      host.Fail(ImportFailure(hr, file, Quoted(args.values[0])));
+      ++failures;
+      continue;
+    }
+    // Out at once: a caller knows what is stored even if this process is killed right after.
+    host.Report(EntryIdText(*store, message) + "  " + Shown(file));
+  }
+  store->Notifier().Drain();
+  return failures ? 1 : 0;
+}
+
+int MakeFolder(MailHostContext& host, const Arguments& args) {
+  const std::string& path = args.values[0];
+  if (!IsUtf8(path)) return NotUtf8(host, "The folder name", path);
+  std::size_t slash = path.rfind('/');
+  std::string parentPath = slash == std::string::npos ? "" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto parent = host.FindFolder(parentPath);
+  if (!parent) return host.Fail("There is no folder " + Quoted(parentPath) + ".");
+  if (name.empty()) return host.Fail("A folder needs a name.", 2);
+  GUID created;
+  auto store = host.DefaultStore();
+  ClearLastFileError();
+  HRESULT hr = store->CreateFolder(*parent, Utf8ToUtf16(name), u"", u"IPF.Note", false, created);
+  if (hr == MAPI_E_COLLISION) return host.Fail("There is a folder " + Quoted(path) + " already.");
+  if (FAILED(hr))
+    return host.Fail("The folder " + Quoted(path) + " could not be made: " + Cause() + ".");
+  store->Notifier().Drain();
+  return 0;
+}
+
+// The message named by the hex entry id `hex` and its store: 0, or the exit code after saying
+// that `hex` is no entry id or that no store of the profile holds such a message.
+struct NamedMessage {
+  StoreEntryId id;
+  std::shared_ptr<MailStore> store;
+};
+int FindMessage(MailHostContext& host, const std::string& hex, NamedMessage& found) {
+  auto id = host.MessageId(hex);
+  if (!id) return host.Fail(Quoted(hex) + " is not the entry id of a message.", 2);
+  found.id = *id;
+  found.store = host.StoreOf(*id);
+  if (!found.store || !found.store->FolderOfMessage(id->object))
+    return host.Fail("There is no message " + Shown(hex) + ".");
+  return 0;
+}
+
+int Move(MailHostContext& host, const Arguments& args) {
+  const std::string& hex = args.values[0];
+  NamedMessage message;
+  if (int failed = FindMessage(host, hex, message)) return failed;
+  auto folder = host.FindFolder(args.values[1]);
+  if (!folder) return host.Fail("There is no folder " + Quoted(args.values[1]) + ".");
+  GUID moved;
+  auto target = host.DefaultStore();
+  ClearLastFileError();
+  HRESULT hr = message.store->TransferMessage(message.id.object, *target, *folder, true, moved);
+  if (hr == MAPI_E_NOT_FOUND) return host.Fail("There is no message " + Shown(hex) + ".");
+  if (FAILED(hr)) return host.Fail("The message could not be moved: " + Cause() + ".");
+  host.Report(EntryIdText(*target, moved));
+  message.store->Notifier().Drain();
+  return 0;
+}
+
+int Delete(MailHostContext& host, const Arguments& args) {
+  NamedMessage message;
+  if (int failed = FindMessage(host, args.values[0], message)) return failed;
+  ClearLastFileError();
+  if (FAILED(message.store->DeleteMessage(message.id.object)))
+    return host.Fail("The message could not be deleted: " + Cause() + ".");
+  message.store->Notifier().Drain();
+  return 0;
+}
+
+// The file appears whole or not at all (a temporary beside it, synced, renamed), 0600 unless the
+// umask is stricter; an existing file is replaced only with --force, a link never written through.
+int Export(MailHostContext& host, const Arguments& args) {
+  const std::string& hex = args.values[0];
+  const fs::path target = args.values[1];
+  std::string shown = Shown(target.string());
+  NamedMessage message;
+  if (int failed = FindMessage(host, hex, message)) return failed;
+  auto file = message.store->MessageFile(message.id.object);
+  if (!file) return host.Fail("There is no message " + Shown(hex) + ".");
+  std::error_code error;
+  auto status = fs::symlink_status(target, error);
+  if (status.type() == fs::file_type::symlink)
+    return host.Fail(shown + " is a symbolic link; nothing is written through it.");
+  bool force = args.Has("--force");
+  if (fs::exists(status) && !force)
+    return host.Fail(shown + " exists already; add --force to replace it.");
+  std::vector<std::uint8_t> bytes;
+  if ((error = ReadWholeFile(*file, false, bytes)))
+    return host.Fail("The message " + Shown(hex) + " could not be read: " + Cause() + ".");
+  WriteOptions options;
+  options.replace = force;
+  options.privateExactly = false;
+  options.syncFolder = true;
+  if ((error = WriteWholeFile(target, bytes, options))) {
+    if (error == std::errc::file_exists)
+      return host.Fail(shown + " exists already; add --force to replace it.");
+    return host.Fail("The message could not be written to " + shown + ": " + Cause() + ".");
+  }
+  return 0;
+}
+
+const std::vector<Command>& Commands() {
+  // clang-format off
+  static const std::vector<Command> commands = {
+      {"create",
+       "  create [STORE NAME]         make the profile with one store (default \"Personal Folders\")\n"
+       "                              and the usual folders: Inbox, Sent Items, Deleted Items,\n"
+       "                              Outbox, Drafts, Junk E-mail, Calendar, Contacts, Sync Issues\n",
+       "create takes at most a store name.",
+       0, 1, {}, false, &Create},
+      {"import",
+       "  import FOLDER FILE...       copy .msg files (regular files only) into FOLDER (e.g. Inbox\n"
+       "                              or Inbox/Projects); prints each new entry id as it is stored;\n"
+       "                              .eml files, mbox files, Maildirs and Maildir trees are\n"
+       "                              imported as Internet mail\n",
+       "import needs a folder and at least one message file or mail folder.",
+       2, kAny, {}, true, &Import},
+      {"mkdir",
+       "  mkdir FOLDER                create a folder (its parent must exist)\n",
+       "mkdir needs one folder path.",
+       1, 1, {}, true, &MakeFolder},
+      {"list",
+       "  list                        list the folders of every store with their message counts\n"
+       "  list FOLDER                 list the messages of FOLDER: entry id and subject\n",
+       "list takes at most one folder.",
+       0, 1, {}, true, &List},
+      {"move",
+       "  move ENTRYID FOLDER         move a message (by its hex entry id) into FOLDER\n",
+       "move needs an entry id and a folder.",
+       2, 2, {}, true, &Move},
+      {"delete",
+       "  delete ENTRYID              delete a message for good\n",
+       "delete needs one entry id.",
+       1, 1, {}, true, &Delete},
+      {"export",
+       "  export [--force] ENTRYID FILE\n"
+       "                              write a message out as a .msg file (mode 0600); an existing\n"
+       "                              FILE is replaced only with --force, a link never written to\n",
+       "export needs an entry id and a file name.",
+       2, 2, {"--force"}, true, &Export},
+  };
+  // clang-format on
+  return commands;
+}
+
+std::string Usage() {
+  std::string text =
+      "Usage: tamber-mailhost [--profile DIR] COMMAND [ARGUMENTS]\n"
+      "\n"
+      "Plays the mail client over a profile of message stores on disk. Without --profile the\n"
+      "profile is the user's own, in the XDG data folder (tamber-mailhost/Profile).\n"
+      "\n"
+      "Commands:\n";
+  for (const Command& command : Commands()) text += command.help;
+  text +=
+      "  --help                      show this text\n"
+      "\n"
+      "Files put into a folder of a store by hand are picked up at its next listing and may be\n"
+      "renamed to the store's own names (<32 hex digits>.msg). Files that cannot be read as\n"
+      "messages are not listed or counted; each is named on standard error.\n";
   return text;
 }
 
-std::u16string DisplayName(MailStore& store, const GUID& folder) {
-  PropertyMap props = store.FolderProps(folder);
-  auto found = props.find(PROP_ID(PR_DISPLAY_NAME_W));
-  return found == props.end() ? std::u16string() : UnicodeOf(found->second);
+// Splits the words after the command into values and options; "--" ends the options.
+// 0, or the exit code after reporting a word that is not an option of `command`.
+int ParseArguments(MailHostContext& host, const Command& command,
+                   const std::vector<std::string>& words, Arguments& args) {
+  bool optionsEnded = false;
+  for (const std::string& word : words) {
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && word.size() > 2 && word.compare(0, 2, "--") == 0) {
+      if (std::find(command.options.begin(), command.options.end(), word) == command.options.end())
+        return host.Fail(
+            Quoted(word) + " is not an option of " + command.name + "; see tamber-mailhost --help.",
+            2);
+      args.options.push_back(word);
+    } else {
+      args.values.push_back(word);
+    }
+  }
+  if (args.values.size() < command.minValues) return host.Fail(command.needs, 2);
+  if (args.values.size() > command.maxValues)
+    return host.Fail(std::string(command.needs) + " " + Quoted(args.values[command.maxValues]) +
+                         " is one argument too many.",
+                     2);
+  return 0;
 }
 
-class Host {
- public:
-  Host(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
-
-  int Fail(const std::string& sentence, int code = 1) {
-    m_err << "tamber-mailhost: " << sentence << "\n";
-    return code;
+int Dispatch(const std::vector<std::string>& argsIn, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> words = argsIn;
+  fs::path profile;
+  if (words.size() >= 2 && words[0] == "--profile") {
+    profile = words[1];
+    words.erase(words.begin(), words.begin() + 2);
+  } else {
+    profile = DefaultProfileDir();
   }
-
-  int Open(const fs::path& profile) {
-    ComPtr<IMAPISession> session;
-    std::error_code error;
-    if (!fs::is_directory(profile, error))
-      return Fail("There is no profile at " + profile.string() +
-                  "; make one with \"tamber-mailhost create\".");
-    if (FAILED(MapiSession::Logon(profile, session.Out())))
-      return Fail("The profile at " + profile.string() + " could not be opened.");
-    m_session = ComPtr<MapiSession>(static_cast<MapiSession*>(session.Detach()));
-    if (!m_session->DefaultStore())
-      return Fail("The profile at " + profile.string() + " holds no message store.");
+  MailHostContext host(profile, out, err);
+  if (words.empty()) {
+    err << Usage();
+    return 2;
+  }
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    out << Usage();
     return 0;
   }
-
-  std::optional<GUID> FindFolder(const std::string& path) {
-    auto store = m_session->DefaultStore();
-    GUID current = store->RootFolder();
-    std::u16string text = Utf8ToUtf16(path);
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      std::size_t end = text.find(u'/', start);
-      if (end == std::u16string::npos) end = text.size();
-      std::u16string part = text.substr(start, end - start);
-      start = end + 1;
-      if (part.empty()) continue;
-      std::optional<GUID> next;
-      for (const GUID& child : store->ChildFolders(current)) {
-        if (Folded(DisplayName(*store, child)) == Folded(part)) {
-          next = child;
-          break;
-        }
-      }
-      if (!next) return std::nullopt;
-      current = *next;
+  std::string name = words[0];
+  words.erase(words.begin());
+  for (const Command& command : Commands()) {
+    if (name != command.name) continue;
+    Arguments args;
+    if (int wrong = ParseArguments(host, command, words, args)) return wrong;
+    if (command.opensProfile) {
+      if (int failed = host.Open()) return failed;
     }
-    return current;
+    return command.run(host, args);
   }
-
-  std::optional<StoreEntryId> MessageId(const std::string& hex) {
-    auto bytes = ParseHexText(Utf8ToUtf16(hex));
-    if (!bytes) return std::nullopt;
-    auto id = StoreEntryId::Decode(*bytes);
-    if (!id || id->kind != EntryKind::Message) return std::nullopt;
-    return id;
-  }
-
-  std::shared_ptr<MailStore> StoreOf(const StoreEntryId& id) {
-    for (const auto& store : m_session->Stores())
-      if (store->Guid() == id.store) return store;
-    return nullptr;
-  }
-
-  void ListFolders(MailStore& store, const GUID& folder, int depth) {
-    for (const GUID& child : store.ChildFolders(folder)) {
-      m_out << std::string(static_cast<std::size_t>(depth) * 2, ' ')
-            << Utf16ToUtf8(DisplayName(store, child)) << " (" << store.MessagesIn(child).size()
-            << ")\n";
-      ListFolders(store, child, depth + 1);
-    }
-  }
-
-  int List(const std::vector<std::string>& args) {
-    if (args.empty()) {
-      for (const auto& store : m_session->Stores()) {
-        PropertyMap props = store->StoreProps();
-        m_out << Utf16ToUtf8(UnicodeOf(props[PROP_ID(PR_DISPLAY_NAME_W)])) << "\n";
-        ListFolders(*store, store->RootFolder(), 1);
-      }
-      return 0;
-    }
-    auto folder = FindFolder(args[0]);
-    if (!folder) return Fail("There is no folder \"" + args[0] + "\".");
-    auto store = m_session->DefaultStore();
-    for (PropertyMap& row : store->ContentsRows(*folder)) {
-      auto subject = row.find(PROP_ID(PR_SUBJECT_W));
-      std::u16string text;
-      if (subject != row.end()) {
-        if (auto converted = ConvertValue(subject->second, PT_UNICODE))
-          text = UnicodeOf(*converted);
-      }
-      m_out << Utf16ToUtf8(HexText(row[PROP_ID(PR_ENTRYID)].bytes)) << "  " << Utf16ToUtf8(text)
-            << "\n";
-    }
-    return 0;
-  }
-
-  int Import(const std::vector<std::string>& args) {
-    if (args.size() < 2) return Fail("import needs a folder and at least one .msg file.", 2);
-    auto folder = FindFolder(args[0]);
-    if (!folder) return Fail("There is no folder \"" + args[0] + "\".");
-    auto store = m_session->DefaultStore();
-    int failures = 0;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      if (IsInternetMailSource(args[i])) {
-        failures +=
-            ImportInternetMail(*store, *folder, args[i], m_out, m_err, isatty(STDERR_FILENO) == 1);
-        continue;
-      }
-      GUID message;
-      if (FAILED(store->ImportMessageFile(args[i], *folder, message))) {
-        Fail("The file " + args[i] + " is not a message file that can be read; it was skipped.");
-        ++failures;
-        continue;
-      }
-      m_out << Utf16ToUtf8(HexText(store->EntryIdOf(EntryKind::Message, message))) << "  "
-            << args[i] << "\n";
-    }
-    store->Notifier().Drain();
-    return failures ? 1 : 0;
-  }
-
-  int MakeFolder(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Fail("mkdir needs one folder path.", 2);
-    std::string path = args[0];
-    std::size_t slash = path.rfind('/');
-    std::string parentPath = slash == std::string::npos ? "" : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    auto parent = FindFolder(parentPath);
-    if (!parent) return Fail("There is no folder \"" + parentPath + "\".");
-    if (name.empty()) return Fail("A folder needs a name.", 2);
-    GUID created;
-    auto store = m_session->DefaultStore();
-    if (FAILED(store->CreateFolder(*parent, Utf8ToUtf16(name), u"", u"IPF.Note", false, created)))
-      return Fail("The folder \"" + path + "\" could not be made; it may exist already.");
-    store->Notifier().Drain();
-    return 0;
-  }
-
-  int Move(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Fail("move needs an entry id and a folder.", 2);
-    auto id = MessageId(args[0]);
-    if (!id) return Fail("\"" + args[0] + "\" is not the entry id of a message.", 2);
-    auto store = StoreOf(*id);
-    if (!store) return Fail("No store of this profile holds the message " + args[0] + ".");
-    auto folder = FindFolder(args[1]);
-    if (!folder) return Fail("There is no folder \"" + args[1] + "\".");
-    GUID moved;
-    auto target = m_session->DefaultStore();
-    HRESULT hr = store->TransferMessage(id->object, *target, *folder, true, moved);
-    if (hr == MAPI_E_NOT_FOUND) return Fail("There is no message " + args[0] + ".");
-    if (FAILED(hr)) return Fail("The message could not be moved.");
-    m_out << Utf16ToUtf8(HexText(target->EntryIdOf(EntryKind::Message, moved))) << "\n";
-    store->Notifier().Drain();
-    return 0;
-  }
-
-  int Delete(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Fail("delete needs one entry id.", 2);
-    auto id = MessageId(args[0]);
-    if (!id) return Fail("\"" + args[0] + "\" is not the entry id of a message.", 2);
-    auto store = StoreOf(*id);
-    if (!store || FAILED(store->DeleteMessage(id->object)))
-      return Fail("There is no message " + args[0] + ".");
-    store->Notifier().Drain();
-    return 0;
-  }
-
-  int Export(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Fail("export needs an entry id and a file name.", 2);
-    auto id = MessageId(args[0]);
-    if (!id) return Fail("\"" + args[0] + "\" is not the entry id of a message.", 2);
-    auto store = StoreOf(*id);
-    auto file = store ? store->MessageFile(id->object) : std::nullopt;
-    if (!file) return Fail("There is no message " + args[0] + ".");
-    std::error_code error;
-    fs::copy_file(*file, args[1], fs::copy_options::overwrite_existing, error);
-    if (error)
-      return Fail("The message could not be written to " + args[1] + ": " + error.message() + ".");
-    return 0;
-  }
-
- private:
-  std::ostream& m_out;
-  std::ostream& m_err;
-  ComPtr<MapiSession> m_session;
-};
+  return host.Fail(Quoted(name) + " is not a command; see tamber-mailhost --help.", 2);
+}
 
 }  // namespace
 
-int RunMailHost(const std::vector<std::string>& argsIn, std::ostream& out, std::ostream& err) {
-  Host host(out, err);
+int RunMailHost(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   try {
-    std::vector<std::string> args = argsIn;
-    fs::path profile = DefaultProfileDir();
-    if (args.size() >= 2 && args[0] == "--profile") {
-      profile = args[1];
-      args.erase(args.begin(), args.begin() + 2);
-    }
-    if (args.empty()) {
-      err << kUsage;
-      return 2;
-    }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-      out << kUsage;
-      return 0;
-    }
-    std::string command = args[0];
-    args.erase(args.begin());
-    if (command == "create") {
-      std::u16string name = args.empty() ? u"Personal Folders" : Utf8ToUtf16(args[0]);
-      HRESULT hr = CreateMailProfile(profile, name);
-      if (hr == MAPI_E_COLLISION)
-        return host.Fail("There is a profile at " + profile.string() + " already.");
-      if (FAILED(hr))
-        return host.Fail("The profile at " + profile.string() + " could not be made.");
-      out << "Created the profile at " << profile.string() << "\n";
-      return 0;
-    }
-    using Handler = int (Host::*)(const std::vector<std::string>&);
-    const std::pair<const char*, Handler> commands[] = {
-        {"list", &Host::List}, {"import", &Host::Import}, {"mkdir", &Host::MakeFolder},
-        {"move", &Host::Move}, {"delete", &Host::Delete}, {"export", &Host::Export}};
-    for (const auto& [name, handler] : commands) {
-      if (command != name) continue;
-      if (int failed = host.Open(profile)) return failed;
-      return (host.*handler)(args);
-    }
-    return host.Fail("\"" + command + "\" is not a command; see tamber-mailhost --help.", 2);
+    return Dispatch(args, out, err);
   } catch (const std::exception& error) {
-    return host.Fail(std::string("The command stopped: ") + error.what() + ".");
+    err << "tamber-mailhost: The command stopped: " << TerminalText(error.what()) << ".\n";
+    return 1;
   }
 }
 
