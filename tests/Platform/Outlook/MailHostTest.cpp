@@ -258,7 +258,9 @@ TEST_F(MailHostTest, WrongCommandsFailWithASentence) {
       // Only regular files are imported: a FIFO or a device would block or never end.
       {{"--profile", p, "import", "Inbox", fifo.string()}, 1, "is not a regular file"},
       {{"--profile", p, "import", "Inbox", "/dev/zero"}, 1, "is not a regular file"},
-      {{"--profile", p, "import", "Inbox", root.path().string()}, 1, "is not a regular file"},
+      // A folder is taken as Internet mail (Maildirs and .eml or .mbox files inside).
+      {{"--profile", p, "import", "Inbox", root.path().string()}, 1,
+       "holds no Maildir, .eml or .mbox file"},
       {{"--profile", p, "import", "Inbox", other}, 1, "There is no file"},
   };
   for (const Case& c : cases) {
