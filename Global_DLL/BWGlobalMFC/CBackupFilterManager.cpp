@@ -264,12 +264,13 @@ int CBackupFilterManager::FilterFileWith(CString& path, BOOL bAppPath, BOOL bDou
     if (!in) return 0;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The zero-terminated 8-bit texts: each starts at a letter or digit (with a "$$" just before
-    // it, the start of a token) and ends at the next zero byte.
+    // it, the start of a token), or at a separator, with which paths begin here, and ends at the
+    // next zero byte.
     bool changed = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
       unsigned char c = static_cast<unsigned char>(bytes[i]);
-      if (!std::isalnum(c)) {
+      if (!std::isalnum(c) && c != '/' && c != '\\') {
         result += bytes[i++];
         continue;
       }
