@@ -37,6 +37,22 @@ HANDLE OpenForCrc(LPCWSTR path) {
 }  // namespace
 
 
+template <typename Feed>
+DWORD CCrc32Static::ReadBlocks(LPCWSTR path, DWORD& crc, Feed feed) {
+  crc = 0xFFFFFFFF;
+  DWORD result = 0;
+  HandleCloser file{OpenForCrc(path)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    result = GetLastError();
+  } else {
+    BYTE buffer[kBlock];
+    DWORD read = 0;
+    while (ReadFile(file.handle, buffer, kBlock, &read, nullptr) && read > 0) feed(buffer, read, crc);
+  }
+  crc = ~crc;
+  return result;
+}
+
 DWORD CCrc32Static::StringCrc32(LPCWSTR text, DWORD& crc) {
   crc = 0xFFFFFFFF;
   for (const char16_t* p = text; p != nullptr && *p != 0; ++p) {
@@ -47,41 +63,19 @@ DWORD CCrc32Static::StringCrc32(LPCWSTR text, DWORD& crc) {
 }
 
 DWORD CCrc32Static::FileCrc32Win32(LPCWSTR path, DWORD& crc) {
-  crc = 0xFFFFFFFF;
-  DWORD result = 0;
-  HandleCloser file{OpenForCrc(path)};
-  if (file.handle == INVALID_HANDLE_VALUE) {
-    result = GetLastError();
-  } else {
-    BYTE buffer[kBlock];
-    DWORD read = 0;
-    while (ReadFile(file.handle, buffer, kBlock, &read, nullptr) && read > 0) {
-      for (DWORD i = 0; i < read; ++i) CalcCrc32(buffer[i], crc);
-    }
-  }
-  crc = ~crc;
-  return result;
+  return ReadBlocks(path, crc, [](const BYTE* block, DWORD length, DWORD& value) {
+    for (DWORD i = 0; i < length; ++i) CalcCrc32(block[i], value);
+  });
 }
 
 DWORD CCrc32Static::FileCrc32Assembly(LPCWSTR path, DWORD& crc) {
-  crc = 0xFFFFFFFF;
-  DWORD result = 0;
-  HandleCloser file{OpenForCrc(path)};
-  if (file.handle == INVALID_HANDLE_VALUE) {
-    result = GetLastError();
-  } else {
-    BYTE buffer[kBlock];
-    DWORD read = 0;
-    while (ReadFile(file.handle, buffer, kBlock, &read, nullptr) && read > 0) {
-      DWORD value = crc;  // kept in a register for the block
-      for (const BYTE* p = buffer; p != buffer + read; ++p) {
-        value = (value >> 8) ^ s_arrdwCrc32Table[(value ^ *p) & 0xFF];
-      }
-      crc = value;
+  return ReadBlocks(path, crc, [](const BYTE* block, DWORD length, DWORD& value) {
+    DWORD local = value;  // kept in a register for the block
+    for (const BYTE* p = block; p != block + length; ++p) {
+      local = (local >> 8) ^ s_arrdwCrc32Table[(local ^ *p) & 0xFF];
     }
-  }
-  crc = ~crc;
-  return result;
+    value = local;
+  });
 }
 
 DWORD CCrc32Static::FileCrc32Filemap(LPCWSTR path, DWORD& crc) {

@@ -43,6 +43,11 @@ class CCrc32Static {
     crc = (crc >> 8) ^ s_arrdwCrc32Table[(crc ^ byte) & 0xFF];
   }
   static bool GetFileSizeQW(HANDLE file, LONGLONG& size);
+
+ private:
+  // Opens |path| and hands each block of 4096 bytes to |feed|; the error number of the open.
+  template <typename Feed>
+  static DWORD ReadBlocks(LPCWSTR path, DWORD& crc, Feed feed);
 };
 
 namespace BWGlobalMFC {
