@@ -45,8 +45,9 @@ int RunFileDialog(bool open, HWND owner, HINSTANCE instance, LPCWSTR filter, LPC
 
 void BWLauchIEBrowser(LPCWSTR url, int second, int third) {
   if (second == 0 && third != 0) {
-    WriteLogLine(u"BWGlobalFunc: the browser's automation object is not available; "
-                 u"opening the address with the shell");
+    WriteLogLine(
+        u"BWGlobalFunc: the browser's automation object is not available; "
+        u"opening the address with the shell");
   }
   ShellExecuteW(nullptr, u"open", url, nullptr, nullptr, SW_SHOWNORMAL);
 }
@@ -63,10 +64,10 @@ int BWBrowseForSaveFile(HWND owner, HINSTANCE instance, LPCWSTR filter, LPCWSTR 
 BOOL BWGetErrorMessage(LPWSTR out, DWORD error, DWORD outChars) {
   if (out == nullptr || outChars == 0) return FALSE;
   LPWSTR text = nullptr;
-  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT),
-                                reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_SYS_DEFAULT),
+      reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   if (length == 0 || text == nullptr) {
     out[0] = 0;
     return FALSE;

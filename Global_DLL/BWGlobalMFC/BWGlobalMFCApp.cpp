@@ -13,8 +13,8 @@ namespace {
 AFX_MODULE_STATE& LibraryState() {
   static AFX_MODULE_STATE state = [] {
     AFX_MODULE_STATE library(true);
-    library.m_hCurrentInstanceHandle = platform::ModuleOfAddress(
-        reinterpret_cast<const void*>(&BWGlobalMFCModuleState));
+    library.m_hCurrentInstanceHandle =
+        platform::ModuleOfAddress(reinterpret_cast<const void*>(&BWGlobalMFCModuleState));
     library.m_hCurrentResourceHandle = library.m_hCurrentInstanceHandle;
     return library;
   }();
@@ -31,7 +31,8 @@ class LibraryFrame {
     if (AfxInitExtensionModule(m_extension, LibraryState().m_hCurrentInstanceHandle)) {
       new CDynLinkLibrary(m_extension);  // owned by the chain until AfxTermExtensionModule
     } else {
-      LOGGER::CBWLog::Instance().WriteLine(u"BWGlobalFunc: the extension module did not initialise");
+      LOGGER::CBWLog::Instance().WriteLine(
+          u"BWGlobalFunc: the extension module did not initialise");
     }
     m_app->InitInstance();
   }

@@ -25,7 +25,8 @@ LONG CopyValues(HKEY source, HKEY target) {
     for (int tries = 0; tries < 3 && result == ERROR_MORE_DATA; ++tries) {
       DWORD nameSize = 262;
       DWORD dataSize = static_cast<DWORD>(data.size());
-      result = RegEnumValueW(source, index, name, &nameSize, nullptr, &type, data.data(), &dataSize);
+      result =
+          RegEnumValueW(source, index, name, &nameSize, nullptr, &type, data.data(), &dataSize);
       if (result == ERROR_MORE_DATA) data.resize(dataSize);
       if (result == ERROR_SUCCESS) data.resize(dataSize);
     }

@@ -13,11 +13,11 @@ namespace BWGlobalMFC {
 
 namespace {
 
-constexpr int kPrimes[] = {1,         2,         3,        7,        13,        31,       61,
-                           127,       251,       509,      1021,     2039,      4093,     8191,
-                           16381,     32749,     65521,    131071,   262139,    524287,   1048573,
-                           2097143,   4194301,   8388593,  16777213, 33554393,  67108859, 134217689,
-                           268435399, 536870909, 1073741789, 2147483647};
+constexpr int kPrimes[] = {
+    1,        2,        3,        7,         13,        31,        61,         127,
+    251,      509,      1021,     2039,      4093,      8191,      16381,      32749,
+    65521,    131071,   262139,   524287,    1048573,   2097143,   4194301,    8388593,
+    16777213, 33554393, 67108859, 134217689, 268435399, 536870909, 1073741789, 2147483647};
 
 BOOL ParseVersion(LPWSTR text, char16_t separator, DWORD& a, DWORD& b, DWORD& c) {
   if (text == nullptr) return FALSE;
@@ -40,7 +40,8 @@ BOOL ParseVersion(LPWSTR text, char16_t separator, DWORD& a, DWORD& b, DWORD& c)
 }
 
 bool IsEmailCharacter(char16_t c) {
-  bool asciiAlnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+  bool asciiAlnum =
+      (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
   bool letter = c >= 0x00C0 && c != 0x00D7 && c != 0x00F7;
   return asciiAlnum || letter || c == u'@' || c == u'-' || c == u'.' || c == u'_';
 }
@@ -57,13 +58,22 @@ CString GetMIMEType(LPCWSTR path, BOOL bFolder) {
     const char16_t* extension;
     const char16_t* type;
   };
-  static constexpr Known kKnown[] = {
-      {u"txt", u"Text Document"},  {u"htm", u"HTML Document"}, {u"html", u"HTML Document"},
-      {u"xml", u"XML Document"},   {u"msg", u"Outlook Item"},  {u"eml", u"E-mail Message"},
-      {u"zip", u"Compressed (zipped) Folder"},                 {u"pdf", u"PDF Document"},
-      {u"jpg", u"JPEG image"},     {u"jpeg", u"JPEG image"},   {u"png", u"PNG image"},
-      {u"gif", u"GIF image"},      {u"bmp", u"Bitmap image"},  {u"log", u"Text Document"},
-      {u"reg", u"Registration Entries"},                       {u"ini", u"Configuration settings"}};
+  static constexpr Known kKnown[] = {{u"txt", u"Text Document"},
+                                     {u"htm", u"HTML Document"},
+                                     {u"html", u"HTML Document"},
+                                     {u"xml", u"XML Document"},
+                                     {u"msg", u"Outlook Item"},
+                                     {u"eml", u"E-mail Message"},
+                                     {u"zip", u"Compressed (zipped) Folder"},
+                                     {u"pdf", u"PDF Document"},
+                                     {u"jpg", u"JPEG image"},
+                                     {u"jpeg", u"JPEG image"},
+                                     {u"png", u"PNG image"},
+                                     {u"gif", u"GIF image"},
+                                     {u"bmp", u"Bitmap image"},
+                                     {u"log", u"Text Document"},
+                                     {u"reg", u"Registration Entries"},
+                                     {u"ini", u"Configuration settings"}};
   for (const Known& known : kKnown) {
     if (extension.CompareNoCase(known.extension) == 0) return CString(known.type);
   }
@@ -124,13 +134,13 @@ int EstimatePasswordBits(LPCWSTR password) {
   double effectiveLength = 0;
   for (const char16_t* p = password; *p != 0; ++p) {
     char16_t c = *p;
-    Class kind = c < 32                 ? Control
-                 : c >= 65 && c <= 90   ? Upper
-                 : c >= 97 && c <= 122  ? Lower
-                 : c >= 48 && c <= 57   ? Digit
-                 : c >= 32 && c <= 47   ? Simple
-                 : c > 126              ? High
-                                        : Other;
+    Class kind = c < 32                ? Control
+                 : c >= 65 && c <= 90  ? Upper
+                 : c >= 97 && c <= 122 ? Lower
+                 : c >= 48 && c <= 57  ? Digit
+                 : c >= 32 && c <= 47  ? Simple
+                 : c > 126             ? High
+                                       : Other;
     seen[kind] = true;
     double weight = 1.0;
     if (p != password) {

@@ -83,13 +83,13 @@ constexpr TableRow kTable[] = {
 };
 
 constexpr const char16_t* kTextExtensions[] = {
-    u".reg", u".txt", u".log", u".c",   u".cpp", u".h",   u".bat", u".ini", u".html", u".xml",
-    u".java", u".jav", u".htm", u".asp", u".cgi", u".js", u".vbs", u".css", u".rc",  u".csv"};
+    u".reg",  u".txt", u".log", u".c",   u".cpp", u".h",  u".bat", u".ini", u".html", u".xml",
+    u".java", u".jav", u".htm", u".asp", u".cgi", u".js", u".vbs", u".css", u".rc",   u".csv"};
 
 // Writes |bytes| beside |path| and renames the new file over it.
 bool ReplaceFileWith(const CString& path, const std::string& bytes) {
-  CString temp = BWGlobalMFC::BW_MakeTempFile(CString(), CString(u".tmp"),
-                                              BWGlobalMFC::ParentFolder(path));
+  CString temp =
+      BWGlobalMFC::BW_MakeTempFile(CString(), CString(u".tmp"), BWGlobalMFC::ParentFolder(path));
   if (temp.IsEmpty()) return false;
   {
     std::ofstream out(platform::ToFsPath(temp.str()), std::ios::binary | std::ios::trunc);
@@ -197,9 +197,9 @@ BOOL CBackupFilterManager::Filter(CString& text, BOOL bAppPath, BOOL bDoubleBack
   }
   if (reverse) {
     for (int i = 0; i < m_arrShortPaths.GetSize(); ++i) {
-      replaced = text.Replace(Doubled(m_arrShortPaths[i], bDoubleBackslash),
-                              m_arrShortTokens[i]) > 0 ||
-                 replaced;
+      replaced =
+          text.Replace(Doubled(m_arrShortPaths[i], bDoubleBackslash), m_arrShortTokens[i]) > 0 ||
+          replaced;
     }
   }
   if (bAppPath) {

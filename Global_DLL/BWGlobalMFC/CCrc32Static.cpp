@@ -36,7 +36,6 @@ HANDLE OpenForCrc(LPCWSTR path) {
 
 }  // namespace
 
-
 template <typename Feed>
 DWORD CCrc32Static::ReadBlocks(LPCWSTR path, DWORD& crc, Feed feed) {
   crc = 0xFFFFFFFF;
@@ -47,7 +46,8 @@ DWORD CCrc32Static::ReadBlocks(LPCWSTR path, DWORD& crc, Feed feed) {
   } else {
     BYTE buffer[kBlock];
     DWORD read = 0;
-    while (ReadFile(file.handle, buffer, kBlock, &read, nullptr) && read > 0) feed(buffer, read, crc);
+    while (ReadFile(file.handle, buffer, kBlock, &read, nullptr) && read > 0)
+      feed(buffer, read, crc);
   }
   crc = ~crc;
   return result;
@@ -96,8 +96,8 @@ DWORD CCrc32Static::FileCrc32Filemap(LPCWSTR path, DWORD& crc) {
       for (ULONGLONG offset = 0; offset < static_cast<ULONGLONG>(size);) {
         std::size_t length = static_cast<std::size_t>(
             std::min<ULONGLONG>(static_cast<ULONGLONG>(size) - offset, kView));
-        void* view = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd,
-                            static_cast<off_t>(offset));
+        void* view =
+            ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(offset));
         if (view == MAP_FAILED) {
           result = platform::ErrnoToWinError(errno);
           break;
@@ -127,7 +127,5 @@ bool CCrc32Static::GetFileSizeQW(HANDLE file, LONGLONG& size) {
 }
 
 namespace BWGlobalMFC {
-DWORD BWGetCRC(LPCWSTR path, DWORD& crc) {
-  return CCrc32Static::FileCrc32Win32(path, crc);
-}
+DWORD BWGetCRC(LPCWSTR path, DWORD& crc) { return CCrc32Static::FileCrc32Win32(path, crc); }
 }  // namespace BWGlobalMFC

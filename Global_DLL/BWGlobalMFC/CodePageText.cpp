@@ -62,7 +62,8 @@ std::optional<std::u16string> DecodeCodePage(std::string_view bytes, UINT codePa
     char16_t buffer[1024];
     char* outPtr = reinterpret_cast<char*>(buffer);
     std::size_t outLeft = sizeof buffer;
-    std::size_t done = iconv(static_cast<iconv_t>(converter.get()), &in, &inLeft, &outPtr, &outLeft);
+    std::size_t done =
+        iconv(static_cast<iconv_t>(converter.get()), &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, (sizeof buffer - outLeft) / sizeof(char16_t));
     if (done != static_cast<std::size_t>(-1)) continue;
     if (errno == E2BIG) continue;
@@ -87,7 +88,8 @@ std::optional<std::string> EncodeCodePage(std::u16string_view text, UINT codePag
     char buffer[2048];
     char* outPtr = buffer;
     std::size_t outLeft = sizeof buffer;
-    std::size_t done = iconv(static_cast<iconv_t>(converter.get()), &in, &inLeft, &outPtr, &outLeft);
+    std::size_t done =
+        iconv(static_cast<iconv_t>(converter.get()), &in, &inLeft, &outPtr, &outLeft);
     out.append(buffer, sizeof buffer - outLeft);
     if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
     // A character the page cannot hold (or a lone surrogate): the default character.

@@ -115,7 +115,8 @@ std::optional<ValueStep> ValueLine(std::u16string_view line) {
       value = (value << 4) | static_cast<DWORD>(nibble);
     }
     step.type = REG_DWORD;
-    for (int shift = 0; shift < 32; shift += 8) step.data.push_back(static_cast<BYTE>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      step.data.push_back(static_cast<BYTE>(value >> shift));
     return step;
   }
   if (data.rfind(u"hex", 0) == 0) {
@@ -126,7 +127,8 @@ std::optional<ValueStep> ValueLine(std::u16string_view line) {
     if (!kind.empty()) {
       if (kind.size() < 3 || kind.front() != u'(' || kind.back() != u')') return std::nullopt;
       std::string number(kind.begin() + 1, kind.end() - 1);
-      if (number.empty() || number.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      if (number.empty() ||
+          number.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         return std::nullopt;
       }
       step.type = static_cast<DWORD>(std::stoul(number, nullptr, 16));
@@ -214,8 +216,8 @@ bool ApplyRegistryText(std::u16string_view text, std::string& problem) {
       std::size_t slash = name.find(u'\\');
       auto root = RootOf(name.substr(0, slash));
       if (!root) return bad();
-      steps.push_back(KeyStep{*root, slash == std::u16string::npos ? u"" : name.substr(slash + 1),
-                              remove});
+      steps.push_back(
+          KeyStep{*root, slash == std::u16string::npos ? u"" : name.substr(slash + 1), remove});
       keyOpen = !remove;
       continue;
     }

@@ -121,8 +121,8 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
   int whence = from == end ? SEEK_END : from == current ? SEEK_CUR : SEEK_SET;
   off_t position = ::lseek(m_fd, static_cast<off_t>(offset), whence);
   if (position < 0) {
-    CFileException::ThrowOsError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : platform::ErrnoToWinError(errno),
-                                 m_strFileName);
+    CFileException::ThrowOsError(
+        errno == EINVAL ? ERROR_NEGATIVE_SEEK : platform::ErrnoToWinError(errno), m_strFileName);
   }
   return static_cast<ULONGLONG>(position);
 }

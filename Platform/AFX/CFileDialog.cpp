@@ -10,7 +10,8 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR 
     : m_bOpenFileDialog(openFileDialog), m_file(520, 0), m_defaultExtension(defaultExtension) {
   if (fileName != nullptr) {
     std::u16string name(fileName);
-    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), m_file.size() - 1), m_file.begin());
+    std::copy_n(name.begin(), std::min<std::size_t>(name.size(), m_file.size() - 1),
+                m_file.begin());
   }
   if (filter != nullptr) {
     m_filter = filter;

@@ -49,7 +49,9 @@ void CFileFind::MarkLink(WIN32_FIND_DATAW& data) const {
   }
 }
 
-CString CFileFind::GetFileName() const { return m_hasCurrent ? CString(m_current.cFileName) : CString(); }
+CString CFileFind::GetFileName() const {
+  return m_hasCurrent ? CString(m_current.cFileName) : CString();
+}
 
 CString CFileFind::GetFilePath() const {
   if (!m_hasCurrent) return CString();

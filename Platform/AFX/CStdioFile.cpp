@@ -84,8 +84,9 @@ bool CStdioFile::ReadLineBytes(std::string& bytes, std::size_t maxBytes) {
     const char* start = m_readAhead.data() + m_readPos;
     std::size_t available = std::min(m_readAhead.size() - m_readPos, maxBytes - bytes.size());
     const void* newline = std::memchr(start, '\n', available);
-    std::size_t take =
-        newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1 : available;
+    std::size_t take = newline
+                           ? static_cast<std::size_t>(static_cast<const char*>(newline) - start) + 1
+                           : available;
     bytes.append(start, take);
     m_readPos += take;
     if (newline) break;

@@ -63,13 +63,13 @@ namespace platform {
 
 UINT DriveKindOf(std::string_view fileSystem, std::string_view source, const fs::path& mountPoint) {
   static constexpr std::string_view kPseudo[] = {
-      "proc",     "sysfs",     "cgroup",    "cgroup2",   "devpts",    "mqueue",
-      "securityfs", "debugfs", "tracefs",   "pstore",    "bpf",       "configfs",
-      "fusectl",  "hugetlbfs", "autofs",    "binfmt_misc", "nsfs",    "devtmpfs",
-      "efivarfs", "rpc_pipefs", "selinuxfs", "fuse.portal"};
+      "proc",       "sysfs",      "cgroup",    "cgroup2",     "devpts", "mqueue",
+      "securityfs", "debugfs",    "tracefs",   "pstore",      "bpf",    "configfs",
+      "fusectl",    "hugetlbfs",  "autofs",    "binfmt_misc", "nsfs",   "devtmpfs",
+      "efivarfs",   "rpc_pipefs", "selinuxfs", "fuse.portal"};
   static constexpr std::string_view kRemote[] = {
-      "nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph", "glusterfs", "davfs",
-      "fuse.sshfs", "fuse.gvfsd-fuse"};
+      "nfs", "nfs4", "cifs",      "smb3",  "smbfs",      "9p",
+      "afs", "ceph", "glusterfs", "davfs", "fuse.sshfs", "fuse.gvfsd-fuse"};
   auto in = [&](auto& list) {
     return std::find(std::begin(list), std::end(list), fileSystem) != std::end(list);
   };
@@ -112,8 +112,8 @@ std::optional<fs::path> MountRootOf(const fs::path& path) {
   fs::path normal = path.lexically_normal();
   std::optional<fs::path> best;
   for (const MountedDrive& drive : DrivesFromMountInfo(ReadMountInfo())) {
-    auto [end, ignored] = std::mismatch(drive.root.begin(), drive.root.end(), normal.begin(),
-                                        normal.end());
+    auto [end, ignored] =
+        std::mismatch(drive.root.begin(), drive.root.end(), normal.begin(), normal.end());
     if (end != drive.root.end() && !end->empty()) continue;
     if (!best || std::distance(drive.root.begin(), drive.root.end()) >
                      std::distance(best->begin(), best->end())) {
@@ -148,8 +148,7 @@ UINT GetDriveTypeW(LPCWSTR root) {
   if (root == nullptr) return DRIVE_NO_ROOT_DIR;
   fs::path wanted = platform::ToFsPath(root).lexically_normal();
   for (const platform::MountedDrive& drive : platform::DrivesFromMountInfo(ReadMountInfo())) {
-    if (drive.root.lexically_normal() == wanted ||
-        (drive.root / "").lexically_normal() == wanted) {
+    if (drive.root.lexically_normal() == wanted || (drive.root / "").lexically_normal() == wanted) {
       return drive.kind;
     }
   }

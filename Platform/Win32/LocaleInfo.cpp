@@ -41,8 +41,7 @@ std::optional<std::string> LocaleNameOf(LCID locale) {
 DateFormatHolder OpenFormat(const std::string& locale, UDateFormatStyle time,
                             UDateFormatStyle date) {
   UErrorCode status = U_ZERO_ERROR;
-  DateFormatHolder format(
-      udat_open(time, date, locale.c_str(), nullptr, 0, nullptr, 0, &status));
+  DateFormatHolder format(udat_open(time, date, locale.c_str(), nullptr, 0, nullptr, 0, &status));
   if (U_FAILURE(status)) return nullptr;
   return format;
 }

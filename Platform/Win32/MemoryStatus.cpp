@@ -28,7 +28,8 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
           : static_cast<DWORD>(100 - status->ullAvailPhys * 100 / status->ullTotalPhys);
   struct rlimit limit {};
   DWORDLONG space = 1ULL << 47;
-  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) space = limit.rlim_cur;
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    space = limit.rlim_cur;
   status->ullTotalVirtual = space;
   status->ullAvailVirtual = space;
   status->ullAvailExtendedVirtual = 0;

@@ -23,7 +23,8 @@ constexpr SystemText kTexts[] = {
     {ERROR_TOO_MANY_OPEN_FILES, u"The system cannot open the file."},
     {ERROR_ACCESS_DENIED, u"Access is denied."},
     {ERROR_INVALID_HANDLE, u"The handle is invalid."},
-    {ERROR_NOT_ENOUGH_MEMORY, u"Not enough memory resources are available to process this command."},
+    {ERROR_NOT_ENOUGH_MEMORY,
+     u"Not enough memory resources are available to process this command."},
     {ERROR_INVALID_DATA, u"The data is invalid."},
     {ERROR_OUTOFMEMORY, u"Not enough memory resources are available to complete this operation."},
     {ERROR_NOT_SAME_DEVICE, u"The system cannot move the file to a different disk drive."},
@@ -56,8 +57,9 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR buffer
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const auto* found = std::find_if(std::begin(kTexts), std::end(kTexts),
-                                   [&](const SystemText& entry) { return entry.error == messageId; });
+  const auto* found =
+      std::find_if(std::begin(kTexts), std::end(kTexts),
+                   [&](const SystemText& entry) { return entry.error == messageId; });
   if (found == std::end(kTexts)) {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;

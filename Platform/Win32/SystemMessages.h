@@ -14,7 +14,9 @@ inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 inline constexpr WORD LANG_NEUTRAL = 0x00;
 inline constexpr WORD SUBLANG_DEFAULT = 0x01;
 inline constexpr WORD SUBLANG_SYS_DEFAULT = 0x02;
-constexpr WORD MAKELANGID(WORD primary, WORD sub) { return static_cast<WORD>((sub << 10) | primary); }
+constexpr WORD MAKELANGID(WORD primary, WORD sub) {
+  return static_cast<WORD>((sub << 10) | primary);
+}
 
 using HLOCAL = void*;
 
@@ -22,7 +24,7 @@ using HLOCAL = void*;
 // system has no text for |messageId|, ERROR_INSUFFICIENT_BUFFER when |size| is too small. With
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, |buffer| is taken as an LPWSTR* that receives a block to free
 // with LocalFree.
-DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                     LPWSTR buffer, DWORD size, void* arguments);
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                     DWORD size, void* arguments);
 // Frees a block that FormatMessageW allocated; returns null.
 HLOCAL LocalFree(HLOCAL block);

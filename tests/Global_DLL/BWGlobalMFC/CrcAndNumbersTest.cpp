@@ -4,9 +4,9 @@
 
 #include <climits>
 
+#include "BWTestFiles.h"
 #include "Global_DLL/BWGlobalMFC/BWTextNumbers.h"
 #include "Global_DLL/BWGlobalMFC/CCrc32Static.h"
-#include "BWTestFiles.h"
 #include "tests/Support/TestRoot.h"
 
 using namespace BWGlobalMFC;
@@ -32,11 +32,13 @@ TEST(BWCrc32, KnownValuesInEveryVariant) {
     DWORD value = 0xFFFFFFFF;
     for (unsigned char c : big) {
       value ^= c;
-      for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
+      for (int bit = 0; bit < 8; ++bit)
+        value = (value & 1) ? (value >> 1) ^ 0xEDB88320u : value >> 1;
     }
     bigCrc = ~value;
   }
-  const Case cases[] = {{"check", "123456789", 0xCBF43926u}, {"empty", "", 0u}, {"big", big, bigCrc}};
+  const Case cases[] = {
+      {"check", "123456789", 0xCBF43926u}, {"empty", "", 0u}, {"big", big, bigCrc}};
   using Variant = DWORD (*)(LPCWSTR, DWORD&);
   const Variant variants[] = {&CCrc32Static::FileCrc32Win32, &CCrc32Static::FileCrc32Filemap,
                               &CCrc32Static::FileCrc32Assembly, &BWGetCRC};
@@ -64,17 +66,24 @@ TEST(BWTextNumbers, SizeTexts) {
     ULONGLONG bytes;
     const char16_t* text;
   };
-  const Case cases[] = {{5, u"5 Bytes"},           {1024, u"1024 Bytes"},
-                        {1536, u"1.50 KB"},        {1048576, u"1024.00 KB"},
-                        {1572864, u"1.50 MB"},     {0x40000000ULL, u"1024.00 MB"},
+  const Case cases[] = {{5, u"5 Bytes"},
+                        {1024, u"1024 Bytes"},
+                        {1536, u"1.50 KB"},
+                        {1048576, u"1024.00 KB"},
+                        {1572864, u"1.50 MB"},
+                        {0x40000000ULL, u"1024.00 MB"},
                         {0x180000000ULL, u"6.00 GB"}};
   for (const Case& c : cases) EXPECT_EQ(BWConvertSizeToSmartString(c.bytes), c.text) << c.bytes;
   struct Back {
     const char16_t* text;
     ULONGLONG bytes;
   };
-  const Back backs[] = {{u"  1.5 GB  ", 1610612736ULL}, {u"2mb", 2097152ULL}, {u"3 KB", 3072ULL},
-                        {u"10 bytes", 10ULL},           {u"1 Byte", 1ULL},    {u"42", 0ULL},
+  const Back backs[] = {{u"  1.5 GB  ", 1610612736ULL},
+                        {u"2mb", 2097152ULL},
+                        {u"3 KB", 3072ULL},
+                        {u"10 bytes", 10ULL},
+                        {u"1 Byte", 1ULL},
+                        {u"42", 0ULL},
                         {u"GB", 0ULL}};
   for (const Back& b : backs) {
     EXPECT_EQ(ConvertStringSizeToDWordLong(b.text), b.bytes) << CString(b.text).ToUtf8();
@@ -101,14 +110,22 @@ TEST(BWTextNumbers, EmailAddressSyntax) {
     bool valid;
   };
   const Case cases[] = {
-      {u"anna@example.de", true},     {u"first.last@mail.example.com", true},
-      {u"a_b-c@host.org", true},      {u"@example.com", false},
-      {u"anna@.example.com", false},  {u"anna@-example.com", false},
-      {u"anna..b@example.com", false}, {u"anna.@example.com", true},
-      {u"anna b@example.com", false}, {u"a@b.c", false},
-      {u"anna@example.c", false},     {u"anna@example", false},
-      {u"anna.example.com", false},   {u"anna@example.com.", false},
-      {u"anna@ex-.com", false},       {u"anna@example.com_", false},
+      {u"anna@example.de", true},
+      {u"first.last@mail.example.com", true},
+      {u"a_b-c@host.org", true},
+      {u"@example.com", false},
+      {u"anna@.example.com", false},
+      {u"anna@-example.com", false},
+      {u"anna..b@example.com", false},
+      {u"anna.@example.com", true},
+      {u"anna b@example.com", false},
+      {u"a@b.c", false},
+      {u"anna@example.c", false},
+      {u"anna@example", false},
+      {u"anna.example.com", false},
+      {u"anna@example.com.", false},
+      {u"anna@ex-.com", false},
+      {u"anna@example.com_", false},
       {u"a@b.cd", true},
   };
   for (const Case& c : cases) {
@@ -134,9 +151,13 @@ TEST(BWTextNumbers, TableSizesBuffersAndMemory) {
     BYTE extra;
     int prime;
   };
-  const Case cases[] = {{10, 0, 13},          {10, 50, 31},         {0, 0, 1},
-                        {2147483646, 0, 2147483647}, {INT_MAX, 0, 2147483647},
-                        {2000000000, 50, 2147483647}, {1073741789, 100, 2147483647}};
+  const Case cases[] = {{10, 0, 13},
+                        {10, 50, 31},
+                        {0, 0, 1},
+                        {2147483646, 0, 2147483647},
+                        {INT_MAX, 0, 2147483647},
+                        {2000000000, 50, 2147483647},
+                        {1073741789, 100, 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(Get_Prime(c.n, c.extra), c.prime) << c.n;
   EXPECT_EQ(AdjestBuffer_16_24_32(100), 192u);
   EXPECT_EQ(AdjestBuffer_16_24_32(96), 96u);

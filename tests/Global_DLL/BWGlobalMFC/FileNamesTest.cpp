@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "Global_DLL/BWGlobalMFC/BWFileNames.h"
 #include "BWTestFiles.h"
+#include "Global_DLL/BWGlobalMFC/BWFileNames.h"
 #include "tests/Support/TestRoot.h"
 
 using namespace BWGlobalMFC;

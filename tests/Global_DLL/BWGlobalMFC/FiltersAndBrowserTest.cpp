@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "BWTestFiles.h"
 #include "Global_DLL/BWGlobalMFC/BWBrowser.h"
 #include "Global_DLL/BWGlobalMFC/BWPaths.h"
 #include "Global_DLL/BWGlobalMFC/CBackupFilterManager.h"
-#include "BWTestFiles.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "tests/Support/TestRoot.h"
@@ -75,8 +75,10 @@ TEST(BWFilters, FilesAreReplacedWholeAndTextFilesComeOutAsAnsi) {
     const char16_t* text;
     int expected;
   };
-  const Case kinds[] = {{"a.INI", u"x", 1}, {"b.exe", u"x", 0}, {"noext", u"x", 0}, {"c.Reg", u"x", 1}};
-  for (const Case& c : kinds) EXPECT_EQ(CBackupFilterManager::IsFileAscII(CString::FromUtf8(c.name)), c.expected);
+  const Case kinds[] = {
+      {"a.INI", u"x", 1}, {"b.exe", u"x", 0}, {"noext", u"x", 0}, {"c.Reg", u"x", 1}};
+  for (const Case& c : kinds)
+    EXPECT_EQ(CBackupFilterManager::IsFileAscII(CString::FromUtf8(c.name)), c.expected);
 
   fs::path unicode = root.path() / "conf.txt";
   std::string bytes = "\xFF\xFE";

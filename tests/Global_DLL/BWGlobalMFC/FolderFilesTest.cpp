@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Global_DLL/BWGlobalMFC/BWFolderFiles.h"
 #include "BWTestFiles.h"
+#include "Global_DLL/BWGlobalMFC/BWFolderFiles.h"
 #include "tests/Support/TestRoot.h"
 
 using namespace BWGlobalMFC;

@@ -28,8 +28,8 @@ TEST(BWGlobalMFCConverters, BooleanTexts) {
     BOOL result;
     int out;
   };
-  const Case cases[] = {{u"TRUE", TRUE, 1},  {u"true", TRUE, 1},  {u"False", TRUE, 0},
-                        {u"yes", FALSE, 7},  {u"", FALSE, 7},     {u" TRUE", FALSE, 7}};
+  const Case cases[] = {{u"TRUE", TRUE, 1}, {u"true", TRUE, 1}, {u"False", TRUE, 0},
+                        {u"yes", FALSE, 7}, {u"", FALSE, 7},    {u" TRUE", FALSE, 7}};
   for (const Case& c : cases) {
     int out = 7;
     EXPECT_EQ(S_TO_BOOL(c.text, out), c.result) << CString(c.text).ToUtf8();

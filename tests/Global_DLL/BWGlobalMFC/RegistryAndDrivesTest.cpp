@@ -1,9 +1,9 @@
 // Registry files against the registry stand-in, key copies, and drive lists.
 #include <gtest/gtest.h>
 
+#include "BWTestFiles.h"
 #include "Global_DLL/BWGlobalMFC/BWRegistry.h"
 #include "Global_DLL/BWGlobalMFC/CBWDrivesInfo.h"
-#include "BWTestFiles.h"
 #include "Platform/Win32/Drives.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
@@ -29,7 +29,8 @@ std::u16string ReadString(HKEY root, const char16_t* key, const char16_t* name) 
   if (RegOpenKeyExW(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return u"<no key>";
   char16_t value[256] = {};
   DWORD size = sizeof value, type = 0;
-  LONG result = RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  LONG result =
+      RegQueryValueExW(opened, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   RegCloseKey(opened);
   return result == ERROR_SUCCESS ? std::u16string(value) : u"<no value>";
 }
@@ -75,8 +76,10 @@ TEST(BWRegistryFiles, ImportBothFormatsAndRewrite) {
   EXPECT_EQ(ReadString(HKEY_CURRENT_USER, kKey, u"Path"), u"C:\\Moved\\Data");
 
   fs::path old = root.path() / "v4.reg";
-  WriteBytes(old, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Brindlewick\\RegTest]\n"
-                  "\"Name\"=\"Gr\xC3\xBC\xC3\x9F" "e\"\n");
+  WriteBytes(old,
+             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Brindlewick\\RegTest]\n"
+             "\"Name\"=\"Gr\xC3\xBC\xC3\x9F"
+             "e\"\n");
   ASSERT_TRUE(BWRunRegistryFile(Text(old)));
   EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kKey, u"Name"), u"Grüße");
 }
@@ -86,7 +89,8 @@ TEST(BWRegistryFiles, DamagedFilesChangeNothing) {
   const char* files[] = {
       "not a registry file\n",
       "REGEDIT4\n\"Before\"=\"no key yet\"\n",
-      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Brindlewick\\RegTest]\n\"A\"=\"1\"\n\"B\"=dword:zz\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Brindlewick\\RegTest]\n\"A\"=\"1\"\n\"B\"=dword:"
+      "zz\n",
       "REGEDIT4\n[HKEY_NOWHERE\\X]\n",
   };
   for (const char* text : files) {
@@ -102,8 +106,9 @@ TEST(BWRegistryFiles, DamagedFilesChangeNothing) {
 TEST(BWRegistryFiles, CopyKeyWithinOneParentDoesNotCopyItself) {
   tamber::test::TestRoot root;
   fs::path file = root.path() / "tree.reg";
-  WriteBytes(file, "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tree\\Src]\n\"V\"=\"1\"\n"
-                   "[HKEY_CURRENT_USER\\Software\\Tree\\Src\\Child]\n\"W\"=dword:00000002\n");
+  WriteBytes(file,
+             "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tree\\Src]\n\"V\"=\"1\"\n"
+             "[HKEY_CURRENT_USER\\Software\\Tree\\Src\\Child]\n\"W\"=dword:00000002\n");
   ASSERT_TRUE(BWRunRegistryFile(Text(file)));
   HKEY tree = nullptr, source = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Tree", 0, KEY_ALL_ACCESS, &tree), 0);

@@ -1,8 +1,8 @@
 // UTF-16LE, UTF-8 and 8-bit code-page text files.
 #include <gtest/gtest.h>
 
-#include "Global_DLL/BWGlobalMFC/CStdioFileEx.h"
 #include "BWTestFiles.h"
+#include "Global_DLL/BWGlobalMFC/CStdioFileEx.h"
 #include "tests/Support/TestRoot.h"
 
 using namespace BWGlobalMFC;
@@ -59,8 +59,16 @@ TEST(BWTextFiles, EightBitLinesInTheirCodePage) {
     std::vector<std::u16string> lines;
   };
   const Case cases[] = {
-      {"cp1252", "Gr\xFC\xDF" "e \x80\r\nzwei\n", 1252, {u"Grüße €", u"zwei"}},
-      {"utf8", "Gr\xC3\xBC\xC3\x9F" "e\r\n\r\nende", 65001, {u"Grüße", u"", u"ende"}},
+      {"cp1252",
+       "Gr\xFC\xDF"
+       "e \x80\r\nzwei\n",
+       1252,
+       {u"Grüße €", u"zwei"}},
+      {"utf8",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\r\n\r\nende",
+       65001,
+       {u"Grüße", u"", u"ende"}},
       {"ansi", "a\rb\n", static_cast<UINT>(-1), {u"a\rb"}},
   };
   for (const Case& c : cases) {
@@ -94,7 +102,9 @@ TEST(BWTextFiles, EightBitOutputInACodePage) {
     out.SetCodePage(1252);
     out.WriteString(u"Grüße €\n日\n");
   }
-  EXPECT_EQ(ReadBytes(file), "Gr\xFC\xDF" "e \x80\r\n?\r\n");
+  EXPECT_EQ(ReadBytes(file),
+            "Gr\xFC\xDF"
+            "e \x80\r\n?\r\n");
   char bytes[16] = {};
   EXPECT_EQ(CStdioFileEx::GetMultiByteStringFromUnicodeString(u"é", bytes, 16, 1252), 1);
   char16_t units[16] = {};

@@ -114,7 +114,7 @@ TEST(AfxFiles, FindKnowsTheLastEntryAndMarksLinks) {
     EXPECT_EQ(finder.GetFilePath(), Text(folder) + u"\\" + finder.GetFileName());
   }
   EXPECT_EQ(seen, (std::vector<std::string>{". dots dir", ".. dots dir", "a.txt", "link dir link",
-                                           "sub dir"}));
+                                            "sub dir"}));
   EXPECT_FALSE(finder.FindNextFile());
   EXPECT_FALSE(finder.FindFile(Text(folder / "none" / "*.*")));
 }

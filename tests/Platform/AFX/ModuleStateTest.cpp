@@ -76,9 +76,8 @@ TEST(AfxModuleState, ResourceSearchTriesTheModuleThenEachExtensionLibrary) {
     BOOL found;
     const char16_t* text;
   };
-  const Case cases[] = {{7, TRUE, u"from the program"},
-                        {8, TRUE, u"only in the extension"},
-                        {9, FALSE, u""}};
+  const Case cases[] = {
+      {7, TRUE, u"from the program"}, {8, TRUE, u"only in the extension"}, {9, FALSE, u""}};
   for (const Case& c : cases) {
     CString text = u"stale";
     EXPECT_EQ(AfxLoadString(c.id, text), c.found) << c.id;
