@@ -32,9 +32,7 @@ int CBWDrivesInfo::EnumDrives() {
 }
 
 UINT CBWDrivesInfo::GetDriveTypeEx(const CString& path) {
+  // A relative path has no root (ToFsPath keeps it relative, a drive prefix such as "C:" aside).
   auto root = platform::MountRootOf(platform::ToFsPath(path.str()));
-  if (!root || path.IsEmpty() || (path[0] != u'/' && path[0] != u'\\' && path.Find(u':') != 1)) {
-    return 0;
-  }
-  return GetDriveTypeW(platform::FromFsPath(*root));
+  return root ? GetDriveTypeW(platform::FromFsPath(*root)) : 0;
 }
