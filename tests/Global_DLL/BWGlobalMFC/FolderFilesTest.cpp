@@ -112,6 +112,16 @@ TEST_F(FolderFiles, EmptyDirectoryResults) {
   EXPECT_FALSE(BWEmptyDirectory(Text(base / "missing"), FALSE, TRUE, FALSE));
 }
 
+TEST_F(FolderFiles, EmptyDirectoryReportsAReadOnlyFileItMayNotClear) {
+  fs::path folder = base / "kept";
+  WriteBytes(folder / "sub" / "locked.txt", "a");
+  fs::permissions(folder / "sub" / "locked.txt", fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_FALSE(BWEmptyDirectory(Text(folder), FALSE, TRUE, TRUE));
+  EXPECT_TRUE(fs::exists(folder / "sub" / "locked.txt"));
+  EXPECT_TRUE(BWEmptyDirectory(Text(folder), TRUE, TRUE, TRUE));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST_F(FolderFiles, EmptyDirectoryReportsAFileItCouldNotDelete) {
   if (::geteuid() == 0) GTEST_SKIP() << "root deletes from read-only folders";
   fs::path folder = base / "locked";
