@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3
+  libsqlite3-dev sqlite3 libicu-dev
   libzip-dev libgsf-1-dev libglib2.0-dev libxml2-dev libssl-dev zlib1g-dev libgmime-3.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-olefile libemail-outlook-message-perl libemail-address-perl

@@ -122,7 +122,7 @@ struct ShownMessageBox {
 };
 
 struct ShownPicker {
-  enum class Kind { SaveFile, Folder };
+  enum class Kind { SaveFile, Folder, OpenFile };
   Kind kind = Kind::SaveFile;
   std::u16string title;
   std::u16string initial;  // the file name or folder offered

@@ -1,0 +1,50 @@
+// Stands in for the Windows locale calls the programs make: GetUserDefaultLCID, GetKeyboardLayout
+// (its low word is the user's language) and GetLocaleInfoW for the date and time pictures, the
+// hour's leading zero, the abbreviated month names, the AM/PM designators, the locale's name and
+// its ANSI code page. The user's locale is the POSIX one of the environment (LC_ALL, then LC_TIME,
+// then LANG, read at every call); "C", "POSIX" or nothing means US English. Pictures and names come
+// from ICU's data for that locale, turned into the Windows picture letters ("yyyy", "MMM", "dd",
+// "h", "HH", "tt" ...). Not provided: calendars other than the Gregorian one, number and currency
+// formats, GetDateFormatW/GetTimeFormatW.
+#pragma once
+
+#include <string>
+
+#include "Platform/Win32/WinTypes.h"
+
+using LCID = DWORD;
+using LANGID = WORD;
+using LCTYPE = DWORD;
+using HKL = void*;
+
+inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+inline constexpr LCID LOCALE_EN_US = 0x0409;
+
+inline constexpr LCTYPE LOCALE_SSHORTDATE = 0x001F;
+inline constexpr LCTYPE LOCALE_SLONGDATE = 0x0020;
+inline constexpr LCTYPE LOCALE_ITLZERO = 0x0025;
+inline constexpr LCTYPE LOCALE_S1159 = 0x0028;
+inline constexpr LCTYPE LOCALE_S2359 = 0x0029;
+inline constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x0044;  // ... LOCALE_SABBREVMONTHNAME12 = 0x4F
+inline constexpr LCTYPE LOCALE_SNAME = 0x005C;
+inline constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;
+inline constexpr LCTYPE LOCALE_IDEFAULTANSICODEPAGE = 0x1004;
+
+LCID GetUserDefaultLCID();
+// The input language of the thread: its low word is the user's LCID here.
+HKL GetKeyboardLayout(DWORD threadId);
+// Copies the value (zero-terminated) and returns its length with the terminator; with |size| 0
+// returns the size needed. 0 with ERROR_INVALID_FLAGS for an unknown type, ERROR_INVALID_PARAMETER
+// for an unknown locale, ERROR_INSUFFICIENT_BUFFER for a buffer too small.
+int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size);
+
+namespace platform {
+
+// The ICU name ("de_DE") of the user's locale; "en_US" when none is set.
+std::string UserLocaleName();
+// An ICU locale pattern ("dd.MM.yy", "h:mm:ss\u202fa") in Windows picture letters; with
+// |fourDigitYear| a two-digit year becomes "yyyy", as Windows' short dates are.
+std::u16string IcuPatternToPicture(std::u16string_view pattern, bool fourDigitYear);
+
+}  // namespace platform

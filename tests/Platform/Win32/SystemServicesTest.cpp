@@ -1,0 +1,173 @@
+// Drives from the mount table, locale pictures and names, module names, memory, system messages
+// and the shell's open.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Platform/Win32/CString.h"
+#include "Platform/Win32/Drives.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/LocaleInfo.h"
+#include "Platform/Win32/MemoryStatus.h"
+#include "Platform/Win32/ModuleFiles.h"
+#include "Platform/Win32/ShellOpen.h"
+#include "Platform/Win32/SystemMessages.h"
+#include "Platform/Win32/WinError.h"
+
+namespace {
+
+class LocaleVariable {
+ public:
+  explicit LocaleVariable(const char* value) {
+    const char* old = std::getenv("LC_ALL");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    ::setenv("LC_ALL", value, 1);
+  }
+  ~LocaleVariable() {
+    if (m_had) {
+      ::setenv("LC_ALL", m_old.c_str(), 1);
+    } else {
+      ::unsetenv("LC_ALL");
+    }
+  }
+
+ private:
+  bool m_had = false;
+  std::string m_old;
+};
+
+std::u16string Info(LCTYPE type) {
+  char16_t buffer[128] = {};
+  return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 128) > 0 ? buffer : u"<none>";
+}
+
+}  // namespace
+
+TEST(LocaleInfo, IcuPatternsInWindowsLetters) {
+  struct Case {
+    const char16_t* pattern;
+    bool fourDigitYear;
+    const char16_t* picture;
+  };
+  const Case cases[] = {
+      {u"M/d/yy", true, u"M/d/yyyy"},
+      {u"dd.MM.yy", true, u"dd.MM.yyyy"},
+      {u"dd.MM.yy", false, u"dd.MM.yy"},
+      {u"EEEE, MMMM d, y", true, u"dddd, MMMM d, yyyy"},
+      {u"h:mm:ss\u202Fa", false, u"h:mm:ss tt"},
+      {u"HH:mm:ss", false, u"HH:mm:ss"},
+      {u"d 'de' MMMM 'de' y", true, u"d 'de' MMMM 'de' yyyy"},
+      {u"H:mm:ss zzzz", false, u"H:mm:ss "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::IcuPatternToPicture(c.pattern, c.fourDigitYear), c.picture)
+        << CString(c.pattern).ToUtf8();
+  }
+}
+
+TEST(LocaleInfo, TwoLocalesAndTheDefault) {
+  struct Case {
+    const char* locale;
+    LCID lcid;
+    const char16_t* shortDate;
+    const char16_t* time;
+    const char16_t* leadingZero;
+    const char16_t* am;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM"},
+      {"de_DE.UTF-8", 0x0407, u"dd.MM.yyyy", u"HH:mm:ss", u"1", u"AM"},
+      {"C", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM"},
+  };
+  for (const Case& c : cases) {
+    LocaleVariable locale(c.locale);
+    EXPECT_EQ(GetUserDefaultLCID(), c.lcid) << c.locale;
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(GetKeyboardLayout(0)) & 0xFFFF, c.lcid) << c.locale;
+    EXPECT_EQ(Info(LOCALE_SSHORTDATE), c.shortDate) << c.locale;
+    EXPECT_EQ(Info(LOCALE_STIMEFORMAT), c.time) << c.locale;
+    EXPECT_EQ(Info(LOCALE_ITLZERO), c.leadingZero) << c.locale;
+    EXPECT_EQ(Info(LOCALE_S1159), c.am) << c.locale;
+  }
+  LocaleVariable german("de_DE.UTF-8");
+  EXPECT_EQ(Info(LOCALE_SABBREVMONTHNAME1 + 2), u"Mär");
+  char16_t small[3] = {};
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, small, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, nullptr, 0), 11);
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, 0xFFFF, small, 3), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+}
+
+TEST(Drives, MountTableParsing) {
+  auto drives = platform::DrivesFromMountInfo(
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "2 1 0:5 / /proc rw - proc proc rw\n"
+      "3 1 8:2 / /data\\040disk rw shared:1 - xfs /dev/sda2 rw\n"
+      "4 1 0:9 / /data\\040disk rw - nfs4 srv:/x rw\n"
+      "5 1 0:7 / /dev/shm rw - tmpfs tmpfs rw\n"
+      "broken line\n");
+  ASSERT_EQ(drives.size(), 3u);
+  EXPECT_EQ(drives[0].root, "/");
+  EXPECT_EQ(drives[1].root, "/data disk");  // mounted over: the last mount counts
+  EXPECT_EQ(drives[1].kind, DRIVE_REMOTE);
+  EXPECT_EQ(drives[2].root, "/dev/shm");
+  EXPECT_EQ(drives[2].kind, DRIVE_RAMDISK);
+  struct Case {
+    const char* fileSystem;
+    const char* source;
+    const char* point;
+    UINT kind;
+  };
+  const Case cases[] = {{"ext4", "/dev/nvme0n1p2", "/", DRIVE_FIXED},
+                        {"overlay", "overlay", "/", DRIVE_FIXED},
+                        {"vfat", "/dev/sdb1", "/media/u/STICK", DRIVE_REMOVABLE},
+                        {"udf", "/dev/sr0", "/media/u/DVD", DRIVE_CDROM},
+                        {"cifs", "//srv/share", "/mnt/s", DRIVE_REMOTE},
+                        {"fuse.sshfs", "u@h:", "/home/u/h", DRIVE_REMOTE},
+                        {"sysfs", "sysfs", "/sys", DRIVE_UNKNOWN},
+                        {"fuse.portal", "portal", "/run/user/1/doc", DRIVE_UNKNOWN}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::DriveKindOf(c.fileSystem, c.source, c.point), c.kind) << c.fileSystem;
+  }
+}
+
+TEST(SystemServices, MessagesModulesMemoryAndTheShell) {
+  char16_t text[128] = {};
+  EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_ACCESS_DENIED, 0, text, 128,
+                           nullptr),
+            0u);
+  EXPECT_EQ(std::u16string(text), u"Access is denied.\r\n");
+  EXPECT_EQ(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 999999, 0, text, 128, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+
+  char16_t name[520] = {};
+  DWORD length = GetModuleFileNameW(nullptr, name, 520);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(CString(name).Right(19), u"/SystemServicesTest");
+  EXPECT_EQ(GetModuleFileNameW(platform::ModuleOfAddress(nullptr), name, 520), length);
+  char16_t shortBuffer[4] = {};
+  EXPECT_EQ(GetModuleFileNameW(nullptr, shortBuffer, 4), 4u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(shortBuffer[3], 0);
+  EXPECT_EQ(GetLongPathNameW(u"/no/such/path", name, 520), 0u);
+  EXPECT_EQ(GetLongPathNameW(u"/", name, 520), 1u);
+
+  MEMORYSTATUSEX memory{};
+  EXPECT_FALSE(GlobalMemoryStatusEx(&memory));
+  memory.dwLength = sizeof memory;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+  EXPECT_GT(memory.ullTotalPhys, 0u);
+  EXPECT_LE(memory.ullAvailPhys, memory.ullTotalPhys);
+
+  auto code = [](HINSTANCE result) { return static_cast<int>(reinterpret_cast<INT_PTR>(result)); };
+  EXPECT_EQ(code(ShellExecuteW(nullptr, u"print", u"x.txt", nullptr, nullptr, SW_SHOWNORMAL)),
+            SE_ERR_NOASSOC);
+  EXPECT_EQ(code(ShellExecuteW(nullptr, u"open", u"", nullptr, nullptr, SW_SHOWNORMAL)),
+            SE_ERR_NOASSOC);
+  ::setenv("TAMBER_OPENER", "/no/such/opener", 1);
+  EXPECT_EQ(code(ShellExecuteW(nullptr, nullptr, u"x.txt", nullptr, nullptr, SW_SHOWNORMAL)),
+            SE_ERR_FNF);
+  ::unsetenv("TAMBER_OPENER");
+}
