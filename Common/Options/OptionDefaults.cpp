@@ -56,11 +56,4 @@ bool IsWebAddress(const CString& text) {
          (text.Left(8).CompareNoCase(u"https://") == 0);
 }
 
-void ReadLinkGeneral(COptionReader& reader, CString& member) {
-  CString link;
-  if (reader.ReadText(u"m_strLinkGeneral", link)) {
-    member = IsWebAddress(link) ? link : DefaultLinkPage();
-  }
-}
-
 }  // namespace options_defaults

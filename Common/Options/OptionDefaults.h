@@ -20,11 +20,8 @@ ULONGLONG TodayEndAsCalendarFileTime();
 int CurrentLocalYear();
 // The maker's link page (a setting of the build; its path is "/linker/links.aspx").
 CString DefaultLinkPage();
-// True for an "http://" or "https://" address: only such a base is used for the web links.
+// True for an "http://" or "https://" address. m_strLinkGeneral is kept as the file gives it; a
+// link built from it is checked with this where it is opened.
 bool IsWebAddress(const CString& text);
-
-// Reads "m_strLinkGeneral" when present. The base goes into every web link the user opens, so a
-// text that is no web address gives the built-in link page instead.
-void ReadLinkGeneral(COptionReader& reader, CString& member);
 
 }  // namespace options_defaults

@@ -86,6 +86,6 @@ void COptionFields::ReadAccessOptions(COptionReader& reader) {
   reader.ReadBool(u"m_bUseAccessPassword", m_bUseAccessPassword);
   reader.ReadText(u"m_strAccessPassword", m_strAccessPassword);
   reader.ReadBool(u"m_bDataDeleted", m_bDataDeleted);
-  options_defaults::ReadLinkGeneral(reader, m_strLinkGeneral);
+  reader.ReadText(u"m_strLinkGeneral", m_strLinkGeneral);
   reader.ReadLong(u"m_lLinkSourceID", m_lLinkSourceID);
 }

@@ -267,15 +267,27 @@ int CSQL::SetVersion() {
 int CSQL::DBUpdate() {
   LOGGER::CBWFuncLog log(u"CSQL::DBUpdate");
   VERSIONING_INFO info;
-  const int nRet = GetVersioningInfo(&info);
+  int nRet = GetVersioningInfo(&info);
   if (nRet == TAMBER_SUCCESS && info.Version == TAMBER_DB_VERSION_200) {
-    // Index and version row together: an index without its row would make the next open try to
-    // create the index again and fail for ever.
-    CSQLSavepoint upgrade(m_DB, u"DBUpdate");
-    m_DB.execDML(u"CREATE INDEX MessageIDIndex ON TBWMessagesData(MessageID)");
-    const int nVersion = SetVersion();
-    if (nVersion != TAMBER_SUCCESS) return nVersion;
-    upgrade.Release();
+    try {
+      // Index and version row together: an index without its row would make the next open try
+      // the upgrade again. A "2.00" file that already has the index (made by another program, or
+      // by an upgrade whose row was lost) is upgraded all the same.
+      CSQLSavepoint upgrade(m_DB, u"DBUpdate");
+      m_DB.execDML(u"CREATE INDEX IF NOT EXISTS MessageIDIndex ON TBWMessagesData(MessageID)");
+      const int nVersion = SetVersion();
+      if (nVersion != TAMBER_SUCCESS) {
+        log.LogReturn(nVersion);
+        return nVersion;
+      }
+      upgrade.Release();
+    } catch (const CppSQLite3Exception& error) {
+      BWLOG_CONDITION(log, u"m_DB.execDML( CREATE INDEX ); -- exception",
+                      LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"Exception %d", error.errorCode());
+      nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
+                             u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
+    }
   }
   log.LogReturn(nRet);
   return nRet;

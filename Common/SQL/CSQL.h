@@ -20,6 +20,10 @@
 #include "Platform/Win32/WinTypes.h"
 
 // Date-keyed results run from the newest to the oldest key; equal keys keep insertion order.
+namespace LOGGER {
+class CBWFuncLog;
+}
+
 struct CNewestFirst {
   bool operator()(ULONGLONG a, ULONGLONG b) const {
     return static_cast<double>(a) > static_cast<double>(b);
@@ -69,8 +73,14 @@ class CSQL {
   BOOL IsInTransaction() const;
 
   // ---- writing
-  // The message row, its data row and its attachment rows; 1, -47, -48. When the data row
-  // fails, the message row is removed again and the last row id becomes -1.
+  // The message row, its data row and its attachment rows, stored whole or not at all: 1, -47,
+  // -48. Every step's result counts; the steps share a savepoint, so a failure at any of them
+  // leaves no row of this message, the estimate as it was and the last row id at -1.
+  // Inside a batch: when IsInTransaction() is still TRUE after a failure, the batch's earlier
+  // messages are intact and may be committed; when it is FALSE, SQLite has ended the whole
+  // transaction (a full file does so: -47 means "roll over and write the whole batch again into
+  // the next file", -48 that the volume or the file failed otherwise). Outside a batch the
+  // savepoint is the message's own transaction and 1 means committed.
   int AddMessage(const char16_t* pszSender, const char16_t* pszSenderMail,
                  const char16_t* pszMailTo, const char16_t* pszSubject,
                  const char16_t* pszBodySummary, ULONGLONG ullMessageDT,
@@ -122,9 +132,21 @@ class CSQL {
   static constexpr int kNoQuery = 11;
 
   // Makes |slot| hold the statement of |query|, compiling it when another one is held. The
-  // number is set only once the compilation succeeded, so a failed compilation is retried.
+  // number is set only once the compilation succeeded, so a failed compilation is retried. A
+  // failure to finalize the held statement is thrown, or logged under |swallowedFinalizeFailure|
+  // and passed over when that text is given; a failure to compile is thrown.
   void UseSlot(int& slotQuery, CppSQLite3Statement& slot, int query, const char16_t* sql,
-               bool swallowFinalizeError);
+               const char16_t* swallowedFinalizeFailure);
+  // As UseSlot, but a failure is logged under its own text and answered -48 instead of thrown.
+  int UseSlotOrFail(LOGGER::CBWFuncLog& log, int& slotQuery, CppSQLite3Statement& slot,
+                    int query, const char16_t* sql, const char16_t* finalizeFailure,
+                    const char16_t* compileFailure);
+  // Binds and runs the message insert held in the first slot: 1, -47, -48.
+  int InsertMessageRow(LOGGER::CBWFuncLog& log, const char16_t* pszSender,
+                       const char16_t* pszSenderMail, const char16_t* pszMailTo,
+                       const char16_t* pszSubject, const char16_t* pszBodySummary,
+                       ULONGLONG ullMessageDT, const char16_t* pszFolderPath, int nFlags,
+                       int nMessageSize, ULONGLONG ullEntryDT);
   void FinalizeSlots();
   int CloseAfterFailedOpen(int result);
   int ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags);

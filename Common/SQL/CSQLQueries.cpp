@@ -95,6 +95,9 @@ void LogCode(LOGGER::CBWFuncLog& log, const char16_t* condition, const CppSQLite
   log.LogFormat(u"Exception %d", error.errorCode());
 }
 
+constexpr const char16_t* kStatementFinalizeFailure = u" m_statement.finalize( ); -- exception";
+constexpr const char16_t* kCompileFailure = u" m_DB.compileStatement( ); -- exception";
+
 constexpr const char16_t* kCaughtDbException =
     u" catch( CppSQLite3Exception & Err...; -- exception";
 
@@ -152,7 +155,7 @@ int CSQL::GetMsgs(int nMax, ARCHIVED_MAIL_INFO* pInfos) {
     UseSlot(m_nStatementQuery, m_statement, kQueryMsgs,
             u"select MessageID, Sender, SenderMail, MailTo, Subject, MessageDT, EntryDT, "
             u"FolderPath, Flags from TBWMessages WHERE Deleted = 0;",
-            true);
+            u" m_statement.finalize( ); -- exception");
     ResetWhenDone done(m_statement);
     m_statement.reset();
     CppSQLite3Query query = m_statement.execQuery();
@@ -234,7 +237,7 @@ int CSQL::GetMsgData(LONGLONG lMessageID, ARCHIVED_MAIL_INFO* pInfo) {
     UseSlot(m_nStatementQuery, m_statement, kQueryMsgData,
             u"select Sender, SenderMail, MailTo, Subject, MessageDT, EntryDT, FolderPath, Flags "
             u"from TBWMessages where MessageID = ?",
-            true);
+            u" m_statement.finalize( ); -- exception");
     ResetWhenDone done(m_statement);
     m_statement.reset();
     m_statement.bind(1, static_cast<sqlite3_int64>(lMessageID));
@@ -248,13 +251,34 @@ int CSQL::GetMsgData(LONGLONG lMessageID, ARCHIVED_MAIL_INFO* pInfo) {
 }
 
 int CSQL::ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags) {
-  UseSlot(m_nStatementQuery, m_statement, query, sql, false);
+  UseSlot(m_nStatementQuery, m_statement, query, sql, nullptr);
   ResetWhenDone done(m_statement);
   m_statement.reset();
   m_statement.bind(1, static_cast<sqlite3_int64>(lMessageID));
   CppSQLite3Query rows = m_statement.execQuery();
   if (rows.eof()) return TAMBER_ERROR_NO_DATA;
   nFlags = ParseInt32(rows.fieldValue(u"Flags"));
+  return TAMBER_SUCCESS;
+}
+
+int CSQL::UseSlotOrFail(LOGGER::CBWFuncLog& log, int& slotQuery, CppSQLite3Statement& slot,
+                        int query, const char16_t* sql, const char16_t* finalizeFailure,
+                        const char16_t* compileFailure) {
+  if (slotQuery == query && slot.IsCompiled()) return TAMBER_SUCCESS;
+  const char16_t* failure = finalizeFailure;
+  try {
+    if (slotQuery != kNoQuery) {
+      slotQuery = kNoQuery;
+      slot.finalize();
+    }
+    failure = compileFailure;
+    slot = m_DB.compileStatement(sql);
+    slotQuery = query;
+  } catch (const CppSQLite3Exception& error) {
+    LogCode(log, failure, error);
+    log.LogReturn(TAMBER_ERROR_DB_EXCEPTION);
+    return TAMBER_ERROR_DB_EXCEPTION;
+  }
   return TAMBER_SUCCESS;
 }
 
@@ -269,8 +293,10 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
   const int nRet = ReadGuarded(log, kCaughtDbException, [&] {
     int result = 0;
     if (version.Version == TAMBER_DB_VERSION_1) {
-      UseSlot(m_nStatementQuery, m_statement, kQueryVersion1Data,
-              u"select Flags, MessageData from TBWMessages where MessageID = ?", false);
+      result = UseSlotOrFail(log, m_nStatementQuery, m_statement, kQueryVersion1Data,
+                             u"select Flags, MessageData from TBWMessages where MessageID = ?",
+                             kStatementFinalizeFailure, kCompileFailure);
+      if (result != TAMBER_SUCCESS) return result;
       ResetWhenDone done(m_statement);
       m_statement.reset();
       m_statement.bind(1, static_cast<sqlite3_int64>(lMessageID));
@@ -284,11 +310,17 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
       int flags = 0;
       // A failed flags read stops here: unpacking the data as raw bytes would hand out a
       // container (or encrypted bytes) as if it were the message.
-      result = ReadFlags(lMessageID, kQueryFlags,
-                         u"select Flags from TBWMessages where MessageID = ?", flags);
+      constexpr const char16_t* kFlagsSql = u"select Flags from TBWMessages where MessageID = ?";
+      result = UseSlotOrFail(log, m_nStatementQuery, m_statement, kQueryFlags, kFlagsSql,
+                             kStatementFinalizeFailure, kCompileFailure);
       if (result != TAMBER_SUCCESS) return result;
-      UseSlot(m_nMsgDataBinQuery, m_statementMsgDataBin, kQueryMessageData,
-              u"select MessageData from TBWMessagesData where MessageID = ?", false);
+      result = ReadFlags(lMessageID, kQueryFlags, kFlagsSql, flags);
+      if (result != TAMBER_SUCCESS) return result;
+      result = UseSlotOrFail(log, m_nMsgDataBinQuery, m_statementMsgDataBin, kQueryMessageData,
+                             u"select MessageData from TBWMessagesData where MessageID = ?",
+                             u" m_statementMsgDataBin.finalize( ); -- exception",
+                             u" m_DB.compileStatement_TBWMessagesData( ); -- exception");
+      if (result != TAMBER_SUCCESS) return result;
       ResetWhenDone done(m_statementMsgDataBin);
       m_statementMsgDataBin.reset();
       m_statementMsgDataBin.bind(1, static_cast<sqlite3_int64>(lMessageID));
@@ -316,7 +348,7 @@ int CSQL::GetConvertingMsgData(LONGLONG lMessageID, const char16_t* pszPassword,
             u"select Sender, SenderMail, MailTo, Subject, EntryDT, FolderPath, Flags, Deleted, "
             u"ModificationNumber, PasswordID, MessageSize, MessageData from TBWMessages where "
             u"MessageID = ?",
-            false);
+            nullptr);
     ResetWhenDone done(m_statement);
     m_statement.reset();
     m_statement.bind(1, static_cast<sqlite3_int64>(lMessageID));

@@ -1,5 +1,8 @@
 // CSQL: adding, deleting and marking messages; the statement slots.
 #include "Common/SQL/CSQL.h"
+
+#include <optional>
+
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/DbFailure.h"
 #include "Common/SQL/SQLSavepoint.h"
@@ -24,14 +27,16 @@ void LogCode(LOGGER::CBWFuncLog& log, const char16_t* condition, const CppSQLite
 }  // namespace
 
 void CSQL::UseSlot(int& slotQuery, CppSQLite3Statement& slot, int query, const char16_t* sql,
-                   bool swallowFinalizeError) {
+                   const char16_t* swallowedFinalizeFailure) {
   if (slotQuery == query && slot.IsCompiled()) return;
   if (slotQuery != kNoQuery) {
     slotQuery = kNoQuery;
     try {
       slot.finalize();
-    } catch (const CppSQLite3Exception&) {
-      if (!swallowFinalizeError) throw;
+    } catch (const CppSQLite3Exception& error) {
+      if (!swallowedFinalizeFailure) throw;
+      LOGGER::CBWFuncLog log(u"CSQL::UseSlot");
+      LogCode(log, swallowedFinalizeFailure, error);
     }
   }
   slot = m_DB.compileStatement(sql);
@@ -50,12 +55,67 @@ int CSQL::AddMessage(const char16_t* pszSender, const char16_t* pszSenderMail,
             u"INSERT INTO TBWMessages( Sender, SenderMail, MailTo, Subject, BodySummary, "
             u"MessageDT, EntryDT, FolderPath, Flags, MessageSize, Deleted, ModificationNumber "
             u")VALUES( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )",
-            true);
+            u" m_statement.finalize( ); -- exception");
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u" m_statement.compileStatement( ); -- exception", error);
     log.LogReturn(TAMBER_ERROR_DB_EXCEPTION);
     return TAMBER_ERROR_DB_EXCEPTION;
   }
+
+  // The message goes in whole or not at all: its three kinds of rows share a savepoint, which
+  // nests in the writer's batch transaction. When SQLite ends that transaction by itself (a full
+  // file), the savepoint goes with it and IsInTransaction() turns false: the result is the
+  // failure, never 1, so the writer learns that the batch's earlier messages are gone too.
+  const bool bInBatch = m_DB.isInTransaction();
+  const DWORD dwBytesBefore = m_dwBytesAdded;
+  std::optional<CSQLSavepoint> message;
+  int nRet = TAMBER_SUCCESS;
+  try {
+    message.emplace(m_DB, u"AddMessage");
+  } catch (const CppSQLite3Exception& error) {
+    LogCode(log, u"SAVEPOINT AddMessage; -- exception", error);
+    nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log, kFreeSpaceCondition);
+  }
+  if (nRet == TAMBER_SUCCESS) {
+    nRet = InsertMessageRow(log, pszSender, pszSenderMail, pszMailTo, pszSubject, pszBodySummary,
+                            ullMessageDT, pszFolderPath, nFlags, nMessageSize, ullEntryDT);
+  }
+  if (nRet == TAMBER_SUCCESS) {
+    m_lLastInsertedRowID = m_DB.lastRowId();
+    nRet = AddMessageData(m_lLastInsertedRowID, dwDataSize, pData);
+  }
+  if (nRet == TAMBER_SUCCESS && pAttachments && !pAttachments->empty()) {
+    nRet = AddAttachments(m_lLastInsertedRowID, *pAttachments);
+  }
+  if (nRet == TAMBER_SUCCESS) {
+    try {
+      message->Release();  // outside a batch this is the commit
+    } catch (const CppSQLite3Exception& error) {
+      LogCode(log, u"RELEASE AddMessage; -- exception", error);
+      nRet =
+          DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log, kFreeSpaceCondition);
+    }
+  }
+  if (nRet != TAMBER_SUCCESS) {
+    message.reset();  // rolls the message's rows back when SQLite has not already done so
+    m_lLastInsertedRowID = -1;
+    m_dwBytesAdded = dwBytesBefore;
+    if (bInBatch && !m_DB.isInTransaction()) {
+      BWLOG_CONDITION(log, u"if( FALSE == IsInTransaction( ) )", LOGGER::SEVERITY_FAILURE);
+      log.WriteLog(CString(u"The open transaction was rolled back: the whole batch is lost"));
+    }
+    log.LogReturn(nRet);
+    return nRet;
+  }
+  m_dwBytesAdded += 52;
+  return TAMBER_SUCCESS;
+}
+
+int CSQL::InsertMessageRow(LOGGER::CBWFuncLog& log, const char16_t* pszSender,
+                           const char16_t* pszSenderMail, const char16_t* pszMailTo,
+                           const char16_t* pszSubject, const char16_t* pszBodySummary,
+                           ULONGLONG ullMessageDT, const char16_t* pszFolderPath, int nFlags,
+                           int nMessageSize, ULONGLONG ullEntryDT) {
   try {
     m_statement.reset();
     m_statement.bind(1, pszSender);
@@ -74,23 +134,8 @@ int CSQL::AddMessage(const char16_t* pszSender, const char16_t* pszSenderMail,
     m_statement.execDML();
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u"m_statement.reset( ) - .bind - .execDML( ); -- exception", error);
-    const int nRet =
-        DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log, kFreeSpaceCondition);
-    log.LogReturn(nRet);
-    return nRet;
+    return DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log, kFreeSpaceCondition);
   }
-  m_lLastInsertedRowID = m_DB.lastRowId();
-
-  const int nData = AddMessageData(m_lLastInsertedRowID, dwDataSize, pData);
-  if (nData != TAMBER_SUCCESS) {
-    DeleteMessage(m_lLastInsertedRowID);
-    log.LogReturn(nData);
-    return nData;
-  }
-  if (pAttachments && !pAttachments->empty()) {
-    AddAttachments(m_lLastInsertedRowID, *pAttachments);
-  }
-  m_dwBytesAdded += 52;
   return TAMBER_SUCCESS;
 }
 
@@ -118,7 +163,8 @@ int CSQL::AddAttachments(LONGLONG lMessageID, const MAIL_ATTACHMENT_VECTOR& atta
   LOGGER::CBWFuncLog log(u"CSQL::AddAttachments");
   try {
     UseSlot(m_nAttachmentQuery, m_statementAttachment, kQueryAddAttachment,
-            u"INSERT INTO TBWAttachments( MessageID, Name, Size )VALUES( ?, ?, ? )", true);
+            u"INSERT INTO TBWAttachments( MessageID, Name, Size )VALUES( ?, ?, ? )",
+            u" m_statementAttachment.finalize( ); -- exception");
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u" m_statementAttachment.compileStatement( ); -- exception", error);
     return TAMBER_ERROR_DB_EXCEPTION;
@@ -154,7 +200,7 @@ int CSQL::DeleteMessage(LONGLONG lMessageID) {
     // the next message's. All three go, or none.
     CSQLSavepoint deletion(m_DB, u"DeleteMessage");
     UseSlot(m_nStatementQuery, m_statement, kQueryDeleteMessage,
-            u"delete from TBWMessages where MessageID = ?", true);
+            u"delete from TBWMessages where MessageID = ?", u" m_statement.finalize( ); -- exception");
     m_statement.reset();
     m_statement.bind(1, static_cast<sqlite3_int64>(lMessageID));
     m_statement.execDML();

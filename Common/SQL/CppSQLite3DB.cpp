@@ -9,6 +9,7 @@
 
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/PrivateFiles.h"
 
 namespace {
 
@@ -78,9 +79,12 @@ void CppSQLite3DB::open(const char16_t* szFile) {
   // other part of the system finds under the same path, not a name with backslashes in it. The
   // empty name (a temporary database) and ":memory:" are SQLite's own.
   const std::u16string_view name(szFile ? szFile : u"");
-  const CString path = name.empty() || name == u":memory:"
-                           ? CString(std::u16string(name))
-                           : platform::FromFsPath(platform::ToFsPath(name));
+  const bool bOnDisk = !name.empty() && name != u":memory:";
+  const CString path = bOnDisk ? platform::FromFsPath(platform::ToFsPath(name))
+                               : CString(std::u16string(name));
+  // Archive files and "conf" hold mail and keys: a new file is the owner's alone, and SQLite's
+  // journal files copy that mode. When this fails, SQLite's own open reports why.
+  if (bOnDisk) platform::CreatePrivateFileIfMissing(platform::ToFsPath(name));
   const int rc = sqlite3_open16(path.GetString(), &db);
   if (rc != SQLITE_OK) {
     const CppSQLite3Exception error(rc, db ? DatabaseMessage(db) : nullptr);

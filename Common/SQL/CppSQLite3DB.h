@@ -25,7 +25,7 @@ class CppSQLite3DB {
   CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
   virtual ~CppSQLite3DB();  // closes; a failed close stays inside
 
-  // Opens (or creates) the file and installs the process's busy handling. The path is
+  // Opens (or creates, mode 0600) the file and installs the process's busy handling. The path is
   // Windows-shaped as everywhere in the system ('\' or '/'; see platform::ToFsPath).
   void open(const char16_t* szFile);
   // Closes when open. While a statement is still compiled SQLite refuses (SQLITE_BUSY, thrown)

@@ -1,7 +1,8 @@
 // A named SAVEPOINT on a connection: inside the caller's open transaction it nests, outside one
 // it is a transaction of its own. Release() keeps the work (committing when it began the
 // transaction); destruction without a successful Release() rolls the work back, so a failure on
-// any path leaves nothing half-written. Never issues a second BEGIN.
+// any path leaves nothing half-written; should that undo itself fail, the whole transaction is
+// rolled back rather than keep half of the work. Never issues a second BEGIN.
 #pragma once
 
 #include "Common/SQL/CppSQLite3DB.h"

@@ -6,6 +6,7 @@ inline constexpr int TAMBER_SUCCESS = 1;
 inline constexpr int TAMBER_ERROR_WRITE_FILE = -6;
 inline constexpr int TAMBER_ERROR_DB_FULL = -47;
 inline constexpr int TAMBER_ERROR_DB_EXCEPTION = -48;
+inline constexpr int TAMBER_ERROR_EXCEPTION = -49;
 inline constexpr int TAMBER_ERROR_MODIFICATION_NUMBER = -50;
 inline constexpr int TAMBER_ERROR_WRONG_PASSWORD = -51;
 inline constexpr int TAMBER_ERROR_NO_DATA = -52;

@@ -86,6 +86,8 @@ class CUtility {
   static CString HexToText8(const char16_t* pszHex);
 
   // ---- encryption services (key strength 32 throughout the system)
+  // 1, or 0 for a key of more UTF-8 bytes than the strength (the engine is then not keyed: a
+  // long key must never stand for the empty one or for its own first bytes).
   static int InitEncryptionEngine(bw::CEncryption* pEngine, int nKeyStrength,
                                   const char16_t* pszKey);
   static BOOL EncryptBuffer(bw::CEncryption* pEngine, const BYTE* pIn, BYTE* pOut, DWORD dwLen);
@@ -97,8 +99,12 @@ class CUtility {
   // The reverse; FALSE, out unchanged, when the text does not decode to 32 bytes or the result is
   // not valid UTF-8. A wrong key gives a wrong text (TRUE): nothing can tell.
   static BOOL DecryptData(const char16_t* pszKey, const char16_t* pszEncrypted, CString& strOut);
+  // The 32-byte signature of the password at the strength: 1, or 0 (32 zero bytes written) for
+  // a password the strength cannot take whole, as InitEncryptionEngine.
   static int GetPasswordSignature(const char16_t* pszPassword, BYTE* pSignature32,
                                   int nKeyStrength);
+  // 1 when the password's signature equals the 32 bytes given; 0 otherwise and for a refused
+  // password.
   static int CheckPasswordSignature(const char16_t* pszPassword, const BYTE* pSignature32,
                                     int nKeyStrength);
 

@@ -15,20 +15,29 @@ namespace {
 
 constexpr int kBlock = 32;
 
-// The engine refuses a longer key and would then keep the empty one: refuse it here first.
-bool IsUsableKey(const char16_t* key) {
-  return platform::Utf16ToUtf8(key ? key : u"").size() <= static_cast<size_t>(kBlock);
+// Sets the engine's password and its parameters for the strength; false, the engine untouched
+// by the password, when the password has more UTF-8 bytes than the strength's key. The engine
+// would otherwise keep its previous key (for a new engine the empty password's) or key from the
+// password's first bytes only, and a long password would match a short one.
+bool KeyEngine(bw::CEncryption& engine, int nKeyStrength, const char16_t* pszKey) {
+  int keyData = 0, keyLength = 0, blockSize = 0;
+  bw::CEncryption::GetKeyStrengthData(nKeyStrength, keyData, keyLength, blockSize);
+  engine.SetMethod(0);
+  bw::CEncryption trial;
+  if (!trial.SetPassword(pszKey ? pszKey : u"") ||
+      trial.GetPasswordLength() > static_cast<unsigned int>(keyData)) {
+    return false;
+  }
+  engine.SetPassword(pszKey ? pszKey : u"");
+  engine.SetAESParams(keyData, keyLength, blockSize);
+  return true;
 }
 
 }  // namespace
 
 int CUtility::InitEncryptionEngine(bw::CEncryption* pEngine, int nKeyStrength,
                                    const char16_t* pszKey) {
-  int keyData = 0, keyLength = 0, blockSize = 0;
-  bw::CEncryption::GetKeyStrengthData(nKeyStrength, keyData, keyLength, blockSize);
-  pEngine->SetMethod(0);
-  pEngine->SetPassword(pszKey ? pszKey : u"");
-  pEngine->SetAESParams(keyData, keyLength, blockSize);
+  if (!KeyEngine(*pEngine, nKeyStrength, pszKey)) return 0;
   pEngine->ResetChain();
   return 1;
 }
@@ -52,10 +61,9 @@ BOOL CUtility::DecryptBuffer(bw::CEncryption* pEngine, const BYTE* pIn, BYTE* pO
 BOOL CUtility::EncryptData(const char16_t* pszKey, const char16_t* pszPlain, CString& strOut) {
   const std::string plain = platform::Utf16ToUtf8(pszPlain ? pszPlain : u"");
   if (plain.size() > static_cast<size_t>(kBlock)) return FALSE;  // never cut a passcode
-  if (!IsUsableKey(pszKey)) return FALSE;
   try {
     bw::CEncryption engine;
-    InitEncryptionEngine(&engine, 32, pszKey);
+    if (!InitEncryptionEngine(&engine, 32, pszKey)) return FALSE;
     std::array<BYTE, kBlock> block{};
     std::memcpy(block.data(), plain.data(), plain.size());
     std::array<BYTE, 2 * kBlock> encrypted{};
@@ -69,10 +77,10 @@ BOOL CUtility::EncryptData(const char16_t* pszKey, const char16_t* pszPlain, CSt
 
 BOOL CUtility::DecryptData(const char16_t* pszKey, const char16_t* pszEncrypted, CString& strOut) {
   LOGGER::CBWFuncLog log(u"CUtility::DecryptData");
-  if (!pszEncrypted || !IsUsableKey(pszKey)) return FALSE;
+  if (!pszEncrypted) return FALSE;
   try {
     bw::CEncryption engine;
-    InitEncryptionEngine(&engine, 32, pszKey);
+    if (!InitEncryptionEngine(&engine, 32, pszKey)) return FALSE;
     const int room = CXMLDocument::DecodeBase64(pszEncrypted, nullptr, 0);
     std::vector<BYTE> decoded(std::max(room, kBlock), 0);
     if (room <= 0 || CXMLDocument::DecodeBase64(pszEncrypted, decoded.data(), room) <= 0) {
@@ -93,11 +101,10 @@ BOOL CUtility::DecryptData(const char16_t* pszKey, const char16_t* pszEncrypted,
 int CUtility::GetPasswordSignature(const char16_t* pszPassword, BYTE* pSignature32,
                                    int nKeyStrength) {
   bw::CEncryption engine;
-  int keyData = 0, keyLength = 0, blockSize = 0;
-  bw::CEncryption::GetKeyStrengthData(nKeyStrength, keyData, keyLength, blockSize);
-  engine.SetMethod(0);
-  engine.SetPassword(pszPassword ? pszPassword : u"");
-  engine.SetAESParams(keyData, keyLength, blockSize);
+  if (!KeyEngine(engine, nKeyStrength, pszPassword)) {
+    std::memset(pSignature32, 0, 32);
+    return 0;
+  }
   engine.Signature(reinterpret_cast<char*>(pSignature32));
   return 1;
 }
@@ -105,6 +112,7 @@ int CUtility::GetPasswordSignature(const char16_t* pszPassword, BYTE* pSignature
 int CUtility::CheckPasswordSignature(const char16_t* pszPassword, const BYTE* pSignature32,
                                      int nKeyStrength) {
   std::array<BYTE, 32> signature{};
-  GetPasswordSignature(pszPassword, signature.data(), nKeyStrength);
+  // A refused password matches no signature, least of all the empty password's.
+  if (GetPasswordSignature(pszPassword, signature.data(), nKeyStrength) != 1) return 0;
   return std::memcmp(signature.data(), pSignature32, signature.size()) == 0 ? 1 : 0;
 }

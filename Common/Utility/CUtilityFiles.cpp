@@ -8,6 +8,7 @@
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -44,11 +45,10 @@ void CUtility::CreateDir(const char16_t* pszPath) {
     if (!IsSeparator(path[i]) || (i > 0 && path[i - 1] == u':')) continue;
     const CString prefix = path.Left(i);
     if (prefix.IsEmpty() || prefix == u"\\" || prefix == u"\\\\") continue;
-    std::error_code ec;
-    fs::create_directory(platform::ToFsPath(prefix.str()), ec);
+    platform::CreatePrivateFolder(platform::ToFsPath(prefix.str()));
   }
-  std::error_code ec;
-  if (!path.IsEmpty()) fs::create_directory(platform::ToFsPath(path.str()), ec);
+  // The folders made here hold archive files, keys and options: the owner's alone (0700).
+  if (!path.IsEmpty()) platform::CreatePrivateFolder(platform::ToFsPath(path.str()));
 }
 
 int CUtility::DeleteFolderContents(HWND /*hParent*/, const char16_t* pszFolder) {

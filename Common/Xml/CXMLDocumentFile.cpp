@@ -37,6 +37,11 @@ FileHandle CreateTempBeside(const std::filesystem::path& target, std::filesystem
     errno = 0;
     FileHandle file(std::fopen(tempPath.c_str(), "wbx"));
     if (file) {
+      // The documents written here are settings: a new file is the owner's alone. Set while the
+      // file is still empty, so nothing is ever readable by others.
+      std::error_code ec;
+      std::filesystem::permissions(
+          tempPath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
       error = 0;
       return file;
     }
@@ -154,10 +159,12 @@ bool CXMLDocument::WriteTextFile(const char16_t* path, std::u16string_view text,
   }
   std::error_code ec;
   if (ok) {
-    // Keep the permissions of the file being replaced.
+    // Keep the owner's permissions of the file being replaced (a read-only file stays so);
+    // others never get any.
     const auto status = std::filesystem::status(target, ec);
     if (!ec && std::filesystem::is_regular_file(status)) {
-      std::filesystem::permissions(tempPath, status.permissions(), ec);
+      std::filesystem::permissions(
+          tempPath, status.permissions() & std::filesystem::perms::owner_all, ec);
     }
     std::filesystem::rename(tempPath, target, ec);
     if (ec) {

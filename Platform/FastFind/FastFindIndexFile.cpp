@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace fastfind {
@@ -73,6 +74,9 @@ StatementHandle Prepare(sqlite3* db, std::string_view sql) {
 
 SqliteHandle OpenForWriting(const std::filesystem::path& file, bool fresh, Layout* layout) {
   if (file.empty()) return nullptr;
+  // The index holds the text of the mail: a new file is the owner's alone (its journal copies
+  // the mode).
+  platform::CreatePrivateFileIfMissing(file);
   SqliteHandle db = Open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db) return nullptr;
   // A rollback journal, not WAL: the index stays one file (plus a passing "-journal") that the

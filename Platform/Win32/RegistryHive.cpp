@@ -6,9 +6,9 @@
 #include <map>
 
 #include "Platform/Win32/CaseMapping.h"
+#include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/TextConversion.h"
-#include "Platform/Win32/UniqueFd.h"
 #include "Platform/Win32/WinError.h"
 
 namespace platform {
@@ -106,9 +106,7 @@ std::shared_ptr<RegistryHive> RegistryHive::Open(const std::filesystem::path& fi
   error = ERROR_CANTOPEN;
   if (!EnsurePrivateFolder(file.parent_path())) return nullptr;
   // Made here first so that SQLite (and its -wal and -shm files, which copy the mode) keep 0600.
-  UniqueFd created(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!created.valid()) return nullptr;
-  created.Reset();
+  if (!CreatePrivateFileIfMissing(file)) return nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace fs = std::filesystem;
@@ -156,6 +157,14 @@ void CZipArchive::Reset() {
   m_bFailed = false;
   m_info.reset();
   m_strArchivePath.Empty();
+  // A new archive that was never committed leaves nothing behind, not even its placeholder.
+  if (!m_placeholder.empty()) {
+    struct stat info {};
+    if (::lstat(m_placeholder.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+      ::unlink(m_placeholder.c_str());
+    }
+    m_placeholder.clear();
+  }
   // The password is not kept beyond the archive it was set for.
   std::fill(m_password.begin(), m_password.end(), '\0');
   m_password.clear();
@@ -177,11 +186,24 @@ bool CZipArchive::Open(const char16_t* szPathName, int iMode, ZIP_SIZE_TYPE uVol
     throw CZipException(CZipException::genericError, szPathName, "unsupported open");
   const std::string path = platform::ToFsPath(szPathName).string();
   const int flags = iMode == zipCreate ? (ZIP_CREATE | ZIP_TRUNCATE) : (ZIP_RDONLY | ZIP_CHECKCONS);
+  if (iMode == zipCreate) {
+    // Containers hold mail and options: libzip gives a new file 0666 less the umask and a
+    // replaced one the mode it had, so an empty owner-only file is put there first, and a file
+    // to be replaced loses what others may do with it.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (platform::CreatePrivateFileIfMissing(path)) m_placeholder = path;
+    } else if (S_ISREG(info.st_mode) && (info.st_mode & 077) != 0) {
+      ::chmod(path.c_str(), info.st_mode & 0700);
+    }
+  }
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), flags, &error);
-  if (!archive)
+  if (!archive) {
+    Reset();
     throw CZipException(IsOpenFailure(error) ? CZipException::fileError : CZipException::badZipFile,
                         szPathName, ZipErrorText(error));
+  }
   m_archive.reset(archive);
   m_bCreated = iMode == zipCreate;
   m_strArchivePath = szPathName;
@@ -248,6 +270,8 @@ bool CZipArchive::AddEntry(zip_source_t* source, const char16_t* lpszFileNameInZ
   zipengine::ZipSourceHandle owned(source);
   zip_t* archive = m_archive.get();
   std::string name = EntryNameUtf8(lpszFileNameInZip);
+  // A name that no extraction would accept is not written either.
+  if (LeavesFolder(fs::path(name))) return false;
   if (bDirectory && name.back() != '/') name += '/';
   const zip_int64_t added = bDirectory ? zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8)
                                        : zip_file_add(archive, name.c_str(), owned.get(),
@@ -459,7 +483,11 @@ void CZipArchive::Close(int iAfterException, bool /*bUpdateTimeStamp*/) {
     return;
   }
   zip_t* archive = m_archive.release();
-  if (zip_close(archive) != 0) {
+  // From here libzip owns the file: it replaces the placeholder, or removes it when the archive
+  // has no entry, and leaves it untouched when the commit fails.
+  const bool committed = zip_close(archive) == 0;
+  if (committed) m_placeholder.clear();
+  if (!committed) {
     const std::string text = zip_error_strerror(zip_get_error(archive));
     zip_discard(archive);
     const CString path = m_strArchivePath;

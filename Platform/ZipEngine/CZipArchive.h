@@ -67,7 +67,8 @@ class CZipArchive {
 
   // Adds one entry from a file (a folder gives a folder entry) or from the whole data of a memory
   // file. Level -1 is zlib's default level 6, 0 stores, 1..9 deflate at that level. False when
-  // the archive was not created by Open, the name is empty or the file cannot be read.
+  // the archive was not created by Open, the file cannot be read, or the name is empty, absolute
+  // or has a ".." step (extraction refuses such names, so they are never written).
   bool AddNewFile(const char16_t* lpszFilePath, const char16_t* lpszFileNameInZip,
                   int iComprLevel = -1, int iSmartLevel = 7, unsigned long nBufSize = 65536);
   bool AddNewFile(CZipMemFile& mf, const char16_t* lpszFileNameInZip, int iComprLevel = -1,
@@ -116,6 +117,7 @@ class CZipArchive {
   bool m_bCreated = false;
   bool m_bFailed = false;  // a call threw: Close abandons instead of committing
   CString m_strArchivePath;
+  std::string m_placeholder;  // the empty 0600 file a new archive on disk was opened over
   std::string m_password;  // UTF-8, as WinZip AES takes the password's bytes
   int m_iEncryptionMethod = encWinZipAes256;
   std::optional<CZipFileHeader> m_info;

@@ -1,5 +1,7 @@
 #include "Global_DLL/bw_encryption/src/CEncryption.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -48,7 +50,7 @@ CEncryption& CEncryption::operator=(const CEncryption& other) {
   return *this;
 }
 
-CEncryption::~CEncryption() = default;
+CEncryption::~CEncryption() { OPENSSL_cleanse(m_key, sizeof m_key); }
 
 IMethod& CEncryption::Engine() const {
   if (!m_pEngine->engine)
@@ -65,12 +67,21 @@ void CEncryption::SetMethod(int method) { m_iMethod = method; }
 
 bool CEncryption::SetPassword(const char16_t* password, bool /*unused*/) {
   if (password == nullptr) return false;
-  const std::string utf8 = platform::Utf16ToUtf8(password);
+  std::string utf8 = platform::Utf16ToUtf8(password);
   // A longer password must never turn into some other key (least of all the empty password's).
-  if (utf8.size() > kMaxPasswordBytes) return false;
-  std::memset(m_key, 0, sizeof m_key);
-  std::memcpy(m_key, utf8.data(), utf8.size());
-  return true;
+  const bool fits = utf8.size() <= kMaxPasswordBytes;
+  if (fits) {
+    std::memset(m_key, 0, sizeof m_key);
+    std::memcpy(m_key, utf8.data(), utf8.size());
+  }
+  OPENSSL_cleanse(utf8.data(), utf8.size());
+  return fits;
+}
+
+unsigned int CEncryption::GetPasswordLength() const {
+  // A password's UTF-8 form holds no zero byte (U+0000 ends the text), so its length is where
+  // the zero filling of the key field starts.
+  return static_cast<unsigned int>(std::find(m_key, m_key + sizeof m_key, 0) - m_key);
 }
 
 void CEncryption::GetKeyStrengthData(int strength, int& keyDataLength, int& keyLength,

@@ -28,7 +28,7 @@ class BW_ENCRYPTION_API CEncryption {
   // Copy method, key, last error text and strength, and share the source's engine.
   CEncryption(const CEncryption& other);
   CEncryption& operator=(const CEncryption& other);
-  virtual ~CEncryption();
+  virtual ~CEncryption();  // wipes the key field
 
   // Method 0, empty last error text.
   void SetDefault();
@@ -37,6 +37,10 @@ class BW_ENCRYPTION_API CEncryption {
   // than 32 bytes (or a null pointer) is refused: false, and the key stays as it was. The flag
   // has no effect. The new key reaches the engine with the next SetAESParams.
   bool SetPassword(const char16_t* password, bool unused = false);
+  // The UTF-8 bytes of the password the key was set from. The engine keys only from as many
+  // bytes as the strength: a longer password is refused by the services (it would match every
+  // password that shares those first bytes).
+  unsigned int GetPasswordLength() const;
   // 16, 24 or 32 give that value three times; anything else the defaults 32, 32 and 16.
   static void GetKeyStrengthData(int strength, int& keyDataLength, int& keyLength, int& blockSize);
   // Creates the engine if there is none and sets it up with the key, the zero initial chain, ECB
@@ -94,8 +98,9 @@ class BW_ENCRYPTION_API CEncryption {
   unsigned int WriteFileHeader(unsigned char* buffer, unsigned int length, long long size);
   // Writes the header at the start of the file; false with errno set when the write failed.
   bool WriteFileHeader(int file, long long size);
-  // Checks a 64-byte header and sets up the engine from the strength it records (a strength byte
-  // other than 0, 1, 2 keeps the current set-up); 0 accepted, 1 not a header, 2 wrong password.
+  // Checks a 64-byte header and sets up the engine from the strength it records; 0 accepted, 1 not
+  // a header (also a strength byte other than 0, 1, 2, which leaves the set-up as it was), 2 wrong
+  // password.
   // The size is set from the header also when 2 is returned.
   int UpdateEngineFromBuffer(unsigned char* buffer, unsigned int length, long long& size);
   // Reads the header from the start of the file: 1 when fewer than 64 bytes arrive. With

@@ -41,13 +41,13 @@ int CEncryption::UpdateEngineFromBuffer(unsigned char* buffer, unsigned int /*le
   for (int i = 7; i >= 0; --i) value = (value << 8) | buffer[kSizeOffset + i];
   size = static_cast<long long>(value);
   const int index = buffer[kStrengthOffset];
-  if (index <= 2) {
-    const int strength = 16 + 8 * index;
-    m_iKeyStrength = index;
-    m_iMethod = 0;
-    SetAESParams(strength, strength, strength);
-  }
-  if (GetBlockSize() == 0) return 1;  // no set-up to check the signature under
+  // Only 0, 1 and 2 are strengths of the format; checking a signature under whatever set-up came
+  // before would decrypt garbage.
+  if (index > 2) return 1;
+  const int strength = 16 + 8 * index;
+  m_iKeyStrength = index;
+  m_iMethod = 0;
+  SetAESParams(strength, strength, strength);
   char signature[32];
   Signature(signature);
   return std::memcmp(signature, buffer + kSignatureOffset, sizeof signature) == 0 ? 0 : 2;

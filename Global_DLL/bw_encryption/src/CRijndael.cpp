@@ -1,5 +1,7 @@
 #include "Global_DLL/bw_encryption/src/CRijndael.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -60,6 +62,13 @@ const auto* AsBytes(const char* p) { return reinterpret_cast<const unsigned char
 auto* AsBytes(char* p) { return reinterpret_cast<unsigned char*>(p); }
 
 }  // namespace
+
+CRijndael::~CRijndael() {
+  OPENSSL_cleanse(m_Ke, sizeof m_Ke);
+  OPENSSL_cleanse(m_Kd, sizeof m_Kd);
+  OPENSSL_cleanse(m_chain0, sizeof m_chain0);
+  OPENSSL_cleanse(m_chain, sizeof m_chain);
+}
 
 void CRijndael::SetupKey(const char* keyData, int keyDataLength, const char* chain, int keyLength,
                          int blockSize, int mode, int padding) {

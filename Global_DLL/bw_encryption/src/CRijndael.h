@@ -13,6 +13,8 @@ namespace bw {
 class CRijndael : public IMethod {
  public:
   CRijndael() = default;
+  // Wipes the round keys and chain blocks as well.
+  ~CRijndael() override;
 
   // Checks and installs the key, the initial chain and the modes. The key is `keyLength` bytes
   // taken by cycling through the `keyDataLength` bytes of `keyData`; `chain` must hold

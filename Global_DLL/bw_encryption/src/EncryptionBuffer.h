@@ -9,7 +9,8 @@
 namespace bw::encryption::buffer {
 
 // Keys the buffer engine (creating it on first use); 0, or 87 for a strength other than 16, 24,
-// 32 or a password of more than 32 UTF-8 bytes (the engine then keeps its previous key).
+// 32 or a password of more UTF-8 bytes than the strength (the engine then keeps its previous
+// set-up).
 BW_ENCRYPTION_API int initialize_encryption(int strength, std::u16string password);
 // Encrypts `length` bytes of `input` into `output`; 1 on success, 0 on failure. When `length`
 // is below `chunkSize` the data is zero-padded to a multiple of the strength; `input` is never

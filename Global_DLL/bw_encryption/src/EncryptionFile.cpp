@@ -41,8 +41,14 @@ DWORD BodyFailure() {
   return error != ERROR_SUCCESS ? error : ERROR_FILE_NOT_ENCRYPTED;
 }
 
-int HeaderFailure(int headerResult) {
-  return headerResult == 2 ? ERROR_INVALID_PASSWORD : ERROR_INVALID_DATA;
+// Reads and checks the header of `file` with the file engine: 0, 13 not a header of the format,
+// 87 a password longer than the file's strength (the engine would key from its first bytes only,
+// so it would open the file without being its password), 86 wrong password.
+int CheckedHeader(int file, long long& plainSize) {
+  const int header = g_engine->ReadFileHeader(file, plainSize, true);
+  if (header == 1) return ERROR_INVALID_DATA;
+  if (!PasswordFitsStrength(*g_engine, StrengthOf(*g_engine))) return ERROR_INVALID_PARAMETER;
+  return header == 2 ? ERROR_INVALID_PASSWORD : ERROR_SUCCESS;
 }
 
 // Writes what `write` produces into a target that appears only once complete.
@@ -90,6 +96,7 @@ int encrypt(const char16_t* source, const char16_t* target) {
   return Guarded([&]() -> int {
     if (!g_engine) return ERROR_INVALID_FUNCTION;
     if (source == nullptr || target == nullptr) return ERROR_INVALID_PARAMETER;
+    if (!PasswordFitsStrength(*g_engine, StrengthOf(*g_engine))) return ERROR_INVALID_PARAMETER;
     g_engine->ResetChain();
     posix::UniqueFd input;
     long long fileSize = 0;
@@ -109,8 +116,7 @@ int decrypt(const char16_t* source, const char16_t* target) {
     if (const DWORD error = OpenSource(source, input, fileSize)) return error;
     if (fileSize == 0) return ERROR_FILE_NOT_ENCRYPTED;
     long long plainSize = 0;
-    if (const int header = g_engine->ReadFileHeader(input.Get(), plainSize, true))
-      return HeaderFailure(header);
+    if (const int header = CheckedHeader(input.Get(), plainSize)) return header;
     // The body must be exactly the plaintext rounded up to the block: a truncated (or padded
     // out) file is not decrypted into something that merely looks complete.
     const long long body = fileSize - CEncryption::kHeaderSize;
@@ -125,15 +131,16 @@ int decrypt(const char16_t* source, const char16_t* target) {
 int check_password(const char16_t* path, const char16_t* password) {
   return Guarded([&]() -> int {
     if (path == nullptr || password == nullptr) return ERROR_INVALID_PARAMETER;
-    if (const int error = initialize_encryption(16, password)) return error;
+    // Keyed at the greatest strength first: the header's strength takes over, and only then is
+    // it known whether the password fits it.
+    if (const int error = initialize_encryption(32, password)) return error;
     g_engine->ResetChain();
     posix::UniqueFd input;
     long long fileSize = 0;
     if (const DWORD error = OpenSource(path, input, fileSize)) return error;
     if (fileSize == 0) return ERROR_FILE_NOT_ENCRYPTED;
     long long plainSize = 0;
-    const int header = g_engine->ReadFileHeader(input.Get(), plainSize, true);
-    return header == 0 ? ERROR_SUCCESS : HeaderFailure(header);
+    return CheckedHeader(input.Get(), plainSize);
   });
 }
 

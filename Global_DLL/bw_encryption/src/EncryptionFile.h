@@ -20,18 +20,21 @@ namespace bw::encryption::file {
 inline constexpr unsigned int kChunkSize = 57600;  // a multiple of 16, 24 and 32
 
 // Keys the file engine (creating it on first use) with a strength of 16, 24 or 32 bytes; 0, or 87
-// for another strength or a password of more than 32 UTF-8 bytes.
+// for another strength or a password of more UTF-8 bytes than the strength.
 BW_ENCRYPTION_API int initialize_encryption(int strength, std::u16string password);
 // Replaces the key of the file engine, at its current strength, for the following calls
 // (encrypt included). 0; 87 for a password of more than 32 UTF-8 bytes or before
 // initialize_encryption.
 BW_ENCRYPTION_API int password(std::u16string password);
-// Encrypts `source` into `target` at the engine's strength.
+// Encrypts `source` into `target` at the engine's strength; 87 when the password is longer than
+// that strength.
 BW_ENCRYPTION_API int encrypt(const char16_t* source, const char16_t* target);
-// Decrypts `source` into `target`, at the strength the header records. A wrong password (86) or
-// a bad header (13) is found before any target is created.
+// Decrypts `source` into `target`, at the strength the header records. A wrong password (86), a
+// password longer than that strength (87) or a bad header (13, also for a strength byte the
+// format does not define) is found before any target is created.
 BW_ENCRYPTION_API int decrypt(const char16_t* source, const char16_t* target);
-// Checks `password` against the header of the encrypted file `path`: 0, 86, 13, 6007 (empty).
+// Checks `password` against the header of the encrypted file `path`: 0, 86, 87 (longer than the
+// file's strength or than 32 bytes), 13, 6007 (empty).
 BW_ENCRYPTION_API int check_password(const char16_t* path, const char16_t* password);
 
 // Writes header and body for `size` bytes of the open `source` into the open `target` (POSIX

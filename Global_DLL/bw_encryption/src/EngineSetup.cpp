@@ -9,7 +9,11 @@ int InitializeEngine(std::unique_ptr<CEncryption>& engine, int strength,
   if (!engine) engine = std::make_unique<CEncryption>();
   if (strength != 16 && strength != 24 && strength != 32) return ERROR_INVALID_PARAMETER;
   engine->SetMethod(0);
-  if (!engine->SetPassword(password.c_str(), false)) return ERROR_INVALID_PARAMETER;
+  // Tried on a copy first, so that a refused password leaves the engine's key field alone too.
+  CEncryption trial;
+  if (!trial.SetPassword(password.c_str(), false) || !PasswordFitsStrength(trial, strength))
+    return ERROR_INVALID_PARAMETER;
+  engine->SetPassword(password.c_str(), false);
   engine->SetAESParams(strength, strength, strength);
   engine->ResetChain();
   return ERROR_SUCCESS;

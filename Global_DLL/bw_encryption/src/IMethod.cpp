@@ -1,9 +1,13 @@
 #include "Global_DLL/bw_encryption/src/IMethod.h"
 
+#include <openssl/crypto.h>
+
 #include <cstring>
 #include <stdexcept>
 
 namespace bw {
+
+IMethod::~IMethod() { OPENSSL_cleanse(m_key, sizeof m_key); }
 
 void IMethod::CheckInitialized() const {
   if (!m_bKeyInit)

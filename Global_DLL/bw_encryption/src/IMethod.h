@@ -13,7 +13,8 @@ class IMethod {
   enum Mode { ECB = 0, CBC = 1, CFB = 2 };
   enum Padding { ZEROES = 0, BLANKS = 1, PKCS7 = 2 };
 
-  virtual ~IMethod() = default;
+  // Wipes the key: engines must not leave key material in freed memory.
+  virtual ~IMethod();
 
   // Writes the 32-byte password signature of the current key and set-up into `out`.
   virtual void Signature(char* out) = 0;

@@ -41,8 +41,9 @@ int bwenc_file_encrypt(const char16_t* source, const char16_t* target, int stren
 int bwenc_file_decrypt(const char16_t* source, const char16_t* target, const char16_t* password) {
   return Guarded(ERROR_NOT_ENOUGH_MEMORY, [&] {
     if (password == nullptr) return static_cast<int>(ERROR_INVALID_PARAMETER);
-    // The header's strength takes over from this one.
-    if (const int error = file::initialize_encryption(16, password)) return error;
+    // The header's strength takes over from this one; keyed at the greatest, so that no password
+    // that fits the file's strength is refused before the header is read.
+    if (const int error = file::initialize_encryption(32, password)) return error;
     return file::decrypt(source, target);
   });
 }

@@ -258,29 +258,47 @@ TEST(COptionsFilesTest, FailedSavesReportFalseAndKeepThePreviousFiles) {
   EXPECT_TRUE(NoBwzFileLeft());
 }
 
-TEST(COptionsFilesTest, OnlyAWebAddressIsTakenAsTheLinkBase) {
+// The two files hold the archive location, the encrypted passcode and the access password:
+// new ones are the owner's alone, and a replaced one never keeps rights for others.
+TEST(COptionsFilesTest, SavedFilesAreTheOwnersAlone) {
+  TestRoot root;
+  namespace fs = std::filesystem;
+  const CString custom = PathIn(root, "cusoptions.xml");
+  const CString user = PathIn(root, "usroptions.vqx");
+  COptions options = MakeEditedOptions();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "new" : "replaced");
+    ASSERT_TRUE(options.SaveCustomOptions(custom));
+    ASSERT_TRUE(options.SaveUserOptions(user));
+    for (const CString& path : {custom, user}) {
+      EXPECT_EQ(fs::status(platform::ToFsPath(path.str())).permissions(),
+                fs::perms::owner_read | fs::perms::owner_write);
+      // The next round replaces files that someone opened to everybody.
+      fs::permissions(platform::ToFsPath(path.str()), fs::perms::owner_read |
+                                                          fs::perms::owner_write |
+                                                          fs::perms::group_read |
+                                                          fs::perms::others_read);
+    }
+  }
+}
+
+// The link base is kept as the file gives it (its scheme is checked where a link is opened).
+TEST(COptionsFilesTest, LinkBaseIsTakenAsStored) {
   TestRoot root;
   const CString user = PathIn(root, "usroptions.vqx");
-  struct Case {
-    const char* text;
-    bool taken;
-  } cases[] = {{"https://links.example.org/l.aspx", true},
-               {"HTTP://links.example.org/", true},
-               {"file:///etc/passwd", false},
-               {"javascript:alert(1)", false},
-               {"", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const char* text : {"https://links.example.org/l.aspx", "HTTP://links.example.org/",
+                           "file:///etc/passwd", "links.example.org/l.aspx", ""}) {
+    SCOPED_TRACE(text);
     // A container whose document carries the two link elements: write it from a document.
     const CString xmlPath = PathIn(root, "plain.xml");
     WriteFile(xmlPath, std::string("<?xml version=\"1.0\"?>\r\n<UserOptions>"
                                    "<m_strLinkGeneral Value=\"") +
-                           c.text + "\"/><m_lLinkSourceID Value=\"12abc\"/></UserOptions>");
+                           text + "\"/><m_lLinkSourceID Value=\"12abc\"/></UserOptions>");
     CZipArchiveWriteForTest(xmlPath, user);
     COptions loaded;
     ASSERT_TRUE(loaded.LoadUserOptions(user));
     EXPECT_EQ(loaded.GetLinkSourceID(), 12);
-    EXPECT_EQ(loaded.GetLinkGeneral() != COptions().GetLinkGeneral(), c.taken);
+    EXPECT_EQ(loaded.GetLinkGeneral(), CString::FromUtf8(text));
   }
 }
 

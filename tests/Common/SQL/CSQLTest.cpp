@@ -61,12 +61,14 @@ TEST_F(CSQLTest, VersionsUpgradeOnceKeepOldAndRefuseForeignFiles) {
   struct Case {
     const char* name;
     const char16_t* version;  // null: not an archive database
+    bool hasIndex;            // MessageIDIndex already there
     int result;
     int versionRows;
   };
-  for (const Case& c :
-       {Case{"v200", u"2.00", TAMBER_SUCCESS, 2}, Case{"v100", u"1.00", TAMBER_SUCCESS, 1},
-        Case{"foreign", nullptr, TAMBER_ERROR_DB_EXCEPTION, 0}}) {
+  for (const Case& c : {Case{"v200", u"2.00", false, TAMBER_SUCCESS, 2},
+                        Case{"v200 with index", u"2.00", true, TAMBER_SUCCESS, 2},
+                        Case{"v100", u"1.00", false, TAMBER_SUCCESS, 1},
+                        Case{"foreign", nullptr, false, TAMBER_ERROR_DB_EXCEPTION, 0}}) {
     SCOPED_TRACE(c.name);
     const CString path = PathIn(m_root.path(), c.name);
     {
@@ -79,6 +81,7 @@ TEST_F(CSQLTest, VersionsUpgradeOnceKeepOldAndRefuseForeignFiles) {
         raw.execDML(
             u"CREATE TABLE TBWMessagesData( RowID INTEGER PRIMARY KEY, MessageID "
             u"INTEGER,MessageData BLOB );");
+        if (c.hasIndex) raw.execDML(u"CREATE INDEX MessageIDIndex ON TBWMessagesData(MessageID)");
         CppSQLite3Statement s =
             raw.compileStatement(u"insert into TBWVersioning(Version) values(?)");
         s.bind(1, c.version);

@@ -89,4 +89,31 @@ TEST(CUtilityEncryption, SignatureSurvivesItsBase64FormAndTellsPasswordsApart) {
   EXPECT_EQ(CUtility::CheckPasswordSignature(u"secret", read.data(), 32), 0);
 }
 
+// The engine keys only from as many bytes as the strength: a longer password must neither get
+// the empty password's signature nor that of its own first bytes, and never match either.
+TEST(CUtilityEncryption, PasswordLongerThanTheKeyHasNoSignatureAndMatchesNone) {
+  const std::u16string forty(40, u'p');
+  struct Case {
+    int strength;
+    std::u16string tooLong;
+    std::u16string prefix;  // what the engine would have keyed from
+  };
+  for (const Case& c : {Case{32, forty, u""}, Case{32, forty, forty.substr(0, 32)},
+                        Case{32, std::u16string(17, u'\u00e9'), u""},
+                        Case{16, std::u16string(17, u'q'), std::u16string(16, u'q')},
+                        Case{24, std::u16string(25, u'q'), std::u16string(24, u'q')}}) {
+    SCOPED_TRACE(c.strength);
+    std::array<BYTE, 32> own{};
+    own.fill(0xAA);
+    EXPECT_EQ(CUtility::GetPasswordSignature(c.tooLong.c_str(), own.data(), c.strength), 0);
+    EXPECT_EQ(CUtility::CheckPasswordSignature(c.tooLong.c_str(), own.data(), c.strength), 0);
+    std::array<BYTE, 32> other{};
+    ASSERT_EQ(CUtility::GetPasswordSignature(c.prefix.c_str(), other.data(), c.strength), 1);
+    EXPECT_EQ(CUtility::CheckPasswordSignature(c.tooLong.c_str(), other.data(), c.strength), 0);
+    EXPECT_EQ(CUtility::CheckPasswordSignature(c.prefix.c_str(), other.data(), c.strength), 1);
+    bw::CEncryption engine;
+    EXPECT_EQ(CUtility::InitEncryptionEngine(&engine, c.strength, c.tooLong.c_str()), 0);
+  }
+}
+
 }  // namespace

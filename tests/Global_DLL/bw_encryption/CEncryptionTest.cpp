@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -217,18 +218,28 @@ TEST(CEncryptionTest, HeaderLayoutAndChecks) {
     }
   }
 
-  // An unknown strength byte keeps the reader's set-up and is checked under it.
+  // A strength byte the format does not define is no header: never checked (or decrypted) under
+  // whatever set-up the reader had, which it keeps.
   CEncryption writer16 = Keyed(u"pw", 16);
   writer16.WriteFileHeader(header, sizeof header, 7);
   header[7] = 3;
-  CEncryption reader = Keyed(u"pw", 16);
-  long long size = 0;
-  EXPECT_EQ(reader.UpdateEngineFromBuffer(header, 64, size), 0);
-  EXPECT_EQ(reader.GetBlockSize(), 16);
-  CEncryption reader24 = Keyed(u"pw", 24);
-  EXPECT_EQ(reader24.UpdateEngineFromBuffer(header, 64, size), 0);  // short key: sizes unseen
-  CEncryption wrong = Keyed(u"wrong", 16);
-  EXPECT_EQ(wrong.UpdateEngineFromBuffer(header, 64, size), 2);
+  for (const int strength : {16, 24}) {
+    SCOPED_TRACE(strength);
+    CEncryption reader = Keyed(u"pw", strength);
+    long long size = 0;
+    EXPECT_EQ(reader.UpdateEngineFromBuffer(header, 64, size), 1);
+    EXPECT_EQ(reader.GetBlockSize(), strength);
+  }
+}
+
+// A destroyed object leaves no password bytes in its key field.
+TEST(CEncryptionTest, DestroyedObjectLeavesNoKeyBytes) {
+  alignas(CEncryption) unsigned char storage[sizeof(CEncryption)];
+  auto* encryption = new (storage) CEncryption();
+  ASSERT_TRUE(encryption->SetPassword(std::u16string(32, u'K').c_str(), false));
+  ASSERT_TRUE(test::HasRun(storage, sizeof storage, 'K', 32));
+  encryption->~CEncryption();
+  EXPECT_FALSE(test::HasRun(storage, sizeof storage, 'K', 4));
 }
 
 }  // namespace

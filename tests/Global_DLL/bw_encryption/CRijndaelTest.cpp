@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,6 +252,18 @@ TEST_F(CRijndaelFileTest, RefusesSamePathForeignFileAndMissingInput) {
   EXPECT_FALSE(std::filesystem::exists(Path("out")));
   EXPECT_EQ(ThrownMessage([&] { engine.EncryptFile(Path("missing"), Path("out")); }),
             "FileCrypt ERROR: Cannot open File " + Path("missing") + "!");
+}
+
+// A freed engine leaves no key bytes behind: neither the key nor the round keys made from it.
+TEST(CRijndaelTest, DestroyedEngineLeavesNoKeyMaterial) {
+  alignas(CRijndael) unsigned char storage[sizeof(CRijndael)];
+  const std::vector<char> key(32, 'K');
+  auto* engine = new (storage) CRijndael();
+  engine->SetupKey(key.data(), 32, kZeroChain, 32, 32, IMethod::ECB, IMethod::ZEROES);
+  // The key, and the first round key (which is the key itself), are there while it lives.
+  ASSERT_TRUE(test::HasRun(storage, sizeof storage, 'K', 32));
+  engine->~CRijndael();
+  EXPECT_FALSE(test::HasRun(storage, sizeof storage, 'K', 4));
 }
 
 }  // namespace

@@ -50,7 +50,13 @@ TEST(EncryptionBufferTest, TooLongPasswordOrBadStrengthIsRefused) {
   ASSERT_EQ(buffer::encrypt(plain, 0, actual, 16), 1);
   EXPECT_EQ(test::ToHex(actual, 16), test::ToHex(expected, 16));
 
-  EXPECT_EQ(bwenc_buffer_initialize_encryption(16, std::string(32, 'a').c_str()), 0);
+  // As many bytes as the strength, never more: the engine keys only from that many.
+  EXPECT_EQ(bwenc_buffer_initialize_encryption(16, std::string(17, 'a').c_str()),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(bwenc_buffer_initialize_encryption(24, std::string(25, 'a').c_str()),
+            ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(bwenc_buffer_initialize_encryption(24, std::string(24, 'a').c_str()), 0);
+  EXPECT_EQ(bwenc_buffer_initialize_encryption(32, std::string(32, 'a').c_str()), 0);
   EXPECT_EQ(buffer::decrypt(plain, 0, actual, 0), 0);
   EXPECT_EQ(buffer::encrypt(plain, 0, actual, 15), 0);  // no padding asked for
 }

@@ -87,7 +87,7 @@ TEST_F(EncryptionFileTest, EncryptedFileHasHeaderAndPaddedBodyAndDecryptsBack) {
     for (int i = 7; i >= 0; --i) size = size << 8 | static_cast<unsigned char>(encrypted[8 + i]);
     EXPECT_EQ(size, c.size);
     EXPECT_EQ(Check("enc"), 0);
-    // Decryption starts at strength 16; the header's strength takes over.
+    // The header's strength takes over from the one decryption starts with.
     ASSERT_EQ(Decrypt("enc", "back"), 0);
     EXPECT_EQ(test::ReadFile(Path("back")), m_plain);
   }
@@ -148,6 +148,61 @@ TEST_F(EncryptionFileTest, ErrorsAreReportedWithoutLeavingATarget) {
     EXPECT_FALSE(fs::exists(Path("out"))) << c.what;
   }
   EXPECT_EQ(Names().size(), 9u);  // the files made above and no temporary left over
+}
+
+// The engine keys only from as many password bytes as the strength: a longer password would open
+// every file whose password shares those first bytes, so it is refused (87) at every strength.
+TEST_F(EncryptionFileTest, PasswordLongerThanTheStrengthIsRefused) {
+  Source(100);
+  const std::u16string sixteen(16, u'k'), seventeen = sixteen + u"x";
+  const std::u16string twentyFour(24, u'k'), twentyFive = twentyFour + u"x";
+  const std::u16string thirtyTwo(32, u'k'), thirtyThree = thirtyTwo + u"x";
+  const struct {
+    int strength;
+    const std::u16string& fits;
+    const std::u16string& tooLong;
+  } cases[] = {{16, sixteen, seventeen}, {24, twentyFour, twentyFive}, {32, thirtyTwo, thirtyThree}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.strength);
+    EXPECT_EQ(Encrypt("plain", "enc", c.strength, c.tooLong.c_str()), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(fs::exists(Path("enc")));
+    ASSERT_EQ(Encrypt("plain", "enc", c.strength, c.fits.c_str()), 0);
+    // The longer password shares every byte the key is made from: still not this password.
+    EXPECT_EQ(Check("enc", c.tooLong.c_str()), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Decrypt("enc", "back", c.tooLong.c_str()), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(fs::exists(Path("back")));
+    // A password that fits a greater strength than the file's is refused the same way.
+    if (c.strength < 32) {
+      ASSERT_EQ(file::initialize_encryption(32, c.tooLong), 0);
+      EXPECT_EQ(file::decrypt(U("enc").c_str(), U("back").c_str()), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(Check("enc", c.fits.c_str()), 0);
+    ASSERT_EQ(Decrypt("enc", "back", c.fits.c_str()), 0);
+    EXPECT_EQ(test::ReadFile(Path("back")), m_plain);
+    fs::remove(Path("enc"));
+    fs::remove(Path("back"));
+  }
+  // The file engine at 16 refuses a new password that does not fit before encrypting with it.
+  ASSERT_EQ(file::initialize_encryption(16, u"short"), 0);
+  ASSERT_EQ(file::password(seventeen), 0);  // it may still be meant for a file of strength 32
+  EXPECT_EQ(file::encrypt(U("plain").c_str(), U("enc").c_str()), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(fs::exists(Path("enc")));
+}
+
+// Only 0, 1 and 2 are strengths of the format: any other strength byte is no header of ours,
+// whatever set-up the engine had before.
+TEST_F(EncryptionFileTest, UndefinedStrengthByteIsNotAHeader) {
+  Source(100);
+  ASSERT_EQ(Encrypt("plain", "enc", 16), 0);
+  std::vector<char> encrypted = test::ReadFile(Path("enc"));
+  for (const int strengthByte : {3, 0x80, 0xFF}) {
+    SCOPED_TRACE(strengthByte);
+    encrypted[7] = static_cast<char>(strengthByte);
+    test::WriteFile(Path("odd"), encrypted);
+    EXPECT_EQ(Check("odd"), ERROR_INVALID_DATA);
+    EXPECT_EQ(Decrypt("odd", "back"), ERROR_INVALID_DATA);
+    EXPECT_FALSE(fs::exists(Path("back")));
+  }
 }
 
 TEST_F(EncryptionFileTest, NewPasswordTakesEffectForTheNextEncrypt) {

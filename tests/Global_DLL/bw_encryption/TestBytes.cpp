@@ -38,6 +38,16 @@ std::vector<char> Pattern(std::size_t n) {
   return bytes;
 }
 
+bool HasRun(const void* data, std::size_t size, unsigned char value, std::size_t run) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    length = bytes[i] == value ? length + 1 : 0;
+    if (length >= run) return true;
+  }
+  return false;
+}
+
 std::vector<char> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());

@@ -16,5 +16,7 @@ std::vector<char> Sequence(std::size_t n);
 std::vector<char> Pattern(std::size_t n);
 std::vector<char> ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::vector<char>& bytes);
+// True when |size| bytes at |data| hold |run| equal bytes |value| in a row.
+bool HasRun(const void* data, std::size_t size, unsigned char value, std::size_t run);
 
 }  // namespace bw::test

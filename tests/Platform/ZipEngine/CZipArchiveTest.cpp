@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+
+#include <zip.h>
 
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/TextConversion.h"
@@ -192,20 +195,92 @@ TEST(ZipErrors, OpenFailuresThrowAndCloseAfterAThrowAbandonsQuietly) {
   EXPECT_TRUE(fs::exists(zipPath));
 }
 
+// A container made elsewhere (by libzip itself here) whose one entry is called |name|.
+std::vector<BYTE> ForeignContainer(const char* name, const std::vector<BYTE>& data) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_t* entry = zip_source_buffer(archive, data.data(), data.size(), 0);
+  zip_file_add(archive, name, entry, ZIP_FL_ENC_UTF_8);
+  zip_close(archive);
+  std::vector<BYTE> bytes;
+  zip_stat_t stat;
+  if (zip_source_stat(buffer, &stat) == 0 && zip_source_open(buffer) == 0) {
+    bytes.resize(stat.size);
+    zip_source_read(buffer, bytes.data(), bytes.size());
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  zip_error_fini(&error);
+  return bytes;
+}
+
 TEST(ZipErrors, EntryNamesNeverLeaveTheTargetFolder) {
   tamber::test::TestRoot root;
   const std::vector<BYTE> data = RandomBytes(100);
-  std::vector<BYTE> container = MakeContainer(data, nullptr, u"..\\escape.txt");
-  CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
-  CZipArchive zip;
-  zip.Open(in, CZipArchive::zipOpen);
-  fs::create_directories(root.path() / "inner");
-  EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, Path16(root.path() / "inner"), true); }),
-            CZipException::badZipFile);
-  EXPECT_FALSE(fs::exists(root.path() / "escape.txt"));
-  // A name chosen by the caller is the caller's business.
-  EXPECT_TRUE(zip.ExtractFile(0, Path16(root.path() / "inner"), true, u"ok.txt"));
-  zip.Close(0, false);
+  struct Case {
+    const char16_t* name;
+    bool safe;
+  };
+  for (const Case& c : {Case{u"..\\escape.txt", false}, Case{u"../escape.txt", false},
+                        Case{u"a/../../escape.txt", false}, Case{u"/tmp/escape.txt", false},
+                        Case{u"\\escape.txt", false}, Case{u"a\\b..c.txt", true},
+                        Case{u"..name.txt", true}}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.name));
+    // Writing refuses what extracting would refuse.
+    CZipMemFile out;
+    CZipArchive writer;
+    writer.Open(out, CZipArchive::zipCreate);
+    CZipMemFile in(const_cast<BYTE*>(data.data()), static_cast<UINT>(data.size()), 0);
+    EXPECT_EQ(writer.AddNewFile(in, c.name), c.safe);
+    writer.Close(CZipArchive::afAbort);
+
+    // Another program's container with that name does not extract outside the folder.
+    std::string name = platform::Utf16ToUtf8(c.name);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::vector<BYTE> container = ForeignContainer(name.c_str(), data);
+    ASSERT_FALSE(container.empty());
+    CZipMemFile source(container.data(), static_cast<UINT>(container.size()), 0);
+    CZipArchive zip;
+    zip.Open(source, CZipArchive::zipOpen);
+    const fs::path inner = root.path() / "inner";
+    fs::create_directories(inner);
+    EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, Path16(inner), true); }),
+              c.safe ? CZipException::noError : CZipException::badZipFile);
+    EXPECT_FALSE(fs::exists(root.path() / "escape.txt"));
+    // A name chosen by the caller is the caller's business.
+    EXPECT_TRUE(zip.ExtractFile(0, Path16(inner), true, u"ok.txt"));
+    zip.Close(0, false);
+    fs::remove_all(inner);
+  }
+}
+
+// New containers on disk are the owner's alone, and one abandoned before its commit leaves no
+// file behind.
+TEST(ZipFiles, NewArchiveFilesAreTheOwnersAloneAndAbandonedOnesLeaveNothing) {
+  tamber::test::TestRoot root;
+  const fs::path path = root.path() / "new.zip";
+  CZipMemFile data(1024);
+  data.Write("hello world, hello world", 24);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "new" : "replaced");
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(Path16(path), CZipArchive::zipCreate, 0));
+    ASSERT_TRUE(zip.AddNewFile(data, u"a.txt"));
+    zip.Close();
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+  }
+  const fs::path abandoned = root.path() / "abandoned.zip";
+  for (int afterException : {CZipArchive::afAbort, CZipArchive::afAfterException}) {
+    CZipArchive zip;
+    ASSERT_TRUE(zip.Open(Path16(abandoned), CZipArchive::zipCreate, 0));
+    ASSERT_TRUE(zip.AddNewFile(data, u"a.txt"));
+    zip.Close(afterException);
+    EXPECT_FALSE(fs::exists(abandoned));
+  }
 }
 
 }  // namespace
