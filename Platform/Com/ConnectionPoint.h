@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -54,5 +55,11 @@ class ConnectionPointList {
   std::map<DWORD, IDispatch*> m_sinks;  // each holds one reference
   DWORD m_nextCookie = 1;
 };
+
+// A connection-point container for one event interface over |sinks| (a tear-off: it holds
+// |owner| alive, and answers QueryInterface for IUnknown and IConnectionPointContainer only).
+// The stand-in objects return it from their QueryInterface for IID_IConnectionPointContainer.
+IConnectionPointContainer* MakeConnectionPointContainer(IUnknown* owner, const IID& eventInterface,
+                                                        std::shared_ptr<ConnectionPointList> sinks);
 
 }  // namespace platform

@@ -8,27 +8,25 @@
 #include <functional>
 
 #include "Platform/Com/ConnectionPoint.h"
-#include "Platform/Com/Unknown.h"
+#include "Platform/Com/DispatchObject.h"
 
 namespace platform {
 
-class DispEventSink final : public ComObject<IDispatch> {
+class DispEventSink final : public DispatchObject<IDispatch> {
  public:
   static constexpr DWORD kNotAdvised = 0xFEFEFEFE;
   // Answers the event with the arguments as Automation passes them (last argument first).
   using Handler = std::function<HRESULT(DISPID id, DISPPARAMS* params)>;
 
   DispEventSink(const IID& eventInterface, Handler handler);
+  ~DispEventSink() override;
 
   HRESULT DispEventAdvise(IUnknown* source);
-  // Unadvises from the source of the last advice (when given null) and sets the cookie back.
+  // Unadvises from |source| and sets the cookie back to kNotAdvised, whatever the source answers.
   HRESULT DispEventUnadvise(IUnknown* source);
   DWORD Cookie() const { return m_dwEventCookie; }
   void SetCookie(DWORD cookie) { m_dwEventCookie = cookie; }
 
-  HRESULT GetTypeInfoCount(UINT* count) override;
-  HRESULT GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
   HRESULT Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* exception, UINT* argumentError) override;
 
