@@ -9,6 +9,7 @@ PACKAGES=(
   libzip-dev libgsf-1-dev libxml2-dev libssl-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-olefile libemail-outlook-message-perl libemail-address-perl
+  7zip
 )
 
 missing=()
