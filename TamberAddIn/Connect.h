@@ -162,9 +162,24 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [message reading]
   int ReadMessage(IMessage* pMessage, const char16_t* pszArchiveGUID, const char16_t* pszFolderPath,
                   IMAPIFolder* pMapiFolder);
+  // Stamps the open message with the archive identifier and captures it; a message whose stamp
+  // cannot be set is not captured (0), so it is never written without the stamp that keeps the
+  // next run from taking it again.
+  int CaptureAndStamp(IMessage* pMessage, const char16_t* pszArchiveGUID,
+                      const char16_t* pszFolderPath);
 
   // [message capture]
   int AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszFolderPath);
+  // The attachment entries of the message, each counted into the batch estimate as it is read.
+  HRESULT ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR& attachments);
+  // The body text through the object model; the plain body when the HTML body cannot be read.
+  // Throws _com_error when the object model cannot resolve the item.
+  CString ReadMessageBody(IMessage* pMessage, const CString& strEntryID);
+  // The run's stop condition, polled by capture once a message is saved.
+  BOOL CaptureStopRequested() const;
+  // Messages of this session whose HTML body could not be read and that were archived with
+  // their plain body.
+  int m_nUnreadableHTMLBodies = 0;
 
   // [captured-message record]
   // Frees every record's block and message reference and empties the batch; 1.

@@ -38,3 +38,11 @@ struct MAIL_INFO {
 };
 
 using MAIL_INFO_VECTOR = std::vector<MAIL_INFO>;
+
+// What one attachment entry adds to the batch estimate (CConnect::m_dwMailsVectorSize).
+DWORD AttachmentEstimate(const MAIL_ATTACHMENT& attachment);
+// What the record itself adds to the batch estimate: its texts, its data and its fixed parts,
+// without the attachment entries, which capture counts as it reads them.
+DWORD RecordEstimate(const MAIL_INFO& record);
+// Frees the record's data block and drops its message reference (the batch's record only).
+void ReleaseRecordResources(MAIL_INFO& record);
