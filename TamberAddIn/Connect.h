@@ -39,6 +39,7 @@
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 #include "Platform/Win32/WinUser.h"
+#include "TamberAddIn/ActiveRun.h"
 #include "TamberAddIn/FolderSets.h"
 #include "TamberAddIn/MailInfo.h"
 #include "TamberAddIn/SecurityOptions.h"
@@ -149,15 +150,45 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The manual start (Archive Now, sink 2).
   void OnClickArchiveNow(IDispatch* Ctrl, VARIANT_BOOL* CancelDefault);
   void StartArchiving();
+  // Ends the active run's flags when its thread is done: the stop flag of its kind cleared, an
+  // Archive Now mode (2) back to automatic (1) unless Pause or Auto Archive changed it meanwhile.
+  void EndActiveRun();
+  // The Status button's state, set on the user-interface thread: from another thread the change
+  // is posted to the hidden window (WM_RUN_STATUS), since the command bars belong to that thread.
+  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_READY = 1, RUN_STATUS_PAUSED = 2 };
+  void ShowRunStatus(int nStatus);
+  void PostRunStatus(int nStatus);
 
   // [archiving run]
   // 1 when the store loop ran; 0 without a store table; an index opening failure otherwise.
   int Start();
+  // One store of the run: 1 to go on with the next store, anything else ends the run.
+  int ArchiveStore(LPSRowSet lpPSTs, ULONG uRow);
+  // The archive identifier and, with a passcode, the key for the store's walk; 1 or the failure
+  // that ends the run (reported here).
+  int PrepareArchiveSecurity(CString& strGUID);
+  // Opens the newest numbered database (or the next when it is full or at the size limit).
+  int OpenNewestDatabase();
+  // Opens m_pIndex when there is none (anew after the data were deleted or moved); 1 or the
+  // failure of CIndex::Init.
+  int PrepareIndexWriter();
 
   // [folder walk]
   int ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUID,
                  const char16_t* pszStoreID, const char16_t* pszFolderPath,
                  const CFolderTree* pTree);
+  // The messages of one folder into the batch; 1, 2 stopped, 0 table failure, or the batch
+  // writer's failure.
+  int ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUID,
+                         const char16_t* pszFolderPath);
+  // Every row of the table, asked for until it answers none; a busy store is waited on for a
+  // bounded time and not past a stop request. 1, or 0 with *ppRows null.
+  int QueryAllRows(IMAPITable* pTable, LPSRowSet* ppRows);
+  // The selection child of the folder: matched by entry identifier text, by name only among
+  // children that carry none; -1 when none matches.
+  static int FindSelectionNode(const CFolderTree* pTree, const CString& strEntryID,
+                               const CString& strName);
+  BOOL IsBatchFull() const;
 
   // [message reading]
   int ReadMessage(IMessage* pMessage, const char16_t* pszArchiveGUID, const char16_t* pszFolderPath,
@@ -187,6 +218,24 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
 
   // [batch writing]
   int ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder);
+  // Phase 1: every record's row, committed per database file; records whose rows were not
+  // committed keep MessageID -1. 1, 2 when the client went away, or the database failure.
+  int WriteBatchRows();
+  int AddBatchRecord(MAIL_INFO& info);
+  // Commits the rows of records [first, end); on failure rolls back and marks them unwritten.
+  int CommitBatchRows(size_t first, size_t end);
+  // Closes the database and opens the next numbered file.
+  int RollOverDatabase(BOOL bReportException);
+  // Phase 2a: the index entries of the written records in one index transaction; rows whose
+  // entries are not durable are removed again.
+  int IndexBatch();
+  int OpenIndexWriter();
+  // Phase 2b: stamps, saves, moves or deletes one archived original; FALSE when it keeps no
+  // stamp (its row must then go).
+  BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info);
+  // Removes the rows (and with bFromIndex the index entries) of the given records and marks
+  // them unwritten.
+  void RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromIndex);
 
   // [archive key]
   static CString CreateGUID(BOOL bHexDigitsOnly);
@@ -198,6 +247,14 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
                                            const char16_t* pszPasscode, BOOL* pbTested);
   int UpdateUserPasscode(const char16_t* pszOldPasscode, const char16_t* pszNewPasscode);
   static CString GetNextDBFilePath(const CString& strDBFilePath);
+  // GUID.dat: 1 with the identifier; -52 when there is no file; -48 when it is unreadable, short
+  // or not 32 upper-case hexadecimal digits (never to be replaced by a new identifier).
+  int ReadArchiveGUID(CString& strGUID);
+  // The archive key for the passcode into m_SecurityOptions: read and verified, or made and
+  // stored when the archive has none. 1; -51 when the passcode does not open the stored key;
+  // another failure when the key cannot be read or stored.
+  int LoadArchiveKey(const CString& strPasscode);
+  int MakeArchiveKey(const CString& strPasscode);
 
   // [stores and folders]
   LPSRowSet GetPSTsSet(BOOL bOnlyDefault);
@@ -286,8 +343,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   HANDLE m_hListeningThread = nullptr;  // the pipe listening thread
   // Run control, shared between the user-interface thread and the archiving thread.
   std::atomic<BOOL> m_bHoldAutoRun{TRUE};
-  std::atomic<BOOL> m_bActiveAutoRun{FALSE};
-  std::atomic<BOOL> m_bActiveManualRun{FALSE};
+  // The kind of the active run (ActiveRun.h), seen through the two flags below.
+  CActiveRun m_activeRun;
+  CActiveRunFlag m_bActiveAutoRun{m_activeRun, RunKind::Automatic};
+  CActiveRunFlag m_bActiveManualRun{m_activeRun, RunKind::Manual};
   std::atomic<BOOL> m_bStopAutoRun{FALSE};
   std::atomic<BOOL> m_bStopManualRun{FALSE};
   HWND m_hWndHidden = nullptr;

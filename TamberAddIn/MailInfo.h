@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "Common/SQL/ArchiveRecords.h"
+#include "Common/SQL/StorageResults.h"
 #include "Platform/Mapi/MapiInterfaces.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
-
-// An exception ended the reading or capture of one message.
-inline constexpr int TAMBER_ERROR_EXCEPTION = -49;
 
 struct MAIL_INFO {
   CString DBFilePath;       // archive database file of the row; empty until written

@@ -13,6 +13,7 @@ class CConnect;
 // Private messages posted to the hidden window.
 inline constexpr UINT WM_NEW_RICHEDIT20W = 0x0A68;  // wParam: the new rich-edit window
 inline constexpr UINT WM_OUTLOOK_REQUEST = 0x0A69;  // wParam: heap copy of a request text
+inline constexpr UINT WM_RUN_STATUS = 0x0A6A;       // wParam: CConnect::RunStatus to show
 
 class CWinHidden {
  public:
@@ -42,6 +43,9 @@ class CWinHidden {
   LRESULT OnNewRICHEDIT20W(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // [requests]
   LRESULT OnOutlookRequest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // [run status]
+  // Shows the run state that the archiving thread posted (WM_RUN_STATUS).
+  LRESULT OnRunStatus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // [end of handlers]
 
   CConnect* m_pConnectCtrl = nullptr;
