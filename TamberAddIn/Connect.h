@@ -276,6 +276,15 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int AddSubJunkFolders(IMAPIFolder* pFolder, const char16_t* pszStoreID, BOOL bTakeAll);
   void FillDeletedItemsFoldersList();
   void FillOutboxFoldersList();
+  // TRUE when |setFolders| (one of the three special-folder sets) holds the folder: its key
+  // texts equal, or failing that the session's CompareEntryIDs finds both ids equal (a short-term
+  // id of a folder differs from the long-term id in the set). Reads the set under
+  // m_folderSetsLock.
+  BOOL IsInSpecialFolderSet(const FOLDERS_SET& setFolders, const CString& strStoreID,
+                            const CString& strFolderID);
+  // Guards m_setJunkFolders, m_setDeletedItemsFolders and m_setOutboxFolders: the junk set is
+  // rebuilt on the user-interface thread while a run reads the sets on the archiving thread.
+  std::mutex m_folderSetsLock;
 
   // [named properties]
   void GetTamberPropTags(IMAPIProp* pObject, ULONG* pulGuidTag, ULONG* pulInfoTag);
@@ -289,8 +298,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // -1 delete permanently, 1 move to Deleted Items, 0 keep.
   int IsMessageShouldBeDeleted(IMessage* pMessage);
   int DeleteMsg(IMAPIFolder* pFolder, IMessage* pMessage, BOOL bPermanent);
-  static BOOL CheckIfFoundInFoldersSet(const FOLDERS_SET& setFolders, const SBinary& storeEntryID,
-                                       const SBinary& folderEntryID);
+  // Not static: the look-up compares entry ids through the session (IsInSpecialFolderSet).
+  BOOL CheckIfFoundInFoldersSet(const FOLDERS_SET& setFolders, const SBinary& storeEntryID,
+                                const SBinary& folderEntryID);
 
   // [capture helpers]
   HRESULT SaveToMSG(IMessage* pMessage, HGLOBAL& hMem);
