@@ -181,9 +181,6 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // writer's failure.
   int ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUID,
                          const char16_t* pszFolderPath);
-  // Every row of the table, asked for until it answers none; a busy store is waited on for a
-  // bounded time and not past a stop request. 1, or 0 with *ppRows null.
-  int QueryAllRows(IMAPITable* pTable, LPSRowSet* ppRows);
   // The selection child of the folder: matched by entry identifier text, by name only among
   // children that carry none; -1 when none matches.
   static int FindSelectionNode(const CFolderTree* pTree, const CString& strEntryID,

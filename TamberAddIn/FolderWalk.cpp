@@ -1,6 +1,5 @@
 // The folder walk of the archiving run: one folder's unarchived mail into the batch, then its
 // subfolders, writing the batch at every change of folder so that a batch holds one folder.
-#include <vector>
 
 #include "Common/SQL/StorageResults.h"
 #include "Common/Utility/CUtility.h"
@@ -9,27 +8,14 @@
 #include "Platform/Mapi/MapiRestriction.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/MapiTableRows.h"
 
 namespace {
-
-constexpr LONG kRowsPerQuery = 200;
-// A store that stays busy this long is given up for this run rather than waited on for ever.
-constexpr int kBusyRetries = 120;
-constexpr ULONG kBusyWaitMs = 500;
 
 // Frees a row set on every way out.
 struct RowSetHolder {
   LPSRowSet rows = nullptr;
   ~RowSetHolder() { FreeProws(rows); }
-};
-
-// Releases a MAPI object on every way out.
-template <typename T>
-struct Released {
-  T* object = nullptr;
-  ~Released() {
-    if (object) object->Release();
-  }
 };
 
 CString EntryIdText(const SPropValue& value) {
@@ -55,63 +41,18 @@ int CConnect::FindSelectionNode(const CFolderTree* pTree, const CString& strEntr
   return -1;
 }
 
-int CConnect::QueryAllRows(IMAPITable* pTable, LPSRowSet* ppRows) {
-  LOGGER::CBWFuncLog log(u"CConnect::QueryAllRows");
-  *ppRows = nullptr;
-  std::vector<SRow> collected;
-  int busy = 0;
-  HRESULT hr = S_OK;
-  for (;;) {
-    LPSRowSet chunk = nullptr;
-    hr = pTable->QueryRows(kRowsPerQuery, 0, &chunk);
-    if (hr == MAPI_E_BUSY) {
-      BWLOG_CONDITION(log, u"if( MAPI_E_BUSY == hr )", LOGGER::SEVERITY_RECOVERABLE);
-      if (++busy > kBusyRetries || CaptureStopRequested()) break;
-      ULONG status = 0;
-      pTable->WaitForCompletion(0, kBusyWaitMs, &status);
-      continue;
-    }
-    if (FAILED(hr)) break;
-    busy = 0;
-    const ULONG got = chunk ? chunk->cRows : 0;
-    for (ULONG i = 0; i < got; ++i) collected.push_back(chunk->aRow[i]);
-    // The values now belong to |collected|; only the set itself goes.
-    MAPIFreeBuffer(chunk);
-    // One answer may hold fewer rows than the table has: the table is done only when empty.
-    if (got == 0) break;
-  }
-  auto* rows = static_cast<LPSRowSet>(nullptr);
-  const bool bDone = SUCCEEDED(hr) && hr != MAPI_E_BUSY;
-  if (bDone && MAPIAllocateBuffer(static_cast<ULONG>(CbNewSRowSet(static_cast<ULONG>(
-                                      collected.size()))),
-                                  reinterpret_cast<LPVOID*>(&rows)) == S_OK) {
-    rows->cRows = static_cast<ULONG>(collected.size());
-    for (size_t i = 0; i < collected.size(); ++i) rows->aRow[i] = collected[i];
-    *ppRows = rows;
-    return TAMBER_SUCCESS;
-  }
-  for (SRow& row : collected) MAPIFreeBuffer(row.lpProps);
-  if (hr == MAPI_E_BUSY) {
-    log.WriteLog(CString(u"the store stayed busy"));
-  } else {
-    BWLOG_CONDITION(log, u"lpContentsTable->QueryRows failed", LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"QueryRows returned 0x%08lx", static_cast<unsigned long>(hr));
-  }
-  return 0;
-}
-
 int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUID,
                                  const char16_t* pszFolderPath) {
   LOGGER::CBWFuncLog log(u"CConnect::ReadFolderMessages");
-  Released<IMAPITable> table;
-  HRESULT hr = pMapiFolder->GetContentsTable(0, &table.object);
+  platform::ComPtr<IMAPITable> table;
+  HRESULT hr = pMapiFolder->GetContentsTable(0, table.Out());
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"pMapiFolder->GetContentsTable failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"GetContentsTable returned 0x%08lx", static_cast<unsigned long>(hr));
     return 0;
   }
   SPropTagArray columns{1, {PR_ENTRYID}};
-  hr = table.object->SetColumns(&columns, 0);
+  hr = table->SetColumns(&columns, 0);
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"lpContentsTable->SetColumns failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"SetColumns returned 0x%08lx", static_cast<unsigned long>(hr));
@@ -133,28 +74,40 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
   SRestriction restriction{};
   restriction.rt = RES_AND;
   restriction.res.resAnd = {2, parts};
-  hr = table.object->Restrict(&restriction, 0);
+  hr = table->Restrict(&restriction, 0);
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"lpContentsTable->Restrict failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"Restrict returned 0x%08lx", static_cast<unsigned long>(hr));
     return 0;
   }
   // All rows first: stamping, moving and deleting during the walk change what the table holds.
+  ULONG ulRows = 0;
+  hr = table->GetRowCount(0, &ulRows);
+  if (FAILED(hr)) {
+    BWLOG_CONDITION(log, u"lpContentsTable->GetRowCount failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"GetRowCount returned 0x%08lx", static_cast<unsigned long>(hr));
+    return 0;
+  }
   RowSetHolder rows;
-  if (QueryAllRows(table.object, &rows.rows) != TAMBER_SUCCESS) return 0;
-  table = {};
+  hr = QueryAllRows(table.get(), ulRows, &rows.rows, log);
+  if (FAILED(hr) || rows.rows == nullptr) {
+    BWLOG_CONDITION(log, u"lpContentsTable->QueryRows failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"QueryRows returned 0x%08lx", static_cast<unsigned long>(hr));
+    return 0;
+  }
+  table.Reset();
 
   for (ULONG i = 0; i < rows.rows->cRows; ++i) {
     log.LogFormat(u"Mail no. %d", static_cast<int>(i));
     const SRow& row = rows.rows->aRow[i];
     if (row.cValues < 1 || row.lpProps[0].ulPropTag != PR_ENTRYID) continue;
-    Released<IMessage> message;
+    platform::ComPtr<IMessage> message;
     ULONG type = 0;
     hr = pMapiFolder->OpenEntry(row.lpProps[0].Value.bin.cb,
                                 reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
                                 nullptr, MAPI_BEST_ACCESS, &type,
-                                reinterpret_cast<LPUNKNOWN*>(&message.object));
-    if (FAILED(hr) || message.object == nullptr) {
+                                reinterpret_cast<LPUNKNOWN*>(message.Out()));
+    if (FAILED(hr) || !message) {
       BWLOG_CONDITION(log, u"pMapiFolder->OpenEntry failed", LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"OpenEntry returned 0x%08lx", static_cast<unsigned long>(hr));
       continue;
@@ -167,8 +120,8 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
         return nRet;
       }
     }
-    ReadMessage(message.object, pszArchiveGUID, pszFolderPath, pMapiFolder);
-    message = {};
+    ReadMessage(message.get(), pszArchiveGUID, pszFolderPath, pMapiFolder);
+    message.Reset();
     if (CaptureStopRequested()) return 2;
   }
   return TAMBER_SUCCESS;
@@ -233,13 +186,13 @@ int CConnect::ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUI
         if (row.lpProps[p].ulPropTag == PR_DISPLAY_NAME_W) name = &row.lpProps[p];
       }
       if (entry == nullptr) continue;
-      Released<IMAPIFolder> subfolder;
+      platform::ComPtr<IMAPIFolder> subfolder;
       ULONG type = 0;
       hr = pMapiFolder->OpenEntry(entry->Value.bin.cb,
                                   reinterpret_cast<LPENTRYID>(entry->Value.bin.lpb), nullptr,
                                   MAPI_BEST_ACCESS, &type,
-                                  reinterpret_cast<LPUNKNOWN*>(&subfolder.object));
-      if (FAILED(hr) || subfolder.object == nullptr) {
+                                  reinterpret_cast<LPUNKNOWN*>(subfolder.Out()));
+      if (FAILED(hr) || !subfolder) {
         BWLOG_CONDITION(log, u"pMapiFolder->OpenEntry failed", LOGGER::SEVERITY_FAILURE);
         continue;
       }
@@ -249,9 +202,9 @@ int CConnect::ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUI
       int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
       FreeMailsVector();
       if (nRet == TAMBER_SUCCESS) {
-        nRet = ReadFolder(subfolder.object, pszArchiveGUID, pszStoreID, strPath, &node);
+        nRet = ReadFolder(subfolder.get(), pszArchiveGUID, pszStoreID, strPath, &node);
         if (nRet == TAMBER_SUCCESS || nRet == 2) {
-          const int nWrite = ProcessMessagesInMessagesVector(subfolder.object);
+          const int nWrite = ProcessMessagesInMessagesVector(subfolder.get());
           if (nWrite != TAMBER_SUCCESS) nRet = nWrite;
         }
         FreeMailsVector();
