@@ -45,6 +45,7 @@ extern "C" {
 BOOL DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
   g_hMainInstance = hInstance;
   _Module.SetInstance(hInstance);
+  if (dwReason == DLL_PROCESS_DETACH) CWinHidden::UnregisterWindowClass();
   return dwReason == DLL_PROCESS_ATTACH && _Module.m_bInitFailed ? FALSE : TRUE;
 }
 

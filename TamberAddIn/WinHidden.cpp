@@ -1,8 +1,6 @@
 // The hidden window: its window class, creation on the user-interface thread and its message map.
 #include "TamberAddIn/WinHidden.h"
 
-#include <mutex>
-
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberAddIn/ComModule.h"
@@ -16,18 +14,19 @@ CWinHidden::~CWinHidden() { DestroyWindow(); }
 
 HWND CWinHidden::Create() {
   if (m_hWnd != nullptr) return m_hWnd;
-  static std::once_flag registered;
-  std::call_once(registered, [] {
-    WNDCLASSEXW wc;
-    wc.lpfnWndProc = &CWinHidden::WindowProc;
-    wc.hInstance = g_hMainInstance;
-    wc.lpszClassName = kHiddenWindowClass;
-    RegisterClassExW(&wc);
-  });
+  // Registered by each window's creation (a second registration fails harmlessly) and removed
+  // when the library is unloaded, so that the class never outlives its window procedure.
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = &CWinHidden::WindowProc;
+  wc.hInstance = g_hMainInstance;
+  wc.lpszClassName = kHiddenWindowClass;
+  RegisterClassExW(&wc);
   m_hWnd = CreateWindowExW(0, kHiddenWindowClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
                            g_hMainInstance, this);
   return m_hWnd;
 }
+
+void CWinHidden::UnregisterWindowClass() { UnregisterClassW(kHiddenWindowClass, g_hMainInstance); }
 
 void CWinHidden::DestroyWindow() {
   if (m_hWnd == nullptr) return;
