@@ -54,7 +54,15 @@ inline constexpr GUID LIBID_TamberAddInLib = {
 // Status of a message as PGP software left it (CConnect::GetMessagePGPStatus).
 enum PGP_STATUS { PGP_NONE = 0, PGP_ENCRYPTED = 1, PGP_DECRYPTED = 2 };
 
-// Number of the Status button's pictures and masks kept by the toolbar.
+// The Status button's pictures and masks kept by the toolbar, in the order they are loaded.
+enum TOOLBAR_PICTURE {
+  PICTURE_AUTOMATIC = 0,    // bitmap 289
+  PICTURE_ARCHIVING = 1,    // bitmap 288
+  PICTURE_PAUSED = 2,       // bitmap 287
+  PICTURE_ERROR = 3,        // bitmap 290
+  PICTURE_STATUS_MASK = 4,  // bitmap 278, mask of the first three
+  PICTURE_ERROR_MASK = 5,   // bitmap 302
+};
 inline constexpr size_t TOOLBAR_PICTURE_COUNT = 6;
 
 // A store advise sink and its connection number (store sinks).
@@ -92,6 +100,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   HRESULT OnBeginShutdown(SAFEARRAY** custom) override;
   // The explorer's Close event (sink 13).
   void OnCloseExplorer();
+  // Unadvises the explorer's Close sink and lets the explorer go (close and disconnection).
+  void ReleaseExplorer();
   // The registry's first-run flag "FIRST": TRUE unless it reads 0.
   BOOL IsFirstRun();
   BOOL SetAsFirstRun(DWORD dwValue);
@@ -109,11 +119,25 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void CompleteStartup();
   // The database upgrade, run by the wait dialog's thread.
   void UpdateArchivedData();
+  // The set-up wizard over the store tree; TRUE when the user finished it.
+  BOOL RunSetupWizard(const CFolderTree& tree);
+  // First run: offers to convert an archive of the earlier version found for this user.
+  void OfferConversion();
+  // First run: the wait dialog around the upgrade when a database still has version "2.00".
+  void CheckArchiveDatabases();
 
   // [toolbar]
   // S_OK when the bar, its controls and sinks are in place; S_FALSE when the client made no bar.
   HRESULT AddToolbar();
   void RemoveToolbar();
+  // The Status button's look: caption string |uCaptionId|, picture and mask by their index in
+  // m_spToolbarPictures. A failing call raises _com_error. Nothing without a Status button.
+  void SetStatusLook(UINT uCaptionId, int nPicture, int nMask);
+  // The Status button in the state of archiving mode |nMode| (paused or ready).
+  void ShowModeStatus(int nMode);
+  // Styles of Pause, Auto Archive and Archive Now for archiving mode |nMode| (the current
+  // mode's button shows icon and caption). A failing call raises _com_error.
+  void ShowArchivingMode(int nMode);
 
   // [event sinks]
   // The event-sink map: sinks 1 to 11 hear a toolbar button's Click (dispatch identifier 1),
@@ -401,6 +425,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   HANDLE m_hSQLTransactionRunningEvent = nullptr;  // reset while a transaction is open
   int m_nCount = 0;                 // messages examined in the current run (log only)
   BOOL m_bPasscodeChanged = FALSE;  // options sheet, location page
+  HANDLE m_hStartupThread = nullptr;  // awaited at disconnection: it works on this object
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;
 

@@ -27,6 +27,8 @@ class CWinHidden {
   HWND Create();
   // Destroys the window when it exists.
   void DestroyWindow();
+  // Removes the window class (the library is being unloaded).
+  static void UnregisterWindowClass();
   HWND GetHwnd() const { return m_hWnd; }
 
   // The message map: TRUE for the four handled messages (lResult set), FALSE otherwise. Only map

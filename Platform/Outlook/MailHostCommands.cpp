@@ -2,6 +2,8 @@
 // store, joined with '/', compared without regard to case ("inbox/projects").
 #include "Platform/Outlook/MailHostCommands.h"
 
+#include "Platform/Outlook/MailHostRun.h"
+
 #include <filesystem>
 #include <optional>
 
@@ -32,6 +34,20 @@ constexpr char kUsage[] =
     "  move ENTRYID FOLDER         move a message (by its hex entry id) into FOLDER\n"
     "  delete ENTRYID              delete a message for good\n"
     "  export ENTRYID FILE         write a message out as a .msg file\n"
+    "  install-addin FILE          register an add-in library and list it to load at start-up\n"
+    "  uninstall-addin FILE        unregister it and take it off the add-in list\n"
+    "  run [STEPS] [--exit-when-idle]\n"
+    "                              run the mail client with its add-ins; the steps play the\n"
+    "                              user, in order, once the add-ins are idle:\n"
+    "                                --press CAPTION   press a toolbar button by its caption\n"
+    "                                --type TEXT       type into the toolbar's search box\n"
+    "                                --power CODE      send a power broadcast (e.g. 4: suspend)\n"
+    "                                --active          the user touches the keyboard\n"
+    "                                --close           close the explorer (ends the run)\n"
+    "                                --script FILE     steps from a file: press/type/power/\n"
+    "                                                  active/close lines\n"
+    "                              without --exit-when-idle the run ends when the explorer is\n"
+    "                              closed or on Ctrl+C (SIGINT) or SIGTERM\n"
     "  --help                      show this text\n";
 
 std::u16string Folded(std::u16string text) {
@@ -257,6 +273,9 @@ int RunMailHost(const std::vector<std::string>& argsIn, std::ostream& out, std::
       out << "Created the profile at " << profile.string() << "\n";
       return 0;
     }
+    if (command == "install-addin") return InstallAddInCommand(args, out, err);
+    if (command == "uninstall-addin") return UninstallAddInCommand(args, out, err);
+    if (command == "run") return RunCommand(profile, args, out, err);
     using Handler = int (Host::*)(const std::vector<std::string>&);
     const std::pair<const char*, Handler> commands[] = {
         {"list", &Host::List}, {"import", &Host::Import}, {"mkdir", &Host::MakeFolder},
