@@ -13,15 +13,13 @@ enum class DeliveryTime { Read, Missing, Failed };
 
 // PR_MESSAGE_DELIVERY_TIME of |pMessage| as a FILETIME count. A failed read is logged.
 DeliveryTime ReadDeliveryTime(IMessage* pMessage, ULONGLONG& ullTime, LOGGER::CBWFuncLog& log) {
-  SPropTagArray tag{1, {PR_MESSAGE_DELIVERY_TIME}};
-  ULONG count = 0;
   CMapiBuffer<SPropValue> value;
-  HRESULT hr = pMessage->GetProps(&tag, 0, &count, value.Out());
-  if (FAILED(hr) || count != 1) {
+  HRESULT hr = HrGetOneProp(pMessage, PR_MESSAGE_DELIVERY_TIME, value.Out());
+  if (hr == MAPI_E_NOT_FOUND) return DeliveryTime::Missing;
+  if (FAILED(hr)) {
     LogMapiFailure(log, u"pMessage->GetProps failed", u"GetProps returned 0x%08lx", hr);
     return DeliveryTime::Failed;
   }
-  if (PROP_TYPE(value[0].ulPropTag) == PT_ERROR) return DeliveryTime::Missing;
   ullTime = CUtility::FileTimeToULongLong(value[0].Value.ft);
   return DeliveryTime::Read;
 }

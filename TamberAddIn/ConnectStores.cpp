@@ -39,26 +39,53 @@ bool EqualsNoCase(std::u16string_view text, const char16_t* other) {
   return CString(std::u16string(text)).CompareNoCase(other) == 0;
 }
 
-// A table's columns and row count; false after logging the failing call.
-bool PrepareTable(IMAPITable* table, LPSPropTagArray columns, ULONG& count,
-                  LOGGER::CBWFuncLog& log, const char16_t* pszSetColumnsFailed,
-                  const char16_t* pszGetRowCountFailed) {
-  HRESULT hr = table->SetColumns(columns, 0);
-  if (FAILED(hr)) {
-    LogMapiFailure(log, pszSetColumnsFailed, u"SetColumns returned 0x%08lx", hr);
-    return false;
-  }
-  hr = table->GetRowCount(0, &count);
-  if (FAILED(hr)) {
-    LogMapiFailure(log, pszGetRowCountFailed, u"GetRowCount returned 0x%08lx", hr);
-    return false;
-  }
-  return true;
-}
-
 LPSRowSet ReturnNull(LOGGER::CBWFuncLog& log) {
   log.LogReturnText(u"NULL");
   return nullptr;
+}
+
+// The failure texts of one kind of table read.
+struct TableTexts {
+  const char16_t* pszSetColumnsFailed;
+  const char16_t* pszGetRowCountFailed;
+  const char16_t* pszQueryRowsFailed;
+};
+
+// Sets |columns|, narrows the table by |restriction| when given, and reads every row. Null after
+// logging the failing call; with |bEmptyIsNull| also null (and no log line) for a table without
+// rows, else an empty set.
+LPSRowSet ReadWholeTable(IMAPITable* table, LPSPropTagArray columns, LPSRestriction restriction,
+                         const TableTexts& texts, bool bEmptyIsNull, LOGGER::CBWFuncLog& log) {
+  HRESULT hr = table->SetColumns(columns, 0);
+  if (FAILED(hr)) {
+    LogMapiFailure(log, texts.pszSetColumnsFailed, u"SetColumns returned 0x%08lx", hr);
+    return ReturnNull(log);
+  }
+  if (restriction) {
+    hr = table->Restrict(restriction, 0);
+    if (FAILED(hr)) {
+      LogMapiFailure(log, u"lpMapiTable->Restrict failed", u"Restrict returned 0x%08lx", hr);
+      return ReturnNull(log);
+    }
+  }
+  ULONG count = 0;
+  hr = table->GetRowCount(0, &count);
+  if (FAILED(hr)) {
+    LogMapiFailure(log, texts.pszGetRowCountFailed, u"GetRowCount returned 0x%08lx", hr);
+    return ReturnNull(log);
+  }
+  if (count == 0 && bEmptyIsNull) return nullptr;
+  LPSRowSet rows = nullptr;
+  hr = QueryAllRows(table, count, &rows, log);
+  if (FAILED(hr)) {
+    LogMapiFailure(log, texts.pszQueryRowsFailed, u"QueryRows returned 0x%08lx", hr);
+    return ReturnNull(log);
+  }
+  if (rows->cRows == 0 && bEmptyIsNull) {  // the rows went between the count and the read
+    FreeProws(rows);
+    return nullptr;
+  }
+  return rows;
 }
 
 }  // namespace
@@ -79,37 +106,16 @@ LPSRowSet CConnect::GetPSTsSet(BOOL bOnlyDefault) {
   SizedPropTagArray<5> columns;
   columns.aulPropTag = {PR_ENTRYID, PR_STORE_ENTRYID, PR_IPM_SUBTREE_ENTRYID, PR_DISPLAY_NAME_W,
                         PR_DEFAULT_STORE};
-  hr = table->SetColumns(columns.get(), 0);
-  if (FAILED(hr)) {
-    LogMapiFailure(log, u"lpMapiTable->SetColumns failed", u"SetColumns returned 0x%08lx", hr);
-    return ReturnNull(log);
-  }
-  if (bOnlyDefault) {
-    SPropValue isDefault{};
-    isDefault.ulPropTag = PR_DEFAULT_STORE;
-    isDefault.Value.b = TRUE;
-    SRestriction restriction{};
-    restriction.rt = RES_PROPERTY;
-    restriction.res.resProperty = {RELOP_EQ, PR_DEFAULT_STORE, &isDefault};
-    hr = table->Restrict(&restriction, 0);
-    if (FAILED(hr)) {
-      LogMapiFailure(log, u"lpMapiTable->Restrict failed", u"Restrict returned 0x%08lx", hr);
-      return ReturnNull(log);
-    }
-  }
-  ULONG count = 0;
-  hr = table->GetRowCount(0, &count);
-  if (FAILED(hr)) {
-    LogMapiFailure(log, u"lpMapiTable->GetRowCount failed", u"GetRowCount returned 0x%08lx", hr);
-    return ReturnNull(log);
-  }
-  LPSRowSet rows = nullptr;
-  hr = QueryAllRows(table.get(), count, &rows, log);
-  if (FAILED(hr)) {
-    LogMapiFailure(log, u"lpMapiTable->QueryRows failed", u"QueryRows returned 0x%08lx", hr);
-    return ReturnNull(log);
-  }
-  return rows;
+  SPropValue isDefault{};
+  isDefault.ulPropTag = PR_DEFAULT_STORE;
+  isDefault.Value.b = TRUE;
+  SRestriction onlyDefault{};
+  onlyDefault.rt = RES_PROPERTY;
+  onlyDefault.res.resProperty = {RELOP_EQ, PR_DEFAULT_STORE, &isDefault};
+  return ReadWholeTable(table.get(), columns.get(), bOnlyDefault ? &onlyDefault : nullptr,
+                        {u"lpMapiTable->SetColumns failed", u"lpMapiTable->GetRowCount failed",
+                         u"lpMapiTable->QueryRows failed"},
+                        false, log);
 }
 
 int CConnect::FreePSTsSet(LPSRowSet lpPSTs) {
@@ -304,20 +310,14 @@ IMAPIFolder* CConnect::GetDefaultFolder(IMsgStore* pMsgStore, int nKind) {
       log.LogFormat(u"Type %d not supported", nKind);
       return nullptr;
   }
-  if (tag == PR_NULL || tag == 0) {
-    BWLOG_CONDITION(log, u"No default folder available", SEVERITY_FAILURE);
-    log.LogFormat(u"Message Store doesn't have a default folder of this type: %d", nKind);
-    return nullptr;
-  }
-  SPropTagArray one{1, {tag}};
-  ULONG count = 0;
+  // A restored-items tag that cannot be looked up (0) means the store has no such folder.
   CMapiBuffer<SPropValue> value;
-  HRESULT hr = pMsgStore->GetProps(&one, 0, &count, value.Out());
-  if (FAILED(hr) || count != 1) {
+  HRESULT hr = tag != PR_NULL ? HrGetOneProp(pMsgStore, tag, value.Out()) : MAPI_E_NOT_FOUND;
+  if (FAILED(hr) && hr != MAPI_E_NOT_FOUND) {
     LogMapiFailure(log, u"pMsgStore->GetProps failed", u"GetProps returned 0x%08lx", hr);
     return nullptr;
   }
-  if (hr == MAPI_W_ERRORS_RETURNED || !IsBinary(value[0], tag)) {
+  if (FAILED(hr) || !IsBinary(value[0], tag)) {
     BWLOG_CONDITION(log, u"No default folder available", SEVERITY_FAILURE);
     log.LogFormat(u"Message Store doesn't have a default folder of this type: %d", nKind);
     return nullptr;
@@ -340,22 +340,12 @@ LPSRowSet CConnect::GetSubFoldersSet(IMAPIFolder* pFolder) {
   }
   SizedPropTagArray<2> columns;
   columns.aulPropTag = {PR_ENTRYID, PR_DISPLAY_NAME_W};
-  ULONG count = 0;
-  if (!PrepareTable(table.get(), columns.get(), count, log, u"lpHierarchyTable->SetColumns failed",
-                    u"lpHierarchyTable->GetRowCount failed"))
-    return ReturnNull(log);
-  if (count == 0) return nullptr;  // no children: no list, and nothing worth a log line
-  LPSRowSet rows = nullptr;
-  hr = QueryAllRows(table.get(), count, &rows, log);
-  if (FAILED(hr)) {
-    LogMapiFailure(log, u"lpHierarchyTable->QueryRows failed", u"QueryRows returned 0x%08lx", hr);
-    return ReturnNull(log);
-  }
-  if (rows->cRows == 0) {  // the children went between the count and the read
-    FreeProws(rows);
-    return nullptr;
-  }
-  return rows;
+  // No children: no list, and nothing worth a log line.
+  return ReadWholeTable(table.get(), columns.get(), nullptr,
+                        {u"lpHierarchyTable->SetColumns failed",
+                         u"lpHierarchyTable->GetRowCount failed",
+                         u"lpHierarchyTable->QueryRows failed"},
+                        true, log);
 }
 
 int CConnect::FreeSubFoldersSet(LPSRowSet lpSubFolders) {
