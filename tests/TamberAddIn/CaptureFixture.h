@@ -184,6 +184,11 @@ class CaptureFixture : public ::testing::Test {
       bin.ulPropTag = PR_ATTACH_DATA_BIN;
       bin.Value.bin = {static_cast<ULONG>(data.size()), data.data()};
       props.push_back(bin);
+      // The size a store reports for the attachment (the stand-in does not compute it).
+      SPropValue size{};
+      size.ulPropTag = PR_ATTACH_SIZE;
+      size.Value.l = static_cast<LONG>(spec.size);
+      props.push_back(size);
       for (int i = 0; i < 3; ++i) {
         if (names[i].empty()) continue;
         SPropValue name{};
