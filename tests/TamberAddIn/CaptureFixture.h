@@ -89,14 +89,22 @@ class CaptureFixture : public ::testing::Test {
     }
   }
 
-  ComPtr<IMAPIFolder> OpenFolder(const GUID& folder) {
-    Bytes id = store->EntryIdOf(EntryKind::Folder, folder);
-    ComPtr<IUnknown> object;
+  // The folder or message `object` of the store, opened as the folder walk opens them.
+  template <class Interface>
+  ComPtr<Interface> OpenEntry(EntryKind kind, const GUID& object) {
+    platform::mapi::Bytes id = store->EntryIdOf(kind, object);
+    ComPtr<IUnknown> opened;
     EXPECT_EQ(OpenStoreEntry(store, static_cast<ULONG>(id.size()),
                              reinterpret_cast<LPENTRYID>(id.data()), MAPI_BEST_ACCESS, nullptr,
-                             object.Out()),
+                             opened.Out()),
               S_OK);
-    return ComPtr<IMAPIFolder>(static_cast<IMAPIFolder*>(object.Detach()));
+    return ComPtr<Interface>(static_cast<Interface*>(opened.Detach()));
+  }
+  ComPtr<IMAPIFolder> OpenFolder(const GUID& folder) {
+    return OpenEntry<IMAPIFolder>(EntryKind::Folder, folder);
+  }
+  ComPtr<IMessage> OpenMessage(const GUID& message) {
+    return OpenEntry<IMessage>(EntryKind::Message, message);
   }
 
   ULONG NamedTag(const char16_t* name) {
@@ -111,16 +119,6 @@ class CaptureFixture : public ::testing::Test {
     const ULONG tag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
     MAPIFreeBuffer(tags);
     return tag;
-  }
-
-  ComPtr<IMessage> OpenMessage(const GUID& message) {
-    Bytes id = store->EntryIdOf(EntryKind::Message, message);
-    ComPtr<IUnknown> object;
-    EXPECT_EQ(OpenStoreEntry(store, static_cast<ULONG>(id.size()),
-                             reinterpret_cast<LPENTRYID>(id.data()), MAPI_BEST_ACCESS, nullptr,
-                             object.Out()),
-              S_OK);
-    return ComPtr<IMessage>(static_cast<IMessage*>(object.Detach()));
   }
 
   GUID Import(const char* corpusName) {

@@ -1,10 +1,8 @@
 // Capture of messages of a mail profile into records of the batch: their fields, flags, data and
 // estimate; the message data read back as the original message; stamps, stops, failures of the
 // object model and of the store, and freeing the batch.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "Platform/Mapi/StoreMessage.h"
+#include "tests/Support/SevenZip.h"
 #include "tests/TamberAddIn/CaptureFixture.h"
 
 namespace capturetest {
@@ -217,27 +215,8 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
   }
 }
 
-std::string FindSevenZip() {
-  for (const char* path : {"/usr/bin/7zz", "/usr/local/bin/7zz", "/usr/bin/7z"})
-    if (access(path, X_OK) == 0) return path;
-  return {};
-}
-
-// Runs the tool without a shell, its output discarded; its exit code.
-int RunTool(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tamber::test::FindSevenZip;
+using tamber::test::RunTool;
 
 TEST_F(CaptureTest, SecuredContainerOpensWithSevenZipAndTheArchiveKeyOnly) {
   const std::string tool = FindSevenZip();
