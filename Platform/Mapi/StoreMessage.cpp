@@ -2,8 +2,6 @@
 // the rest is the message on storage's own behaviour.
 #include "Platform/Mapi/StoreMessage.h"
 
-#include "Platform/Mapi/MapiCopy.h"
-
 #include <algorithm>
 
 #include "Platform/Mapi/MapiAllocator.h"
@@ -115,16 +113,6 @@ HRESULT StoreMessage::UpdateProps(const std::function<void(PropertyMap&)>& chang
 HRESULT StoreMessage::SaveChanges(ULONG flags) {
   if (auto fault = MapiFaults::Take(FaultPoint::SaveChanges)) return *fault;
   return MessageOnStorage::SaveChanges(flags);
-}
-
-HRESULT StoreMessage::CopyTo(ULONG, LPCIID, LPSPropTagArray excludedProps, ULONG_PTR,
-                            LPMAPIPROGRESS, LPCIID iid, LPVOID target, ULONG flags,
-                            LPSPropProblemArray* problems) {
-  if (problems) *problems = nullptr;
-  if (!target) return MAPI_E_INVALID_PARAMETER;
-  if (flags & MAPI_MOVE) return MAPI_E_NO_SUPPORT;
-  if (iid && *iid != IID_IMessage) return MAPI_E_INTERFACE_NOT_SUPPORTED;
-  return CopyMessageTo(this, excludedProps, static_cast<IMessage*>(target));
 }
 
 }  // namespace platform::mapi
