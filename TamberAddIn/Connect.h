@@ -337,12 +337,22 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [store sinks]
   void StartSinkMessageStores();
   void StopSinkMessageStores();
-  void SetMessageAsDeleted(IMessage* pMessage);
+  // Removes one sink: unadvised on its store when the store opens, released in any case.
+  void FreeSinkPair(SINK_PAIR& pair);
+  // Marks the archived row of |pMessage| deleted, removes its index documents and then its two
+  // stamps. E_FAIL for a message without both stamps; S_OK when done; the failing step's result
+  // otherwise (stamps are kept whenever the row or the index could not be updated, so that a
+  // later move tries again). Runs on the store notifier's thread and never uses m_pIndex.
+  HRESULT SetMessageAsDeleted(IMessage* pMessage);
   void OnMessageMoved(const SBinary& storeEntryID, const OBJECT_NOTIFICATION* pNotification);
 
   // [requests]
-  // Takes over the heap request text (array new) and frees it.
-  void OnOutlookRequest(char16_t* pszRequest);
+  // Takes over the heap request text (array new) and frees it. TRUE when the request was carried
+  // out or not recognised; FALSE when a check, look-up or preparation step refused it.
+  BOOL OnOutlookRequest(char16_t* pszRequest);
+  // Ends the listening thread (its pipe wait is cancelled) and waits for it; clears
+  // m_hListeningThread. Safe without a thread and when called twice.
+  void StopListeningThread();
 
   // [end of method groups]
 

@@ -231,12 +231,7 @@ HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFE
     CloseHandle(m_hStartupThread);
     m_hStartupThread = nullptr;
   });
-  RunStep(log, [&] {
-    if (m_hListeningThread == nullptr) return;
-    TerminateThread(m_hListeningThread, 1);
-    CloseHandle(m_hListeningThread);
-    m_hListeningThread = nullptr;
-  });
+  RunStep(log, [&] { StopListeningThread(); });
   RunStep(log, [&] {
     if (m_hThread == nullptr) return;
     log.WriteLog(CString(u"OnDisconnection - Before wait"));
