@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr char16_t kPrefix[] = u"BWR";
-
 bool IsFolder(const CString& strPath) {
   std::error_code error;
   return std::filesystem::is_directory(platform::ToFsPath(strPath.GetString()), error);
@@ -151,7 +149,7 @@ int CRetriever::ReadArchiveKey(const CString& strDataFolder, const CString* pstr
 int CRetriever::MakeOutputFolder() {
   const CString strTemp = CUtility::GetTempFolder();
   char16_t szName[MAX_PATH] = {};
-  if (strTemp.IsEmpty() || GetTempFileNameW(strTemp.GetString(), kPrefix, 0, szName) == 0) {
+  if (strTemp.IsEmpty() || GetTempFileNameW(strTemp.GetString(), kRetrieverPrefix, 0, szName) == 0) {
     Print(u"\nGetting Temp Folder Name failed with error: %d", static_cast<int>(GetLastError()));
     return RETRIEVER_TEMP_FOLDER_FAILED;
   }
@@ -210,7 +208,7 @@ bool CRetriever::WriteMessageFile(HGLOBAL hData) {
   // The folder is new and private, so numbering its files in order never meets a name taken:
   // no limit on how many an archive holds.
   CString strPath;
-  strPath.Format(u"%s\\%s%llu.tmp", m_strOutputFolder.GetString(), kPrefix, m_ullExtracted + 1);
+  strPath.Format(u"%s\\%s%llu.tmp", m_strOutputFolder.GetString(), kRetrieverPrefix, m_ullExtracted + 1);
   HANDLE hFile = CreateFileW(strPath.GetString(), GENERIC_ALL, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {

@@ -28,7 +28,7 @@ int SendRequestToMailClient(const CString& strRequest, const ConsoleWriter& writ
   }
   HANDLE hPipe = INVALID_HANDLE_VALUE;
   for (int nWaits = 0;; ++nWaits) {
-    hPipe = CreateFileW(kMailClientPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    hPipe = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                         OPEN_EXISTING, 0, nullptr);
     if (hPipe != INVALID_HANDLE_VALUE) break;
     const DWORD dwError = GetLastError();
@@ -37,7 +37,7 @@ int SendRequestToMailClient(const CString& strRequest, const ConsoleWriter& writ
       return -1;
     }
     // A bounded number of waits: a pipe that stays busy never holds the retriever forever.
-    if (nWaits >= kMaxPipeBusyWaits || !WaitNamedPipeW(kMailClientPipeName, 1000)) {
+    if (nWaits >= kMaxPipeBusyWaits || !WaitNamedPipeW(kRequestPipeName, 1000)) {
       write(CString(u"\npipe busy.. wait for 1 second"));
       return 0;
     }

@@ -4,12 +4,9 @@
 
 #include <functional>
 
+#include "Common/Utility/RequestPipe.h"
 #include "Platform/Win32/CString.h"
 
-// The request pipe's name and the most one request may hold (the add-in reads 1024 bytes).
-inline constexpr char16_t kMailClientPipeName[] =
-    u"\\\\.\\pipe\\2DCC910C-075A-41c6-AF71-EDD7068DAEE4";
-inline constexpr size_t kMaxRequestBytes = 1024;
 // How often a busy pipe is waited for (1000 ms each) before the request is given up.
 inline constexpr int kMaxPipeBusyWaits = 5;
 

@@ -81,7 +81,7 @@ ReadResult ReadRequest(HANDLE hPipe, std::u16string& strRequest, LOGGER::CBWFunc
       if (ch == 0) break;
       strRequest.push_back(ch);
     }
-    if (strRequest.size() > static_cast<size_t>(kMaxRequestChars)) {
+    if (strRequest.size() > kMaxRequestChars) {
       BWLOG_CONDITION(log, u"request longer than the pipe's message size",
                       LOGGER::SEVERITY_FAILURE);
       return ReadResult::Refused;

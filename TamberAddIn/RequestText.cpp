@@ -5,6 +5,7 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/TextConversion.h"
 
 OUTLOOK_REQUEST SplitRequest(const CString& strRequest) {
   OUTLOOK_REQUEST request;
@@ -41,7 +42,8 @@ BOOL IsRetrieverFolder(const CString& strFolder) {
     if (part == "." || part == "..") return FALSE;
   }
   const std::string name = folder.filename().string();
-  if (name.rfind("BWR", 0) != 0 || name.size() == 3) return FALSE;
+  const std::string prefix = platform::Utf16ToUtf8(kRetrieverPrefix);
+  if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) return FALSE;
   if (folder.parent_path().lexically_normal() != temp.parent_path() &&
       folder.parent_path().lexically_normal() != temp)
     return FALSE;

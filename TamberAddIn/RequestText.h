@@ -3,15 +3,10 @@
 // their text (the folder check also looks at the file system, without following links).
 #pragma once
 
+#include "Common/Utility/RequestPipe.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 
-// The pipe's name and the most a request may hold: 1024 bytes, 511 characters and the zero.
-inline constexpr char16_t kRequestPipeName[] = u"\\\\.\\pipe\\2DCC910C-075A-41c6-AF71-EDD7068DAEE4";
-inline constexpr DWORD kMaxRequestBytes = 1024;
-inline constexpr int kMaxRequestChars = kMaxRequestBytes / 2 - 1;
-// The prefix of the folders (and files) the retriever makes in the private temporary folder.
-inline constexpr char16_t kRetrieverPrefix[] = u"BWR";
 
 struct OUTLOOK_REQUEST {
   CString strVerb;      // the text before the first blank; empty when there is no blank

@@ -203,7 +203,8 @@ HRESULT CConnect::SetMessageAsDeleted(IMessage* pMessage) {
       log.LogFormat(u"OpenDB returned %d", nRet);
       return hr;
     }
-    nRet = sql.SetMailAsDeleted(lRowID);
+    // A row marked by an earlier move whose index step failed: only that step is left to do.
+    nRet = sql.IsMailSetAsDeleted(lRowID) == 1 ? TAMBER_SUCCESS : sql.SetMailAsDeleted(lRowID);
     sql.CloseDB();
     if (nRet != TAMBER_SUCCESS) {
       log.LogFormat(u"SetMailAsDeleted returned %d", nRet);
