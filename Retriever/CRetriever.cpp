@@ -73,8 +73,8 @@ int CRetriever::Run(const std::vector<CString>& args) {
     RemoveDirectoryW(m_strOutputFolder.GetString());
     return m_ullFailed ? RETRIEVER_SOME_MESSAGES_FAILED : RETRIEVER_NOTHING_EXTRACTED;
   }
-  const CString strRequest = u"-RestoreToReArchive " + m_strOutputFolder + u"::" + strStoreName +
-                             u"::" + strFolderName;
+  const CString strRequest =
+      u"-RestoreToReArchive " + m_strOutputFolder + u"::" + strStoreName + u"::" + strFolderName;
   if (SendRequestToMailClient(strRequest, m_write) != 1) {
     Print(u"\nThe add-in was not reached; the extracted messages stay in %s",
           Ansi(m_strOutputFolder).c_str());
@@ -149,7 +149,8 @@ int CRetriever::ReadArchiveKey(const CString& strDataFolder, const CString* pstr
 int CRetriever::MakeOutputFolder() {
   const CString strTemp = CUtility::GetTempFolder();
   char16_t szName[MAX_PATH] = {};
-  if (strTemp.IsEmpty() || GetTempFileNameW(strTemp.GetString(), kRetrieverPrefix, 0, szName) == 0) {
+  if (strTemp.IsEmpty() ||
+      GetTempFileNameW(strTemp.GetString(), kRetrieverPrefix, 0, szName) == 0) {
     Print(u"\nGetting Temp Folder Name failed with error: %d", static_cast<int>(GetLastError()));
     return RETRIEVER_TEMP_FOLDER_FAILED;
   }
@@ -208,7 +209,8 @@ bool CRetriever::WriteMessageFile(HGLOBAL hData) {
   // The folder is new and private, so numbering its files in order never meets a name taken:
   // no limit on how many an archive holds.
   CString strPath;
-  strPath.Format(u"%s\\%s%llu.tmp", m_strOutputFolder.GetString(), kRetrieverPrefix, m_ullExtracted + 1);
+  strPath.Format(u"%s\\%s%llu.tmp", m_strOutputFolder.GetString(), kRetrieverPrefix,
+                 m_ullExtracted + 1);
   HANDLE hFile = CreateFileW(strPath.GetString(), GENERIC_ALL, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {
@@ -216,15 +218,14 @@ bool CRetriever::WriteMessageFile(HGLOBAL hData) {
     return false;
   }
   std::error_code error;
-  std::filesystem::permissions(platform::ToFsPath(strPath.GetString()),
-                               std::filesystem::perms::owner_read |
-                                   std::filesystem::perms::owner_write,
-                               error);
+  std::filesystem::permissions(
+      platform::ToFsPath(strPath.GetString()),
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
   const SIZE_T size = GlobalSize(hData);
   const void* pBytes = GlobalLock(hData);
   DWORD dwWritten = 0;
-  const BOOL bWritten = pBytes != nullptr && WriteFile(hFile, pBytes, static_cast<DWORD>(size),
-                                                       &dwWritten, nullptr) &&
+  const BOOL bWritten = pBytes != nullptr &&
+                        WriteFile(hFile, pBytes, static_cast<DWORD>(size), &dwWritten, nullptr) &&
                         dwWritten == size;
   const DWORD dwError = GetLastError();
   GlobalUnlock(hData);

@@ -28,8 +28,8 @@ int SendRequestToMailClient(const CString& strRequest, const ConsoleWriter& writ
   }
   HANDLE hPipe = INVALID_HANDLE_VALUE;
   for (int nWaits = 0;; ++nWaits) {
-    hPipe = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                        OPEN_EXISTING, 0, nullptr);
+    hPipe = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                        0, nullptr);
     if (hPipe != INVALID_HANDLE_VALUE) break;
     const DWORD dwError = GetLastError();
     if (dwError != ERROR_PIPE_BUSY) {

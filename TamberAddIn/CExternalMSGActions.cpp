@@ -41,8 +41,7 @@ ComPtr<IMessage> CExternalMSGActions::ImportMessage(const char16_t* pszMsgFile,
 }
 
 HRESULT CExternalMSGActions::Restore(const char16_t* pszMsgFile, IMAPIFolder* pFolder,
-                                     ULONG ulPropTag, const char16_t* pszValue,
-                                     BOOL bMarkAsRead) {
+                                     ULONG ulPropTag, const char16_t* pszValue, BOOL bMarkAsRead) {
   LOGGER::CBWFuncLog log(u"CExternalMSGActions::Restore");
   HRESULT hr = E_FAIL;
   try {
@@ -73,8 +72,7 @@ HRESULT CExternalMSGActions::Restore(const char16_t* pszMsgFile, IMAPIFolder* pF
       LogMapiFailure(log, u"pNewMessage->SetProps failed", u"SetProps returned 0x%08lx", hr);
     hr = newMessage->SaveChanges(FORCE_SAVE);
     if (FAILED(hr))
-      LogMapiFailure(log, u"pNewMessage->SaveChanges failed", u"SaveChanges returned 0x%08lx",
-                     hr);
+      LogMapiFailure(log, u"pNewMessage->SaveChanges failed", u"SaveChanges returned 0x%08lx", hr);
   } catch (...) {
     BWLOG_CONDITION(log, u"error in restore msg", LOGGER::SEVERITY_FAILURE);
     hr = E_FAIL;
@@ -83,9 +81,10 @@ HRESULT CExternalMSGActions::Restore(const char16_t* pszMsgFile, IMAPIFolder* pF
   return hr;
 }
 
-HRESULT CExternalMSGActions::DoReplyForwardAction(
-    const char16_t* pszAction, const char16_t* pszMsgFile,
-    ComPtr<platform::outlook::NameSpace> spNameSpace, IMAPIFolder* pFolder) {
+HRESULT CExternalMSGActions::DoReplyForwardAction(const char16_t* pszAction,
+                                                  const char16_t* pszMsgFile,
+                                                  ComPtr<platform::outlook::NameSpace> spNameSpace,
+                                                  IMAPIFolder* pFolder) {
   LOGGER::CBWFuncLog log(u"CExternalMSGActions::DoReplyForwardAction");
   HRESULT hr = E_FAIL;
   try {

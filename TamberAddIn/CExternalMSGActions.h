@@ -26,6 +26,6 @@ class CExternalMSGActions {
  private:
   // A new message of |pFolder| holding a copy of the file's message, not yet saved; null (with
   // *phr set) when the message cannot be made or the file does not open.
-  static platform::ComPtr<IMessage> ImportMessage(const char16_t* pszMsgFile,
-                                                  IMAPIFolder* pFolder, HRESULT* phr);
+  static platform::ComPtr<IMessage> ImportMessage(const char16_t* pszMsgFile, IMAPIFolder* pFolder,
+                                                  HRESULT* phr);
 };

@@ -16,9 +16,9 @@
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedPipes.h"
-#include "Platform/Win32/WinError.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/Threads.h"
+#include "Platform/Win32/WinError.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/RequestText.h"
 

@@ -7,7 +7,6 @@
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 
-
 struct OUTLOOK_REQUEST {
   CString strVerb;      // the text before the first blank; empty when there is no blank
   CString strArgument;  // everything after the first blank, blanks included

@@ -8,8 +8,8 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/FilePath.h"
-#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/LastError.h"
 #include "TamberAddIn/AddInLog.h"
 #include "TamberAddIn/CExternalMSGActions.h"
 #include "TamberAddIn/Connect.h"
@@ -64,8 +64,7 @@ namespace {
 // "-RestoreToReArchive": every file of the retriever's folder into the named folder, read and
 // unstamped. Only a folder the retriever made is touched, and only files that were imported are
 // removed: files that failed stay for the user, and so does the folder with them.
-BOOL RestoreToReArchive(CConnect& connect, const CString& strArgument,
-                        LOGGER::CBWFuncLog& log) {
+BOOL RestoreToReArchive(CConnect& connect, const CString& strArgument, LOGGER::CBWFuncLog& log) {
   log.WriteLog(CString(u"RestoreToReArchive"));
   REARCHIVE_REQUEST request;
   if (!SplitReArchiveArgument(strArgument, request)) {
@@ -132,8 +131,8 @@ Owned<IMAPIFolder> OpenRestoredItems(CConnect& connect, IMsgStore* pStore,
                                      MAPI_UNICODE | OPEN_IF_EXISTS, &pCreated);
   folder.reset(pCreated);
   if (FAILED(hr) || !folder) {
-    LogMapiFailure(log, u"pPSTSubtreeFolder->CreateFolder failed",
-                   u"CreateFolder returned 0x%08lx", FAILED(hr) ? hr : E_FAIL);
+    LogMapiFailure(log, u"pPSTSubtreeFolder->CreateFolder failed", u"CreateFolder returned 0x%08lx",
+                   FAILED(hr) ? hr : E_FAIL);
     return nullptr;
   }
   CMapiBuffer<SPropValue> entryId;

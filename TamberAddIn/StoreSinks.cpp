@@ -70,8 +70,7 @@ void CConnect::StartSinkMessageStores() {
       FreeMsgStore(pPSTDB, TRUE);
       continue;
     }
-    platform::ComPtr<IMAPIAdviseSink> sink(
-        new CFolderItemsSink(storeEntryID[0].Value.bin, this));
+    platform::ComPtr<IMAPIAdviseSink> sink(new CFolderItemsSink(storeEntryID[0].Value.bin, this));
     ULONG_PTR ulConnection = 0;
     // A failed Advise leaves the pair with connection 0: the sink is still released at the end.
     pPSTDB->Advise(0, nullptr, kFolderItemsEventMask, sink.get(), &ulConnection);
@@ -99,9 +98,9 @@ void CConnect::FreeSinkPair(SINK_PAIR& pair) {
     log.WriteLog(CString(u"Before OpenMsgStore"));
     const SBinary& storeID = pSink->StoreEntryID();
     IMsgStore* pStore = nullptr;
-    HRESULT hr = m_pMapiSession->OpenMsgStore(0, storeID.cb,
-                                              reinterpret_cast<LPENTRYID>(storeID.lpb), nullptr,
-                                              MAPI_BEST_ACCESS | MDB_NO_MAIL, &pStore);
+    HRESULT hr =
+        m_pMapiSession->OpenMsgStore(0, storeID.cb, reinterpret_cast<LPENTRYID>(storeID.lpb),
+                                     nullptr, MAPI_BEST_ACCESS | MDB_NO_MAIL, &pStore);
     if (SUCCEEDED(hr) && pStore) {
       log.WriteLog(CString(u"Before Unadvise"));
       pStore->Unadvise(pair.second);
@@ -118,8 +117,7 @@ void CConnect::OnMessageMoved(const SBinary& storeEntryID,
                               const OBJECT_NOTIFICATION* pNotification) {
   LOGGER::CBWFuncLog log(u"CConnect::OnMessageMoved");
   if (!m_bRunning || pNotification == nullptr || !m_pMapiSession) return;
-  SBinary folderID{pNotification->cbParentID,
-                   reinterpret_cast<LPBYTE>(pNotification->lpParentID)};
+  SBinary folderID{pNotification->cbParentID, reinterpret_cast<LPBYTE>(pNotification->lpParentID)};
   const bool bToDeleted =
       m_Options.IsDeleteMovedToDeletedFolder() &&
       CheckIfFoundInFoldersSet(m_setDeletedItemsFolders, storeEntryID, folderID);
@@ -128,9 +126,8 @@ void CConnect::OnMessageMoved(const SBinary& storeEntryID,
   if (!bToDeleted && !bToJunk) return;
   IMsgStore* pMessageStore = nullptr;
   HRESULT hr = m_pMapiSession->OpenMsgStore(0, storeEntryID.cb,
-                                            reinterpret_cast<LPENTRYID>(storeEntryID.lpb),
-                                            nullptr, MAPI_BEST_ACCESS | MDB_NO_MAIL,
-                                            &pMessageStore);
+                                            reinterpret_cast<LPENTRYID>(storeEntryID.lpb), nullptr,
+                                            MAPI_BEST_ACCESS | MDB_NO_MAIL, &pMessageStore);
   if (FAILED(hr) || !pMessageStore) {
     LogMapiFailure(log, u"m_pMapiSession->OpenMsgStore failed", u"OpenMsgStore returned 0x%08lx",
                    FAILED(hr) ? hr : E_FAIL);
@@ -138,8 +135,8 @@ void CConnect::OnMessageMoved(const SBinary& storeEntryID,
   }
   ULONG ulObjType = 0;
   IUnknown* pUnknown = nullptr;
-  hr = pMessageStore->OpenEntry(pNotification->cbEntryID, pNotification->lpEntryID,
-                                &IID_IMessage, MAPI_BEST_ACCESS, &ulObjType, &pUnknown);
+  hr = pMessageStore->OpenEntry(pNotification->cbEntryID, pNotification->lpEntryID, &IID_IMessage,
+                                MAPI_BEST_ACCESS, &ulObjType, &pUnknown);
   pMessageStore->Release();
   if (FAILED(hr) || !pUnknown) {
     LogMapiFailure(log, u"pMessageStore->OpenEntry failed", u"OpenEntry returned 0x%08lx",

@@ -270,8 +270,7 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD /*openMode*/, DWORD pipeMode, DWORD 
   const int bindErrno = errno;
   ::umask(previous);
   if (bound != 0) {
-    SetLastError(bindErrno == EADDRINUSE ? ERROR_PIPE_BUSY
-                                         : platform::ErrnoToWinError(bindErrno));
+    SetLastError(bindErrno == EADDRINUSE ? ERROR_PIPE_BUSY : platform::ErrnoToWinError(bindErrno));
     return INVALID_HANDLE_VALUE;
   }
   if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener.get(), 16) != 0) {
@@ -296,7 +295,8 @@ BOOL DisconnectNamedPipe(HANDLE pipe) {
 }
 
 BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeOutMs) {
-  std::filesystem::path socketPath = name ? platform::PipeSocketPath(name) : std::filesystem::path();
+  std::filesystem::path socketPath =
+      name ? platform::PipeSocketPath(name) : std::filesystem::path();
   if (socketPath.empty()) return platform::Fail(ERROR_INVALID_NAME);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutMs);
   for (;;) {

@@ -1,7 +1,5 @@
 // The retriever against archives made by real archiving runs: what it extracts, what it asks the
 // add-in, what it says, and its exit codes.
-#include "Retriever/CRetriever.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -21,6 +19,7 @@
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Threads.h"
+#include "Retriever/CRetriever.h"
 #include "TamberAddIn/RequestText.h"
 #include "tests/TamberAddIn/RequestFixture.h"
 
@@ -120,13 +119,12 @@ TEST_F(RetrieverTest, WithoutTheAddInEveryMessageStaysInTheFolderAndTheExitSaysS
   // An archive that was never secured has no configuration database: its messages need no key.
   EXPECT_TRUE(Contains(got.console, u"\nFailed to open Config DB with error 0"));
   EXPECT_TRUE(Contains(got.console, u"\nDB contains 3 messages in file: " + dataFile));
-  for (const char16_t* line : {u"\ngetting message 1", u"\ngetting message 2",
-                               u"\ngetting message 3", u"\nerror in creating pipe with error 2",
-                               u"\nThe add-in was not reached"})
+  for (const char16_t* line :
+       {u"\ngetting message 1", u"\ngetting message 2", u"\ngetting message 3",
+        u"\nerror in creating pipe with error 2", u"\nThe add-in was not reached"})
     EXPECT_TRUE(Contains(got.console, line)) << platform::Utf16ToUtf8(line);
   // Private: the folder is the owner's alone.
-  EXPECT_EQ(fs::status(platform::ToFsPath(got.folder.str())).permissions(),
-            fs::perms::owner_all);
+  EXPECT_EQ(fs::status(platform::ToFsPath(got.folder.str())).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(RetrieverTest, RowsMarkedDeletedStayInTheArchive) {

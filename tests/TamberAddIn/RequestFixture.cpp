@@ -64,8 +64,8 @@ std::vector<std::pair<LONGLONG, int>> DeletedMarks(const ArchiveProfile& p) {
   const fs::path file = p.archive / "Data" / "1";
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "select MessageID, Deleted from TBWMessages order by MessageID",
-                           -1, &statement, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, "select MessageID, Deleted from TBWMessages order by MessageID", -1,
+                           &statement, nullptr) == SQLITE_OK) {
       while (sqlite3_step(statement) == SQLITE_ROW)
         marks.emplace_back(sqlite3_column_int64(statement, 0), sqlite3_column_int(statement, 1));
     }

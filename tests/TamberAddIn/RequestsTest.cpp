@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -89,17 +89,17 @@ TEST(RequestTextTest, OnlyAFolderTheRetrieverMadeMayBeEmptied) {
     BOOL allowed;
   } cases[] = {
       {t + "/BWR1A.tmp", TRUE},
-      {t + "\\BWR1A.tmp", TRUE},                  // as the retriever writes it
-      {t + "/BWR1A.tmp/", FALSE},                  // not the form the retriever sends
-      {t + "/Other", FALSE},                       // not the retriever's prefix
-      {t + "/BWR1A.tmp/BWRinner", FALSE},          // not directly in the temporary folder
-      {t + "/BWR1A.tmp/../Other", FALSE},          // climbs out
+      {t + "\\BWR1A.tmp", TRUE},           // as the retriever writes it
+      {t + "/BWR1A.tmp/", FALSE},          // not the form the retriever sends
+      {t + "/Other", FALSE},               // not the retriever's prefix
+      {t + "/BWR1A.tmp/BWRinner", FALSE},  // not directly in the temporary folder
+      {t + "/BWR1A.tmp/../Other", FALSE},  // climbs out
       {t + "/../BWR1A.tmp", FALSE},
-      {t + "/BWRlink", FALSE},                     // a link to a folder elsewhere
-      {t + "/BWRfile.tmp", FALSE},                 // a file
+      {t + "/BWRlink", FALSE},      // a link to a folder elsewhere
+      {t + "/BWRfile.tmp", FALSE},  // a file
       {t + "/BWRmissing", FALSE},
       {(root.path() / "elsewhere" / "BWR2.tmp").string(), FALSE},
-      {"BWR1A.tmp", FALSE},                        // relative
+      {"BWR1A.tmp", FALSE},  // relative
       {"", FALSE},
       {t + "/BWR" + std::string(300, 'x'), FALSE},  // over the path limit
   };
@@ -156,15 +156,16 @@ TEST_F(RequestsTest, ResponsesOpenTheFormAndLeaveNoImportedCopy) {
   }
 }
 
-TEST_F(RequestsTest, ReArchiveRestoresEveryFileReadAndUnstampedRemovesTheFolderAndTheNextRunTakesThem) {
+TEST_F(RequestsTest,
+       ReArchiveRestoresEveryFileReadAndUnstampedRemovesTheFolderAndTheNextRunTakesThem) {
   const GUID target = p.AddFolder(p.Folder(u"Inbox"), u"Back");
   const std::vector<std::string> corpus = {"Subject", "attachAndInline", "sent"};
   const fs::path folder = MakeRetrieverFolder("3F.tmp", corpus);
 
   // Folders are found by name at the top of the store: a sub-folder of that name is not it, and
   // nothing is imported or removed.
-  EXPECT_FALSE(Deliver(*p.connect.get(), u"-RestoreToReArchive " + Text(folder) +
-                                             u"::Personal Folders::Back"));
+  EXPECT_FALSE(Deliver(*p.connect.get(),
+                       u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Back"));
   EXPECT_TRUE(MailIn(p, target).empty());
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
   fs::remove_all(folder);
@@ -178,7 +179,8 @@ TEST_F(RequestsTest, ReArchiveRestoresEveryFileReadAndUnstampedRemovesTheFolderA
   for (const std::string& name : corpus) expected.push_back({CorpusSubject(name), true, u""});
   auto got = MailIn(p, top);
   std::sort(got.begin(), got.end(), [](auto& a, auto& b) { return a.subject < b.subject; });
-  std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.subject < b.subject; });
+  std::sort(expected.begin(), expected.end(),
+            [](auto& a, auto& b) { return a.subject < b.subject; });
   EXPECT_EQ(got, expected);
   EXPECT_FALSE(fs::exists(again));
 
@@ -261,9 +263,9 @@ TEST_F(RequestsTest, TheListenerJoinsAClientsPartsAndRefusesWhatDoesNotFit) {
   const std::u16string whole = u"-Unknown " + std::u16string(kMaxRequestChars - 9, u'w');
   const std::u16string joined = u"-Unknown first part and second part";
   SendRaw({Utf16Le(u"-Unknown first part", false), Utf16Le(u" and second part", true)});
-  SendRaw({Utf16Le(whole, true)});                                   // 1024 bytes: whole
-  SendRaw({Utf16Le(whole + u"x", true)});                            // 1026 bytes: refused
-  SendRaw({Utf16Le(whole, false), Utf16Le(u"more", true)});          // grows too long: refused
+  SendRaw({Utf16Le(whole, true)});                           // 1024 bytes: whole
+  SendRaw({Utf16Le(whole + u"x", true)});                    // 1026 bytes: refused
+  SendRaw({Utf16Le(whole, false), Utf16Le(u"more", true)});  // grows too long: refused
   SendRaw({Utf16Le(u"-Unknown end", true)});
   pump.PumpUntilHandled(u"-Unknown end");
   EXPECT_EQ(pump.Requests(), (std::vector<std::u16string>{joined, whole, u"-Unknown end"}));

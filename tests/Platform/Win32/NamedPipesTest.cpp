@@ -1,5 +1,3 @@
-#include "Platform/Win32/NamedPipes.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/NamedPipes.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
@@ -34,8 +33,7 @@ HANDLE OpenClient() {
 
 void Send(HANDLE client, const std::string& bytes) {
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                        nullptr));
+  ASSERT_TRUE(WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
   EXPECT_EQ(written, bytes.size());
 }
 
