@@ -82,7 +82,15 @@ void CConnect::StartSinkMessageStores() {
 
 void CConnect::StopSinkMessageStores() {
   LOGGER::CBWFuncLog log(u"CConnect::StopSinkMessageStores");
-  for (SINK_PAIR& pair : m_vecSinks) FreeSinkPair(pair);
+  for (SINK_PAIR& pair : m_vecSinks) {
+    // A failure while one sink goes must not keep the others.
+    try {
+      FreeSinkPair(pair);
+    } catch (...) {
+      BWLOG_CONDITION(log, u"__except", LOGGER::SEVERITY_FAILURE);
+      pair.first.Reset();
+    }
+  }
   log.WriteLog(CString(u"Before clear"));
   m_vecSinks.clear();
   log.WriteLog(CString(u"After clear"));
