@@ -3,6 +3,7 @@
 // CancelIoEx from another thread ends them.
 #include "Platform/Win32/NamedPipes.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -172,7 +173,9 @@ std::shared_ptr<PipeServer> GetServer(HANDLE handle) {
 std::pair<UniqueFd, DWORD> ConnectTo(const std::filesystem::path& socketPath) {
   sockaddr_un address;
   if (!MakeAddress(socketPath, address)) return {UniqueFd(), ERROR_FILE_NOT_FOUND};
-  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+  // Non-blocking while connecting: a server whose queue is full answers at once (busy) instead
+  // of holding the client until it accepts.
+  UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd.valid()) return {UniqueFd(), ErrnoToWinError(errno)};
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
     const int err = errno;
@@ -180,6 +183,9 @@ std::pair<UniqueFd, DWORD> ConnectTo(const std::filesystem::path& socketPath) {
     if (err == EAGAIN) return {UniqueFd(), ERROR_PIPE_BUSY};
     return {UniqueFd(), ErrnoToWinError(err)};
   }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return {UniqueFd(), ErrnoToWinError(errno)};
   return {std::move(fd), ERROR_SUCCESS};
 }
 

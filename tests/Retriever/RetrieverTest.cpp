@@ -202,6 +202,23 @@ TEST_F(RetrieverTest, TheAddInRestoresEveryMessageReadAndUnstampedAndTheNextRunT
   EXPECT_EQ(p.Rows().size(), 6u);
 }
 
+TEST_F(RetrieverTest, APipeThatStaysBusyIsGivenUpAfterAFewWaits) {
+  HANDLE server = CreateNamedPipeW(kRequestPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE, 1, 0, 0,
+                                   0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::vector<HANDLE> queue;  // clients the server never takes
+  for (HANDLE client; (client = CreateFileW(kRequestPipeName, GENERIC_WRITE, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr)) != INVALID_HANDLE_VALUE;)
+    queue.push_back(client);
+  std::u16string console;
+  EXPECT_EQ(SendRequestToMailClient(CString(u"-Restore x"),
+                                    [&](const CString& text) { console += text.str(); }),
+            0);
+  EXPECT_EQ(console, u"\npipe busy.. wait for 1 second");
+  for (HANDLE client : queue) CloseHandle(client);
+  CloseHandle(server);
+}
+
 TEST_F(RetrieverTest, TheProgramEndsWithItsExitCode) {
   const std::string command = std::string(RETRIEVER_PROGRAM) + " only-one-argument </dev/null";
   FILE* program = ::popen(command.c_str(), "r");

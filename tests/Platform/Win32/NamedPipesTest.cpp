@@ -170,6 +170,23 @@ TEST_F(NamedPipesTest, CancelEndsAWaitForAClientAndAReadOnAnyThread) {
   CloseHandle(server);
 }
 
+TEST_F(NamedPipesTest, AServerThatDoesNotAcceptMakesClientsBusyNotStuck) {
+  HANDLE server = MakeServer();
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  std::vector<HANDLE> waiting;
+  DWORD error = 0;
+  for (int i = 0; i < 200 && error == 0; ++i) {
+    HANDLE client = OpenClient();
+    if (client == INVALID_HANDLE_VALUE)
+      error = GetLastError();
+    else
+      waiting.push_back(client);
+  }
+  EXPECT_EQ(error, ERROR_PIPE_BUSY);
+  for (HANDLE client : waiting) CloseHandle(client);
+  CloseHandle(server);
+}
+
 // The peer check stands behind the private folder: even with the folder and socket opened to
 // everyone, a client of another user is turned away.
 TEST_F(NamedPipesTest, AClientOfAnotherUserIsRefused) {
