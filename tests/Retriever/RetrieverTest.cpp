@@ -1,12 +1,15 @@
 // The retriever against archives made by real archiving runs: what it extracts, what it asks the
 // add-in, what it says, and its exit codes.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -140,6 +143,47 @@ TEST_F(RetrieverTest, RowsMarkedDeletedStayInTheArchive) {
   EXPECT_TRUE(Contains(got.console, u"message deleted in the archive, skipped"));
 }
 
+// A version-1 file keeps a deleted message's data in its row: the mark alone keeps it back.
+TEST_F(RetrieverTest, DeletedRowsOfAVersion1ArchiveStayBehind) {
+  const fs::path data = p.root.path() / "old" / "Data";
+  fs::create_directories(data);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((data / "1").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE TBWVersioning( RowID INTEGER PRIMARY KEY, Version CHAR(5),"
+                         "FullUserName NVARCHAR(500),DateOfCreation BIGINT );"
+                         "INSERT INTO TBWVersioning(Version) VALUES('1.00');"
+                         "CREATE TABLE TBWMessages( MessageID INTEGER PRIMARY KEY, Subject "
+                         "NVARCHAR(256), Flags INTEGER, MessageSize INTEGER, Deleted BIT, "
+                         "ModificationNumber INTEGER, PasswordID INTEGER, MessageData BLOB );",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO TBWMessages(MessageID, Flags, Deleted, "
+                               "ModificationNumber, MessageData) VALUES(?, 0, ?, 0, ?)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  const std::pair<const char*, int> rows[] = {{"Subject", 0}, {"sent", 1}};
+  for (size_t i = 0; i < 2; ++i) {
+    std::ifstream in(FixturesDir() / "msg" / (std::string(rows[i].first) + ".msg"),
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    sqlite3_bind_int64(insert, 1, static_cast<sqlite3_int64>(i + 1));
+    sqlite3_bind_int(insert, 2, rows[i].second);
+    sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  Outcome got = Retrieve({platform::Utf8ToUtf16(data.string()), u"Personal Folders", u"Inbox"});
+  EXPECT_EQ(SubjectsOfFiles(got.folder), (std::set<std::u16string>{CorpusSubject("Subject")}));
+  EXPECT_TRUE(Contains(got.console, u"message deleted in the archive, skipped"));
+  EXPECT_EQ(got.exit, RETRIEVER_NOT_SENT);  // nothing listens: only the sending failed
+}
+
 TEST_F(RetrieverTest, ASecuredArchiveNeedsItsPassword) {
   Archive({u"secret one", u"secret two"}, u"open sesame");
   const std::u16string wrong = u"wrong guess";
@@ -219,17 +263,34 @@ TEST_F(RetrieverTest, APipeThatStaysBusyIsGivenUpAfterAFewWaits) {
   CloseHandle(server);
 }
 
-TEST_F(RetrieverTest, TheProgramEndsWithItsExitCode) {
-  const std::string command = std::string(RETRIEVER_PROGRAM) + " only-one-argument </dev/null";
-  FILE* program = ::popen(command.c_str(), "r");
-  ASSERT_NE(program, nullptr);
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof(buffer), program)) output += buffer;
-  const int status = ::pclose(program);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), RETRIEVER_INVALID_ARGUMENTS);
-  EXPECT_EQ(output.rfind("Invalid arguments", 0), 0u) << output;
+// The program: its exit code, and a password read from standard input when it is no terminal.
+TEST_F(RetrieverTest, TheProgramTakesThePasswordFromStandardInputAndEndsWithItsExitCode) {
+  Archive({u"secret one"}, u"open sesame");
+  const std::string data = (p.archive / "Data").string();
+  struct Case {
+    std::string input;
+    std::string args;
+    int exit;
+  } cases[] = {
+      {"", "only-one-argument", RETRIEVER_INVALID_ARGUMENTS},
+      {"wrong guess\n", "'" + data + "' 'Personal Folders' Inbox", RETRIEVER_WRONG_PASSWORD},
+      {"open sesame\n", "'" + data + "' 'Personal Folders' Inbox", RETRIEVER_NOT_SENT},
+  };
+  for (const Case& c : cases) {
+    const fs::path input = p.root.path() / "stdin.txt";
+    std::ofstream(input) << c.input;
+    const std::string command = "TAMBER_ROOT='" + p.root.path().string() + "' " +
+                                RETRIEVER_PROGRAM + " " + c.args + " <'" + input.string() + "'";
+    FILE* program = ::popen(command.c_str(), "r");
+    ASSERT_NE(program, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), program)) output += buffer;
+    const int status = ::pclose(program);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exit) << output;
+    EXPECT_EQ(output.find("open sesame"), std::string::npos);
+  }
 }
 
 }  // namespace
