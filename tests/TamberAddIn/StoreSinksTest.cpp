@@ -156,6 +156,26 @@ TEST_F(StoreSinksTest, StampsStayWhenTheIndexEntryCannotBeRemovedSoALaterMoveTri
   EXPECT_EQ(DeletedCount(), 1);
 }
 
+// The store delivers on its own thread while a run may be writing its index: the deletion waits
+// for the run's batch through the index's locking and never touches the run's writer.
+TEST_F(StoreSinksTest, ADeletionDuringAnIndexBatchWaitsForItAndLeavesTheRunsWriterAlone) {
+  p.connect->m_Options.SetDeleteMovedToDeletedFolder(TRUE);
+  p.connect->StartSinkMessageStores();
+  CIndex* writer = p.connect->m_pIndex.get();
+  ASSERT_NE(writer, nullptr);
+  ASSERT_EQ(writer->BeginBatch(), 1);
+  ASSERT_EQ(writer->AddBuffer(u"1.99", u"ann", u"bob", u"0", u"batch", u"batch words"), 1);
+  GUID moved{};
+  ASSERT_EQ(p.store->TransferMessage(first, *p.store, deletedItems, true, moved), S_OK);
+  EXPECT_EQ(writer->CommitBatch(), 1);
+  p.store->Notifier().Drain();
+  EXPECT_EQ(p.connect->m_pIndex.get(), writer);
+  EXPECT_EQ(p.Search(u"batch").size(), 1u);
+  EXPECT_EQ(p.Search(u"alpha").size(), 0u);
+  EXPECT_EQ(DeletedCount(), 1);
+  EXPECT_TRUE(p.InfoStamp(moved).empty());
+}
+
 TEST_F(StoreSinksTest, AMessageTheRunMovesToDeletedItemsIsNotMarked) {
   p.connect->m_Options.SetDeleteMovedToDeletedFolder(TRUE);
   p.connect->m_Options.SetDeleteArchived(TRUE);
