@@ -61,6 +61,33 @@ int CIndex::AddBuffer(LPCWSTR pszDBRow, LPCWSTR pszFrom, LPCWSTR pszTo, LPCWSTR 
   return result;
 }
 
+int CIndex::CallEngine(const char16_t* scope, const char16_t* failure, int (*call)(void*)) {
+  LOGGER::CBWFuncLog log(scope);
+  if (nullptr == m_pIndexWriter) {
+    log.WriteLog(u"if( NULL == m_pIndexWriter )", LOGGER::SEVERITY_FAILURE, __FILE__, __LINE__);
+    log.LogReturn(kNoWriter);
+    return kNoWriter;
+  }
+  const int result = call(m_pIndexWriter);
+  if (kSuccess != result) log.WriteLog(failure, LOGGER::SEVERITY_FAILURE, __FILE__, __LINE__);
+  log.LogReturn(result);
+  return result;
+}
+
+int CIndex::BeginBatch() {
+  return CallEngine(u"CIndex::BeginBatch", u"BW_FastFindBeginBatch failed", BW_FastFindBeginBatch);
+}
+
+int CIndex::CommitBatch() {
+  return CallEngine(u"CIndex::CommitBatch", u"BW_FastFindCommitBatch failed",
+                    BW_FastFindCommitBatch);
+}
+
+int CIndex::RollbackBatch() {
+  return CallEngine(u"CIndex::RollbackBatch", u"BW_FastFindRollbackBatch failed",
+                    BW_FastFindRollbackBatch);
+}
+
 int CIndex::Optimize() {
   LOGGER::CBWFuncLog log(u"CIndex::Optimize");
   if (nullptr == m_pIndexWriter) {

@@ -24,6 +24,13 @@ class CIndex {
   // SUBJECT and ALL. 1 = added; kNoWriter without a writer; otherwise the engine's result.
   int AddBuffer(LPCWSTR pszDBRow, LPCWSTR pszFrom, LPCWSTR pszTo, LPCWSTR pszMsgDate,
                 LPCWSTR pszSubject, LPCWSTR pszAll);
+  // Groups the following AddBuffer calls into one durable step: an entry added in a batch is in
+  // the index only once CommitBatch answered 1. A failed AddBuffer inside the batch leaves the
+  // batch's other entries. 1, kNoWriter, or the engine's result; closing the writer rolls an
+  // open batch back.
+  int BeginBatch();
+  int CommitBatch();
+  int RollbackBatch();
   // 1 = optimised; kNoWriter without a writer; 0 when the engine throws; otherwise its result.
   int Optimize();
   // The folder of the last Init with a folder, also when its writer could not be opened.
@@ -31,6 +38,8 @@ class CIndex {
 
  private:
   void CloseWriter();
+  // Runs one engine call on the writer with the scope's log lines.
+  int CallEngine(const char16_t* scope, const char16_t* failure, int (*call)(void*));
 
   void* m_pIndexWriter;  // the engine's writer handle; null while none is open
   CString m_strIndexFolder;

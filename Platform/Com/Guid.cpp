@@ -1,6 +1,10 @@
 // How GUIDs are parsed, formatted and laid out as bytes.
 #include "Platform/Com/Guid.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+
 namespace platform {
 namespace {
 
@@ -110,3 +114,21 @@ HRESULT CLSIDFromString(const char16_t* text, CLSID* clsid) {
 }
 
 HRESULT IIDFromString(const char16_t* text, IID* iid) { return CLSIDFromString(text, iid); }
+
+HRESULT CoCreateGuid(GUID* pguid) {
+  if (pguid == nullptr) return E_POINTER;
+  std::array<std::uint8_t, 16> bytes{};
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return E_FAIL;
+    }
+    filled += static_cast<size_t>(got);
+  }
+  bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0x0F) | 0x40);  // version 4 (Data3 is LE)
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // variant 1
+  *pguid = platform::GuidFromBytes(std::span<const std::uint8_t, 16>(bytes));
+  return S_OK;
+}

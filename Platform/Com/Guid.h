@@ -1,6 +1,6 @@
 // Stands in for COM's GUID type and its helpers (guiddef.h, StringFromGUID2, CLSIDFromString):
 // the 16-byte identifier, comparison, the registry text form "{XXXXXXXX-XXXX-...}" and the
-// little-endian byte form that compound files and MAPI store. Does not create new GUIDs.
+// little-endian byte form that compound files and MAPI store, and CoCreateGuid.
 #pragma once
 
 #include <array>
@@ -41,6 +41,11 @@ inline constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 inline constexpr CLSID CLSID_NULL = GUID_NULL;
 
 inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
+
+// A new random (version 4) GUID from the kernel's cryptographic generator (getrandom): archive
+// identifiers and keys are made from it, so it must not be guessable. S_OK, or E_FAIL with
+// *pguid untouched when no random bytes were to be had; E_POINTER for a null argument.
+HRESULT CoCreateGuid(GUID* pguid);
 inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
 inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 

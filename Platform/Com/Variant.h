@@ -1,6 +1,7 @@
 // Stands in for OLE Automation's VARIANT with the kinds the system uses: empty, null, 16- and
-// 32-bit integers, booleans, texts (BSTR) and interface pointers. Does not provide SAFEARRAYs,
-// dates, decimals, by-reference kinds or VariantChangeType.
+// 32-bit integers, booleans, texts (BSTR), interface pointers and a boolean by reference (event
+// arguments that cancel a default action). Does not provide SAFEARRAYs, dates, decimals, other
+// by-reference kinds or VariantChangeType.
 #pragma once
 
 #include "Platform/Com/Bstr.h"
@@ -25,6 +26,7 @@ enum VARENUM : VARTYPE {
   VT_UI4 = 19,
   VT_INT = 22,
   VT_UINT = 23,
+  VT_BYREF = 0x4000,
 };
 
 struct VARIANT {
@@ -40,6 +42,8 @@ struct VARIANT {
     SCODE scode;
     BSTR bstrVal;
     IUnknown* punkVal;
+    struct IDispatch* pdispVal;
+    VARIANT_BOOL* pboolVal;  // VT_BOOL | VT_BYREF: the callee writes through it
   };
 };
 using VARIANTARG = VARIANT;

@@ -80,7 +80,10 @@ int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* va
   }
 
   sqlite3* db = m_db.get();
-  if (!Exec(db, "BEGIN IMMEDIATE")) return BW_FF_FAILED;
+  // In a batch the document has a savepoint of its own, so that its failure undoes only it.
+  const char* begin = m_inBatch ? "SAVEPOINT document" : "BEGIN IMMEDIATE";
+  const char* end = m_inBatch ? "RELEASE document" : "COMMIT";
+  if (!Exec(db, begin)) return BW_FF_FAILED;
   bool ok = BindText16(m_insertDoc.get(), 1, key) == SQLITE_OK;
   if (ok && m_layout == Layout::PackedText)
     ok = sqlite3_bind_blob(m_insertDoc.get(), 2, packed.data(), static_cast<int>(packed.size()),
@@ -95,15 +98,51 @@ int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* va
     ok = sqlite3_bind_int64(m_insertText.get(), 1, docid) == SQLITE_OK && bound == SQLITE_OK &&
          StepDone(m_insertText.get());
   }
-  if (!ok || !Exec(db, "COMMIT")) {
+  if (!ok || !Exec(db, end)) {
     // A statement that failed before its step still holds the bindings; none may outlive here.
     sqlite3_reset(m_insertDoc.get());
     sqlite3_clear_bindings(m_insertDoc.get());
     sqlite3_reset(m_insertText.get());
     sqlite3_clear_bindings(m_insertText.get());
-    Exec(db, "ROLLBACK");
+    if (m_inBatch) {
+      Exec(db, "ROLLBACK TO document");
+      Exec(db, "RELEASE document");
+      // SQLite may have ended the whole transaction by itself (a full disk): the batch is gone.
+      if (sqlite3_get_autocommit(db)) m_inBatch = false;
+    } else {
+      Exec(db, "ROLLBACK");
+    }
     return BW_FF_FAILED;
   }
+  return BW_FF_OK;
+}
+
+CFastFindWriter::~CFastFindWriter() {
+  if (m_inBatch) RollbackBatch();
+}
+
+int CFastFindWriter::BeginBatch() {
+  if (m_inBatch) return BW_FF_INVALID_ARG;
+  if (!Exec(m_db.get(), "BEGIN IMMEDIATE")) return BW_FF_FAILED;
+  m_inBatch = true;
+  return BW_FF_OK;
+}
+
+int CFastFindWriter::CommitBatch() {
+  if (!m_inBatch) return BW_FF_INVALID_ARG;
+  m_inBatch = false;
+  sqlite3* db = m_db.get();
+  if (sqlite3_get_autocommit(db)) return BW_FF_FAILED;  // SQLite already rolled it back
+  if (Exec(db, "COMMIT")) return BW_FF_OK;
+  Exec(db, "ROLLBACK");
+  return BW_FF_FAILED;
+}
+
+int CFastFindWriter::RollbackBatch() {
+  if (!m_inBatch) return BW_FF_INVALID_ARG;
+  m_inBatch = false;
+  sqlite3* db = m_db.get();
+  if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
   return BW_FF_OK;
 }
 

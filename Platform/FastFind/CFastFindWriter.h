@@ -1,7 +1,9 @@
 // One writer of a full-text index (the handle of BW_CreateFastFindIndexWriter): a connection to
-// the index file with its statements. Each added document is committed on its own, so a writer
-// holds no lock between calls and other writers (a deletion, another process) wait only while
-// one document is written. One thread at a time.
+// the index file with its statements. Outside a batch each added document is committed on its
+// own, so a writer holds no lock between calls and other writers (a deletion, another process)
+// wait only while one document is written. Inside a batch (BeginBatch ... CommitBatch) the
+// documents are made durable together by one commit, and a document that fails leaves the
+// others of the batch in place; other writers wait for the batch. One thread at a time.
 #pragma once
 
 #include <filesystem>
@@ -22,6 +24,13 @@ class CFastFindWriter {
   int Add(const char16_t* const* names, const char16_t* const* values, const int* flags);
   // Merges the index into one segment. A BW_FF_ result.
   int Optimize();
+  // One transaction for the documents added until CommitBatch (durable only once it answered
+  // BW_FF_OK) or RollbackBatch. A batch already open is refused (BW_FF_INVALID_ARG), as are a
+  // commit or roll-back without one. A failed commit rolls the batch back.
+  int BeginBatch();
+  int CommitBatch();
+  int RollbackBatch();
+  ~CFastFindWriter();
 
  private:
   CFastFindWriter(SqliteHandle db, Layout layout);
@@ -30,6 +39,7 @@ class CFastFindWriter {
   Layout m_layout;
   StatementHandle m_insertDoc;
   StatementHandle m_insertText;
+  bool m_inBatch = false;
 };
 
 }  // namespace fastfind

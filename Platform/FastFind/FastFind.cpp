@@ -44,6 +44,27 @@ int BW_FastFindAddBufferToIndexer(void* pWriter, const char16_t* const* ppszFiel
   return BW_FF_FAILED;
 }
 
+int BW_FastFindBeginBatch(void* pWriter) try {
+  if (!pWriter) return BW_FF_INVALID_ARG;
+  return static_cast<CFastFindWriter*>(pWriter)->BeginBatch();
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindCommitBatch(void* pWriter) try {
+  if (!pWriter) return BW_FF_INVALID_ARG;
+  return static_cast<CFastFindWriter*>(pWriter)->CommitBatch();
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+int BW_FastFindRollbackBatch(void* pWriter) try {
+  if (!pWriter) return BW_FF_INVALID_ARG;
+  return static_cast<CFastFindWriter*>(pWriter)->RollbackBatch();
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
 int BW_FastFindDeleteDocuments(const char* pszIndexFolder, const char16_t* pszFieldName,
                                const char16_t* pszValue) try {
   if (!pszIndexFolder || !*pszIndexFolder || !pszFieldName || !pszValue ||

@@ -48,6 +48,12 @@ int BW_FastFindDeleteDocuments(const char* pszIndexFolder, const char16_t* pszFi
 // its end or was stopped by answer 2; a query with no words finds nothing.
 int BW_FastFindSearch(const char* pszIndexFolder, const char16_t* pszQuery,
                       BW_FASTFIND_CALLBACK pfnCallback, void* pUserData);
+// A batch of documents on one writer: added documents become durable together when the commit
+// answers 1; a roll-back, a failed commit or closing the writer drops them all. A document that
+// fails inside the batch leaves the batch's other documents in place.
+int BW_FastFindBeginBatch(void* pWriter);
+int BW_FastFindCommitBatch(void* pWriter);
+int BW_FastFindRollbackBatch(void* pWriter);
 // 106: merges the index's segments.
 int BW_FastFindOptimizeIndexer(void* pWriter);
 // 111: non-zero when the file is an index file of this engine (its journal is not).

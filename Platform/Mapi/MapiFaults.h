@@ -1,7 +1,7 @@
 // Fault injection for the folder-based store, so tests can show how callers cope with the
 // answers a real store gives under load or damage: MAPI_E_BUSY from a table's QueryRows,
 // MAPI_W_ERRORS_RETURNED from GetIDsFromNames and GetProps, and failures of OpenEntry,
-// OpenMsgStore and SaveChanges. Process-wide and thread-safe; nothing is armed by default.
+// OpenMsgStore and SaveChanges, and of the object model's HTMLBody read. Process-wide and thread-safe; nothing is armed by default.
 #pragma once
 
 #include <optional>
@@ -17,6 +17,7 @@ enum class FaultPoint {
   OpenEntry,        // OpenEntry on a session, store or folder fails
   OpenMsgStore,     // OpenMsgStore fails
   SaveChanges,      // SaveChanges fails and the file is left as it was
+  HtmlBody,         // a mail item's get_HTMLBody fails with the armed result
   Count
 };
 

@@ -20,7 +20,8 @@ Bytes StoreEntryId::Encode() const {
 
 std::optional<StoreEntryId> StoreEntryId::Decode(std::span<const std::uint8_t> bytes) {
   if (bytes.size() != kStoreEntryIdSize) return std::nullopt;
-  if (bytes[0] || bytes[1] || bytes[2] || bytes[3]) return std::nullopt;
+  if ((bytes[0] != 0 && bytes[0] != MAPI_SHORTTERM) || bytes[1] || bytes[2] || bytes[3])
+    return std::nullopt;
   ULONG kindValue;
   std::memcpy(&kindValue, bytes.data() + 20, 4);
   if (kindValue > static_cast<ULONG>(EntryKind::Message)) return std::nullopt;
@@ -29,6 +30,12 @@ std::optional<StoreEntryId> StoreEntryId::Decode(std::span<const std::uint8_t> b
   id.kind = static_cast<EntryKind>(kindValue);
   id.object = GuidFromBytes(bytes.subspan<24, 16>());
   return id;
+}
+
+Bytes ShortTermEntryId(std::span<const std::uint8_t> entryId) {
+  Bytes bytes(entryId.begin(), entryId.end());
+  if (!bytes.empty()) bytes[0] = MAPI_SHORTTERM;
+  return bytes;
 }
 
 GUID NewGuid() {

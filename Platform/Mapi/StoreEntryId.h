@@ -4,6 +4,8 @@
 // A store has two forms, as in MAPI: the profile's (kind Profile, the stores table's PR_ENTRYID)
 // and the store's own (kind Store, PR_STORE_ENTRYID); both open the store. A message moved to
 // another folder gets a new id, as it does in a real store. Also the "%02X" text form.
+// Like MAPI's, an id has a short-term form (MAPI_SHORTTERM in the first flag byte) that names the
+// same object: it opens it and CompareEntryIDs finds it equal, but its bytes differ.
 #pragma once
 
 #include <optional>
@@ -28,6 +30,11 @@ struct StoreEntryId {
 };
 
 inline constexpr std::size_t kStoreEntryIdSize = 40;
+// The first flag byte of a short-term entry id.
+inline constexpr std::uint8_t MAPI_SHORTTERM = 0x80;
+
+// The short-term form of `entryId` (a copy with MAPI_SHORTTERM set).
+Bytes ShortTermEntryId(std::span<const std::uint8_t> entryId);
 
 // A new random GUID (version 4).
 GUID NewGuid();

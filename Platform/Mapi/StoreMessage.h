@@ -29,6 +29,14 @@ class StoreMessage final : public StorePropObject<IMessage, MessageOnStorage> {
   static HRESULT Create(std::shared_ptr<MailStore> store, const GUID& folder, IMessage** result);
 
   HRESULT SaveChanges(ULONG flags) override;
+  // A stored message copies like a message on storage (the store's base refuses copying for
+  // its other objects), with the computed properties among those copied.
+  HRESULT CopyTo(ULONG excludedIidCount, LPCIID excludedIids, LPSPropTagArray excludedProps,
+                 ULONG_PTR uiParam, LPMAPIPROGRESS progress, LPCIID iid, LPVOID target,
+                 ULONG flags, LPSPropProblemArray* problems) override {
+    return MessageOnStorage::CopyTo(excludedIidCount, excludedIids, excludedProps, uiParam,
+                                    progress, iid, target, flags, problems);
+  }
 
   const GUID& Id() const { return m_message; }
   const GUID& Folder() const { return m_folder; }

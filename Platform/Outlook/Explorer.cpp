@@ -2,37 +2,43 @@
 
 namespace platform::outlook {
 
-HRESULT Explorer::Advise(ExplorerEvents* sink, DWORD* cookie) {
-  if (!sink || !cookie) return E_POINTER;
-  std::lock_guard guard(m_sinksLock);
-  *cookie = m_nextCookie++;
-  m_sinks.emplace(*cookie, ComPtr<ExplorerEvents>::Share(sink));
-  return S_OK;
+HRESULT Explorer::QueryInterface(REFIID iid, void** object) {
+  if (object != nullptr && iid == IID_IConnectionPointContainer) {
+    *object = MakeConnectionPointContainer(this, IID_ExplorerEvents, m_closeSinks);
+    return S_OK;
+  }
+  return DispatchObject::QueryInterface(iid, object);
 }
 
-HRESULT Explorer::Unadvise(DWORD cookie) {
-  ComPtr<ExplorerEvents> released;  // let go after the lock: the sink may call back
-  std::lock_guard guard(m_sinksLock);
-  auto found = m_sinks.find(cookie);
-  if (found == m_sinks.end()) return CONNECT_E_NOCONNECTION;
-  released = std::move(found->second);
-  m_sinks.erase(found);
+HRESULT Explorer::GetWindow(HWND* window) {
+  if (window == nullptr) return E_POINTER;
+  std::lock_guard guard(m_stateLock);
+  *window = m_window;
+  return m_window ? S_OK : E_FAIL;
+}
+
+void Explorer::SetWindow(HWND window) {
+  std::lock_guard guard(m_stateLock);
+  m_window = window;
+}
+
+HRESULT Explorer::get_CommandBars(Office::CommandBars** bars) {
+  if (bars == nullptr) return E_POINTER;
+  *bars = ComPtr<office::CommandBarsObject>(m_bars).Detach();
   return S_OK;
 }
 
 void Explorer::Close() {
-  std::map<DWORD, ComPtr<ExplorerEvents>> sinks;  // a copy: sinks unadvise from Close
   {
-    std::lock_guard guard(m_sinksLock);
+    std::lock_guard guard(m_stateLock);
     if (m_closed) return;
     m_closed = true;
-    sinks = m_sinks;
   }
-  for (auto& [cookie, sink] : sinks) sink->Close();
+  m_closeSinks->Raise(DISPID_ExplorerClose, nullptr);
 }
 
 bool Explorer::IsClosed() const {
-  std::lock_guard guard(m_sinksLock);
+  std::lock_guard guard(m_stateLock);
   return m_closed;
 }
 

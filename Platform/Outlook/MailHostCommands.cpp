@@ -15,6 +15,7 @@
 #include "Platform/Mapi/WholeFile.h"
 #include "Platform/Outlook/InternetMailImporter.h"
 #include "Platform/Outlook/MailHostContext.h"
+#include "Platform/Outlook/MailHostRun.h"
 #include "Platform/Outlook/TerminalText.h"
 #include "Platform/Win32/TextConversion.h"
 
@@ -42,6 +43,8 @@ struct Command {
   std::vector<std::string> options;
   bool opensProfile;  // false: the command makes or does not need the profile
   int (*run)(MailHostContext&, const Arguments&);
+  // True: every word goes to the command as a value, which reads its own options ("run").
+  bool ownOptions = false;
 };
 
 constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
@@ -264,6 +267,16 @@ int Export(MailHostContext& host, const Arguments& args) {
   return 0;
 }
 
+int InstallAddIn(MailHostContext& host, const Arguments& args) {
+  return InstallAddInCommand(args.values, host.Out(), host.Err());
+}
+int UninstallAddIn(MailHostContext& host, const Arguments& args) {
+  return UninstallAddInCommand(args.values, host.Out(), host.Err());
+}
+int RunClient(MailHostContext& host, const Arguments& args) {
+  return RunCommand(host.Profile(), args.values, host.Out(), host.Err());
+}
+
 const std::vector<Command>& Commands() {
   // clang-format off
   static const std::vector<Command> commands = {
@@ -303,6 +316,29 @@ const std::vector<Command>& Commands() {
        "                              FILE is replaced only with --force, a link never written to\n",
        "export needs an entry id and a file name.",
        2, 2, {"--force"}, true, &Export},
+      {"install-addin",
+       "  install-addin FILE          register an add-in library and list it to load at start-up\n",
+       "install-addin needs the add-in library's file.",
+       1, 1, {}, false, &InstallAddIn},
+      {"uninstall-addin",
+       "  uninstall-addin FILE        unregister it and take it off the add-in list\n",
+       "uninstall-addin needs the add-in library's file.",
+       1, 1, {}, false, &UninstallAddIn},
+      {"run",
+       "  run [STEPS] [--exit-when-idle]\n"
+       "                              run the mail client with its add-ins; the steps play the\n"
+       "                              user, in order, once the add-ins are idle:\n"
+       "                                --press CAPTION   press a toolbar button by its caption\n"
+       "                                --type TEXT       type into the toolbar's search box\n"
+       "                                --power CODE      send a power broadcast (e.g. 4: suspend)\n"
+       "                                --active          the user touches the keyboard\n"
+       "                                --close           close the explorer (ends the run)\n"
+       "                                --script FILE     steps from a file: press/type/power/\n"
+       "                                                  active/close lines\n"
+       "                              without --exit-when-idle the run ends when the explorer is\n"
+       "                              closed or on Ctrl+C (SIGINT) or SIGTERM\n",
+       "run takes steps and --exit-when-idle.",
+       0, kAny, {}, false, &RunClient, true},
   };
   // clang-format on
   return commands;
@@ -330,6 +366,10 @@ std::string Usage() {
 // 0, or the exit code after reporting a word that is not an option of `command`.
 int ParseArguments(MailHostContext& host, const Command& command,
                    const std::vector<std::string>& words, Arguments& args) {
+  if (command.ownOptions) {
+    args.values = words;
+    return 0;
+  }
   bool optionsEnded = false;
   for (const std::string& word : words) {
     if (!optionsEnded && word == "--") {

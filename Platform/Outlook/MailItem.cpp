@@ -3,6 +3,7 @@
 #include "Platform/Com/ComError.h"
 #include "Platform/Mapi/CodePageText.h"
 #include "Platform/Mapi/CompressedRtf.h"
+#include "Platform/Mapi/MapiFaults.h"
 #include "Platform/Mapi/MapiStoreInterfaces.h"
 #include "Platform/Mapi/StoreMessage.h"
 #include "Platform/Outlook/HtmlInRtf.h"
@@ -98,6 +99,7 @@ std::u16string MailItem::GetMessageClass() {
 HRESULT MailItem::get_HTMLBody(BSTR* html) {
   if (!html) return E_POINTER;
   *html = nullptr;
+  if (auto fault = MapiFaults::Take(FaultPoint::HtmlBody)) return *fault;
   std::u16string text = m_responseHtml;
   if (m_store) {
     MessageData data;

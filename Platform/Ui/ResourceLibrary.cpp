@@ -2,8 +2,11 @@
 // loaded libraries and bitmaps.
 #include "Platform/Ui/ResourceLibrary.h"
 
+#include "Platform/Win32/CodeModules.h"
+
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <system_error>
@@ -333,7 +336,20 @@ std::vector<fs::path> CandidateFolders(const fs::path& asked) {
 }  // namespace
 
 std::shared_ptr<ResourceModule> FindResourceModule(HINSTANCE instance) {
-  return HandleTable::Instance().Get<ResourceModule>(instance);
+  if (auto module = HandleTable::Instance().Get<ResourceModule>(instance)) return module;
+  // A code library's own resources (its string table) are the data folder named after it that
+  // lies beside it: "TamberAddIn" for ".../TamberAddIn.so". Read once per loaded library.
+  auto file = platform::CodeModulePath(instance);
+  if (!file) return nullptr;
+  static std::mutex ownResourcesMutex;  // guards ownResources
+  static std::map<HINSTANCE, std::pair<fs::path, std::shared_ptr<ResourceModule>>> ownResources;
+  std::lock_guard lock(ownResourcesMutex);
+  auto& entry = ownResources[instance];
+  if (entry.first != *file || !entry.second) {
+    std::string error;
+    entry = {*file, ResourceModule::Load(file->parent_path() / file->stem(), error)};
+  }
+  return entry.second;
 }
 
 std::optional<UINT> FindLoadedStringId(std::u16string_view text) {

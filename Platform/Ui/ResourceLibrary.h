@@ -5,7 +5,9 @@
 // programs; its dialog templates are read by the dialog runtime (Dialogs.h). The folder is looked
 // for in the folder of the path asked for, the program's own folder, the folders of
 // TAMBER_RESOURCE_PATH (':'-separated) and folders added with AddResourceSearchFolder. Not
-// provided: code libraries, resource types other than these three, languages, icons, menus.
+// provided: code libraries (Platform/Win32/CodeModules.h; their own string tables are read from
+// the data folder named after them beside them), resource types other than these three,
+// languages, icons, menus.
 //
 // File formats (UTF-8, '#' starts a comment line):
 //   strings.txt   <id> <text to the end of the line>      (\n, \t and \\ escapes)

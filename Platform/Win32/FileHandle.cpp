@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/IoChannel.h"
+#include "Platform/Win32/NamedPipes.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Time.h"
@@ -72,6 +74,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if (platform::IsPipeName(fileName)) return platform::OpenPipeClient(fileName, desiredAccess);
   const bool canRead = (desiredAccess & (GENERIC_READ | GENERIC_ALL)) != 0;
   const bool canWrite = (desiredAccess & (GENERIC_WRITE | GENERIC_ALL)) != 0;
   int flags = O_CLOEXEC;
@@ -138,6 +141,8 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMode*/,
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPPED overlapped) {
   if (read) *read = 0;
   if (overlapped || (!buffer && toRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  if (auto channel = platform::HandleTable::Instance().Get<platform::IoChannel>(handle))
+    return channel->Read(buffer, toRead, read);
   auto file = GetFile(handle);
   if (!file) return FALSE;
   if (!file->canRead()) return Fail(ERROR_ACCESS_DENIED);
@@ -162,6 +167,8 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                LPOVERLAPPED overlapped) {
   if (written) *written = 0;
   if (overlapped || (!buffer && toWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  if (auto channel = platform::HandleTable::Instance().Get<platform::IoChannel>(handle))
+    return channel->Write(buffer, toWrite, written);
   auto file = GetFile(handle);
   if (!file) return FALSE;
   if (!file->canWrite()) return Fail(ERROR_ACCESS_DENIED);
@@ -244,6 +251,8 @@ BOOL SetEndOfFile(HANDLE handle) {
 }
 
 BOOL FlushFileBuffers(HANDLE handle) {
+  if (auto channel = platform::HandleTable::Instance().Get<platform::IoChannel>(handle))
+    return channel->Flush();
   auto file = GetFile(handle);
   if (!file) return FALSE;
   if (::fsync(file->fd()) != 0) return Fail(platform::ErrnoToWinError(errno));

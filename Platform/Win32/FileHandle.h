@@ -6,6 +6,8 @@
 // not enforced: Linux has no mandatory locks, so ERROR_SHARING_VIOLATION never arises here.
 // Overlapped I/O, security attributes and template files are not supported (overlapped: 87).
 // New files get mode 0666 less the umask, as other programs' files do.
+// A name "\\.\pipe\NAME" opens the client end of a message pipe; ReadFile, WriteFile and
+// FlushFileBuffers on pipe handles follow NamedPipes.h.
 #pragma once
 
 #include "Platform/Win32/HandleTable.h"

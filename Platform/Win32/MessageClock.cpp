@@ -1,6 +1,7 @@
 // The clock of window timers: monotonic by default, replaceable by tests.
 #include "Platform/Win32/MessageClock.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "Platform/Win32/MessageQueue.h"
@@ -11,7 +12,11 @@ namespace {
 
 class MonotonicClock : public MessageClock {
  public:
-  ULONGLONG NowMs() const override { return GetTickCount64(); }
+  ULONGLONG NowMs() const override {
+    using namespace std::chrono;
+    return static_cast<ULONGLONG>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
   bool RunsByItself() const override { return true; }
 };
 

@@ -59,7 +59,26 @@ class KeyTable {
 
 // The open key of |handle|: a predefined root (its hive file found from the state root now, as
 // tests move it) or a key from the table.
+LONG Resolve(HKEY handle, OpenKey& key);
+
+// The key "Software\Classes" of a hive: the user's part of HKEY_CLASSES_ROOT in HKCU, the
+// machine's in HKLM.
+LONG ResolveClasses(HKEY hiveRoot, OpenKey& key) {
+  OpenKey root;
+  if (LONG error = Resolve(hiveRoot, root); error != ERROR_SUCCESS) return error;
+  bool created = false;
+  RegistryHive::KeyId id = 0;
+  if (DWORD error = root.hive->CreateKey(root.id, u"Software\\Classes", id, created);
+      error != ERROR_SUCCESS)
+    return static_cast<LONG>(error);
+  key = OpenKey{root.hive, id};
+  return ERROR_SUCCESS;
+}
+
 LONG Resolve(HKEY handle, OpenKey& key) {
+  // HKEY_CLASSES_ROOT writes go to the user's classes; reads look there first (RegOpenKeyExW
+  // falls back to the machine's classes).
+  if (handle == HKEY_CLASSES_ROOT) return ResolveClasses(HKEY_CURRENT_USER, key);
   const char* file = handle == HKEY_CURRENT_USER    ? "HKCU.db"
                      : handle == HKEY_LOCAL_MACHINE ? "HKLM.db"
                                                     : nullptr;
@@ -131,9 +150,12 @@ LONG RegOpenKeyExW(HKEY parent, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
   OpenKey key;
   if (LONG error = Resolve(parent, key); error != ERROR_SUCCESS) return error;
   RegistryHive::KeyId id = 0;
-  if (DWORD error = key.hive->OpenKey(key.id, View(subKey), id); error != ERROR_SUCCESS) {
-    return static_cast<LONG>(error);
+  DWORD error = key.hive->OpenKey(key.id, View(subKey), id);
+  if (error == ERROR_FILE_NOT_FOUND && parent == HKEY_CLASSES_ROOT) {
+    if (ResolveClasses(HKEY_LOCAL_MACHINE, key) == ERROR_SUCCESS)
+      error = key.hive->OpenKey(key.id, View(subKey), id);
   }
+  if (error != ERROR_SUCCESS) return static_cast<LONG>(error);
   *result = KeyTable::Instance().Insert(OpenKey{key.hive, id});
   return ERROR_SUCCESS;
 }
@@ -177,7 +199,8 @@ LONG RegDeleteTreeW(HKEY handle, LPCWSTR subKey) {
 }
 
 LONG RegCloseKey(HKEY handle) {
-  if (handle == HKEY_CURRENT_USER || handle == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+  if (handle == HKEY_CURRENT_USER || handle == HKEY_LOCAL_MACHINE || handle == HKEY_CLASSES_ROOT)
+    return ERROR_SUCCESS;
   return KeyTable::Instance().Erase(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 

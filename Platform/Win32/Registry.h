@@ -1,7 +1,10 @@
 // Stands in for the Windows registry calls (RegCreateKeyExW ... RegEnumValueW) over the SQLite
 // hives of RegistryHive: HKEY_CURRENT_USER in <state root>/registry/HKCU.db and
 // HKEY_LOCAL_MACHINE in <state root>/registry/HKLM.db (see PrivateFolders.h for the state root and
-// TAMBER_ROOT). The machine hive is per user here: there is no administrator to share it. Key and
+// TAMBER_ROOT), and HKEY_CLASSES_ROOT over both: it is written in the user's Software\Classes and
+// read there first, then in the machine's (a key opened below it belongs to the hive it was found
+// in; enumerating HKEY_CLASSES_ROOT itself lists the user's part only). The machine hive is per
+// user here: there is no administrator to share it. Key and
 // value names ignore case; any value type is stored as given (REG_SZ, REG_DWORD, REG_BINARY ...).
 // Results are Windows error numbers (LONG): ERROR_FILE_NOT_FOUND for a missing key or value,
 // ERROR_MORE_DATA when a buffer is too small (the size needed is then returned),

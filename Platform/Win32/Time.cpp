@@ -1,5 +1,7 @@
 #include "Platform/Win32/Time.h"
 
+#include "Platform/Win32/MessageClock.h"
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -160,10 +162,9 @@ void GetLocalTime(SYSTEMTIME* systemTime) {
 
 void GetSystemTimeAsFileTime(FILETIME* fileTime) { *fileTime = TicksToFileTime(NowTicks()); }
 
-ULONGLONG GetTickCount64() {
-  return static_cast<ULONGLONG>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+// The tick count is the message clock's, so that a test that moves the clock moves idle times,
+// timers and message times together.
+ULONGLONG GetTickCount64() { return platform::GetMessageClock()->NowMs(); }
 
 DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64()); }
 

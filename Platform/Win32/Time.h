@@ -50,7 +50,8 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b);
 void GetSystemTime(SYSTEMTIME* systemTime);
 void GetLocalTime(SYSTEMTIME* systemTime);
 void GetSystemTimeAsFileTime(FILETIME* fileTime);
-// Milliseconds of a monotonic clock; the 32-bit form wraps after 49.7 days, as on Windows.
+// Milliseconds of the message clock (MessageClock.h: monotonic unless a test put a manual clock
+// in its place); the 32-bit form wraps after 49.7 days, as on Windows.
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 void Sleep(DWORD milliseconds);

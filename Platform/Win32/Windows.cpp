@@ -546,3 +546,10 @@ LRESULT CallCurrentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 }  // namespace platform
+
+HWND GetActiveWindow() {
+  HWND foreground = GetForegroundWindow();
+  if (foreground == nullptr) return nullptr;
+  return GetWindowThreadProcessId(foreground, nullptr) == GetCurrentThreadId() ? foreground
+                                                                              : nullptr;
+}

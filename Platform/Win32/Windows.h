@@ -60,6 +60,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// The foreground window when it belongs to the calling thread, else null.
+HWND GetActiveWindow();
 
 // GWLP_WNDPROC, GWLP_USERDATA, GWLP_ID, GWLP_HWNDPARENT, GWLP_HINSTANCE, GWL_STYLE,
 // GWL_EXSTYLE, or a non-negative offset into the class's extra bytes. Set returns the previous

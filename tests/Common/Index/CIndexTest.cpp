@@ -59,4 +59,36 @@ TEST(CIndex, WithoutAWriterNothingReachesTheEngine) {
   EXPECT_EQ(index.Optimize(), CIndex::kNoWriter);
 }
 
+TEST(CIndex, BatchEntriesAreFoundOnlyAfterTheirCommit) {
+  tamber::test::TestRoot root;
+  const std::string folder = root.path().string();
+  CIndex index;
+  ASSERT_EQ(index.Init(folder.c_str(), TRUE), 1);
+
+  ASSERT_EQ(index.BeginBatch(), 1);
+  EXPECT_EQ(index.BeginBatch(), BW_FF_INVALID_ARG);  // one batch at a time
+  EXPECT_EQ(index.AddBuffer(u"1.1", u"", u"", u"0", u"", u"harbour one"), 1);
+  // A failing entry (no key) leaves the batch's other entries in place.
+  EXPECT_NE(index.AddBuffer(u"", u"", u"", u"0", u"", u"harbour broken"), 1);
+  EXPECT_EQ(index.AddBuffer(u"1.2", u"", u"", u"0", u"", u"harbour two"), 1);
+  EXPECT_EQ(Search(folder, u"harbour"), std::vector<std::u16string>{});  // not yet committed
+  ASSERT_EQ(index.CommitBatch(), 1);
+  EXPECT_EQ(Search(folder, u"harbour"), (std::vector<std::u16string>{u"1.1", u"1.2"}));
+
+  // Rolled back, and left open when the writer closes: neither reaches the index.
+  ASSERT_EQ(index.BeginBatch(), 1);
+  EXPECT_EQ(index.AddBuffer(u"1.3", u"", u"", u"0", u"", u"harbour three"), 1);
+  EXPECT_EQ(index.RollbackBatch(), 1);
+  EXPECT_EQ(index.CommitBatch(), BW_FF_INVALID_ARG);
+  ASSERT_EQ(index.BeginBatch(), 1);
+  EXPECT_EQ(index.AddBuffer(u"1.4", u"", u"", u"0", u"", u"harbour four"), 1);
+  ASSERT_EQ(index.Init(folder.c_str(), FALSE), 1);
+  EXPECT_EQ(Search(folder, u"harbour"), (std::vector<std::u16string>{u"1.1", u"1.2"}));
+  // Without a batch each entry is committed on its own, as before.
+  EXPECT_EQ(index.AddBuffer(u"1.5", u"", u"", u"0", u"", u"harbour five"), 1);
+  EXPECT_EQ(Search(folder, u"harbour"), (std::vector<std::u16string>{u"1.1", u"1.2", u"1.5"}));
+  CIndex none;
+  EXPECT_EQ(none.BeginBatch(), CIndex::kNoWriter);
+}
+
 }  // namespace

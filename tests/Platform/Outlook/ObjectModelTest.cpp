@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Platform/Com/ComError.h"
+#include "Platform/Com/DispEventSink.h"
 #include "Platform/Mapi/CompressedRtf.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
@@ -254,31 +255,32 @@ TEST_F(ObjectModelTest, UserCallsAreRecordedAndDeleteEmptiesDeletedItems) {
   EXPECT_EQ(application->Actions(), expected);
 }
 
-class CloseSink final : public ComObject<ExplorerEvents> {
- public:
-  void Close() override { ++closes; }
+// A dispatch sink on the explorer's events, counting Close.
+struct CloseCounter {
   int closes = 0;
-
- protected:
-  bool Implements(REFIID iid) const override { return iid == IID_ExplorerEvents; }
+  ComPtr<DispEventSink> sink = MakeCom<DispEventSink>(IID_ExplorerEvents, [this](DISPID id,
+                                                                                DISPPARAMS*) {
+    if (id == DISPID_ExplorerClose) ++closes;
+    return S_OK;
+  });
 };
 
 TEST_F(ObjectModelTest, ExplorerCloseReachesAdvisedSinksOnce) {
   ComPtr<Explorer> explorer = application->ActiveExplorer();
   ASSERT_TRUE(explorer);
-  auto advised = MakeCom<CloseSink>();
-  auto dropped = MakeCom<CloseSink>();
-  DWORD cookie = 0, droppedCookie = 0;
-  ASSERT_EQ(explorer->Advise(advised.get(), &cookie), S_OK);
-  ASSERT_EQ(explorer->Advise(dropped.get(), &droppedCookie), S_OK);
-  ASSERT_EQ(explorer->Unadvise(droppedCookie), S_OK);
-  EXPECT_EQ(explorer->Unadvise(droppedCookie), CONNECT_E_NOCONNECTION);
+  CloseCounter advised, dropped;
+  ASSERT_EQ(advised.sink->DispEventAdvise(explorer.get()), S_OK);
+  ASSERT_EQ(dropped.sink->DispEventAdvise(explorer.get()), S_OK);
+  ASSERT_EQ(dropped.sink->DispEventUnadvise(explorer.get()), S_OK);
+  EXPECT_EQ(dropped.sink->Cookie(), DispEventSink::kNotAdvised);
+  EXPECT_EQ(dropped.sink->DispEventUnadvise(explorer.get()), CONNECT_E_NOCONNECTION);
   explorer->Close();
   explorer->Close();
-  EXPECT_EQ(advised->closes, 1);
-  EXPECT_EQ(dropped->closes, 0);
+  EXPECT_EQ(advised.closes, 1);
+  EXPECT_EQ(dropped.closes, 0);
   EXPECT_FALSE(application->ActiveExplorer());
-  EXPECT_EQ(explorer->Unadvise(cookie), S_OK);  // as the add-in does from its handler
+  EXPECT_EQ(advised.sink->DispEventUnadvise(explorer.get()), S_OK);  // as the add-in does
+  EXPECT_EQ(explorer->AdvisedSinks(), 0u);
 }
 
 }  // namespace

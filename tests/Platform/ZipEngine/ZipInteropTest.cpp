@@ -15,34 +15,15 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/ZipEngine/CZipArchive.h"
 #include "tests/Platform/ZipEngine/ZipTestSupport.h"
+#include "tests/Support/SevenZip.h"
 #include "tests/Support/TestRoot.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string FindSevenZip() {
-  for (const char* name : {"7z", "7zz", "7za"})
-    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
-      if (access((std::string(dir) + name).c_str(), X_OK) == 0) return std::string(dir) + name;
-  return {};
-}
-
-// Runs the tool without a shell; its exit code.
-int RunTool(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stdout);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using tamber::test::FindSevenZip;
+using tamber::test::RunTool;
 
 std::vector<BYTE> ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,104 @@
+// The mail client's side of COM add-ins, as the host program (tamber-mailhost) plays it:
+//   - installing: the add-in library registers itself (DllRegisterServer) and the installer
+//     writes the client's add-in list entry HKCU\Software\Microsoft\Office\Outlook\Addins\<ProgID>
+//     (LoadBehavior 3, "load at start-up"); uninstalling undoes both;
+//   - running: the profile is opened, the explorer gets its window on the calling thread (the
+//     user-interface thread), every add-in of the list that loads at start-up is created through
+//     its ProgID -> CLSID -> InprocServer32 and connected (OnConnection, OnAddInsUpdate,
+//     OnStartupComplete); the user-interface loop runs; the scripted user presses buttons by
+//     caption, types into the search box, closes the explorer, sends power broadcasts; shutting
+//     down closes the explorer (its Close event), then OnBeginShutdown, OnDisconnection, release
+//     and unloading of the libraries.
+// Everything runs on the thread that created the host; the add-in's own threads are waited for
+// through the platform's busy-thread count. Lines for the user go to |out|, problems to |err|.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Platform/Outlook/AddInDesigner.h"
+#include "Platform/Outlook/Application.h"
+
+namespace platform::outlook {
+
+// The client's registry key of its add-in list (under HKEY_CURRENT_USER).
+inline constexpr char16_t kAddInListKey[] = u"Software\\Microsoft\\Office\\Outlook\\Addins";
+
+// One step of the scripted user.
+struct HostStep {
+  enum class Kind { Press, Type, CloseExplorer, PowerBroadcast, UserActive };
+  Kind kind = Kind::Press;
+  std::u16string text;  // the caption to press, the text to type
+  long value = 0;       // the power event code
+};
+
+// Reads "press CAPTION", "type TEXT", "close", "power CODE" and "active" lines ('#' comments);
+// nullopt with the bad line in |error|.
+std::optional<std::vector<HostStep>> ReadHostScript(const std::filesystem::path& file,
+                                                    std::string& error);
+
+class AddInHost {
+ public:
+  AddInHost(std::ostream& out, std::ostream& err);
+  ~AddInHost();  // shuts down what is still running
+  AddInHost(const AddInHost&) = delete;
+  AddInHost& operator=(const AddInHost&) = delete;
+
+  // Registers the library at |file| and lists the ProgIDs it registered as add-ins that load at
+  // start-up. 0 done, 1 failed (said on |err|).
+  static int Install(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+  // Unregisters the library and removes its add-in list entries.
+  static int Uninstall(const std::filesystem::path& file, std::ostream& out, std::ostream& err);
+
+  // Opens the profile and the explorer (with its window on this thread). FAILED on a profile
+  // that does not open (said on |err|).
+  HRESULT Start(const std::filesystem::path& profile);
+  // Loads and connects every add-in of the list that loads at start-up; returns how many are
+  // connected. Each load or connection that fails is said on |err| and the add-in released.
+  int LoadAddIns();
+  // Loads and connects one add-in by ProgID; the connection's result (or the load failure).
+  HRESULT LoadAddIn(const std::u16string& progId);
+
+  // Runs the user-interface loop until the queue is empty and no add-in thread is busy.
+  void PumpUntilIdle();
+  // Runs the user-interface loop until |stop| says so (checked after every message and at least
+  // every |pollMs| milliseconds).
+  void PumpUntil(const std::function<bool()>& stop, unsigned pollMs = 50);
+  // One step of the scripted user; false (said on |err|) when it could not be done, e.g. a
+  // button that is not there or not enabled.
+  bool Perform(const HostStep& step);
+
+  // The toolbar lines a user would see now.
+  std::vector<std::string> DescribeToolbars();
+  // Closes the explorer (once), then OnBeginShutdown, OnDisconnection, release and unloading.
+  void Shutdown();
+
+  Application* application() const { return m_application.get(); }
+  Explorer* explorer() const { return m_explorer.get(); }
+  HWND ExplorerWindow() const { return m_explorerWindow; }
+  // The connected add-ins, in load order.
+  size_t ConnectedCount() const { return m_addIns.size(); }
+
+ private:
+  struct LoadedAddIn {
+    std::u16string progId;
+    ComPtr<AddInDesignerObjects::_IDTExtensibility2> object;
+  };
+  // Dispatches one waiting message; false when none was waiting.
+  bool PumpOne();
+  void Say(const std::string& line);
+
+  std::ostream& m_out;
+  std::ostream& m_err;
+  ComPtr<Application> m_application;
+  ComPtr<Explorer> m_explorer;
+  HWND m_explorerWindow = nullptr;
+  std::vector<LoadedAddIn> m_addIns;
+  bool m_shutDown = false;
+};
+
+}  // namespace platform::outlook

@@ -1,0 +1,126 @@
+// The run of the mail client with its add-ins, driven by the command line's steps and ended by
+// the explorer's close, idleness or a signal.
+#include "Platform/Outlook/MailHostRun.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Platform/Outlook/AddInHost.h"
+#include "Platform/Win32/TextConversion.h"
+
+namespace platform::outlook {
+namespace {
+
+// SIGINT and SIGTERM are taken by one watcher thread (they are blocked in every other thread),
+// so that the user-interface loop ends the run cleanly instead of the process dying.
+class SignalWatcher {
+ public:
+  SignalWatcher() {
+    sigemptyset(&m_signals);
+    sigaddset(&m_signals, SIGINT);
+    sigaddset(&m_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+    m_thread = std::thread([this] {
+      timespec tick{0, 100 * 1000 * 1000};
+      while (!m_stop) {
+        int signal = sigtimedwait(&m_signals, nullptr, &tick);
+        if (signal == SIGINT || signal == SIGTERM) m_caught = signal;
+      }
+    });
+  }
+  ~SignalWatcher() {
+    m_stop = true;
+    m_thread.join();
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+  }
+  int Caught() const { return m_caught; }
+
+ private:
+  sigset_t m_signals{}, m_previous{};
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_caught{0};
+  std::thread m_thread;
+};
+
+}  // namespace
+
+int InstallAddInCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "tamber-mailhost: install-addin needs the add-in's library file.\n";
+    return 2;
+  }
+  return AddInHost::Install(args[0], out, err);
+}
+
+int UninstallAddInCommand(const std::vector<std::string>& args, std::ostream& out,
+                          std::ostream& err) {
+  if (args.size() != 1) {
+    err << "tamber-mailhost: uninstall-addin needs the add-in's library file.\n";
+    return 2;
+  }
+  return AddInHost::Uninstall(args[0], out, err);
+}
+
+int RunCommand(const std::filesystem::path& profile, const std::vector<std::string>& args,
+               std::ostream& out, std::ostream& err) {
+  std::vector<HostStep> steps;
+  bool exitWhenIdle = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    bool hasValue = i + 1 < args.size();
+    HostStep step;
+    if (option == "--exit-when-idle") {
+      exitWhenIdle = true;
+      continue;
+    } else if (option == "--close") {
+      step.kind = HostStep::Kind::CloseExplorer;
+    } else if (option == "--active") {
+      step.kind = HostStep::Kind::UserActive;
+    } else if ((option == "--press" || option == "--type") && hasValue) {
+      step.kind = option == "--press" ? HostStep::Kind::Press : HostStep::Kind::Type;
+      step.text = Utf8ToUtf16(args[++i]);
+    } else if (option == "--power" && hasValue &&
+               args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+      step.kind = HostStep::Kind::PowerBroadcast;
+      step.value = std::stol(args[++i]);
+    } else if (option == "--script" && hasValue) {
+      std::string error;
+      auto read = ReadHostScript(args[++i], error);
+      if (!read) {
+        err << "tamber-mailhost: " << error << "\n";
+        return 2;
+      }
+      steps.insert(steps.end(), read->begin(), read->end());
+      continue;
+    } else {
+      err << "tamber-mailhost: \"" << option << "\" is not an option of run (or lacks its value).\n";
+      return 2;
+    }
+    steps.push_back(step);
+  }
+
+  SignalWatcher signals;
+  AddInHost host(out, err);
+  if (FAILED(host.Start(profile))) return 1;
+  host.LoadAddIns();
+  host.PumpUntilIdle();
+  for (const std::string& line : host.DescribeToolbars()) out << line << "\n";
+  int failures = 0;
+  for (const HostStep& step : steps) {
+    if (signals.Caught() || host.explorer()->IsClosed()) break;
+    if (!host.Perform(step)) ++failures;
+    host.PumpUntilIdle();
+  }
+  if (!exitWhenIdle) {
+    host.PumpUntil([&] { return signals.Caught() != 0 || host.explorer()->IsClosed(); });
+  }
+  if (int signal = signals.Caught())
+    out << "Received " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "; shutting down.\n";
+  host.Shutdown();
+  return failures ? 1 : 0;
+}
+
+}  // namespace platform::outlook

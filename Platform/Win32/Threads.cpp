@@ -1,0 +1,194 @@
+// Threads as detached std::threads that share a ThreadObject with their handles: the object
+// records the exit code and wakes waiters; priorities are applied to the thread's kernel task.
+#include "Platform/Win32/Threads.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/WinError.h"
+
+namespace platform {
+namespace {
+
+std::atomic<int> g_failNextCreations{0};
+std::mutex g_busyMutex;  // guards g_busyThreads and every ThreadObject's counted flag
+int g_busyThreads = 0;
+
+class ThreadObject final : public WaitableObject {
+ public:
+  DWORD Wait(DWORD timeoutMs) override {
+    std::unique_lock lock(m_mutex);
+    auto done = [this] { return m_done; };
+    if (timeoutMs == INFINITE)
+      m_ended.wait(lock, done);
+    else if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), done))
+      return WAIT_TIMEOUT;
+    return WAIT_OBJECT_0;
+  }
+
+  void Started() {
+    std::lock_guard lock(m_mutex);
+    m_tid = static_cast<pid_t>(syscall(SYS_gettid));
+    Apply();
+  }
+  void Finished(DWORD exitCode) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_exitCode = exitCode;
+      m_done = true;
+    }
+    UpdateBusy(false);
+    m_ended.notify_all();
+  }
+  void SetPriority(int priority) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_priority = priority;
+      if (m_tid != 0 && !m_done) Apply();
+    }
+    UpdateBusy(!Done());
+  }
+  int Priority() {
+    std::lock_guard lock(m_mutex);
+    return m_priority;
+  }
+  DWORD ExitCode() {
+    std::lock_guard lock(m_mutex);
+    return m_done ? m_exitCode : STILL_ACTIVE;
+  }
+  bool Done() {
+    std::lock_guard lock(m_mutex);
+    return m_done;
+  }
+  // Counts the thread as busy while it runs, unless it serves requests at the lowest level.
+  void UpdateBusy(bool running) {
+    bool busy = running && Priority() != THREAD_PRIORITY_LOWEST;
+    std::lock_guard lock(g_busyMutex);
+    if (busy != m_countedBusy) {
+      g_busyThreads += busy ? 1 : -1;
+      m_countedBusy = busy;
+    }
+  }
+
+ private:
+  // Best effort: a level the user may not take back (lowering the nice value again) stays as the
+  // system allows; the recorded level is what GetThreadPriority answers. m_mutex held.
+  void Apply() {
+    sched_param param{};
+    if (m_priority <= THREAD_PRIORITY_IDLE) {
+      sched_setscheduler(m_tid, SCHED_IDLE, &param);
+      return;
+    }
+    sched_setscheduler(m_tid, SCHED_OTHER, &param);
+    int nice = 0;
+    if (m_priority == THREAD_PRIORITY_LOWEST) nice = 10;
+    if (m_priority == THREAD_PRIORITY_BELOW_NORMAL) nice = 5;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(m_tid), getpriority(PRIO_PROCESS, 0) + nice);
+  }
+
+  std::mutex m_mutex;  // guards every member below except m_countedBusy
+  std::condition_variable m_ended;
+  pid_t m_tid = 0;
+  int m_priority = THREAD_PRIORITY_NORMAL;
+  DWORD m_exitCode = STILL_ACTIVE;
+  bool m_done = false;
+  bool m_countedBusy = false;  // guarded by g_busyMutex
+};
+
+}  // namespace
+
+int BusyThreadCount() {
+  std::lock_guard lock(g_busyMutex);
+  return g_busyThreads;
+}
+
+void FailNextThreadCreations(int count) { g_failNextCreations = count; }
+
+}  // namespace platform
+
+using platform::HandleTable;
+using platform::ThreadObject;
+
+HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                    LPDWORD threadId) {
+  if (start == nullptr || (flags & CREATE_SUSPENDED) != 0) {
+    SetLastError(start == nullptr ? ERROR_INVALID_PARAMETER : ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  int failures = platform::g_failNextCreations.load();
+  while (failures > 0 &&
+         !platform::g_failNextCreations.compare_exchange_weak(failures, failures - 1)) {
+  }
+  if (failures > 0) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  auto object = std::make_shared<ThreadObject>();
+  object->UpdateBusy(true);
+  try {
+    std::thread([object, start, parameter] {
+      object->Started();
+      DWORD exitCode = start(parameter);
+      object->Finished(exitCode);
+    }).detach();
+  } catch (const std::system_error&) {
+    object->UpdateBusy(false);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if (threadId) *threadId = 0;
+  return HandleTable::Instance().Insert(object);
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  auto object = HandleTable::Instance().Get<ThreadObject>(thread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const int levels[] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,
+                        THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
+                        THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST};
+  bool known = false;
+  for (int level : levels) known = known || level == priority;
+  if (!known) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  object->SetPriority(priority);
+  return TRUE;
+}
+
+int GetThreadPriority(HANDLE thread) {
+  auto object = HandleTable::Instance().Get<ThreadObject>(thread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return object->Priority();
+}
+
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
+  auto object = HandleTable::Instance().Get<ThreadObject>(thread);
+  if (!object || exitCode == nullptr) {
+    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = object->ExitCode();
+  return TRUE;
+}
+
+BOOL TerminateThread(HANDLE, DWORD) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return FALSE;
+}

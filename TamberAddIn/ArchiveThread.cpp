@@ -1,0 +1,146 @@
+// The archiving thread, the manual start (Archive Now), the promotion of an automatic run to a
+// manual one, and the Status button's run state.
+#include "Common/Options/COptions.h"
+#include "Platform/Com/ComError.h"
+#include "Platform/Com/Malloc.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/Threads.h"
+#include "TamberAddIn/Connect.h"
+
+namespace {
+
+// Caption string of each run state (RunStatus order).
+constexpr UINT kStatusCaptions[] = {241, 242, 276};
+
+}  // namespace
+
+void CConnect::ShowRunStatus(int nStatus) {
+  if (!m_spStatus || nStatus < 0 || nStatus > RUN_STATUS_PAUSED) return;
+  // An error shown by a database or index report stays until the next run.
+  if (nStatus != RUN_STATUS_ARCHIVING &&
+      (!m_strIndexErrorText.IsEmpty() || !m_strDBErrorText.IsEmpty()))
+    return;
+  char16_t caption[260] = {};
+  if (LoadStringW(m_hResourceModule, kStatusCaptions[nStatus], caption, 260) <= 0) return;
+  try {
+    m_spStatus->PutCaption(caption);
+  } catch (const _com_error& err) {
+    LOGGER::CBWFuncLog log(u"CConnect::ShowRunStatus");
+    log.LogFormat(u"hResError: 0x%08lx", static_cast<unsigned long>(err.Error()));
+  }
+}
+
+void CConnect::PostRunStatus(int nStatus) {
+  // The command bars belong to the user-interface thread: the hidden window carries the change
+  // there. Without a window (no client loop) the state is set directly.
+  if (m_hWndHidden == nullptr || !PostMessageW(m_hWndHidden, WM_RUN_STATUS, nStatus, 0)) {
+    ShowRunStatus(nStatus);
+  }
+}
+
+LRESULT CWinHidden::OnRunStatus(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  bHandled = TRUE;
+  if (m_pConnectCtrl) m_pConnectCtrl->ShowRunStatus(static_cast<int>(wParam));
+  return 0;
+}
+
+void CConnect::EndActiveRun() {
+  const RunKind ended = m_activeRun.End();
+  if (ended == RunKind::Automatic) {
+    m_bStopAutoRun = FALSE;
+    return;
+  }
+  m_bStopManualRun = FALSE;
+  // Only an Archive Now mode goes back to automatic: a Pause or Auto Archive pressed during the
+  // run has set the mode the user wants, and it stays.
+  int expected = 2;
+  m_nArchivingMode.compare_exchange_strong(expected, 1);
+}
+
+DWORD ArchiveThread(LPVOID pVoid) {
+  LOGGER::CBWFuncLog log(u"ArchiveThread");
+  if (pVoid == nullptr) {
+    BWLOG_CONDITION(log, u"NULL == pVoid", LOGGER::SEVERITY_FAILURE);
+    log.LogReturn(0);
+    return 0;
+  }
+  auto* pConnect = static_cast<CConnect*>(pVoid);
+  int nRet = 0;
+  try {
+    CoInitialize(nullptr);
+    pConnect->PostRunStatus(CConnect::RUN_STATUS_ARCHIVING);
+    nRet = pConnect->Start();
+    log.WriteLog(CString(u"after - nRet = pConnect->Start( );"));
+    if (!pConnect->m_bRunning) {
+      // The client is closing: the flags stay as they are, so that no new run starts.
+      log.LogReturn(2);
+      return 2;
+    }
+    pConnect->EndActiveRun();
+    pConnect->PostRunStatus(pConnect->m_nArchivingMode == 0 ? CConnect::RUN_STATUS_PAUSED
+                                                            : CConnect::RUN_STATUS_READY);
+    CoUninitialize();
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
+    pConnect->EndActiveRun();
+  }
+  log.LogReturn(nRet);
+  return static_cast<DWORD>(nRet);
+}
+
+void CConnect::OnClickArchiveNow(IDispatch*, VARIANT_BOOL*) {
+  LOGGER::CBWFuncLog log(u"CConnect::OnClickArchiveNow");
+  int expected = m_nArchivingMode.load();
+  if (expected == 2) return;  // a manual run is under way or asked for
+  if (!m_nArchivingMode.compare_exchange_strong(expected, 2)) return;
+  try {
+    if (m_Options.IsLastSessionPaused()) {
+      m_Options.SetLastSessionPaused(FALSE);
+      m_Options.SaveCustomOptions(m_strCustomOptionsPath);
+    }
+    m_bHoldAutoRun = FALSE;
+    if (m_spAutoArchive) m_spAutoArchive->PutStyle(Office::msoButtonCaption);
+    if (m_spArchiveNow) m_spArchiveNow->PutStyle(Office::msoButtonIconAndCaption);
+    if (m_spPause) m_spPause->PutStyle(Office::msoButtonCaption);
+  } catch (const _com_error& err) {
+    BWLOG_CONDITION(log, u"catch( _com_error & err )", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"hResError: 0x%08lx", static_cast<unsigned long>(err.Error()));
+  }
+  StartArchiving();
+}
+
+void CConnect::StartArchiving() {
+  LOGGER::CBWFuncLog log(u"CConnect::StartArchiving");
+  // The automatic run under way becomes the manual run, in one step that the end of the run
+  // cannot half-meet: either it is promoted, or it has ended and a new thread starts.
+  if (m_activeRun.Change(RunKind::Automatic, RunKind::Manual)) {
+    BWLOG_CONDITION(log, u"if( m_bActiveAutoRun )", LOGGER::SEVERITY_TRACE);
+    m_bStopAutoRun = FALSE;
+    if (m_hThread) SetThreadPriority(m_hThread, THREAD_PRIORITY_NORMAL);
+    return;
+  }
+  if (m_activeRun.Get() == RunKind::Manual) return;
+  // A run that was asked to stop may still be writing its last batch: a second thread beside it
+  // would share the database, the batch and the index writer.
+  if (m_hThread && WaitForSingleObject(m_hThread, 0) == WAIT_TIMEOUT) {
+    log.WriteLog(CString(u"the previous run is still ending"));
+    int expected = 2;
+    m_nArchivingMode.compare_exchange_strong(expected, 1);
+    return;
+  }
+  if (!m_activeRun.Change(RunKind::None, RunKind::Manual)) return;
+  if (m_hThread) CloseHandle(m_hThread);
+  m_hThread = CreateThread(nullptr, 0, ArchiveThread, this, 0, nullptr);
+  if (m_hThread) {
+    BWLOG_CONDITION(log, u"if( m_hThread )", LOGGER::SEVERITY_TRACE);
+    return;
+  }
+  // Not started: the manual mode goes back, so that automatic runs and the next click work.
+  m_activeRun.Change(RunKind::Manual, RunKind::None);
+  int expected = 2;
+  m_nArchivingMode.compare_exchange_strong(expected, 1);
+}

@@ -1,0 +1,332 @@
+// Writing a batch of captured messages to the archive database and the index.
+//
+// The original message is the only other copy of what the archive holds, so it is stamped,
+// moved or deleted only after its row AND its index entry are durable: phase 1 commits the rows
+// (one transaction per database file), phase 2 adds the index entries in one index transaction
+// and commits it, and only then touches the messages. Whatever fails in between takes the rows
+// of the messages concerned out again, so that the next run archives them once more instead of
+// leaving rows that no message points to.
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "Common/SQL/StorageResults.h"
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/GlobalMemory.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/TextConversion.h"
+#include "TamberAddIn/Connect.h"
+
+namespace {
+
+constexpr int kBodySummaryChars = 500;
+
+// The database file's name (its number) and the row: "3.1542".
+CString RowText(const MAIL_INFO& info) {
+  const CString& path = info.DBFilePath;
+  int cut = -1;
+  for (int i = 0; i < path.GetLength(); ++i) {
+    if (path[i] == u'\\' || path[i] == u'/') cut = i;
+  }
+  CString text;
+  text.Format(u"%s.%lld", path.Mid(cut + 1).GetString(), static_cast<long long>(info.MessageID));
+  return text;
+}
+
+bool IsWritten(const MAIL_INFO& info) { return info.MessageID > 0 && !info.DBFilePath.IsEmpty(); }
+
+void MarkUnwritten(MAIL_INFO& info) {
+  info.MessageID = -1;
+  info.DBFilePath.Empty();
+}
+
+}  // namespace
+
+int CConnect::AddBatchRecord(MAIL_INFO& info) {
+  const bool bSecured = (info.Flags & TAMBER_FLAG_SECURED) != 0;
+  // A secured message leaves neither body text nor attachment names in the clear.
+  const CString summary = bSecured ? CString() : info.Body.Left(kBodySummaryChars);
+  const BYTE* pData = info.hData ? static_cast<const BYTE*>(GlobalLock(info.hData)) : nullptr;
+  const int nRet = m_SQL.AddMessage(
+      info.Sender, info.SenderMail, info.MailTo, info.Subject, summary, info.MessageDT,
+      info.FolderPath, static_cast<int>(info.Flags), static_cast<int>(info.MessageSize),
+      info.DataSize, pData, bSecured ? nullptr : &info.Attachments, 0);
+  if (info.hData) GlobalUnlock(info.hData);
+  if (nRet == TAMBER_SUCCESS) {
+    info.MessageID = m_SQL.GetLastRowIDInTBWMessages();
+    info.DBFilePath = m_SQL.GetDBFilePath();
+  }
+  return nRet;
+}
+
+int CConnect::RollOverDatabase(BOOL bReportException) {
+  LOGGER::CBWFuncLog log(u"CConnect::RollOverDatabase");
+  const CString next = GetNextDBFilePath(m_SQL.GetDBFilePath());
+  m_SQL.CloseDB();
+  const int nRet = m_SQL.OpenDB(next);
+  if (nRet != TAMBER_SUCCESS) {
+    BWLOG_CONDITION(log, u"error in m_SQL.OpenDB", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"m_SQL.OpenDB - %s returned %d", next.GetString(), nRet);
+    if (bReportException && nRet == TAMBER_ERROR_DB_EXCEPTION) ShowDBErrorMsg(next);
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CConnect::CommitBatchRows(size_t first, size_t end) {
+  const int nRet = m_SQL.CommitTransaction();
+  if (nRet != TAMBER_SUCCESS) {
+    // Nothing of this file's part of the batch is stored until a commit answered 1.
+    m_SQL.RollbackTransaction();
+    for (size_t i = first; i < end; ++i) MarkUnwritten(m_MailsVector[i]);
+  }
+  return nRet;
+}
+
+int CConnect::WriteBatchRows() {
+  LOGGER::CBWFuncLog log(u"CConnect::WriteBatchRows");
+  int nRet = TAMBER_SUCCESS;
+  size_t first = 0;  // first record of the part of the batch in the current file
+  bool bFreshFile = false;  // the current file was opened for this part and holds none of it
+  if (m_SQL.BeginTransaction() != TAMBER_SUCCESS) nRet = TAMBER_ERROR_DB_EXCEPTION;
+  for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_MailsVector.size(); ++i) {
+    if (!m_bRunning) {
+      m_SQL.RollbackTransaction();
+      for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
+      return 2;
+    }
+    if (static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >= m_Options.GetMaxDBFileSize() &&
+        i > first) {
+      BWLOG_CONDITION(log, u"if( m_SQL.GetEstimatedSize( ) >= m_Options.GetMaxDBFileSize( ) )",
+                      LOGGER::SEVERITY_TRACE);
+      nRet = CommitBatchRows(first, i);
+      if (nRet == TAMBER_SUCCESS) nRet = RollOverDatabase(TRUE);
+      if (nRet == TAMBER_SUCCESS) nRet = m_SQL.BeginTransaction();
+      first = i;
+      bFreshFile = true;
+      if (nRet != TAMBER_SUCCESS) break;
+    }
+    MAIL_INFO& info = m_MailsVector[i];
+    const int nAdd = AddBatchRecord(info);
+    if (nAdd == TAMBER_SUCCESS) {
+      bFreshFile = false;
+      continue;
+    }
+    log.WriteLog(CString(u"error in m_SQL.AddMessage"));
+    log.LogFormat(u"m_SQL.AddMessage returned %d", nAdd);
+    if (nAdd == TAMBER_ERROR_DB_FULL && !bFreshFile) {
+      BWLOG_CONDITION(log, u"TAMBER_ERROR_DB_FULL == nRet", LOGGER::SEVERITY_TRACE);
+      // SQLite ends the whole transaction on a full file: then this file's part of the batch is
+      // gone and is written again, whole, into the next file.
+      size_t redo = i;
+      if (m_SQL.IsInTransaction()) {
+        if (CommitBatchRows(first, i) != TAMBER_SUCCESS) redo = first;
+      } else {
+        for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
+        redo = first;
+      }
+      nRet = RollOverDatabase(FALSE);
+      if (nRet == TAMBER_SUCCESS) nRet = m_SQL.BeginTransaction();
+      if (nRet != TAMBER_SUCCESS) break;
+      first = redo;
+      bFreshFile = true;
+      i = redo - 1;  // the loop's increment brings it back to |redo|
+      continue;
+    }
+    if (nAdd == TAMBER_ERROR_DB_FULL || nAdd == TAMBER_ERROR_DB_EXCEPTION) {
+      // A fresh file that is full at once, or a database failure: the batch ends here; what
+      // is still in the transaction is kept when SQLite kept it.
+      if (!m_SQL.IsInTransaction()) {
+        for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
+      }
+      ShowDBErrorMsg(m_SQL.GetDBFilePath());
+      nRet = nAdd;
+      break;
+    }
+    // Any other refusal passes this one message over; the next run offers it again.
+  }
+  if (m_SQL.IsInTransaction()) {
+    const int nCommit = CommitBatchRows(first, m_MailsVector.size());
+    if (nCommit != TAMBER_SUCCESS) {
+      ShowDBErrorMsg(m_SQL.GetDBFilePath());
+      if (nRet == TAMBER_SUCCESS) nRet = nCommit;
+    }
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+void CConnect::RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromIndex) {
+  LOGGER::CBWFuncLog log(u"CConnect::RemoveBatchRows");
+  std::map<CString, std::vector<size_t>> byFile;
+  for (size_t i : records) {
+    if (IsWritten(m_MailsVector[i])) byFile[m_MailsVector[i].DBFilePath].push_back(i);
+  }
+  const std::string indexFolder = m_strArchiveLocation.ToUtf8();
+  for (auto& [path, rows] : byFile) {
+    // The rows of an earlier file of this batch are removed through an object of their own.
+    CSQL other;
+    const bool bCurrent = path == m_SQL.GetDBFilePath();
+    CSQL& db = bCurrent ? m_SQL : other;
+    if (!bCurrent && other.OpenDB(path) != TAMBER_SUCCESS) {
+      log.LogFormat(u"rows left in %s: %d", path.GetString(), static_cast<int>(rows.size()));
+      continue;
+    }
+    for (size_t i : rows) {
+      MAIL_INFO& info = m_MailsVector[i];
+      if (bFromIndex) {
+        BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", RowText(info));
+      }
+      if (db.DeleteMessage(info.MessageID) != TAMBER_SUCCESS) {
+        // The row stays: its message is not stamped, so the next run stores it once more.
+        log.LogFormat(u"row %s left behind", RowText(info).GetString());
+      }
+      MarkUnwritten(info);
+    }
+    if (!bCurrent) other.CloseDB();
+  }
+}
+
+int CConnect::OpenIndexWriter() {
+  if (m_pIndex) return TAMBER_SUCCESS;
+  LOGGER::CBWFuncLog log(u"CConnect::OpenIndexWriter");
+  auto index = std::make_unique<CIndex>();
+  const std::string folder = m_strArchiveLocation.ToUtf8();
+  const int nRet = index->Init(folder.c_str(), FALSE);
+  if (nRet != TAMBER_SUCCESS) {
+    BWLOG_CONDITION(log, u"m_pIndex->Init failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"m_strArchiveLocation = %s", m_strArchiveLocation.GetString());
+    log.LogFormat(u"m_pIndex->Init returned : %d", nRet);
+    ShowIndexerErrorMsg(m_strArchiveLocation);
+  } else {
+    m_pIndex = std::move(index);
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CConnect::IndexBatch() {
+  LOGGER::CBWFuncLog log(u"CConnect::IndexBatch");
+  std::vector<size_t> written;
+  for (size_t i = 0; i < m_MailsVector.size(); ++i) {
+    if (IsWritten(m_MailsVector[i])) written.push_back(i);
+  }
+  int nRet = OpenIndexWriter();
+  if (nRet == TAMBER_SUCCESS) nRet = m_pIndex->BeginBatch();
+  if (nRet != TAMBER_SUCCESS) {
+    RemoveBatchRows(written, FALSE);
+    log.LogReturn(nRet);
+    return nRet;
+  }
+  std::vector<size_t> failed;
+  for (size_t i : written) {
+    MAIL_INFO& info = m_MailsVector[i];
+    CString date;
+    date.Format(u"%llu", static_cast<unsigned long long>(info.MessageDT));
+    m_strIndexErrorText.Empty();
+    const int nAdd = m_pIndex->AddBuffer(RowText(info), info.Sender, info.MailTo, date,
+                                         info.IndexSubject, info.IndexText);
+    if (nAdd != TAMBER_SUCCESS) {
+      BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nAdd )", LOGGER::SEVERITY_FAILURE);
+      failed.push_back(i);
+      nRet = nAdd;
+    }
+  }
+  const int nCommit = m_pIndex->CommitBatch();
+  if (nCommit != TAMBER_SUCCESS) {
+    // None of the batch's entries is in the index: none of its rows may stay.
+    RemoveBatchRows(written, FALSE);
+    ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
+    m_pIndex.reset();
+    log.LogReturn(nCommit);
+    return nCommit;
+  }
+  RemoveBatchRows(failed, FALSE);
+  if (nRet == -46) ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) {
+  LOGGER::CBWFuncLog log(u"CConnect::FinishArchivedMessage");
+  const CString rowText = RowText(info);
+  SPropValue prop{};
+  prop.ulPropTag = m_ulPropInfoTag;
+  prop.Value.lpszW = const_cast<LPWSTR>(rowText.GetString());
+  HRESULT hr = info.pMessage->SetProps(1, &prop, nullptr);
+  if (FAILED(hr)) {
+    BWLOG_CONDITION(log, u"Info.pMessage->SetProps failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"SetProps returned 0x%08lx", static_cast<unsigned long>(hr));
+    return FALSE;
+  }
+  const int nDelete = IsMessageShouldBeDeleted(info.pMessage);
+  if (nDelete == -1) {
+    BWLOG_CONDITION(log, u"if( -1 == nDelete )", LOGGER::SEVERITY_TRACE);
+    if (DeleteMsg(pMapiFolder, info.pMessage, TRUE) == 1) return TRUE;
+    // Not deleted: it must at least carry its stamps, or the next run stores it again.
+  } else if (nDelete == 1) {
+    BWLOG_CONDITION(log, u"1 == nDelete", LOGGER::SEVERITY_TRACE);
+    // Moved without TamberPropInfo, so that the folder-items sink leaves the row as it is.
+    SPropTagArray tags{1, {m_ulPropInfoTag}};
+    info.pMessage->DeleteProps(&tags, nullptr);
+    hr = info.pMessage->SaveChanges(KEEP_OPEN_READWRITE);
+    if (FAILED(hr)) {
+      BWLOG_CONDITION(log, u"Info.pMessage->SaveChanges failed", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+      return FALSE;
+    }
+    DeleteMsg(pMapiFolder, info.pMessage, FALSE);
+    return TRUE;
+  }
+  hr = info.pMessage->SaveChanges(KEEP_OPEN_READWRITE);
+  if (FAILED(hr)) {
+    BWLOG_CONDITION(log, u"Info.pMessage->SaveChanges failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
+  LOGGER::CBWFuncLog log(u"CConnect::ProcessMessagesInMessagesVector");
+  if (!m_bRunning) {
+    log.LogReturn(2);
+    return 2;
+  }
+  m_strDBErrorText.Empty();
+  int nRet = TAMBER_SUCCESS;
+  try {
+    if (m_hSQLTransactionRunningEvent) ResetEvent(m_hSQLTransactionRunningEvent);
+    nRet = WriteBatchRows();
+    if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
+
+    const bool bAnyWritten = std::any_of(m_MailsVector.begin(), m_MailsVector.end(), IsWritten);
+    if (bAnyWritten) {
+      // Once rows are committed the batch is finished even when the client is going away:
+      // leaving them without stamps would store the messages twice.
+      const int nIndex = IndexBatch();
+      if (nIndex != TAMBER_SUCCESS && (nRet == TAMBER_SUCCESS || nRet == 2)) nRet = nIndex;
+      std::vector<size_t> unfinished;
+      int nFinished = 0;
+      for (size_t i = 0; i < m_MailsVector.size(); ++i) {
+        MAIL_INFO& info = m_MailsVector[i];
+        if (!IsWritten(info)) continue;
+        if (FinishArchivedMessage(pMapiFolder, info)) {
+          ++nFinished;
+        } else {
+          unfinished.push_back(i);
+        }
+      }
+      RemoveBatchRows(unfinished, TRUE);
+      if (nFinished > 0 && m_hEvent) SetEvent(m_hEvent);
+    }
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
+    if (m_SQL.IsInTransaction()) m_SQL.RollbackTransaction();
+    if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
+    nRet = 0;
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}

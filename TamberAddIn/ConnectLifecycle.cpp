@@ -1,0 +1,304 @@
+// The add-in's connection and tear-down: OnConnection, the explorer's close, OnDisconnection and
+// the other _IDTExtensibility2 calls.
+#include <ctime>
+#include <functional>
+
+#include "Common/Utility/CUtility.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Win32/CodeModules.h"
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/Hooks.h"
+#include "Platform/Win32/KnownFolders.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Threads.h"
+#include "TamberAddIn/ComModule.h"
+#include "TamberAddIn/AddInLog.h"
+#include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Dialogs/DialogTexts.h"
+
+namespace {
+
+constexpr char16_t kProductFolder[] = u"\\Brindlewick\\Tamber Archive for Outlook 2";
+constexpr char16_t kArchiveUpdatedEventName[] = u"45788213-A79B-4a5b-A4C8-C7A0E6195EA9";
+constexpr char16_t kAdvancedLogMarker[] = u"\\FBCEA3A6-6BEF-441c-A401-0D178A78D77F";
+constexpr DWORD kArchivingThreadWaitMs = 17000;
+constexpr int kExplorerSinkId = 13;
+
+bool FileExists(const CString& path) {
+  DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs one tear-down step on its own: a failing step is logged and the next one still runs, so
+// that nothing is left advised, open or loaded behind it.
+void RunStep(LOGGER::CBWFuncLog& log, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const _com_error& err) {
+    LogComError(log, err);
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
+  }
+}
+
+// An option file that exists but does not load is kept aside under a time-stamped name, so that
+// saving the defaults does not destroy what the user had (above all the archive location).
+void KeepUnreadableFile(LOGGER::CBWFuncLog& log, const CString& path) {
+  if (!FileExists(path)) return;
+  std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+  CString aside = path + u".unreadable-" + CString(platform::Utf8ToUtf16(stamp).c_str());
+  if (MoveFileW(path, aside)) {
+    log.LogFormat(u"The options file %s could not be read; it was kept as %s", path.GetString(),
+                  aside.GetString());
+  } else {
+    BWLOG_CONDITION(log, u"MoveFile( unreadable options file ) failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+  }
+}
+
+}  // namespace
+
+HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext_ConnectMode,
+                               IDispatch*, SAFEARRAY**) {
+  // 1-2: the folders and the log file, before the scope logger opens so that its entry is the
+  // first line written.
+  m_strAppDataFolder = CUtility::GetSpecialFolderPath(CSIDL_APPDATA);
+  m_strLogFolder = m_strAppDataFolder + kProductFolder + u"\\Logs";
+  CUtility::CreateDir(m_strLogFolder);
+  auto& logger = LOGGER::CBWLog::Instance();
+  logger.SetFileName(m_strLogFolder + u"\\TamberArchive.log");
+  logger.SetAdvancedLog(FileExists(m_strLogFolder + kAdvancedLogMarker));
+  logger.StartLogging();
+  LOGGER::CBWFuncLog log(u"CConnect::OnConnection");
+  // Every failed step answers a failure code: S_FALSE would read as a success to the client.
+  HRESULT hr = E_FAIL;
+  auto fail = [&](const char16_t* condition, HRESULT result) {
+    BWLOG_CONDITION(log, condition, LOGGER::SEVERITY_FAILURE);
+    log.LogReturnHResult(result);
+    return result;
+  };
+  try {
+    // 3-4: the option files. A file that is missing or does not load marks the first run; the
+    // custom options are saved at every connection.
+    CString dataFolder = m_strAppDataFolder + kProductFolder + u"\\Data";
+    CUtility::CreateDir(dataFolder);
+    dataFolder += u"\\";
+    m_strUserOptionsPath = dataFolder + u"usroptions.vqx";
+    m_strCustomOptionsPath = dataFolder + u"cusoptions.xml";
+    BOOL userLoaded = m_Options.LoadUserOptions(m_strUserOptionsPath);
+    BOOL customLoaded = m_Options.LoadCustomOptions(m_strCustomOptionsPath);
+    if (!userLoaded || !customLoaded) SetAsFirstRun(TRUE);
+    if (!customLoaded) KeepUnreadableFile(log, m_strCustomOptionsPath);
+    m_Options.SaveCustomOptions(m_strCustomOptionsPath);
+    // 5-6
+    if (!m_Options.IsLoggingEnabled()) {
+      log.WriteLog(CString(u"Logging Disabled"));
+      logger.StopLogging();
+    }
+    if (m_Options.IsLastSessionPaused() && !m_Options.IsAlwaysStartAsAuto()) m_nArchivingMode = 0;
+    // 7-8: the program folder and the resource library in it.
+    if (!CUtility::GetModulePathFromRegistry(m_strModulePath)) {
+      BWLOG_CONDITION(log, u"FALSE == CUtility::GetModulePathFromRegistry( m_strModulePath )",
+                      LOGGER::SEVERITY_RECOVERABLE);
+      char16_t szModuleFile[MAX_PATH] = {};
+      if (0 == GetModuleFileNameW(g_hMainInstance, szModuleFile, MAX_PATH)) {
+        log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+        return fail(u"0 == GetModuleFileName( g_hMainInstance, szModuleFile, MAX_PATH )", E_FAIL);
+      }
+      m_strModulePath = szModuleFile;
+      int slash = std::max(m_strModulePath.ReverseFind(u'\\'), m_strModulePath.ReverseFind(u'/'));
+      m_strModulePath = m_strModulePath.Left(slash < 0 ? 0 : slash);
+    }
+    char16_t szResourceName[MAX_PATH] = {};
+    LoadStringW(g_hMainInstance, 101, szResourceName, MAX_PATH);
+    m_hResourceModule = LoadLibraryW(m_strModulePath + u"\\" + szResourceName);
+    if (m_hResourceModule == nullptr) return fail(u"NULL == m_hResourceModule", E_FAIL);
+    _Module.SetResourceInstance(m_hResourceModule);
+    // 9-11: the mail client's objects.
+    if (Application == nullptr) return fail(u"NULL == pApplication", E_FAIL);
+    IDispatch* pDispatch = nullptr;
+    Application->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&pDispatch));
+    m_pApplication = platform::ComPtr<IDispatch>(pDispatch);
+    if (!m_pApplication) return fail(u"NULL == m_pApplication", E_FAIL);
+    IDispatch* pApp = nullptr;
+    Application->QueryInterface(platform::outlook::IID__Application, reinterpret_cast<void**>(&pApp));
+    if (pApp == nullptr) return fail(u"! spApp", E_FAIL);
+    m_spApplication = platform::ComPtr<platform::outlook::Application>(
+        static_cast<platform::outlook::Application*>(pApp));
+    m_spExplorer = m_spApplication->ActiveExplorer();
+    if (!m_spExplorer) return fail(u"! m_spExplorer", E_FAIL);
+    m_spExplorer->GetWindow(&m_hWndOutlook);
+    m_pMapi = m_spApplication->GetNamespace(u"MAPI");
+    if (!m_pMapi) return fail(u"NULL == m_pMapi", E_FAIL);
+    if (platform::ComPtr<IUnknown> mapiObject = m_pMapi->GetMAPIOBJECT()) {
+      hr = mapiObject->QueryInterface(IID_IMAPISession,
+                                      reinterpret_cast<void**>(m_pMapiSession.Out()));
+      if (FAILED(hr)) return fail(u"FAILED( hr ) - m_pMapiSession", hr);
+    }
+    // 12: the special-folder sets. An object-model error while filling one leaves that set as
+    // far as it got and the connection goes on.
+    for (void (CConnect::*fill)() : {&CConnect::FillJunkFoldersList,
+                                     &CConnect::FillDeletedItemsFoldersList,
+                                     &CConnect::FillOutboxFoldersList}) {
+      RunStep(log, [&] { (this->*fill)(); });
+    }
+    // 13-15
+    InstallCbtHook();
+    hr = AddToolbar();
+    if (FAILED(hr)) return fail(u"FAILED( hr ) - AddToolbar", hr);
+    StartSinkMessageStores();
+    // 16-17: the archive-updated event is opened by processes of the same user only (the named
+    // object's mode); the transaction event is signalled while no transaction is open.
+    m_hEvent = CreateEventW(nullptr, FALSE, FALSE, kArchiveUpdatedEventName);
+    if (m_hEvent == nullptr) {
+      BWLOG_CONDITION(log, u"CreateEvent(m_hEvent) WINAPI failed", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+    }
+    m_hSQLTransactionRunningEvent = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (m_hSQLTransactionRunningEvent == nullptr) {
+      BWLOG_CONDITION(log, u"CreateEvent() m_hSQLTransactionRunningEvent WINAPI failed",
+                      LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+    }
+    // 18: the start-up thread; its handle is kept so that disconnection can wait for it.
+    m_hStartupThread = CreateThread(nullptr, 0, &StartupThread, this, 0, nullptr);
+    if (m_hStartupThread == nullptr) {
+      BWLOG_CONDITION(log, u"NULL == hStartupThread", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+    }
+  } catch (const _com_error& err) {
+    LogComError(log, err);
+    hr = E_FAIL;
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
+    hr = E_FAIL;
+  }
+  log.LogReturnHResult(hr);
+  return hr;
+}
+
+void CConnect::OnCloseExplorer() {
+  LOGGER::CBWFuncLog log(u"CConnect::OnCloseExplorer");
+  m_bExplorerClosed = TRUE;
+  if (m_bActiveAutoRun || m_bActiveManualRun) {
+    m_bStopAutoRun = TRUE;
+    m_bStopManualRun = TRUE;
+    m_bHoldAutoRun = TRUE;
+  }
+  m_bRunning = FALSE;
+  RunStep(log, [&] {
+    if (!m_spNewCmdBar) return;
+    tag_TOOLBARPOSITION seen;
+    seen.bValidData = true;
+    seen.bVisible = m_spNewCmdBar->GetVisible() != VARIANT_FALSE;
+    seen.nTop = m_spNewCmdBar->GetTop();
+    seen.nLeft = m_spNewCmdBar->GetLeft();
+    seen.nRowIndex = m_spNewCmdBar->GetRowIndex();
+    seen.nPosition = static_cast<int>(m_spNewCmdBar->GetPosition());
+    if (m_Options.GetToolbarPosition() == seen) return;
+    m_Options.SetToolbarPosition(seen);
+    m_Options.SaveUserOptions(m_strUserOptionsPath);
+  });
+  RunStep(log, [&] {
+    if (!m_bToolbarAdded) return;
+    RemoveToolbar();
+    m_bToolbarAdded = FALSE;
+  });
+  RunStep(log, [&] { StopSinkMessageStores(); });
+  RunStep(log, [&] { ReleaseExplorer(); });
+}
+
+void CConnect::ReleaseExplorer() {
+  if (!m_spExplorer) return;
+  DispEventUnadvise(kExplorerSinkId, m_spExplorer.get());
+  m_spExplorer.Reset();
+}
+
+HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFEARRAY**) {
+  LOGGER::CBWFuncLog log(u"CConnect::OnDisconnection");
+  m_bRunning = FALSE;
+  // The start-up thread works on this object: it must be done before anything goes.
+  RunStep(log, [&] {
+    if (m_hStartupThread == nullptr) return;
+    WaitForSingleObject(m_hStartupThread, INFINITE);
+    CloseHandle(m_hStartupThread);
+    m_hStartupThread = nullptr;
+  });
+  RunStep(log, [&] { StopListeningThread(); });
+  RunStep(log, [&] {
+    if (m_hThread == nullptr) return;
+    log.WriteLog(CString(u"OnDisconnection - Before wait"));
+    DWORD wait = WaitForSingleObject(m_hThread, kArchivingThreadWaitMs);
+    log.LogFormat(u"OnDisconnection - wait returned: %d", static_cast<int>(wait));
+    if (wait != WAIT_OBJECT_0) {
+      // A thread cannot be killed here: it was asked to stop and is left to end by itself.
+      log.WriteLog(CString(u"Before Termination"));
+      if (!TerminateThread(m_hThread, 1)) {
+        BWLOG_CONDITION(log, u"Termination Failed", LOGGER::SEVERITY_FAILURE);
+        log.LogFormat(u"GetLastError( )=%d", static_cast<int>(GetLastError()));
+      }
+      log.WriteLog(CString(u"After Termination"));
+    }
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+  });
+  RunStep(log, [&] { m_pIndex.reset(); });
+  RunStep(log, [&] {
+    if (m_hCbtHook) UnhookWindowsHookEx(m_hCbtHook);
+    m_hCbtHook = nullptr;
+  });
+  RunStep(log, [&] {
+    if (!m_bExplorerClosed) StopSinkMessageStores();
+  });
+  RunStep(log, [&] { ReleaseExplorer(); });
+  RunStep(log, [&] {
+    // Each picture owns its bitmap: the handles are only forgotten.
+    for (auto& picture : m_spToolbarPictures) picture.Reset();
+    m_hToolbarBitmaps.fill(nullptr);
+  });
+  RunStep(log, [&] {
+    if (m_hResourceModule) FreeLibrary(m_hResourceModule);
+    m_hResourceModule = nullptr;
+  });
+  RunStep(log, [&] { m_pMapiSession.Reset(); });
+  RunStep(log, [&] {
+    for (HANDLE* event : {&m_hEvent, &m_hSQLTransactionRunningEvent}) {
+      if (*event) CloseHandle(*event);
+      *event = nullptr;
+    }
+  });
+  RunStep(log, [&] {
+    if (!m_bToolbarAdded || m_bExplorerClosed) return;
+    m_bToolbarAdded = FALSE;
+    RemoveToolbar();
+  });
+  RunStep(log, [&] {
+    m_spApplication.Reset();
+    m_pMapi.Reset();
+    m_pApplication.Reset();
+  });
+  log.LogReturnHResult(S_OK);
+  return S_OK;
+}
+
+HRESULT CConnect::OnAddInsUpdate(SAFEARRAY**) {
+  LOGGER::CBWFuncLog log(u"CConnect::OnAddInsUpdate");
+  return S_OK;
+}
+
+HRESULT CConnect::OnStartupComplete(SAFEARRAY**) {
+  LOGGER::CBWFuncLog log(u"CConnect::OnStartupComplete");
+  return S_OK;
+}
+
+HRESULT CConnect::OnBeginShutdown(SAFEARRAY**) {
+  LOGGER::CBWFuncLog log(u"CConnect::OnBeginShutdown");
+  return S_OK;
+}

@@ -1,0 +1,244 @@
+// Capturing one message into a MAIL_INFO record of the batch.
+#include <memory>
+
+#include "Common/SQL/StorageResults.h"
+#include "Common/Utility/CUtility.h"
+#include "Platform/Com/Bstr.h"
+#include "Platform/Com/ComError.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MapiUtil.h"
+#include "TamberAddIn/CaptureTags.h"
+#include "TamberAddIn/Connect.h"
+#include "TamberAddIn/MessageContainer.h"
+
+using capture_tags::LogComError;
+using capture_tags::LogOtherException;
+using capture_tags::PropValues;
+using capture_tags::TagList;
+
+namespace {
+
+// Makes messages with attachments findable in the index by one term.
+constexpr const char16_t* kAttachmentMarker = u"16ABE68005874995A8CC062DDC6EFE71";
+// How often a busy attachment table is waited for before the message is left for a later run.
+constexpr int kMaxBusyRetries = 100;
+
+// The order of the properties read in one request.
+enum : ULONG {
+  kEntryId,
+  kSubject,
+  kTo,
+  kCc,
+  kBcc,
+  kSenderName,
+  kSenderAddress,
+  kDeliveryTime,
+  kHasAttach,
+  kImportance,
+  kMessageSize,
+  kPropCount
+};
+
+struct RowsFree {
+  void operator()(LPSRowSet rows) const { FreeProws(rows); }
+};
+using Rows = std::unique_ptr<SRowSet, RowsFree>;
+
+bool Present(const SPropValue& value, ULONG tag) { return value.ulPropTag == tag; }
+
+CString TextOf(const SPropValue& value, ULONG tag) {
+  return Present(value, tag) && value.Value.lpszW ? CString(value.Value.lpszW) : CString();
+}
+
+// Importance bit: low for 0, high for 2, normal for any other value and when the message has
+// none (a message without the property is of normal importance, not of low).
+ULONG ImportanceFlag(const SPropValue& value) {
+  if (!Present(value, capture_tags::PR_IMPORTANCE)) return TAMBER_FLAG_IMPORTANCE_NORMAL;
+  if (value.Value.l == capture_tags::IMPORTANCE_LOW) return TAMBER_FLAG_IMPORTANCE_LOW;
+  if (value.Value.l == capture_tags::IMPORTANCE_HIGH) return TAMBER_FLAG_IMPORTANCE_HIGH;
+  return TAMBER_FLAG_IMPORTANCE_NORMAL;
+}
+
+// The attachment's long file name, else its short file name, else its display name.
+CString AttachmentName(const SRow& row) {
+  for (ULONG i = 0; i < 3 && i < row.cValues; ++i) {
+    if (PROP_TYPE(row.lpProps[i].ulPropTag) == PT_UNICODE && row.lpProps[i].Value.lpszW)
+      return CString(row.lpProps[i].Value.lpszW);
+  }
+  return CString();
+}
+
+// The plain-text body of the message, the fallback when its HTML body cannot be read.
+CString PlainBodyOf(IMessage* pMessage) {
+  LPSPropValue value = nullptr;
+  if (FAILED(HrGetOneProp(pMessage, PR_BODY_W, &value))) return CString();
+  PropValues owned(value);
+  return TextOf(*value, PR_BODY_W);
+}
+
+CString IndexSubjectOf(BOOL bHasAttachments, const CString& strSubject) {
+  CString strIndexSubject;
+  if (bHasAttachments) strIndexSubject = kAttachmentMarker;
+  if (!strSubject.IsEmpty()) {
+    if (!strIndexSubject.IsEmpty()) strIndexSubject += u" ";
+    strIndexSubject += strSubject;
+  }
+  return strIndexSubject;
+}
+
+}  // namespace
+
+BOOL CConnect::CaptureStopRequested() const {
+  return (m_bStopAutoRun && m_bActiveAutoRun) || (m_bStopManualRun && m_bActiveManualRun);
+}
+
+HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR& attachments) {
+  LOGGER::CBWFuncLog log(u"CConnect::ReadAttachmentList");
+  platform::ComPtr<IMAPITable> table;
+  HRESULT hr = pMessage->GetAttachmentTable(MAPI_UNICODE, table.Out());
+  TagList<4> columns({PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_FILENAME_W, PR_DISPLAY_NAME_W,
+                      PR_ATTACH_SIZE});
+  if (SUCCEEDED(hr)) hr = table->SetColumns(columns.get(), 0);
+  ULONG ulCount = 0;
+  if (SUCCEEDED(hr)) hr = table->GetRowCount(0, &ulCount);
+  int nBusy = 0;
+  // One request may answer fewer rows than the table holds: read until it answers none.
+  while (SUCCEEDED(hr) && attachments.size() < ulCount) {
+    LPSRowSet raw = nullptr;
+    hr = table->QueryRows(static_cast<LONG>(ulCount - attachments.size()), 0, &raw);
+    if (hr == MAPI_E_BUSY) {
+      BWLOG_CONDITION(log, u"if( MAPI_E_BUSY == hr )", LOGGER::SEVERITY_RECOVERABLE);
+      if (++nBusy > kMaxBusyRetries || CaptureStopRequested()) break;
+      ULONG ulStatus = 0;
+      table->WaitForCompletion(0, 1000, &ulStatus);
+      hr = S_OK;
+      continue;
+    }
+    if (FAILED(hr)) break;
+    Rows rows(raw);
+    if (!rows || rows->cRows == 0) break;
+    for (ULONG i = 0; i < rows->cRows; ++i) {
+      const SRow& row = rows->aRow[i];
+      MAIL_ATTACHMENT attachment;
+      attachment.Name = AttachmentName(row);
+      attachment.Size = row.cValues > 3 && Present(row.lpProps[3], PR_ATTACH_SIZE)
+                            ? row.lpProps[3].Value.l
+                            : 0;
+      // Counted at once: the terms stay in the estimate when the message is rejected later.
+      m_dwMailsVectorSize += AttachmentEstimate(attachment);
+      attachments.push_back(std::move(attachment));
+    }
+  }
+  if (FAILED(hr)) {
+    log.WriteLog(CString(u"Getting attachments failed"));
+    log.LogFormat(u"hr = 0x%08lx", static_cast<ULONG>(hr));
+  }
+  return hr;
+}
+
+CString CConnect::ReadMessageBody(IMessage* pMessage, const CString& strEntryID) {
+  LOGGER::CBWFuncLog log(u"CConnect::ReadMessageBody");
+  // Throws _com_error when the object model cannot resolve the item.
+  platform::ComPtr<IUnknown> item = m_pMapi->GetItemFromID(strEntryID.GetString(),
+                                                           m_strCurrentStoreID.GetString());
+  platform::ComPtr<platform::outlook::MailItem> mail = platform::outlook::AsMailItem(item.get());
+  if (!mail) return CString();
+  BSTR bstrHTML = nullptr;
+  const HRESULT hr = GetHTMLBody(mail, &bstrHTML);
+  if (FAILED(hr)) {
+    // The message is archived with its plain body instead of being offered again at every run.
+    ++m_nUnreadableHTMLBodies;
+    log.WriteLog(CString(u"pMail->get_Body failed"));
+    log.LogFormat(u"get_Body returned 0x%08lx", static_cast<ULONG>(hr));
+    log.LogFormat(u"Messages archived with their plain body: %d", m_nUnreadableHTMLBodies);
+    SysFreeString(bstrHTML);
+    return PlainBodyOf(pMessage);
+  }
+  CString strBody = ParseHTML(bstrHTML);
+  SysFreeString(bstrHTML);
+  return strBody;
+}
+
+int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszFolderPath) {
+  LOGGER::CBWFuncLog log(u"CConnect::AddMessageToMessagesArray");
+  PropValues props;
+  try {
+    MAIL_INFO record;
+    TagList<kPropCount> tags({PR_ENTRYID, PR_SUBJECT_W, PR_DISPLAY_TO_W, PR_DISPLAY_CC_W,
+                              PR_DISPLAY_BCC_W, capture_tags::PR_SENT_REPRESENTING_NAME_W,
+                              capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W, PR_MESSAGE_DELIVERY_TIME,
+                              PR_HASATTACH, capture_tags::PR_IMPORTANCE, PR_MESSAGE_SIZE});
+    ULONG ulCount = 0;
+    LPSPropValue raw = nullptr;
+    HRESULT hr = pMessage->GetProps(tags.get(), 0, &ulCount, &raw);
+    props.reset(raw);
+    if (FAILED(hr) || !raw || ulCount != kPropCount) {
+      log.WriteLog(CString(u"pMessage->GetProps failed"));
+      log.LogFormat(u"GetProps returned 0x%08lx", static_cast<ULONG>(hr));
+      return 0;
+    }
+    const SPropValue* values = raw;
+    CString strEntryID;
+    if (Present(values[kEntryId], PR_ENTRYID))
+      strEntryID = CUtility::BinToHexString(values[kEntryId].Value.bin.lpb,
+                                            values[kEntryId].Value.bin.cb);
+    record.Subject = TextOf(values[kSubject], PR_SUBJECT_W);
+
+    if (!m_pMapi) {
+      BWLOG_CONDITION(log, u"NULL == m_pMapi", LOGGER::SEVERITY_FAILURE);
+      return 0;
+    }
+    record.Body = ReadMessageBody(pMessage, strEntryID);
+
+    record.MailTo = TextOf(values[kTo], PR_DISPLAY_TO_W);
+    record.MailCc = TextOf(values[kCc], PR_DISPLAY_CC_W);
+    record.MailBcc = TextOf(values[kBcc], PR_DISPLAY_BCC_W);
+    record.Sender = TextOf(values[kSenderName], capture_tags::PR_SENT_REPRESENTING_NAME_W);
+    record.SenderMail = TextOf(values[kSenderAddress], capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W);
+    if (Present(values[kDeliveryTime], PR_MESSAGE_DELIVERY_TIME))
+      record.MessageDT = (static_cast<ULONGLONG>(values[kDeliveryTime].Value.ft.dwHighDateTime)
+                          << 32) |
+                         values[kDeliveryTime].Value.ft.dwLowDateTime;
+    const BOOL bHasSize = Present(values[kMessageSize], PR_MESSAGE_SIZE);
+    record.MessageSize = bHasSize ? values[kMessageSize].Value.ul : 0;
+
+    if (FAILED(ReadAttachmentList(pMessage, record.Attachments))) return 0;
+
+    const BOOL bHasAttachments =
+        Present(values[kHasAttach], PR_HASATTACH) && values[kHasAttach].Value.b != 0;
+    record.Flags = ImportanceFlag(values[kImportance]);
+    if (bHasAttachments) record.Flags |= TAMBER_FLAG_HAS_ATTACHMENTS;
+
+    CMessageContainer container(*this);
+    const int nBuilt = container.Build(pMessage, record.MessageSize, bHasSize,
+                                       strEntryID + u".msg", m_Options.IsUsingCompression(),
+                                       m_SecurityOptions.bSecure,
+                                       m_SecurityOptions.strArchiveKey, record.Flags);
+    if (nBuilt != CMessageContainer::kBuilt) return nBuilt;
+
+    record.MessageID = -1;
+    record.IndexSubject = IndexSubjectOf(bHasAttachments, record.Subject);
+    record.IndexText = FillMailInfoText(record.IndexSubject, record.Body, record.MailTo,
+                                        record.MailCc, record.MailBcc, record.Sender,
+                                        record.SenderMail);
+    record.FolderPath = pszFolderPath ? pszFolderPath : u"";
+    // The batch takes the data block and one reference on the message; a failure to append
+    // below gives both back.
+    record.hData = container.DetachData(record.DataSize);
+    record.pMessage = pMessage;
+    pMessage->AddRef();
+    try {
+      m_MailsVector.push_back(record);
+    } catch (...) {
+      ReleaseRecordResources(record);
+      throw;
+    }
+    m_dwMailsVectorSize += RecordEstimate(record);
+    return 1;
+  } catch (const _com_error& err) {
+    return LogComError(log, err);
+  } catch (...) {
+    return LogOtherException(log);
+  }
+}

@@ -1,0 +1,223 @@
+#include "TamberAddIn/MessageContainer.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "Common/SQL/StorageResults.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/GlobalMemory.h"
+#include "Platform/Win32/KnownFolders.h"
+#include "Platform/ZipEngine/CZipArchive.h"
+#include "TamberAddIn/Connect.h"
+
+namespace {
+
+constexpr int kDefaultLevel = -1;  // the engine's default: zlib level 6
+constexpr int kSmartLevel = 7;
+constexpr unsigned long kCopyBufferSize = 65536;
+
+// The private temporary folder, ending in a separator; empty when the system gives none.
+CString TemporaryFolder() {
+  const DWORD length = GetTempPathW(0, nullptr);
+  if (length == 0) return CString();
+  std::vector<char16_t> buffer(length + 1, u'\0');
+  if (GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data()) == 0) return CString();
+  return CString(buffer.data());
+}
+
+// Locks a moveable block for as long as the object lives.
+class BlockLock {
+ public:
+  explicit BlockLock(HGLOBAL block) : m_block(block), m_data(GlobalLock(block)) {}
+  ~BlockLock() {
+    if (m_data) GlobalUnlock(m_block);
+  }
+  BlockLock(const BlockLock&) = delete;
+  BlockLock& operator=(const BlockLock&) = delete;
+  BYTE* data() const { return static_cast<BYTE*>(m_data); }
+
+ private:
+  HGLOBAL m_block;
+  void* m_data;
+};
+
+}  // namespace
+
+CMessageContainer::CMessageContainer(CConnect& connect) : m_connect(connect) {}
+
+CMessageContainer::~CMessageContainer() {
+  if (m_hMem) GlobalFree(m_hMem);
+  if (m_hResult) GlobalFree(m_hResult);
+  RemoveTemporaryFile();
+}
+
+void CMessageContainer::RemoveTemporaryFile() {
+  if (m_strSaveName.IsEmpty()) return;
+  std::error_code ec;
+  std::filesystem::remove(platform::ToFsPath(m_strSaveName.GetString()), ec);
+  m_strSaveName.Empty();
+}
+
+bool CMessageContainer::SaveInMemory(IMessage* pMessage) {
+  LOGGER::CBWFuncLog log(u"CMessageContainer::SaveInMemory");
+  m_hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0);
+  if (!m_hMem) {
+    BWLOG_CONDITION(log, u"if( ! hMem )", LOGGER::SEVERITY_RECOVERABLE);
+    return false;
+  }
+  const HRESULT hr = m_connect.SaveToMSG(pMessage, m_hMem);
+  if (FAILED(hr)) {
+    GlobalFree(m_hMem);
+    m_hMem = nullptr;
+    BWLOG_CONDITION(log, u"hr = SaveToMSG( pMessage, hMem ) failed",
+                    LOGGER::SEVERITY_RECOVERABLE);
+    log.LogFormat(u"hr = SaveToMSG( pMessage, hMem ) returned 0x%08lx", static_cast<ULONG>(hr));
+    return false;
+  }
+  return true;
+}
+
+bool CMessageContainer::SaveToFile(IMessage* pMessage) {
+  LOGGER::CBWFuncLog log(u"CMessageContainer::SaveToFile");
+  const CString strTempPath = TemporaryFolder();
+  if (strTempPath.IsEmpty()) {
+    BWLOG_CONDITION(log, u"if( strTempPath.IsEmpty( ) )", LOGGER::SEVERITY_FAILURE);
+    return false;
+  }
+  // Named before the save, so that whatever the save leaves behind is removed with the object.
+  m_strSaveName = strTempPath + u"msg.tmp";
+  const HRESULT hr = m_connect.SaveToMSG(pMessage, m_strSaveName.GetString());
+  if (FAILED(hr)) {
+    BWLOG_CONDITION(log, u"hr = SaveToMSG( pMessage, strSaveName ) failed",
+                    LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"hr = SaveToMSG( pMessage, strSaveName ) returned 0x%08lx",
+                  static_cast<ULONG>(hr));
+    BWLOG_CONDITION(log, u"if( ! bSaved )", LOGGER::SEVERITY_FAILURE);
+    return false;
+  }
+  return true;
+}
+
+bool CMessageContainer::SetResult(const void* pBytes, size_t size) {
+  if (size == 0 || size > 0xFFFFFFFFu) return false;
+  m_hResult = GlobalAlloc(GMEM_FIXED, size);
+  if (!m_hResult) return false;
+  std::memcpy(m_hResult, pBytes, size);  // a fixed block's handle is its address
+  m_ulResultSize = static_cast<ULONG>(size);
+  return true;
+}
+
+bool CMessageContainer::Pack(const CString& strBaseName, BOOL bSecure,
+                             const CString& strArchiveKey) {
+  LOGGER::CBWFuncLog log(u"CMessageContainer::Pack");
+  // A secured archive without its key would write the message in clear under the secured flag.
+  if (bSecure && strArchiveKey.IsEmpty()) {
+    BWLOG_CONDITION(log, u"if( strArchiveKey.IsEmpty( ) )", LOGGER::SEVERITY_FAILURE);
+    return false;
+  }
+  CZipArchive zip;
+  bool bOK = false;
+  try {
+    // The container grows as it is written, however little the message deflates.
+    CZipMemFile container;
+    zip.Open(container, CZipArchive::zipCreate);
+    if (bSecure) {
+      log.WriteLog(CString(u"Before Zip.SetPassword"));
+      zip.SetPassword(strArchiveKey.GetString());
+      zip.SetEncryptionMethod(CZipArchive::encWinZipAes256);
+    }
+    if (m_hMem) {
+      BlockLock lock(m_hMem);
+      CZipMemFile added(lock.data(), static_cast<UINT>(GlobalSize(m_hMem)), 0);
+      bOK = lock.data() && zip.AddNewFile(added, strBaseName.GetString(), kDefaultLevel,
+                                          kSmartLevel, kCopyBufferSize);
+      if (!bOK) {
+        BWLOG_CONDITION(log, u"if( ! Zip.AddNewFile( mfAdded, strBaseName) )",
+                        LOGGER::SEVERITY_FAILURE);
+        log.LogFormat(u"strBaseName = %s", strBaseName.GetString());
+      }
+    } else {
+      bOK = zip.AddNewFile(m_strSaveName.GetString(), strBaseName.GetString(), kDefaultLevel,
+                           kSmartLevel, kCopyBufferSize);
+      if (!bOK) {
+        BWLOG_CONDITION(log, u"if( ! Zip.AddNewFile( strSaveName, strBaseName ) )",
+                        LOGGER::SEVERITY_FAILURE);
+        log.LogFormat(u"strSaveName = %s", m_strSaveName.GetString());
+        log.LogFormat(u"strBaseName = %s", strBaseName.GetString());
+      }
+    }
+    if (bOK) {
+      zip.Close();
+      bOK = SetResult(container.GetData(), static_cast<size_t>(container.GetLength()));
+    }
+  } catch (const CZipException& e) {
+    BWLOG_CONDITION(log, u"catch... Zip.Open() - CZipException", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"e.m_iCause = %d", e.m_iCause);
+    bOK = false;
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch... Zip.Open()", LOGGER::SEVERITY_FAILURE);
+    bOK = false;
+  }
+  if (!bOK) {
+    BWLOG_CONDITION(log, u"if( FALSE == bOK )", LOGGER::SEVERITY_FAILURE);
+    zip.Close(CZipArchive::afAfterException);
+  }
+  return bOK;
+}
+
+bool CMessageContainer::TakeSavedBytes() {
+  if (m_hMem) {
+    BlockLock lock(m_hMem);
+    return lock.data() && SetResult(lock.data(), GlobalSize(m_hMem));
+  }
+  LOGGER::CBWFuncLog log(u"CMessageContainer::TakeSavedBytes");
+  std::ifstream file(platform::ToFsPath(m_strSaveName.GetString()), std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(platform::ToFsPath(m_strSaveName.GetString()), ec);
+  bool ok = file && !ec && size > 0 && size <= 0xFFFFFFFFu;
+  if (ok) {
+    m_hResult = GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(size));
+    ok = m_hResult && file.read(static_cast<char*>(m_hResult), static_cast<std::streamsize>(size));
+  }
+  if (!ok) {
+    log.WriteLog(CString(u"ReadFile failed"));
+    if (m_hResult) GlobalFree(m_hResult);
+    m_hResult = nullptr;
+    return false;
+  }
+  m_ulResultSize = static_cast<ULONG>(size);
+  return true;
+}
+
+int CMessageContainer::Build(IMessage* pMessage, ULONG ulMessageSize, BOOL bHasSize,
+                             const CString& strBaseName, BOOL bCompress, BOOL bSecure,
+                             const CString& strArchiveKey, ULONG& ulFlags) {
+  const bool bSmall = !bHasSize || ulMessageSize < kMemoryBound;
+  // A failed memory save is no failure: the file path is taken instead.
+  if (!(bSmall && SaveInMemory(pMessage)) && !SaveToFile(pMessage)) return kFailed;
+  if (m_connect.CaptureStopRequested()) return kStopped;
+  // A secured archive always packs: its messages are never stored in clear.
+  if (bCompress || bSecure) {
+    if (!Pack(strBaseName, bSecure, strArchiveKey)) return kFailed;
+    ulFlags |= TAMBER_FLAG_ZIPPED;
+    if (bSecure) ulFlags |= TAMBER_FLAG_SECURED;
+  } else if (!TakeSavedBytes()) {
+    return kFailed;
+  }
+  // The plain compound file is not kept longer than needed.
+  if (m_hMem) {
+    GlobalFree(m_hMem);
+    m_hMem = nullptr;
+  }
+  RemoveTemporaryFile();
+  return kBuilt;
+}
+
+HGLOBAL CMessageContainer::DetachData(ULONG& ulSize) {
+  ulSize = m_ulResultSize;
+  m_ulResultSize = 0;
+  return std::exchange(m_hResult, nullptr);
+}

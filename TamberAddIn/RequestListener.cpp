@@ -1,0 +1,162 @@
+// The listening thread of the request pipe: one pipe instance, one client at a time. A client's
+// request is every message it writes until it closes its end, joined; it goes to the hidden
+// window as a heap copy that the handler frees. Nothing is ever written back.
+//
+// Stopping: StopListeningThread cancels the pipe's wait and joins the thread, which never touches
+// the add-in object once it has been asked to stop. The pipe handle and the stop request of each
+// add-in object live here, guarded by g_listenersMutex, so that a stop that comes before the
+// thread has made its pipe is not lost.
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/NamedPipes.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/Threads.h"
+#include "Platform/Win32/WinError.h"
+#include "TamberAddIn/Connect.h"
+#include "TamberAddIn/RequestText.h"
+
+namespace {
+
+struct LISTENER_SLOT {
+  HANDLE hPipe = nullptr;
+  bool bStop = false;
+};
+std::mutex g_listenersMutex;  // guards g_listeners
+std::map<const CConnect*, LISTENER_SLOT> g_listeners;
+
+HANDLE CreateRequestPipe() {
+  return CreateNamedPipeW(kRequestPipeName, PIPE_ACCESS_DUPLEX,
+                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
+                          PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+}
+
+// Publishes the pipe of |pConnect|'s thread; false (pipe closed) when a stop came first.
+bool PublishPipe(const CConnect* pConnect, HANDLE hPipe) {
+  std::lock_guard lock(g_listenersMutex);
+  LISTENER_SLOT& slot = g_listeners[pConnect];
+  if (slot.bStop) {
+    CloseHandle(hPipe);
+    return false;
+  }
+  slot.hPipe = hPipe;
+  return true;
+}
+
+void UnpublishPipe(const CConnect* pConnect) {
+  std::lock_guard lock(g_listenersMutex);
+  auto it = g_listeners.find(pConnect);
+  if (it != g_listeners.end()) it->second.hPipe = nullptr;
+}
+
+enum class ReadResult { Complete, Refused, Aborted };
+
+// Reads the connected client's messages until it closes its end. A message cut by the buffer, or
+// a request that grows past the limit, refuses the whole request: half a request is never one.
+ReadResult ReadRequest(HANDLE hPipe, std::u16string& strRequest, LOGGER::CBWFuncLog& log) {
+  char buffer[kMaxRequestBytes];
+  for (;;) {
+    DWORD dwRead = 0;
+    if (!ReadFile(hPipe, buffer, sizeof(buffer), &dwRead, nullptr)) {
+      const DWORD dwError = GetLastError();
+      if (dwError == ERROR_OPERATION_ABORTED) return ReadResult::Aborted;
+      if (dwError == ERROR_MORE_DATA) {
+        BWLOG_CONDITION(log, u"request longer than the pipe's message size",
+                        LOGGER::SEVERITY_FAILURE);
+        return ReadResult::Refused;
+      }
+      // The client closed its end: the request is complete.
+      return ReadResult::Complete;
+    }
+    if (dwRead == 0) return ReadResult::Complete;
+    for (DWORD i = 0; i + 1 < dwRead; i += 2) {
+      const char16_t ch = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
+                                                (static_cast<unsigned char>(buffer[i + 1]) << 8));
+      if (ch == 0) break;
+      strRequest.push_back(ch);
+    }
+    if (strRequest.size() > kMaxRequestChars) {
+      BWLOG_CONDITION(log, u"request longer than the pipe's message size",
+                      LOGGER::SEVERITY_FAILURE);
+      return ReadResult::Refused;
+    }
+  }
+}
+
+}  // namespace
+
+DWORD ListeningThread(LPVOID pVoid) {
+  LOGGER::CBWFuncLog log(u"ListeningThread");
+  auto* pConnect = static_cast<CConnect*>(pVoid);
+  if (pConnect == nullptr) {
+    BWLOG_CONDITION(log, u"NULL == pVoid", LOGGER::SEVERITY_FAILURE);
+    log.LogReturn(0);
+    return 0;
+  }
+  const HWND hWndHidden = pConnect->m_hWndHidden;
+  HANDLE hPipe = CreateRequestPipe();
+  if (hPipe == INVALID_HANDLE_VALUE) {
+    std::printf("CreatePipe failed\n");
+    std::fflush(stdout);
+    BWLOG_CONDITION(log, u"CreatePipe failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+    return 0;
+  }
+  if (!PublishPipe(pConnect, hPipe)) return 1;
+  bool bStopped = false;
+  while (!bStopped) {
+    if (!ConnectNamedPipe(hPipe, nullptr)) {
+      const DWORD dwError = GetLastError();
+      if (dwError == ERROR_OPERATION_ABORTED) break;
+      if (dwError == ERROR_ACCESS_DENIED) {
+        BWLOG_CONDITION(log, u"client of another user refused", LOGGER::SEVERITY_FAILURE);
+        continue;
+      }
+      if (dwError != ERROR_PIPE_CONNECTED) {
+        // Waiting again on the same failing instance would spin: the thread ends, logged.
+        BWLOG_CONDITION(log, u"ConnectNamedPipe failed", LOGGER::SEVERITY_FAILURE);
+        log.LogFormat(u"GetLastError() = %d", static_cast<int>(dwError));
+        break;
+      }
+    }
+    std::u16string strRequest;
+    const ReadResult result = ReadRequest(hPipe, strRequest, log);
+    FlushFileBuffers(hPipe);
+    DisconnectNamedPipe(hPipe);
+    if (result == ReadResult::Aborted) bStopped = true;
+    if (result != ReadResult::Complete) continue;
+    auto* pszCopy = new char16_t[strRequest.size() + 1];
+    std::char_traits<char16_t>::copy(pszCopy, strRequest.c_str(), strRequest.size() + 1);
+    if (!PostMessageW(hWndHidden, WM_OUTLOOK_REQUEST, reinterpret_cast<WPARAM>(pszCopy), 0)) {
+      BWLOG_CONDITION(log, u"PostMessage failed", LOGGER::SEVERITY_FAILURE);
+      delete[] pszCopy;
+    }
+  }
+  UnpublishPipe(pConnect);
+  CloseHandle(hPipe);
+  log.LogReturn(1);
+  return 1;
+}
+
+void CConnect::StopListeningThread() {
+  LOGGER::CBWFuncLog log(u"CConnect::StopListeningThread");
+  {
+    std::lock_guard lock(g_listenersMutex);
+    LISTENER_SLOT& slot = g_listeners[this];
+    slot.bStop = true;
+    if (slot.hPipe) CancelIoEx(slot.hPipe, nullptr);
+  }
+  if (m_hListeningThread) {
+    WaitForSingleObject(m_hListeningThread, INFINITE);
+    CloseHandle(m_hListeningThread);
+    m_hListeningThread = nullptr;
+  }
+  std::lock_guard lock(g_listenersMutex);
+  g_listeners.erase(this);
+}

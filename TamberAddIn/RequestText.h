@@ -1,0 +1,27 @@
+// The texts of pipe requests: the verb and its argument, the three parts of a re-archive request,
+// and the check that a folder named by a request is one the retriever made. Pure functions of
+// their text (the folder check also looks at the file system, without following links).
+#pragma once
+
+#include "Common/Utility/RequestPipe.h"
+#include "Platform/Win32/CString.h"
+#include "Platform/Win32/WinTypes.h"
+
+struct OUTLOOK_REQUEST {
+  CString strVerb;      // the text before the first blank; empty when there is no blank
+  CString strArgument;  // everything after the first blank, blanks included
+};
+OUTLOOK_REQUEST SplitRequest(const CString& strRequest);
+
+struct REARCHIVE_REQUEST {
+  CString strMsgsFolder;
+  CString strStoreName;
+  CString strFolderName;
+};
+// Splits at the first and the second "::"; FALSE when there are fewer than two.
+BOOL SplitReArchiveArgument(const CString& strArgument, REARCHIVE_REQUEST& request);
+
+// TRUE only for a real folder (not a link) whose name begins with the retriever's prefix and
+// that sits directly in the private temporary folder, with no "." or ".." in its path. Only such
+// a folder may be emptied on a request's word.
+BOOL IsRetrieverFolder(const CString& strFolder);

@@ -1,0 +1,184 @@
+// The continuation of start-up on the start-up thread (what may need the user or take long),
+// and the database upgrade that the wait dialog's thread runs.
+#include <vector>
+
+#include "Common/Options/CArchive1Options.h"
+#include "Common/Utility/CUtility.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/FindFile.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Threads.h"
+#include "Platform/Win32/UserNames.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberAddIn/AddInLog.h"
+#include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Dialogs/DialogTexts.h"
+#include "TamberAddIn/Dialogs/PauseWarningDlg.h"
+#include "TamberAddIn/WaitDlg.h"
+
+namespace {
+
+constexpr UINT IDS_STATUS_READY = 242;
+constexpr UINT IDS_MESSAGE_CAPTION = 284;
+constexpr UINT IDS_CONVERT_EARLIER_ARCHIVE = 300;
+constexpr char16_t kVersion1DataFolder[] = u"\\Brindlewick\\TamberArchive_Outlook\\Data";
+constexpr char16_t kVersionToUpgrade[] = u"2.00";
+
+bool IsNonEmptyFolder(const CString& path) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(path + u"\\*", &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do {
+    std::u16string name = data.cFileName;
+    any = name != u"." && name != u"..";
+  } while (!any && FindNextFileW(find, &data));
+  FindClose(find);
+  return any;
+}
+
+// True when one of the archive's numbered databases still carries version "2.00" (exactly).
+bool AnyDatabaseToUpgrade(const CString& strArchiveLocation) {
+  std::vector<CString> files;
+  CUtility::GetArchiveDataFiles(strArchiveLocation, files);
+  for (const CString& file : files) {
+    CSQL sql;
+    if (!sql.OpenDBForRead(file)) continue;
+    VERSIONING_INFO info;
+    sql.GetVersioningInfo(&info);
+    sql.CloseReadDB();
+    if (info.Version == kVersionToUpgrade) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+DWORD StartupThread(LPVOID pVoid) {
+  auto* pConnect = static_cast<CConnect*>(pVoid);
+  if (pConnect == nullptr) return 0;
+  pConnect->CompleteStartup();
+  return 0;
+}
+
+void CConnect::CompleteStartup() {
+  LOGGER::CBWFuncLog log(u"CConnect::CompleteStartup");
+  try {
+    m_bRunning = TRUE;
+    m_Options.SaveArchiveLocationInRegistry();
+    m_bFirstRun = IsFirstRun();
+    if (m_bFirstRun) {
+      log.WriteLog(CString(u"m_bFirstRun"));
+      CFolderTree tree;
+      FillPSTsList(&tree);
+      // A cancelled wizard leaves the first-run flag set: it comes again at the next start.
+      if (RunSetupWizard(tree)) {
+        SetAsFirstRun(FALSE);
+        m_Options.SaveUserOptions(m_strUserOptionsPath);
+        m_Options.SaveCustomOptions(m_strCustomOptionsPath);
+        OfferConversion();
+        CheckArchiveDatabases();
+      }
+    }
+
+    m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, this, 0, nullptr);
+    if (m_hListeningThread) {
+      log.WriteLog(CString(u"if( m_hListeningThread )"));
+      SetThreadPriority(m_hListeningThread, THREAD_PRIORITY_LOWEST);
+    }
+
+    m_strArchiveLocation = m_Options.GetArchiveLocation();
+    CUtility::CreateDir(m_strArchiveLocation);
+    // A new, empty index only where none exists or the archived data were moved away: an
+    // existing index is never emptied just because the set-up was not finished yet.
+    std::vector<CString> indexFiles;
+    CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
+    BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
+    auto index = std::make_unique<CIndex>();
+    if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(),
+                    bCreateIndex) == 1)
+      m_pIndex = std::move(index);
+    else
+      m_pIndex.reset();
+
+    if (m_nArchivingMode == 0 && !m_Options.IsDontShowPausedWarning()) {
+      BOOL bDontShowAgain = FALSE;
+      INT_PTR answer = ShowPauseWarningDlg(m_hResourceModule, m_hWndOutlook, &bDontShowAgain);
+      m_Options.SetDontShowPausedWarning(bDontShowAgain);
+      if (answer == IDYES) {
+        if (bDontShowAgain) m_Options.SetAlwaysStartAsAuto(TRUE);
+        m_Options.SetLastSessionPaused(FALSE);
+        if (m_spPause) m_spPause->PutStyle(Office::msoButtonCaption);
+        if (m_spAutoArchive) m_spAutoArchive->PutStyle(Office::msoButtonIconAndCaption);
+        SetStatusLook(IDS_STATUS_READY, PICTURE_AUTOMATIC, PICTURE_STATUS_MASK);
+        m_nArchivingMode = 1;
+      }
+      m_Options.SaveCustomOptions(m_strCustomOptionsPath);
+    }
+    if (m_nArchivingMode != 0) m_bHoldAutoRun = FALSE;
+
+    for (Office::CommandBarControl* control :
+         {static_cast<Office::CommandBarControl*>(m_spStatus.get()),
+          static_cast<Office::CommandBarControl*>(m_spArchivingPopup.get()),
+          static_cast<Office::CommandBarControl*>(m_spOptions.get()),
+          static_cast<Office::CommandBarControl*>(m_spSearchBox.get()),
+          static_cast<Office::CommandBarControl*>(m_spSearch.get()),
+          static_cast<Office::CommandBarControl*>(m_spTimeline.get())}) {
+      if (control) control->PutEnabled(VARIANT_TRUE);
+    }
+  } catch (const _com_error& err) {
+    LogComError(log, err);
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
+  }
+}
+
+// The set-up wizard comes with the options sheet; until then the user is taken to have cancelled
+// it, so no option file is saved and neither the conversion offer nor the database check runs.
+BOOL CConnect::RunSetupWizard(const CFolderTree&) { return FALSE; }
+
+void CConnect::OfferConversion() {
+  LOGGER::CBWFuncLog log(u"CConnect::OfferConversion");
+  CString strVersion1Data = m_strAppDataFolder + kVersion1DataFolder;
+  CArchive1Options version1;
+  if (!version1.LoadCustomOptions(strVersion1Data + u"\\cusoptions.xml")) return;
+  version1.LoadUserOptions(strVersion1Data + u"\\usroptions.vqx");
+  ULONG size = 0;
+  GetUserNameExW(NameSamCompatible, nullptr, &size);
+  std::u16string userName(size, u'\0');
+  if (size == 0 || !GetUserNameExW(NameSamCompatible, userName.data(), &size)) return;
+  userName.resize(size);
+  CString strVersion1Archive = version1.GetArchiveLocation() + u"\\" + userName.c_str();
+  if (!IsNonEmptyFolder(strVersion1Archive)) return;
+  int answer = MessageBoxW(m_hWndOutlook, LoadResString(m_hResourceModule, IDS_CONVERT_EARLIER_ARCHIVE),
+                           LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
+                           MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES) return;
+  ExecuteTamberConverter();
+  // The converter may have chosen the archive location: read the options it wrote.
+  m_Options.LoadCustomOptions(m_strCustomOptionsPath);
+}
+
+void CConnect::CheckArchiveDatabases() {
+  LOGGER::CBWFuncLog log(u"CConnect::CheckArchiveDatabases");
+  CString strData = m_Options.GetArchiveLocation() + u"\\Data";
+  if (!IsNonEmptyFolder(strData) || !AnyDatabaseToUpgrade(m_Options.GetArchiveLocation())) return;
+  CUpdatingDialogWait dialog(this);
+  dialog.DoModal(GetActiveWindow());
+}
+
+void CConnect::UpdateArchivedData() {
+  LOGGER::CBWFuncLog log(u"CConnect::UpdateArchivedData");
+  std::vector<CString> files;
+  CUtility::GetArchiveDataFiles(m_Options.GetArchiveLocation(), files);
+  for (const CString& file : files) {
+    CSQL sql;
+    if (sql.OpenDB(file) == 1) sql.CloseDB();
+  }
+}

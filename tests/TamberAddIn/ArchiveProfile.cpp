@@ -1,0 +1,254 @@
+#include "tests/TamberAddIn/ArchiveProfile.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <utility>
+
+#include "Common/SQL/StorageResults.h"
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Mapi/PropertyValue.h"
+#include "Platform/Mapi/StoreEntryId.h"
+#include "Platform/Outlook/NameSpace.h"
+#include "Platform/Win32/TextConversion.h"
+
+namespace tamber::test {
+
+namespace fs = std::filesystem;
+using platform::ComPtr;
+
+namespace {
+
+constexpr GUID kTamberSet = {
+    0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
+constexpr ULONGLONG kMarch2024 = 133'550'000'000'000'000ULL;
+
+std::u16string UnicodeOf(const SPropValue* value) {
+  return value && PROP_TYPE(value->ulPropTag) == PT_UNICODE ? std::u16string(value->Value.lpszW)
+                                                            : std::u16string();
+}
+
+}  // namespace
+
+ArchiveProfile::ArchiveProfile() {
+  if (const char* log = std::getenv("TAMBER_TEST_LOG")) {
+    LOGGER::CBWLog::Instance().SetFileName(CString::FromUtf8(log));
+    LOGGER::CBWLog::Instance().SetAdvancedLog(true);
+    LOGGER::CBWLog::Instance().StartLogging();
+  }
+  profile = root.path() / "profile";
+  archive = root.path() / "archive";
+  EXPECT_EQ(platform::mapi::CreateMailProfile(profile, u"Personal Folders"), S_OK);
+  EXPECT_EQ(platform::outlook::Application::Start(profile, application), S_OK);
+  connect = ComPtr<CConnect>(new CConnect());
+  connect->m_pMapi = application->GetNamespace(u"MAPI");
+  ComPtr<IUnknown> mapiObject = connect->m_pMapi->GetMAPIOBJECT();
+  IMAPISession* raw = nullptr;
+  EXPECT_EQ(mapiObject->QueryInterface(IID_IMAPISession, reinterpret_cast<void**>(&raw)), S_OK);
+  connect->m_pMapiSession = ComPtr<IMAPISession>(raw);
+  session = ComPtr<platform::mapi::MapiSession>(
+      static_cast<platform::mapi::MapiSession*>(raw));
+  raw->AddRef();
+  store = session->DefaultStore();
+  connect->m_strArchiveLocation = CString::FromUtf8(archive.string());
+  connect->m_Options.SetArchiveLocation(connect->m_strArchiveLocation);
+  connect->m_bRunning = TRUE;
+  connect->FillJunkFoldersList();
+  connect->FillDeletedItemsFoldersList();
+  connect->FillOutboxFoldersList();
+}
+
+ArchiveProfile::~ArchiveProfile() {
+  EndStoreWalk();
+  connect->m_pIndex.reset();
+  connect->m_SQL.CloseDB();
+}
+
+GUID ArchiveProfile::Folder(const std::u16string& name, const GUID* parent) {
+  for (const GUID& child : store->ChildFolders(parent ? *parent : store->RootFolder())) {
+    if (platform::mapi::UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == name) return child;
+  }
+  ADD_FAILURE() << "no folder " << platform::Utf16ToUtf8(name);
+  return GUID_NULL;
+}
+
+GUID ArchiveProfile::AddFolder(const GUID& parent, const std::u16string& name) {
+  GUID folder{};
+  EXPECT_EQ(store->CreateFolder(parent, name, u"", u"IPF.Note", false, folder), S_OK);
+  return folder;
+}
+
+ComPtr<IMAPIFolder> ArchiveProfile::OpenFolder(const GUID& folder) {
+  auto id = store->EntryIdOf(platform::mapi::EntryKind::Folder, folder);
+  ComPtr<IUnknown> object;
+  ULONG type = 0;
+  EXPECT_EQ(session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                               nullptr, MAPI_BEST_ACCESS, &type, object.Out()),
+            S_OK);
+  return ComPtr<IMAPIFolder>(static_cast<IMAPIFolder*>(object.Detach()));
+}
+
+ComPtr<IMessage> ArchiveProfile::OpenMessage(const GUID& message) {
+  auto id = store->EntryIdOf(platform::mapi::EntryKind::Message, message);
+  ComPtr<IUnknown> object;
+  ULONG type = 0;
+  const HRESULT hr = session->OpenEntry(static_cast<ULONG>(id.size()),
+                                        reinterpret_cast<LPENTRYID>(id.data()), nullptr,
+                                        MAPI_BEST_ACCESS, &type, object.Out());
+  if (FAILED(hr)) return {};
+  return ComPtr<IMessage>(static_cast<IMessage*>(object.Detach()));
+}
+
+GUID ArchiveProfile::AddMail(const GUID& folder, const std::u16string& subject,
+                             const std::u16string& body, const std::u16string& messageClass,
+                             ULONGLONG deliveryTime) {
+  ComPtr<IMAPIFolder> target = OpenFolder(folder);
+  ComPtr<IMessage> message;
+  EXPECT_EQ(target->CreateMessage(nullptr, 0, message.Out()), S_OK);
+  std::u16string cls = messageClass, subj = subject, text = body, sender = u"Ann Archer",
+                 address = u"ann@example.org", to = u"Bob Builder";
+  SPropValue values[7]{};
+  values[0].ulPropTag = PR_MESSAGE_CLASS_W;
+  values[0].Value.lpszW = cls.data();
+  values[1].ulPropTag = PR_SUBJECT_W;
+  values[1].Value.lpszW = subj.data();
+  values[2].ulPropTag = PR_BODY_W;
+  values[2].Value.lpszW = text.data();
+  values[3].ulPropTag = PR_SENDER_NAME_W;
+  values[3].Value.lpszW = sender.data();
+  values[4].ulPropTag = PR_SENDER_EMAIL_ADDRESS_W;
+  values[4].Value.lpszW = address.data();
+  values[5].ulPropTag = PR_DISPLAY_TO_W;
+  values[5].Value.lpszW = to.data();
+  values[6].ulPropTag = PR_MESSAGE_DELIVERY_TIME;
+  const ULONGLONG when = deliveryTime ? deliveryTime : kMarch2024;
+  values[6].Value.ft.dwLowDateTime = static_cast<DWORD>(when);
+  values[6].Value.ft.dwHighDateTime = static_cast<DWORD>(when >> 32);
+  EXPECT_EQ(message->SetProps(7, values, nullptr), S_OK);
+  EXPECT_EQ(message->SaveChanges(0), S_OK);
+  LPSPropValue id = nullptr;
+  EXPECT_EQ(HrGetOneProp(message.get(), PR_ENTRYID, &id), S_OK);
+  auto parsed = platform::mapi::StoreEntryId::Decode(
+      std::span<const std::uint8_t>(id->Value.bin.lpb, id->Value.bin.cb));
+  MAPIFreeBuffer(id);
+  return parsed ? parsed->object : GUID_NULL;
+}
+
+std::vector<ArchivedRow> ArchiveProfile::Rows() const {
+  std::vector<ArchivedRow> rows;
+  const fs::path data = archive / "Data";
+  if (!fs::exists(data)) return rows;
+  for (const auto& entry : fs::directory_iterator(data)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, "select MessageID, Subject, Flags from TBWMessages", -1,
+                             &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+          ArchivedRow row;
+          row.file = std::stoi(name);
+          row.id = sqlite3_column_int64(statement, 0);
+          const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
+          row.subject = text ? text : u"";
+          row.flags = sqlite3_column_int(statement, 2);
+          rows.push_back(row);
+        }
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+  }
+  return rows;
+}
+
+std::vector<std::u16string> ArchiveProfile::Search(const char16_t* query) const {
+  std::vector<std::u16string> hits;
+  BW_FastFindSearch(
+      archive.string().c_str(), query,
+      [](int, int, int, const char16_t* hit, void* user) {
+        static_cast<std::vector<std::u16string>*>(user)->emplace_back(hit);
+        return 1;
+      },
+      &hits);
+  return hits;
+}
+
+std::u16string ArchiveProfile::Stamp(const GUID& message, const char16_t* name) {
+  ComPtr<IMessage> opened = OpenMessage(message);
+  if (!opened) return u"<gone>";
+  GUID set = kTamberSet;
+  std::u16string text = name;
+  MAPINAMEID entry{&set, MNID_STRING, {}};
+  entry.Kind.lpwstrName = text.data();
+  LPMAPINAMEID names[] = {&entry};
+  LPSPropTagArray tags = nullptr;
+  EXPECT_EQ(opened->GetIDsFromNames(1, names, MAPI_CREATE, &tags), S_OK);
+  const ULONG tag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
+  MAPIFreeBuffer(tags);
+  LPSPropValue value = nullptr;
+  std::u16string result;
+  if (SUCCEEDED(HrGetOneProp(opened.get(), tag, &value))) result = UnicodeOf(value);
+  MAPIFreeBuffer(value);
+  return result;
+}
+
+std::u16string ArchiveProfile::GuidStamp(const GUID& message) {
+  return Stamp(message, u"TamberPropGuid");
+}
+
+std::u16string ArchiveProfile::InfoStamp(const GUID& message) {
+  return Stamp(message, u"TamberPropInfo");
+}
+
+CString ArchiveProfile::BeginStoreWalk() {
+  CConnect& c = *connect.get();
+  EXPECT_EQ(c.PrepareIndexWriter(), TAMBER_SUCCESS);
+  m_stores = c.GetPSTsSet(FALSE);
+  EXPECT_NE(m_stores, nullptr);
+  m_walkStore = c.GetMsgStore(m_stores, 0, FALSE);
+  EXPECT_NE(m_walkStore, nullptr);
+  CString guid;
+  EXPECT_EQ(c.PrepareArchiveSecurity(guid), TAMBER_SUCCESS);
+  EXPECT_EQ(c.OpenNewestDatabase(), TAMBER_SUCCESS);
+  return guid;
+}
+
+void ArchiveProfile::EndStoreWalk() {
+  CConnect& c = *connect.get();
+  c.FreeMailsVector();
+  c.m_SQL.CloseDB();
+  if (m_walkStore) c.FreeMsgStore(std::exchange(m_walkStore, nullptr), FALSE);
+  if (m_stores) c.FreePSTsSet(std::exchange(m_stores, nullptr));
+}
+
+std::u16string ArchiveProfile::RandomText(int words, unsigned seed) {
+  std::u16string text;
+  unsigned state = seed * 2654435761u + 1;
+  for (int i = 0; i < words; ++i) {
+    for (int letter = 0; letter < 7; ++letter) {
+      state = state * 1103515245u + 12345u;
+      text += static_cast<char16_t>(u'a' + (state >> 16) % 26);
+    }
+    text += u' ';
+  }
+  return text;
+}
+
+void ArchiveProfile::SetCustomOption(const std::u16string& element, const std::u16string& value) {
+  const fs::path file = root.path() / "cusoptions.xml";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<CustomOptions>\r\n<"
+        << platform::Utf16ToUtf8(element) << " Value=\"" << platform::Utf16ToUtf8(value)
+        << "\"/>\r\n</CustomOptions>\r\n";
+  }
+  EXPECT_TRUE(connect->m_Options.LoadCustomOptions(CString::FromUtf8(file.string())));
+}
+
+}  // namespace tamber::test

@@ -1,0 +1,70 @@
+// A mail profile of the stand-in store with an add-in object wired to it the way connection
+// wires it (session, namespace, special-folder sets, archive folder), for tests of the archiving
+// run: adding folders and mail, running, and reading back rows, index hits and stamps.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/Mapi/MailStore.h"
+#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Outlook/Application.h"
+#include "TamberAddIn/Connect.h"
+#include "tests/Support/TestRoot.h"
+
+namespace tamber::test {
+
+struct ArchivedRow {
+  int file = 0;  // number of the database file
+  LONGLONG id = 0;
+  std::u16string subject;
+  int flags = 0;
+};
+
+class ArchiveProfile {
+ public:
+  ArchiveProfile();
+  ~ArchiveProfile();
+
+  // Folder by display name under |parent| (the store's top folder when null).
+  GUID Folder(const std::u16string& name, const GUID* parent = nullptr);
+  GUID AddFolder(const GUID& parent, const std::u16string& name);
+  // A message with the class, subject and body (bodyBytes of text when given) delivered at
+  // |deliveryTime| (FILETIME; 0 for a fixed date in 2024).
+  GUID AddMail(const GUID& folder, const std::u16string& subject, const std::u16string& body,
+               const std::u16string& messageClass = u"IPM.Note", ULONGLONG deliveryTime = 0);
+  platform::ComPtr<IMAPIFolder> OpenFolder(const GUID& folder);
+  platform::ComPtr<IMessage> OpenMessage(const GUID& message);
+
+  // Every row of every numbered database of the archive.
+  std::vector<ArchivedRow> Rows() const;
+  // DB.ROW texts of the index hits for |query|.
+  std::vector<std::u16string> Search(const char16_t* query) const;
+  // The two stamps of a message as saved ("" when absent).
+  std::u16string GuidStamp(const GUID& message);
+  std::u16string InfoStamp(const GUID& message);
+  // The run's steps before one store's walk (index writer, store, identifier and key, newest
+  // database), for tests that drive the walk or the batch writer themselves; the identifier.
+  CString BeginStoreWalk();
+  void EndStoreWalk();
+  // Text that compression cannot shrink much: |words| pseudo-random words from |seed|.
+  static std::u16string RandomText(int words, unsigned seed);
+  // Sets one custom option in the add-in's option set through its file (size limit and such).
+  void SetCustomOption(const std::u16string& element, const std::u16string& value);
+
+  TestRoot root;
+  std::filesystem::path profile;
+  std::filesystem::path archive;
+  platform::ComPtr<platform::outlook::Application> application;
+  platform::ComPtr<platform::mapi::MapiSession> session;
+  std::shared_ptr<platform::mapi::MailStore> store;
+  platform::ComPtr<CConnect> connect;
+
+ private:
+  std::u16string Stamp(const GUID& message, const char16_t* name);
+  LPSRowSet m_stores = nullptr;
+  IMsgStore* m_walkStore = nullptr;
+};
+
+}  // namespace tamber::test

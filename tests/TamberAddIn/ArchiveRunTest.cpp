@@ -1,0 +1,224 @@
+// The archiving run over a stand-in mail profile: what is archived once and stamped, what is
+// passed over, roll-over, a full database in the middle of a batch, index failures, stops and
+// secured archives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "Common/SQL/CSQL.h"
+#include "Common/SQL/StorageResults.h"
+#include "Platform/Win32/GlobalMemory.h"
+#include "tests/TamberAddIn/ArchiveProfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tamber::test::ArchiveProfile;
+using tamber::test::ArchivedRow;
+
+std::map<std::u16string, int> RowsBySubject(const std::vector<ArchivedRow>& rows) {
+  std::map<std::u16string, int> count;
+  for (const auto& row : rows) ++count[row.subject];
+  return count;
+}
+
+TEST(ArchiveRunTest, SelectedMailIsArchivedOnceIndexedAndStampedAndOthersArePassedOver) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  const GUID projects = p.AddFolder(inbox, u"Projects");
+  const GUID deep = p.AddFolder(projects, u"Deep");
+  const std::vector<GUID> archived = {
+      p.AddMail(inbox, u"alpha harbour", u"first lighthouse"),
+      p.AddMail(inbox, u"beta harbour", u"second lighthouse"),
+      p.AddMail(projects, u"gamma harbour", u"third lighthouse"),
+      p.AddMail(deep, u"delta harbour", u"fourth lighthouse"),
+  };
+  const std::vector<GUID> passedOver = {
+      p.AddMail(inbox, u"signed harbour", u"smime", u"IPM.Note.SMIME"),
+      p.AddMail(inbox, u"meeting harbour", u"appointment", u"IPM.Appointment"),
+      p.AddMail(p.Folder(u"Deleted Items"), u"deleted harbour", u"gone"),
+      p.AddMail(p.Folder(u"Junk E-mail"), u"junk harbour", u"spam"),
+      p.AddMail(p.Folder(u"Outbox"), u"outbox harbour", u"unsent"),
+  };
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+
+  EXPECT_TRUE(fs::exists(p.archive / "FastFind.idx"));
+  EXPECT_TRUE(fs::exists(p.archive / "Data" / "1"));
+  EXPECT_EQ(fs::file_size(p.archive / "Data" / "GUID.dat"), 64u);
+  const auto rows = p.Rows();
+  EXPECT_EQ(RowsBySubject(rows),
+            (std::map<std::u16string, int>{{u"alpha harbour", 1},
+                                           {u"beta harbour", 1},
+                                           {u"gamma harbour", 1},
+                                           {u"delta harbour", 1}}));
+  EXPECT_EQ(p.Search(u"lighthouse").size(), 4u);
+  EXPECT_EQ(p.Search(u"fourth").size(), 1u);
+  CString guid;
+  ASSERT_EQ(p.connect->ReadArchiveGUID(guid), TAMBER_SUCCESS);
+  std::set<std::u16string> infos;
+  for (const GUID& message : archived) {
+    EXPECT_EQ(p.GuidStamp(message), guid.str());
+    infos.insert(p.InfoStamp(message));
+  }
+  std::set<std::u16string> expectedInfos;
+  for (const auto& row : rows) {
+    expectedInfos.insert(u"1." + CString::FromUtf8(std::to_string(row.id)).str());
+  }
+  EXPECT_EQ(infos, expectedInfos);
+  for (const GUID& message : passedOver) EXPECT_EQ(p.GuidStamp(message), u"");
+
+  // A second run finds nothing new.
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(p.Rows().size(), 4u);
+  EXPECT_EQ(p.Search(u"lighthouse").size(), 4u);
+}
+
+TEST(ArchiveRunTest, ASmallSizeLimitRollsOverAndEveryMessageKeepsOneRow) {
+  ArchiveProfile p;
+  p.SetCustomOption(u"m_ullMaxDBFileSize", u"150000");
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 40; ++i) {
+    p.AddMail(inbox, u"bulk " + CString::FromUtf8(std::to_string(i)).str(),
+              ArchiveProfile::RandomText(1500, i) + u"marker");
+  }
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  const auto rows = p.Rows();
+  ASSERT_EQ(rows.size(), 40u);
+  EXPECT_EQ(RowsBySubject(rows).size(), 40u);
+  EXPECT_TRUE(fs::exists(p.archive / "Data" / "2"));
+  // Every index entry names the file and row that hold the message.
+  std::set<std::u16string> rowTexts;
+  for (const auto& row : rows) {
+    rowTexts.insert(CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+  }
+  const auto hits = p.Search(u"marker");
+  EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
+}
+
+// Drives one store's walk with the database capped, so that the file fills in the middle of a
+// batch: SQLite then drops the whole transaction, and the whole batch must go into the next file.
+TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextFile) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  std::vector<GUID> messages;
+  for (int i = 0; i < 12; ++i) {
+    messages.push_back(p.AddMail(inbox, u"full " + CString::FromUtf8(std::to_string(i)).str(),
+                                 ArchiveProfile::RandomText(1200, i) + u"needle"));
+  }
+  CConnect& c = *p.connect.get();
+  const CString guid = p.BeginStoreWalk();
+  // Room for a few of the batch's messages only (the cap answers the pages in use).
+  const int pagesInUse = c.m_SQL.SetMaxPageCount(1);
+  ASSERT_GT(pagesInUse, 0);
+  ASSERT_GT(c.m_SQL.SetMaxPageCount(pagesInUse + 12), 0);
+  auto folder = p.OpenFolder(inbox);
+  ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Personal Folders\\Inbox"), TAMBER_SUCCESS);
+  ASSERT_EQ(c.m_MailsVector.size(), 12u);
+  EXPECT_EQ(c.ProcessMessagesInMessagesVector(folder.get()), TAMBER_SUCCESS);
+  p.EndStoreWalk();
+
+  const auto rows = p.Rows();
+  EXPECT_EQ(rows.size(), 12u);
+  EXPECT_EQ(RowsBySubject(rows).size(), 12u);
+  for (const auto& row : rows) EXPECT_EQ(row.file, 2) << CString(row.subject).ToUtf8();
+  for (const GUID& message : messages) {
+    EXPECT_EQ(p.InfoStamp(message).substr(0, 2), u"2.");
+  }
+  EXPECT_EQ(p.Search(u"needle").size(), 12u);
+}
+
+TEST(ArchiveRunTest, IndexEntriesThatCannotBeWrittenLeaveNoRowsAndNoStamps) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  const GUID first = p.AddMail(inbox, u"early", u"anchor");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  ASSERT_EQ(p.Rows().size(), 1u);
+
+  // The index's journal cannot be made: every entry of the next batch fails.
+  fs::create_directory(p.archive / "FastFind.idx-journal");
+  const GUID second = p.AddMail(inbox, u"late one", u"anchor");
+  const GUID third = p.AddMail(inbox, u"late two", u"anchor");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(p.Rows().size(), 1u);
+  EXPECT_EQ(p.GuidStamp(second), u"");
+  EXPECT_EQ(p.InfoStamp(third), u"");
+
+  fs::remove(p.archive / "FastFind.idx-journal");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(RowsBySubject(p.Rows()),
+            (std::map<std::u16string, int>{{u"early", 1}, {u"late one", 1}, {u"late two", 1}}));
+  EXPECT_EQ(p.Search(u"anchor").size(), 3u);
+  EXPECT_NE(p.InfoStamp(first), u"");
+  EXPECT_NE(p.InfoStamp(third), u"");
+}
+
+TEST(ArchiveRunTest, AStopRequestEndsTheWalkAtTheNextMessageAndEntersNoFurtherFolder) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  const GUID sub = p.AddFolder(inbox, u"Later");
+  for (int i = 0; i < 5; ++i) {
+    p.AddMail(inbox, u"stop " + CString::FromUtf8(std::to_string(i)).str(), u"x");
+  }
+  p.AddMail(sub, u"below", u"x");
+  CConnect& c = *p.connect.get();
+  const CString guid = p.BeginStoreWalk();
+  c.m_bActiveManualRun = TRUE;
+  c.m_bStopManualRun = TRUE;
+  auto folder = p.OpenFolder(inbox);
+  CFolderTree selection = *c.m_Options.GetSelectedFolders();
+  // Capture gives up the message in hand on a stop, so the walk ends with it.
+  EXPECT_EQ(c.ReadFolder(folder.get(), guid, c.m_strCurrentStoreID, u"Inbox", &selection), 2);
+  EXPECT_TRUE(c.m_MailsVector.empty());
+  EXPECT_EQ(c.ProcessMessagesInMessagesVector(folder.get()), TAMBER_SUCCESS);
+  p.EndStoreWalk();
+  EXPECT_TRUE(p.Rows().empty());
+
+  // Stopped before the run reaches any folder: nothing; released: all of it, once each.
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_TRUE(p.Rows().empty());
+  c.m_bStopManualRun = FALSE;
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(RowsBySubject(p.Rows()).size(), 6u);
+  EXPECT_EQ(p.Rows().size(), 6u);
+}
+
+TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  p.AddMail(inbox, u"secret plans", u"classified body text");
+
+  // Secured without a passcode: refused, nothing written unsecured.
+  p.connect->m_Options.SetSecure(TRUE);
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_TRUE(p.Rows().empty());
+
+  ASSERT_TRUE(p.connect->m_Options.SetPasscode(u"open sesame"));
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  const auto rows = p.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_TRUE(rows[0].flags & TAMBER_FLAG_SECURED);
+  EXPECT_TRUE(rows[0].flags & TAMBER_FLAG_ZIPPED);
+  EXPECT_EQ(p.Search(u"classified").size(), 1u);
+
+  CSQL db;
+  ASSERT_EQ(db.OpenDB(CString::FromUtf8((p.archive / "Data" / "1").string())), TAMBER_SUCCESS);
+  HGLOBAL data = nullptr;
+  EXPECT_EQ(db.GetMsgDataBin(rows[0].id, &data, u"wrong key"), TAMBER_ERROR_WRONG_PASSWORD);
+  ASSERT_EQ(db.GetMsgDataBin(rows[0].id, &data, p.connect->m_SecurityOptions.strArchiveKey),
+            TAMBER_SUCCESS);
+  GlobalFree(data);
+  db.CloseDB();
+
+  // Another passcode does not open the stored key: the run ends before writing.
+  p.AddMail(inbox, u"more secrets", u"x");
+  ASSERT_TRUE(p.connect->m_Options.SetPasscode(u"wrong guess"));
+  p.connect->m_SecurityOptions = SECURITY_OPTIONS{};
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(p.Rows().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// Requests from other programs: their texts, what each verb does to the mail store, what hostile
+// requests leave alone, and the listening thread behind the pipe.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "Platform/Win32/FileHandle.h"
+#include "Platform/Win32/NamedPipes.h"
+#include "Platform/Win32/PrivateFolders.h"
+#include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Threads.h"
+#include "TamberAddIn/RequestText.h"
+#include "tests/TamberAddIn/RequestFixture.h"
+
+namespace tamber::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The request as the listening thread hands it over: a heap copy the handler frees.
+BOOL Deliver(CConnect& connect, const std::u16string& text) {
+  auto* copy = new char16_t[text.size() + 1];
+  std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  return connect.OnOutlookRequest(copy);
+}
+
+std::u16string Text(const fs::path& path) { return platform::Utf8ToUtf16(path.string()); }
+
+TEST(RequestTextTest, VerbIsTheTextBeforeTheFirstBlank) {
+  struct Case {
+    const char16_t* request;
+    const char16_t* verb;
+    const char16_t* argument;
+  } cases[] = {
+      {u"-restore C:\\My Mail\\a b.msg", u"-restore", u"C:\\My Mail\\a b.msg"},
+      {u"-Restore", u"", u"-Restore"},
+      {u"-Reply  two blanks", u"-Reply", u" two blanks"},
+      {u"", u"", u""},
+  };
+  for (const Case& c : cases) {
+    OUTLOOK_REQUEST request = SplitRequest(CString(c.request));
+    EXPECT_EQ(request.strVerb.str(), c.verb) << platform::Utf16ToUtf8(c.request);
+    EXPECT_EQ(request.strArgument.str(), c.argument) << platform::Utf16ToUtf8(c.request);
+  }
+}
+
+TEST(RequestTextTest, ReArchiveArgumentSplitsAtTheFirstTwoSeparators) {
+  struct Case {
+    const char16_t* argument;
+    BOOL ok;
+    const char16_t* folder;
+    const char16_t* store;
+    const char16_t* name;
+  } cases[] = {
+      {u"C:\\T\\BWR1A.tmp::Mailbox::Inbox", TRUE, u"C:\\T\\BWR1A.tmp", u"Mailbox", u"Inbox"},
+      {u"a::b::c::d", TRUE, u"a", u"b", u"c::d"},
+      {u"a::::", TRUE, u"a", u"", u""},
+      {u"a::b", FALSE, u"", u"", u""},
+      {u"", FALSE, u"", u"", u""},
+  };
+  for (const Case& c : cases) {
+    REARCHIVE_REQUEST request;
+    EXPECT_EQ(SplitReArchiveArgument(CString(c.argument), request), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(request.strMsgsFolder.str(), c.folder);
+    EXPECT_EQ(request.strStoreName.str(), c.store);
+    EXPECT_EQ(request.strFolderName.str(), c.name);
+  }
+}
+
+TEST(RequestTextTest, OnlyAFolderTheRetrieverMadeMayBeEmptied) {
+  TestRoot root;
+  const fs::path temp = platform::PrivateTempFolder();
+  fs::create_directories(temp / "BWR1A.tmp" / "BWRinner");
+  fs::create_directories(temp / "Other");
+  fs::create_directories(root.path() / "elsewhere" / "BWR2.tmp");
+  fs::create_directory_symlink(root.path() / "elsewhere" / "BWR2.tmp", temp / "BWRlink");
+  std::ofstream(temp / "BWRfile.tmp") << "x";
+  const std::string t = temp.string();
+  struct Case {
+    std::string folder;
+    BOOL allowed;
+  } cases[] = {
+      {t + "/BWR1A.tmp", TRUE},
+      {t + "\\BWR1A.tmp", TRUE},           // as the retriever writes it
+      {t + "/BWR1A.tmp/", FALSE},          // not the form the retriever sends
+      {t + "/Other", FALSE},               // not the retriever's prefix
+      {t + "/BWR1A.tmp/BWRinner", FALSE},  // not directly in the temporary folder
+      {t + "/BWR1A.tmp/../Other", FALSE},  // climbs out
+      {t + "/../BWR1A.tmp", FALSE},
+      {t + "/BWRlink", FALSE},      // a link to a folder elsewhere
+      {t + "/BWRfile.tmp", FALSE},  // a file
+      {t + "/BWRmissing", FALSE},
+      {(root.path() / "elsewhere" / "BWR2.tmp").string(), FALSE},
+      {"BWR1A.tmp", FALSE},  // relative
+      {"", FALSE},
+      {t + "/BWR" + std::string(300, 'x'), FALSE},  // over the path limit
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsRetrieverFolder(CString::FromUtf8(c.folder)), c.allowed) << c.folder;
+}
+
+class RequestsTest : public ::testing::Test {
+ protected:
+  ArchiveProfile p;
+};
+
+TEST_F(RequestsTest, RestoreOnePutsItUnreadAndStampedIntoRestoredItemsWhichARunPassesOver) {
+  p.AddMail(p.Folder(u"Inbox"), u"kept in the inbox", u"body");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);  // makes the archive identifier
+  CString guid;
+  ASSERT_TRUE(p.connect->GetArchiveGUID(guid));
+
+  EXPECT_TRUE(Deliver(*p.connect.get(), u"-restore " + CorpusFile("Simple")));
+  const GUID restored = p.Folder(u"Restored Items");
+  EXPECT_EQ(MailIn(p, restored),
+            (std::vector<FolderMail>{{CorpusSubject("Simple"), false, guid.str()}}));
+
+  // The second one finds the folder by its remembered entry id: no second folder.
+  EXPECT_TRUE(Deliver(*p.connect.get(), u"-RESTORE " + CorpusFile("A memo")));
+  int restoredFolders = 0;
+  for (const GUID& child : p.store->ChildFolders(p.store->RootFolder()))
+    restoredFolders += child == restored ? 1 : 0;
+  EXPECT_EQ(restoredFolders, 1);
+  EXPECT_EQ(MailIn(p, restored).size(), 2u);
+
+  const size_t rows = p.Rows().size();
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(p.Rows().size(), rows);
+}
+
+TEST_F(RequestsTest, ResponsesOpenTheFormAndLeaveNoImportedCopy) {
+  const GUID deleted = p.Folder(u"Deleted Items");
+  struct Case {
+    const char16_t* verb;
+    const char16_t* action;
+  } cases[] = {{u"-Reply", u"Reply"}, {u"-replyall", u"ReplyAll"}, {u"-FORWARD", u"Forward"}};
+  size_t seen = 0;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Deliver(*p.connect.get(), std::u16string(c.verb) + u" " + CorpusFile("Simple")));
+    const auto actions = p.application->Actions();
+    ASSERT_EQ(actions.size(), seen + 3) << platform::Utf16ToUtf8(c.verb);
+    EXPECT_EQ(actions[seen].action, c.action);
+    EXPECT_EQ(actions[seen + 1].action, u"Display");
+    EXPECT_EQ(actions[seen + 2].action, u"Delete");
+    EXPECT_EQ(actions[seen].subject, CorpusSubject("Simple"));
+    seen = actions.size();
+    EXPECT_TRUE(MailIn(p, deleted).empty());
+  }
+}
+
+TEST_F(RequestsTest,
+       ReArchiveRestoresEveryFileReadAndUnstampedRemovesTheFolderAndTheNextRunTakesThem) {
+  const GUID target = p.AddFolder(p.Folder(u"Inbox"), u"Back");
+  const std::vector<std::string> corpus = {"Subject", "attachAndInline", "sent"};
+  const fs::path folder = MakeRetrieverFolder("3F.tmp", corpus);
+
+  // Folders are found by name at the top of the store: a sub-folder of that name is not it, and
+  // nothing is imported or removed.
+  EXPECT_FALSE(Deliver(*p.connect.get(),
+                       u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Back"));
+  EXPECT_TRUE(MailIn(p, target).empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+  fs::remove_all(folder);
+
+  const fs::path again = MakeRetrieverFolder("3G.tmp", corpus);
+  const GUID top = p.AddFolder(p.store->RootFolder(), u"Back");
+  // Store and folder names compare without regard to case.
+  EXPECT_TRUE(Deliver(*p.connect.get(),
+                      u"-RestoreToReArchive " + Text(again) + u"::personal folders::BACK"));
+  std::vector<FolderMail> expected;
+  for (const std::string& name : corpus) expected.push_back({CorpusSubject(name), true, u""});
+  auto got = MailIn(p, top);
+  std::sort(got.begin(), got.end(), [](auto& a, auto& b) { return a.subject < b.subject; });
+  std::sort(expected.begin(), expected.end(),
+            [](auto& a, auto& b) { return a.subject < b.subject; });
+  EXPECT_EQ(got, expected);
+  EXPECT_FALSE(fs::exists(again));
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(p.Rows().size(), corpus.size());
+}
+
+TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path outside = p.root.path() / "BWRoutside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "precious.txt") << "keep me";
+  const fs::path own = MakeRetrieverFolder("9.tmp", {"Simple"});
+  const std::u16string ownText = Text(own);
+  const std::u16string requests[] = {
+      u"-RestoreToReArchive " + Text(outside) + u"::Personal Folders::Inbox",
+      u"-RestoreToReArchive " + ownText + u"/..::Personal Folders::Inbox",
+      u"-RestoreToReArchive " + ownText + u"::No Such Store::Inbox",
+      u"-RestoreToReArchive " + ownText + u"::Personal Folders::No Such Folder",
+      u"-RestoreToReArchive " + ownText,
+      u"-Restore " + Text(p.root.path() / "missing.msg"),
+      u"-Reply " + Text(p.root.path() / "missing.msg"),
+      u"-Restore",
+      u"-Delete " + ownText,
+      u"",
+  };
+  for (const std::u16string& request : requests) Deliver(*p.connect.get(), request);
+
+  EXPECT_TRUE(fs::exists(outside / "precious.txt"));
+  EXPECT_TRUE(fs::exists(own / "BWR1.tmp"));
+  EXPECT_TRUE(MailIn(p, inbox).empty());
+  EXPECT_TRUE(MailIn(p, p.Folder(u"Deleted Items")).empty());
+  EXPECT_TRUE(p.application->Actions().empty());
+}
+
+TEST_F(RequestsTest, AFileThatDoesNotImportStaysWithItsFolder) {
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path folder = MakeRetrieverFolder("5.tmp", {"Simple"});
+  std::ofstream(folder / "BWR2.tmp") << "not a message file";
+  EXPECT_TRUE(Deliver(*p.connect.get(),
+                      u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Inbox"));
+  EXPECT_EQ(MailIn(p, inbox).size(), 1u);
+  EXPECT_FALSE(fs::exists(folder / "BWR1.tmp"));
+  EXPECT_TRUE(fs::exists(folder / "BWR2.tmp"));
+}
+
+// ---- the listening thread
+
+void SendRaw(const std::vector<std::string>& parts) {
+  HANDLE client = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  for (const std::string& part : parts) {
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(client, part.data(), static_cast<DWORD>(part.size()), &written, nullptr));
+  }
+  CloseHandle(client);
+}
+
+std::string Utf16Le(const std::u16string& text, bool terminated) {
+  std::string bytes;
+  for (char16_t ch : text) {
+    bytes.push_back(static_cast<char>(ch & 0xFF));
+    bytes.push_back(static_cast<char>(ch >> 8));
+  }
+  if (terminated) bytes.append(2, '\0');
+  return bytes;
+}
+
+// Waits until the pipe's socket exists (the thread has made it).
+void AwaitPipe() { ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER)); }
+
+TEST_F(RequestsTest, TheListenerJoinsAClientsPartsAndRefusesWhatDoesNotFit) {
+  HiddenWindowPump pump(*p.connect.get());
+  p.connect->m_hListeningThread =
+      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
+  ASSERT_NE(p.connect->m_hListeningThread, nullptr);
+  AwaitPipe();
+
+  const std::u16string whole = u"-Unknown " + std::u16string(kMaxRequestChars - 9, u'w');
+  const std::u16string joined = u"-Unknown first part and second part";
+  SendRaw({Utf16Le(u"-Unknown first part", false), Utf16Le(u" and second part", true)});
+  SendRaw({Utf16Le(whole, true)});                           // 1024 bytes: whole
+  SendRaw({Utf16Le(whole + u"x", true)});                    // 1026 bytes: refused
+  SendRaw({Utf16Le(whole, false), Utf16Le(u"more", true)});  // grows too long: refused
+  SendRaw({Utf16Le(u"-Unknown end", true)});
+  pump.PumpUntilHandled(u"-Unknown end");
+  EXPECT_EQ(pump.Requests(), (std::vector<std::u16string>{joined, whole, u"-Unknown end"}));
+
+  p.connect->StopListeningThread();
+  EXPECT_EQ(p.connect->m_hListeningThread, nullptr);
+  EXPECT_FALSE(WaitNamedPipeW(kRequestPipeName, 0));
+}
+
+TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
+  HiddenWindowPump pump(*p.connect.get());
+  p.connect->m_hListeningThread =
+      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
+  AwaitPipe();
+  HANDLE silent = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(silent, INVALID_HANDLE_VALUE);
+  p.connect->StopListeningThread();
+  EXPECT_EQ(p.connect->m_hListeningThread, nullptr);
+  CloseHandle(silent);
+  // Stopping twice, or without a thread, is harmless.
+  p.connect->StopListeningThread();
+}
+
+TEST_F(RequestsTest, ARestoreSentThroughThePipeArrives) {
+  p.AddMail(p.Folder(u"Inbox"), u"makes the archive", u"body");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  HiddenWindowPump pump(*p.connect.get());
+  p.connect->m_hListeningThread =
+      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
+  AwaitPipe();
+  const std::u16string request = u"-Restore " + CorpusFile("A memo");
+  SendRaw({Utf16Le(request, true)});
+  pump.PumpUntilHandled(request);
+  p.connect->StopListeningThread();
+  EXPECT_EQ(MailIn(p, p.Folder(u"Restored Items")).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tamber::test
