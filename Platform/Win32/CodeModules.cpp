@@ -1,5 +1,6 @@
 // Code libraries over dlopen: one CodeModule object per loaded file, counted loads.
 #include "Platform/Win32/CodeModules.h"
+#include "Platform/Win32/ModuleFiles.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -113,18 +114,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
   std::filesystem::path file;
-  if (module == nullptr) {
-    std::error_code ec;
-    file = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-      platform::SetLastErrorFromErrno(ec.value());
-      return 0;
-    }
-  } else if (auto path = platform::CodeModulePath(module)) {
+  if (auto path = module ? platform::CodeModulePath(module) : std::nullopt) {
     file = *path;
   } else {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
+    // The program (null) or an object the loader mapped itself, named by its base address.
+    return platform::LoadedObjectFileName(module, fileName, size);
   }
   if (fileName == nullptr || size == 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -78,7 +78,7 @@ HMODULE ModuleOfAddress(const void* address) {
 
 }  // namespace platform
 
-DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
+DWORD platform::LoadedObjectFileName(HMODULE module, LPWSTR fileName, DWORD size) {
   std::string path = ModulePath(module);
   if (path.empty()) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -18,5 +18,8 @@ namespace platform {
 
 // The handle of the code module (program or shared library) that holds |address|.
 HMODULE ModuleOfAddress(const void* address);
+// GetModuleFileNameW for a handle that is the base of an object the dynamic loader has mapped
+// (or null: the program); code modules loaded through LoadCodeModule are named by their own table.
+DWORD LoadedObjectFileName(HMODULE module, LPWSTR fileName, DWORD size);
 
 }  // namespace platform
