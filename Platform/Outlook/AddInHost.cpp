@@ -354,6 +354,19 @@ std::vector<std::string> AddInHost::DescribeToolbars() {
   return m_explorer->Bars().Describe();
 }
 
+void AddInHost::DisconnectAddIns(AddInDesignerObjects::ext_DisconnectMode mode) {
+  if (m_addIns.empty()) return;
+  for (auto it = m_addIns.rbegin(); it != m_addIns.rend(); ++it) {
+    if (mode == AddInDesignerObjects::ext_dm_HostShutdown) it->object->OnBeginShutdown(nullptr);
+    it->object->OnDisconnection(mode, nullptr);
+    it->object.Reset();
+    Say("Disconnected the add-in " + Narrow(it->progId) + ".");
+  }
+  m_addIns.clear();
+  CoFreeUnusedLibraries();
+  Say("Unloaded the add-in libraries.");
+}
+
 void AddInHost::Shutdown() {
   if (m_shutDown || !m_application) return;
   m_shutDown = true;
@@ -361,16 +374,7 @@ void AddInHost::Shutdown() {
     Say("Closing the explorer.");
     m_explorer->Close();
   }
-  for (auto it = m_addIns.rbegin(); it != m_addIns.rend(); ++it) {
-    it->object->OnBeginShutdown(nullptr);
-    it->object->OnDisconnection(AddInDesignerObjects::ext_dm_HostShutdown, nullptr);
-    it->object.Reset();
-    Say("Disconnected the add-in " + Narrow(it->progId) + ".");
-  }
-  bool hadAddIns = !m_addIns.empty();
-  m_addIns.clear();
-  CoFreeUnusedLibraries();
-  if (hadAddIns) Say("Unloaded the add-in libraries.");
+  DisconnectAddIns(AddInDesignerObjects::ext_dm_HostShutdown);
   if (m_explorerWindow) DestroyWindow(m_explorerWindow);
   m_explorerWindow = nullptr;
   m_explorer.Reset();
