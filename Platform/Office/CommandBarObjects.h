@@ -33,7 +33,6 @@ struct FoundControl {
 
 class CommandBarsObject final : public DispatchObject<Office::CommandBars> {
  public:
-
   HRESULT Add(VARIANT name, VARIANT position, VARIANT menuBar, VARIANT temporary,
               Office::CommandBar** bar) override;
   HRESULT get_Count(int* count) override;

@@ -41,8 +41,8 @@ std::u16string ReadText(HKEY key, const char16_t* subKey, const char16_t* name) 
   if (RegOpenKeyExW(key, subKey, 0, KEY_READ, &handle) != ERROR_SUCCESS) return {};
   char16_t buffer[1024];
   DWORD size = sizeof buffer, type = 0;
-  LONG result = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer),
-                                 &size);
+  LONG result =
+      RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
   RegCloseKey(handle);
   if (result != ERROR_SUCCESS || type != REG_SZ) return {};
   std::u16string text(buffer, size / sizeof(char16_t));
@@ -68,7 +68,8 @@ std::vector<std::pair<std::u16string, std::u16string>> ClassesOf(const fs::path&
     std::u16string clsid(name, size);
     std::u16string server = ReadText(classes, (clsid + u"\\InprocServer32").c_str(), nullptr);
     if (server.empty() || fs::weakly_canonical(ToFsPath(server), ec) != wanted) continue;
-    std::u16string progId = ReadText(classes, (clsid + u"\\VersionIndependentProgID").c_str(), nullptr);
+    std::u16string progId =
+        ReadText(classes, (clsid + u"\\VersionIndependentProgID").c_str(), nullptr);
     if (progId.empty()) progId = ReadText(classes, (clsid + u"\\ProgID").c_str(), nullptr);
     if (!progId.empty()) found.emplace_back(progId, ReadText(classes, clsid.c_str(), nullptr));
   }
@@ -83,12 +84,13 @@ bool WriteAddInEntry(const std::u16string& progId, const std::u16string& friendl
                       nullptr) != ERROR_SUCCESS)
     return false;
   DWORD behavior = kLoadAtStartup;
-  bool ok = RegSetValueExW(key, u"LoadBehavior", 0, REG_DWORD,
-                           reinterpret_cast<const BYTE*>(&behavior), sizeof behavior) == ERROR_SUCCESS;
+  bool ok =
+      RegSetValueExW(key, u"LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&behavior),
+                     sizeof behavior) == ERROR_SUCCESS;
   for (const char16_t* name : {u"FriendlyName", u"Description"}) {
-    ok = ok && RegSetValueExW(key, name, 0, REG_SZ,
-                              reinterpret_cast<const BYTE*>(friendlyName.c_str()),
-                              static_cast<DWORD>((friendlyName.size() + 1) * 2)) == ERROR_SUCCESS;
+    ok = ok &&
+         RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(friendlyName.c_str()),
+                        static_cast<DWORD>((friendlyName.size() + 1) * 2)) == ERROR_SUCCESS;
   }
   RegCloseKey(key);
   return ok;
@@ -104,7 +106,8 @@ std::vector<std::u16string> StartupAddIns() {
   char16_t name[256];
   for (DWORD index = 0;; ++index) {
     DWORD size = 256;
-    if (RegEnumKeyExW(list, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegEnumKeyExW(list, index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     HKEY entry = nullptr;
     if (RegOpenKeyExW(list, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
@@ -134,7 +137,8 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     std::string word = line.substr(start, line.find(' ', start) - start);
-    std::string rest = line.size() > start + word.size() + 1 ? line.substr(start + word.size() + 1) : "";
+    std::string rest =
+        line.size() > start + word.size() + 1 ? line.substr(start + word.size() + 1) : "";
     HostStep step;
     if (word == "press" && !rest.empty()) {
       step.kind = HostStep::Kind::Press;
@@ -144,7 +148,8 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
       step.text = Utf8ToUtf16(rest);
     } else if (word == "close" && rest.empty()) {
       step.kind = HostStep::Kind::CloseExplorer;
-    } else if (word == "power" && !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos) {
+    } else if (word == "power" && !rest.empty() &&
+               rest.find_first_not_of("0123456789") == std::string::npos) {
       step.kind = HostStep::Kind::PowerBroadcast;
       step.value = std::stol(rest);
     } else if (word == "active" && rest.empty()) {
@@ -216,8 +221,8 @@ HRESULT AddInHost::Start(const fs::path& profile) {
   wc.lpfnWndProc = &DefWindowProcW;
   wc.lpszClassName = kExplorerWindowClass;
   RegisterClassExW(&wc);
-  m_explorerWindow = CreateWindowExW(0, kExplorerWindowClass, u"Inbox - Tamber Mail", 0, 0, 0,
-                                     800, 600, nullptr, nullptr, nullptr, nullptr);
+  m_explorerWindow = CreateWindowExW(0, kExplorerWindowClass, u"Inbox - Tamber Mail", 0, 0, 0, 800,
+                                     600, nullptr, nullptr, nullptr, nullptr);
   m_explorer->SetWindow(m_explorerWindow);
   // Starting the mail client is the user's last input so far.
   NoteUserInput();
@@ -233,8 +238,8 @@ HRESULT AddInHost::LoadAddIn(const std::u16string& progId) {
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__IDTExtensibility2, &object);
   if (FAILED(hr)) {
-    m_err << "tamber-mailhost: The add-in " << name << " was not loaded: "
-          << LastActivationProblem() << " (" << Hex(hr) << ")\n";
+    m_err << "tamber-mailhost: The add-in " << name
+          << " was not loaded: " << LastActivationProblem() << " (" << Hex(hr) << ")\n";
     return hr;
   }
   ComPtr<_IDTExtensibility2> addIn(static_cast<_IDTExtensibility2*>(object));

@@ -157,8 +157,8 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     object->Ended(code);
   }).detach();
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
-  info->hProcess = (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? HandleTable::Instance().Insert(object)
-                                                            : nullptr;
+  info->hProcess =
+      (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? HandleTable::Instance().Insert(object) : nullptr;
   return TRUE;
 }
 

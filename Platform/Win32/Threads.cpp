@@ -156,7 +156,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  const int levels[] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,
+  const int levels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
                         THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
                         THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST};
   bool known = false;

@@ -34,8 +34,8 @@ std::optional<DWORD> ReadDword(HKEY root, const char16_t* key, const char16_t* n
   HKEY handle = nullptr;
   if (RegOpenKeyExW(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::nullopt;
   DWORD value = 0, size = sizeof value;
-  LONG result = RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value),
-                                 &size);
+  LONG result =
+      RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
   RegCloseKey(handle);
   if (result != ERROR_SUCCESS) return std::nullopt;
   return value;
@@ -46,8 +46,8 @@ std::optional<std::u16string> ReadText(HKEY root, const std::u16string& key, con
   if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::nullopt;
   char16_t buffer[512];
   DWORD size = sizeof buffer;
-  LONG result = RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer),
-                                 &size);
+  LONG result =
+      RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
   RegCloseKey(handle);
   if (result != ERROR_SUCCESS) return std::nullopt;
   std::u16string text(buffer, size / 2);
@@ -198,7 +198,8 @@ TEST_F(AddInHostTest, InstallRegistersTheClassAndTheAddInListEntryAndUninstallTa
   auto server = ReadText(HKEY_CLASSES_ROOT, clsid + u"\\InprocServer32", nullptr);
   ASSERT_TRUE(server);
   EXPECT_EQ(fs::weakly_canonical(fs::path(*server)), fs::weakly_canonical(TAMBER_ADDIN_FILE));
-  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, u"Software\\Microsoft\\Office\\Outlook\\Addins\\TamberAddIn.Connect",
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER,
+                      u"Software\\Microsoft\\Office\\Outlook\\Addins\\TamberAddIn.Connect",
                       u"LoadBehavior"),
             3u);
 
@@ -224,10 +225,10 @@ TEST_F(AddInHostTest, FirstRunWritesTheOptionsSetsTheFlagAndEnablesTheToolbarAft
   EXPECT_TRUE(fs::exists(CustomOptionsFile()));
   EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
   std::string before = Toolbar();
-  for (const char* control : {"button \"Ready\" disabled", "popup \"Archiving\" disabled",
-                              "button \"Options\" disabled", "edit box disabled",
-                              "button \"Search\" disabled", "button \"Timeline\" disabled",
-                              "popup \"Help\" enabled", "button \"About\" enabled"})
+  for (const char* control :
+       {"button \"Ready\" disabled", "popup \"Archiving\" disabled", "button \"Options\" disabled",
+        "edit box disabled", "button \"Search\" disabled", "button \"Timeline\" disabled",
+        "popup \"Help\" enabled", "button \"About\" enabled"})
     EXPECT_NE(before.find(control), std::string::npos) << control << "\n" << before;
   m_host->Shutdown();
 
@@ -236,11 +237,10 @@ TEST_F(AddInHostTest, FirstRunWritesTheOptionsSetsTheFlagAndEnablesTheToolbarAft
   ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
   std::string after = Toolbar();
-  for (const char* control : {"button \"Ready\" enabled", "popup \"Archiving\" enabled",
-                              "button \"Options\" enabled", "edit box enabled",
-                              "button \"Search\" enabled", "button \"Timeline\" enabled",
-                              "button \"Auto Archive\" enabled, icon and caption",
-                              "button \"Pause\" enabled, caption"})
+  for (const char* control :
+       {"button \"Ready\" enabled", "popup \"Archiving\" enabled", "button \"Options\" enabled",
+        "edit box enabled", "button \"Search\" enabled", "button \"Timeline\" enabled",
+        "button \"Auto Archive\" enabled, icon and caption", "button \"Pause\" enabled, caption"})
     EXPECT_NE(after.find(control), std::string::npos) << control << "\n" << after;
   EXPECT_NE(after.find("edit box enabled, width 200"), std::string::npos) << after;
 }
@@ -281,9 +281,10 @@ TEST_F(AddInHostTest, APausedLastSessionStartsPausedAndThePauseWarningDecidesThe
 TEST_F(AddInHostTest, WithoutItsResourceLibraryTheConnectionFailsAndNoToolbarIsBuilt) {
   SaveOptions();
   fs::create_directories(m_root.path() / "EmptyInstall");
-  WriteText(HKEY_LOCAL_MACHINE,
-            u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2",
-            u"Path", (m_root.path() / "EmptyInstall").u16string());
+  WriteText(
+      HKEY_LOCAL_MACHINE,
+      u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2",
+      u"Path", (m_root.path() / "EmptyInstall").u16string());
   HRESULT hr = StartClient();
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
   EXPECT_EQ(m_host->ConnectedCount(), 0u);

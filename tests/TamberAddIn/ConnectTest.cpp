@@ -1,7 +1,6 @@
 // The add-in object's own operations, called directly: its initial values, the first-run flag in
 // the registry, the converter launch and the wait dialog of the database upgrade.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>

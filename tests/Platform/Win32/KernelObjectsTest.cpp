@@ -1,7 +1,6 @@
 // Events, threads and started processes as the add-in uses them: waits, exit codes, priorities,
 // the busy count the host waits on, and named events that only the same user opens.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <atomic>
