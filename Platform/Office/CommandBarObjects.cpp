@@ -565,10 +565,11 @@ std::vector<ComPtr<Office::CommandBar>> CommandBarsObject::Bars() {
   return m_bars;
 }
 
-std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view caption) {
+std::optional<FoundControl> CommandBarsObject::FindFirst(
+    const std::function<bool(CommandBarControl&)>& matches) {
   std::optional<FoundControl> found;
   auto match = [&](const ComPtr<CommandBarControl>& control, bool usable) {
-    if (!SameCaption(control->GetCaption(), caption)) return false;
+    if (!matches(*control.get())) return false;
     found = FoundControl{control, usable};
     return true;
   };
@@ -580,21 +581,17 @@ std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view c
   return found;
 }
 
+std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view caption) {
+  return FindFirst(
+      [&](CommandBarControl& control) { return SameCaption(control.GetCaption(), caption); });
+}
+
 std::optional<FoundControl> CommandBarsObject::FindEditBox() {
-  std::optional<FoundControl> found;
-  auto match = [&](const ComPtr<CommandBarControl>& control, bool usable) {
+  return FindFirst([](CommandBarControl& control) {
     MsoControlType type = msoControlButton;
-    control->get_Type(&type);
-    if (type != msoControlEdit && type != msoControlComboBox) return false;
-    found = FoundControl{control, usable};
-    return true;
-  };
-  for (auto& bar : Bars()) {
-    auto* object = static_cast<BarObject*>(bar.get());
-    BarState state = object->State();
-    if (WalkControls(object->Controls(), state.visible && state.enabled, match)) break;
-  }
-  return found;
+    control.get_Type(&type);
+    return type == msoControlEdit || type == msoControlComboBox;
+  });
 }
 
 std::vector<std::string> CommandBarsObject::Describe() {
