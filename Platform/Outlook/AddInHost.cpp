@@ -50,30 +50,39 @@ std::u16string ReadText(HKEY key, const char16_t* subKey, const char16_t* name) 
   return text;
 }
 
+// The names of the subkeys of |root|\|path|, in order; empty when the key is missing.
+std::vector<std::u16string> SubKeys(HKEY root, const char16_t* path) {
+  std::vector<std::u16string> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  char16_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD size = 256;
+    if (RegEnumKeyExW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, size);
+  }
+  RegCloseKey(key);
+  return names;
+}
+
 // The version-independent ProgIDs (else the ProgIDs) of the classes whose InprocServer32 is
 // |file|, with their class names.
 std::vector<std::pair<std::u16string, std::u16string>> ClassesOf(const fs::path& file) {
   std::error_code ec;
   fs::path wanted = fs::weakly_canonical(file, ec);
   std::vector<std::pair<std::u16string, std::u16string>> found;
-  HKEY classes = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
-    return found;
-  char16_t name[128];
-  for (DWORD index = 0;; ++index) {
-    DWORD size = 128;
-    if (RegEnumKeyExW(classes, index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    std::u16string clsid(name, size);
-    std::u16string server = ReadText(classes, (clsid + u"\\InprocServer32").c_str(), nullptr);
+  for (const std::u16string& clsid : SubKeys(HKEY_CLASSES_ROOT, u"CLSID")) {
+    std::u16string key = u"CLSID\\" + clsid;
+    std::u16string server =
+        ReadText(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), nullptr);
     if (server.empty() || fs::weakly_canonical(ToFsPath(server), ec) != wanted) continue;
     std::u16string progId =
-        ReadText(classes, (clsid + u"\\VersionIndependentProgID").c_str(), nullptr);
-    if (progId.empty()) progId = ReadText(classes, (clsid + u"\\ProgID").c_str(), nullptr);
-    if (!progId.empty()) found.emplace_back(progId, ReadText(classes, clsid.c_str(), nullptr));
+        ReadText(HKEY_CLASSES_ROOT, (key + u"\\VersionIndependentProgID").c_str(), nullptr);
+    if (progId.empty()) progId = ReadText(HKEY_CLASSES_ROOT, (key + u"\\ProgID").c_str(), nullptr);
+    if (!progId.empty())
+      found.emplace_back(progId, ReadText(HKEY_CLASSES_ROOT, key.c_str(), nullptr));
   }
-  RegCloseKey(classes);
   return found;
 }
 
@@ -100,25 +109,18 @@ bool WriteAddInEntry(const std::u16string& progId, const std::u16string& friendl
 // order.
 std::vector<std::u16string> StartupAddIns() {
   std::vector<std::u16string> progIds;
-  HKEY list = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kAddInListKey, 0, KEY_READ, &list) != ERROR_SUCCESS)
-    return progIds;
-  char16_t name[256];
-  for (DWORD index = 0;; ++index) {
-    DWORD size = 256;
-    if (RegEnumKeyExW(list, index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
+  for (const std::u16string& progId : SubKeys(HKEY_CURRENT_USER, kAddInListKey)) {
+    std::u16string key = std::u16string(kAddInListKey) + u"\\" + progId;
     HKEY entry = nullptr;
-    if (RegOpenKeyExW(list, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &entry) != ERROR_SUCCESS)
+      continue;
     DWORD behavior = 0, bytes = sizeof behavior;
     LONG result = RegQueryValueExW(entry, u"LoadBehavior", nullptr, nullptr,
                                    reinterpret_cast<LPBYTE>(&behavior), &bytes);
     RegCloseKey(entry);
     if (result == ERROR_SUCCESS && (behavior & kLoadAtStartup) == kLoadAtStartup)
-      progIds.emplace_back(name, size);
+      progIds.push_back(progId);
   }
-  RegCloseKey(list);
   return progIds;
 }
 
