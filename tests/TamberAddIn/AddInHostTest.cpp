@@ -3,6 +3,10 @@
 // does not link the add-in's code: it sees what a user (and the mail client) sees, the toolbar,
 // the registry, the option files, the index and the add-in's log.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -19,6 +23,8 @@
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
+
+extern char** environ;
 
 namespace platform::outlook {
 namespace {
@@ -418,6 +424,43 @@ TEST_F(AddInHostTest, PressingAButtonThatIsNotThereOrDisabledIsReported) {
   EXPECT_TRUE(m_host->Perform({HostStep::Kind::Press, u"about", 0}));
   EXPECT_NE(m_err.str().find("The button \"Options\" is not enabled."), std::string::npos);
   EXPECT_NE(m_err.str().find("There is no button \"Archive Everything\""), std::string::npos);
+}
+
+// The host program as a user runs it: it keeps running until SIGTERM, then shuts down cleanly.
+TEST_F(AddInHostTest, TheHostProgramEndsCleanlyOnSigterm) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  std::string profile = m_profile.string();
+  std::vector<const char*> argv = {TAMBER_MAILHOST, "--profile", profile.c_str(), "run", nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, TAMBER_MAILHOST, &actions, nullptr,
+                        const_cast<char* const*>(argv.data()), environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  // Read until the toolbar is shown (start-up done), then ask the program to end.
+  std::string text;
+  char buffer[4096];
+  bool signalled = false;
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(got));
+    if (!signalled && text.find("popup \"Help\" enabled") != std::string::npos) {
+      kill(child, SIGTERM);
+      signalled = true;
+    }
+  }
+  close(output[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  for (const char* line :
+       {"Connected the add-in TamberAddIn.Connect.", "Received SIGTERM", "Closing the explorer.",
+        "Disconnected the add-in TamberAddIn.Connect.", "The mail client has ended."})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace
