@@ -7,9 +7,13 @@
 // (ERROR_NOT_SUPPORTED), PulseEvent.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/WinError.h"
 #include "Platform/Win32/WinTypes.h"
 
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -41,6 +45,36 @@ class WaitableObject : public KernelObject {
   // WAIT_FAILED with the last error set on a failure.
   virtual DWORD Wait(DWORD timeoutMs) = 0;
 };
+
+// A waitable object signalled once, when what it stands for (a thread, a process) ends, with
+// that end's exit code.
+class EndingObject : public WaitableObject {
+ public:
+  static constexpr DWORD kStillActive = 259;  // STILL_ACTIVE
+  DWORD Wait(DWORD timeoutMs) override;
+  // Records the exit code and wakes every waiter; only the first end counts.
+  void End(DWORD exitCode);
+  // kStillActive until the end.
+  DWORD ExitCode();
+
+ private:
+  std::mutex m_endMutex;  // guards m_exitCode and m_ended
+  std::condition_variable m_endedChanged;
+  DWORD m_exitCode = kStillActive;
+  bool m_ended = false;
+};
+
+// GetExitCodeThread and GetExitCodeProcess: the exit code of the handle's object of type T.
+template <class T>
+BOOL GetEndingExitCode(HANDLE handle, LPDWORD exitCode) {
+  auto object = HandleTable::Instance().Get<T>(handle);
+  if (!object || exitCode == nullptr) {
+    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = object->ExitCode();
+  return TRUE;
+}
 
 }  // namespace platform
 
