@@ -1,5 +1,6 @@
 #include "TamberAddIn/Dialogs/StatusDlg.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,9 @@ struct STATUS_CONTEXT {
   HANDLE hCloseEvent = nullptr;
   HANDLE hClose2Event = nullptr;
   std::thread worker;
+  // Set with the close events and never cleared: an auto-reset event is taken by one wait only,
+  // and a refresh that starts after the close must still see it.
+  std::atomic<bool> bClosing{false};
   std::mutex mutexValues;  // guards the three texts below
   CString strCount, strLastArchived, strError;
 
@@ -62,7 +66,7 @@ void UpdateStatus(STATUS_CONTEXT& context) {
   if (pConnect == nullptr) return;
   HANDLE hTransaction = pConnect->m_hSQLTransactionRunningEvent;
   while (hTransaction != nullptr && !IsSignalled(hTransaction)) {
-    if (IsSignalled(context.hClose2Event, kPollMs)) {
+    if (context.bClosing || IsSignalled(context.hClose2Event, kPollMs)) {
       log.WriteLog(CString(u"UpdateStatus - After waiting"));
       log.WriteLog(CString(u"UpdateStatus - Closing"));
       return;
@@ -97,7 +101,7 @@ void UpdateStatus(STATUS_CONTEXT& context) {
 void ArchivingUpdateThread(STATUS_CONTEXT* context) {
   LOGGER::CBWFuncLog log(u"ArchivingUpdateThread");
   HANDLE hUpdated = context->pConnect != nullptr ? context->pConnect->m_hEvent : nullptr;
-  for (;;) {
+  while (!context->bClosing) {
     if (IsSignalled(context->hStartingEvent) || IsSignalled(hUpdated)) {
       UpdateStatus(*context);
       continue;
@@ -141,6 +145,7 @@ BOOL StatusDlg_OnInitDialog(HWND hDlg, STATUS_CONTEXT& context) {
 }
 
 void EndWorker(STATUS_CONTEXT& context) {
+  context.bClosing = true;
   if (context.hCloseEvent != nullptr) SetEvent(context.hCloseEvent);
   if (context.hClose2Event != nullptr) SetEvent(context.hClose2Event);
 }
