@@ -185,20 +185,18 @@ INT_PTR DatesPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, const
     case WM_COMMAND:
       OnCommand(hPage, LOWORD(wParam), f);
       return TRUE;
-    case WM_NOTIFY:
-      switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
-        case PSN_SETACTIVE:
-          if (f.bWizard) SetWizardButtons(hPage, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
-          return AcceptPage(hPage);
-        case PSN_KILLACTIVE:
-          return f.bWizard ? WizardOnKillActive(hPage, f) : OptionsOnKillActive(hPage, f);
-        case PSN_WIZNEXT:
-          return f.bWizard ? WizardOnNext(hPage, f) : FALSE;
-        case PSN_QUERYCANCEL:
-          return f.bWizard ? RefusePage(hPage) : FALSE;
-        default:
-          return FALSE;
+    case WM_NOTIFY: {
+      UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+      if (!f.bWizard) return code == PSN_KILLACTIVE ? OptionsOnKillActive(hPage, f) : FALSE;
+      INT_PTR result = FALSE;
+      if (HandleWizardNavigation(hPage, code, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH,
+                                 &result)) {
+        return result;
       }
+      if (code == PSN_WIZNEXT) return WizardOnNext(hPage, f);
+      if (code == PSN_KILLACTIVE) return WizardOnKillActive(hPage, f);
+      return FALSE;
+    }
     default:
       return FALSE;
   }

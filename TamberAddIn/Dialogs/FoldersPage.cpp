@@ -242,7 +242,7 @@ INT_PTR OnNotify(HWND hPage, const NMHDR* pHeader, const FOLDERS_FORM& form) {
     case PSN_WIZNEXT:
       return form.bWizard ? WizardOnNext(hPage, form) : FALSE;
     case PSN_QUERYCANCEL:
-      return form.bWizard ? RefusePage(hPage) : FALSE;
+      return form.bWizard ? RefusePage(hPage) : FALSE;  // the wizard cannot be cancelled
     default:
       return FALSE;
   }

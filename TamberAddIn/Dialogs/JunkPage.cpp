@@ -63,16 +63,17 @@ INT_PTR JunkPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam, const 
     case WM_COMMAND:
       if (LOWORD(wParam) == f.idJunkFolders) EditJunkFolders(hPage, f);
       return TRUE;
-    case WM_NOTIFY:
-      switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
-        case PSN_KILLACTIVE:
-          Store(hPage, f);
-          return AcceptPage(hPage);
-        case PSN_QUERYCANCEL:
-          return f.bWizard ? RefusePage(hPage) : FALSE;
-        default:
-          return FALSE;
+    case WM_NOTIFY: {
+      UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+      INT_PTR result = FALSE;
+      // The wizard's junk page leaves the buttons as the page before set them.
+      if (f.bWizard && HandleWizardNavigation(hPage, code, 0, &result)) return result;
+      if (code == PSN_KILLACTIVE) {
+        Store(hPage, f);
+        return AcceptPage(hPage);
       }
+      return FALSE;
+    }
     default:
       return FALSE;
   }

@@ -330,20 +330,17 @@ INT_PTR WizardLocationPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
           break;
       }
       return TRUE;
-    case WM_NOTIFY:
-      switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
-        case PSN_SETACTIVE:
-          SetWizardButtons(hPage, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
-          return AcceptPage(hPage);
-        case PSN_WIZNEXT:
-          return WizardLocationPage_OnWizNext(hPage);
-        case PSN_KILLACTIVE:
-          return WizardLocationPage_OnKillActive(hPage);
-        case PSN_QUERYCANCEL:
-          return RefusePage(hPage);
-        default:
-          return FALSE;
+    case WM_NOTIFY: {
+      UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+      INT_PTR result = FALSE;
+      if (HandleWizardNavigation(hPage, code, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH,
+                                 &result)) {
+        return result;
       }
+      if (code == PSN_WIZNEXT) return WizardLocationPage_OnWizNext(hPage);
+      if (code == PSN_KILLACTIVE) return WizardLocationPage_OnKillActive(hPage);
+      return FALSE;
+    }
     default:
       return FALSE;
   }

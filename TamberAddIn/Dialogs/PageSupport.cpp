@@ -54,6 +54,19 @@ void SetWizardButtons(HWND hPage, DWORD dwButtons) {
   PropSheet_SetWizButtons(GetParent(hPage), dwButtons);
 }
 
+BOOL HandleWizardNavigation(HWND hPage, UINT code, DWORD dwButtons, INT_PTR* pResult) {
+  if (code == PSN_SETACTIVE) {
+    if (dwButtons != 0) SetWizardButtons(hPage, dwButtons);
+    *pResult = AcceptPage(hPage);
+    return TRUE;
+  }
+  if (code == PSN_QUERYCANCEL) {
+    *pResult = RefusePage(hPage);
+    return TRUE;
+  }
+  return FALSE;
+}
+
 CString GetItemText(HWND hDlg, int id) {
   char16_t szText[MAX_PATH + 1] = {};
   GetDlgItemTextW(hDlg, id, szText, MAX_PATH + 1);

@@ -37,6 +37,10 @@ INT_PTR RefusePage(HWND hPage, LRESULT result = TRUE);
 INT_PTR AcceptPage(HWND hPage);
 // Posts the wizard buttons (PSWIZB_...) to the page's sheet.
 void SetWizardButtons(HWND hPage, DWORD dwButtons);
+// The notices every wizard page answers alike: PSN_SETACTIVE sets |dwButtons| (none when 0) and
+// is accepted, PSN_QUERYCANCEL is refused (the wizard cannot be cancelled). TRUE, with the
+// procedure's result in *pResult, when |code| was one of them.
+BOOL HandleWizardNavigation(HWND hPage, UINT code, DWORD dwButtons, INT_PTR* pResult);
 
 CString GetItemText(HWND hDlg, int id);
 void EnableItems(HWND hDlg, std::initializer_list<int> ids, BOOL bEnable);

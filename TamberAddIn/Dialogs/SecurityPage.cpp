@@ -279,18 +279,15 @@ INT_PTR WizardAccessPasswordPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARA
             hPage, IsDlgButtonChecked(hPage, IDC_WIZ_USE_PASSWORD) == BST_CHECKED);
       }
       return TRUE;
-    case WM_NOTIFY:
-      switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
-        case PSN_SETACTIVE:
-          SetWizardButtons(hPage, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
-          return AcceptPage(hPage);
-        case PSN_KILLACTIVE:
-          return WizardAccessPasswordPage_OnKillActive(hPage);
-        case PSN_QUERYCANCEL:
-          return RefusePage(hPage);
-        default:
-          return FALSE;
+    case WM_NOTIFY: {
+      UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+      INT_PTR result = FALSE;
+      if (HandleWizardNavigation(hPage, code, PSWIZB_BACK | PSWIZB_NEXT | PSWIZB_DISABLEDFINISH,
+                                 &result)) {
+        return result;
       }
+      return code == PSN_KILLACTIVE ? WizardAccessPasswordPage_OnKillActive(hPage) : FALSE;
+    }
     default:
       return FALSE;
   }

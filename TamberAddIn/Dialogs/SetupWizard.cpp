@@ -51,15 +51,9 @@ struct BitmapGuard {
 };
 
 INT_PTR ShowOrFinishPageNotify(HWND hPage, LPARAM lParam, DWORD dwButtons) {
-  switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
-    case PSN_SETACTIVE:
-      SetWizardButtons(hPage, dwButtons);
-      return AcceptPage(hPage);
-    case PSN_QUERYCANCEL:
-      return RefusePage(hPage);
-    default:
-      return FALSE;
-  }
+  INT_PTR result = FALSE;
+  HandleWizardNavigation(hPage, reinterpret_cast<const NMHDR*>(lParam)->code, dwButtons, &result);
+  return result;
 }
 
 }  // namespace

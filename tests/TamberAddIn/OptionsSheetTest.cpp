@@ -354,19 +354,23 @@ TEST_F(FoldersPageTest, SpaceBarTogglesTheSubtreeLikeAClick) {
   HWND hTree = GetDlgItem(hPage, 1037);
   HTREEITEM hMailbox = TreeView_GetRoot(hTree);
   HTREEITEM hProjects = TreeView_GetChild(hTree, hMailbox);
-  TreeView_SelectItem(hTree, hMailbox);
-  SendMessageW(hTree, WM_KEYDOWN, VK_SPACE, 0);
-  Pump();
-  EXPECT_TRUE(TreeView_GetCheckState(hTree, hMailbox));
-  EXPECT_TRUE(TreeView_GetCheckState(hTree, hProjects));
-  EXPECT_TRUE(TreeView_GetCheckState(hTree, TreeView_GetChild(hTree, hProjects)));
-  // Unchecking a folder unchecks its subtree; its parent stays as it was.
-  TreeView_SelectItem(hTree, hProjects);
-  SendMessageW(hTree, WM_KEYDOWN, VK_SPACE, 0);
-  Pump();
-  EXPECT_TRUE(TreeView_GetCheckState(hTree, hMailbox));
-  EXPECT_FALSE(TreeView_GetCheckState(hTree, hProjects));
-  EXPECT_FALSE(TreeView_GetCheckState(hTree, TreeView_GetChild(hTree, hProjects)));
+  HTREEITEM hAlpha = TreeView_GetChild(hTree, hProjects);
+  struct Press {
+    HTREEITEM item;
+    std::vector<BOOL> expected;  // mailbox, projects, alpha
+  };
+  // Checking the store checks its subtree; unchecking a folder unchecks its subtree while its
+  // parent stays as it was.
+  for (const Press& press : {Press{hMailbox, {TRUE, TRUE, TRUE}},
+                             Press{hProjects, {TRUE, FALSE, FALSE}}}) {
+    TreeView_SelectItem(hTree, press.item);
+    SendMessageW(hTree, WM_KEYDOWN, VK_SPACE, 0);
+    Pump();
+    std::vector<BOOL> states;
+    for (HTREEITEM item : {hMailbox, hProjects, hAlpha})
+      states.push_back(TreeView_GetCheckState(hTree, item));
+    EXPECT_EQ(states, press.expected);
+  }
   DestroyWindow(hPage);
 }
 
