@@ -37,7 +37,6 @@ constexpr UINT IDS_WIZ_PASSCODE_EMPTY = 105;
 constexpr UINT IDS_BROWSE_TITLE = 107;
 constexpr UINT IDS_PASSCODE_EMPTY = 113;
 constexpr UINT IDS_NOT_ENOUGH_SPACE = 179;
-constexpr UINT IDS_ENTRIES_DIFFER = 191;
 constexpr UINT IDS_PASSWORD_EMPTY = 195;
 constexpr UINT IDS_PASSWORD_WRONG = 196;
 constexpr UINT IDS_SPACE_MAY_BE_SHORT = 217;
@@ -60,11 +59,6 @@ BOOL PasscodeOpensArchive(const CString& strLocation, const CString& strPasscode
   BOOL bTested = FALSE;
   int nResult = CConnect::IsThisTheCorrectEncryptionKey(strLocation, strPasscode, &bTested);
   return nResult == kNoKeyStored || nResult == kNoConfigDatabase || (nResult == 1 && bTested);
-}
-
-void ShowLengthMessage(HWND hPage, UINT uMessage, int idFocus) {
-  PageMessage(hPage, uMessage, MB_OK | MB_ICONEXCLAMATION);
-  SetFocus(GetDlgItem(hPage, idFocus));
 }
 
 // ---- options form
@@ -117,17 +111,8 @@ INT_PTR OptionsLocationPage_OnKillActive(HWND hPage) {
   CString strAgain = GetItemText(hPage, IDC_PASSCODE_AGAIN);
   BOOL bSecure = IsDlgButtonChecked(hPage, IDC_SECURE) == BST_CHECKED;
   if (bSecure) {
-    if (strPasscode.IsEmpty() || strAgain.IsEmpty()) {
-      PageMessage(hPage, IDS_PASSCODE_EMPTY);
-      SetFocus(GetDlgItem(hPage, strPasscode.IsEmpty() ? IDC_PASSCODE : IDC_PASSCODE_AGAIN));
-      return RefusePage(hPage);
-    }
-    if (strPasscode != strAgain) {
-      PageMessage(hPage, IDS_ENTRIES_DIFFER);
-      return RefusePage(hPage);
-    }
-    if (UINT uMessage = SecretLengthMessage(strPasscode)) {
-      ShowLengthMessage(hPage, uMessage, IDC_PASSCODE);
+    if (!CheckSecretPair(hPage, {IDC_PASSCODE, IDC_PASSCODE_AGAIN, IDS_PASSCODE_EMPTY, false},
+                         strPasscode, strAgain)) {
       return RefusePage(hPage);
     }
     CString strHeld = pOptions->GetPasscode();
@@ -242,17 +227,9 @@ INT_PTR WizardLocationPage_OnWizNext(HWND hPage) {
   if (IsDlgButtonChecked(hPage, IDC_WIZ_SECURE) != BST_CHECKED) return AcceptPage(hPage);
   CString strPasscode = GetItemText(hPage, IDC_WIZ_PASSCODE);
   CString strAgain = GetItemText(hPage, IDC_WIZ_PASSCODE_AGAIN);
-  if (!strPasscode.IsEmpty() && !strAgain.IsEmpty() && strPasscode != strAgain) {
-    PageMessage(hPage, IDS_ENTRIES_DIFFER);
-    return RefusePage(hPage, -1);
-  }
-  if (strPasscode.IsEmpty() || strAgain.IsEmpty()) {
-    PageMessage(hPage, IDS_WIZ_PASSCODE_EMPTY);
-    SetFocus(GetDlgItem(hPage, strPasscode.IsEmpty() ? IDC_WIZ_PASSCODE : IDC_WIZ_PASSCODE_AGAIN));
-    return RefusePage(hPage, -1);
-  }
-  if (UINT uMessage = SecretLengthMessage(strPasscode)) {
-    ShowLengthMessage(hPage, uMessage, IDC_WIZ_PASSCODE);
+  if (!CheckSecretPair(hPage,
+                       {IDC_WIZ_PASSCODE, IDC_WIZ_PASSCODE_AGAIN, IDS_WIZ_PASSCODE_EMPTY, true},
+                       strPasscode, strAgain)) {
     return RefusePage(hPage, -1);
   }
   if (HasConfigDatabase(strLocation) && !PasscodeOpensArchive(strLocation, strPasscode)) {

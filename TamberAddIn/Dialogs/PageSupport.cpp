@@ -88,6 +88,32 @@ UINT SecretLengthMessage(const CString& strSecret) {
   return 0;
 }
 
+BOOL CheckSecretPair(HWND hPage, const SECRET_PAIR& pair, const CString& strFirst,
+                     const CString& strSecond, bool bCheckLength) {
+  constexpr UINT IDS_ENTRIES_DIFFER = 191;
+  bool bEmpty = strFirst.IsEmpty() || strSecond.IsEmpty();
+  bool bDiffer = !bEmpty && strFirst != strSecond;
+  if (bDiffer && pair.bMismatchFirst) {
+    PageMessage(hPage, IDS_ENTRIES_DIFFER);
+    return FALSE;
+  }
+  if (bEmpty) {
+    PageMessage(hPage, pair.uEmptyMessage);
+    SetFocus(GetDlgItem(hPage, strFirst.IsEmpty() ? pair.idFirst : pair.idSecond));
+    return FALSE;
+  }
+  if (bDiffer) {
+    PageMessage(hPage, IDS_ENTRIES_DIFFER);
+    return FALSE;
+  }
+  if (UINT uMessage = bCheckLength ? SecretLengthMessage(strFirst) : 0) {
+    PageMessage(hPage, uMessage, MB_OK | MB_ICONEXCLAMATION);
+    SetFocus(GetDlgItem(hPage, pair.idFirst));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 ULONGLONG NeededArchiveBytes(const CFolderTree& selection, BOOL bAllFolders) {
   ULONGLONG ullNeeded = 0;
   if (selection.IsEmpty()) return 0;

@@ -47,6 +47,20 @@ void EnableItems(HWND hDlg, std::initializer_list<int> ids, BOOL bEnable);
 // A message box of the page: string |textId|, caption 284.
 int PageMessage(HWND hPage, UINT textId, UINT type = MB_OK);
 
+// The checks of a passcode or password typed into two boxes. The page names the message for an
+// empty box and whether a mismatch of two filled boxes is told before an empty one.
+struct SECRET_PAIR {
+  int idFirst;
+  int idSecond;
+  UINT uEmptyMessage;
+  bool bMismatchFirst;
+};
+// Shows the message of the first rule |strFirst| and |strSecond| break (an empty box: the page's
+// message, focus on that box; different texts: 191; then, when |bCheckLength|, the length rule
+// below with focus on the first box) and returns FALSE; TRUE when they keep every rule.
+BOOL CheckSecretPair(HWND hPage, const SECRET_PAIR& pair, const CString& strFirst,
+                     const CString& strSecond, bool bCheckLength = true);
+
 // The length rule of a passcode or password: 0 when it fits, else the message to show: 287 for
 // fewer than 6 characters, 288 for more than 31, and 330 for a text of 6 to 31 characters that
 // is longer than the cipher's key of 32 UTF-8 bytes (letters beyond ASCII take 2 to 4 bytes).

@@ -137,24 +137,13 @@ INT_PTR OptionsSecurityPage_OnKillActive(HWND hPage) {
   CString strPassword = GetItemText(hPage, IDC_PASSWORD);
   CString strAgain = GetItemText(hPage, IDC_PASSWORD_AGAIN);
   if (IsDlgButtonChecked(hPage, IDC_USE_PASSWORD) == BST_CHECKED) {
-    if (!strPassword.IsEmpty() && !strAgain.IsEmpty() && strPassword != strAgain) {
-      PageMessage(hPage, IDS_ENTRIES_DIFFER);
+    // The boxes start with the stored form, which is no password to measure.
+    bool bNew = strPassword != pOptions->GetAccessPassword();
+    if (!CheckSecretPair(hPage, {IDC_PASSWORD, IDC_PASSWORD_AGAIN, IDS_PASSWORD_EMPTY, true},
+                         strPassword, strAgain, bNew)) {
       return RefusePage(hPage);
     }
-    if (strPassword.IsEmpty() || strAgain.IsEmpty()) {
-      PageMessage(hPage, IDS_PASSWORD_EMPTY);
-      SetFocus(GetDlgItem(hPage, strPassword.IsEmpty() ? IDC_PASSWORD : IDC_PASSWORD_AGAIN));
-      return RefusePage(hPage);
-    }
-    CString strStored = pOptions->GetAccessPassword();
-    if (strPassword != strStored) {
-      if (UINT uMessage = SecretLengthMessage(strPassword)) {
-        PageMessage(hPage, uMessage, MB_OK | MB_ICONEXCLAMATION);
-        SetFocus(GetDlgItem(hPage, IDC_PASSWORD));
-        return RefusePage(hPage);
-      }
-      pOptions->SetAccessPassword(AccessPasswordSignatureText(strPassword));
-    }
+    if (bNew) pOptions->SetAccessPassword(AccessPasswordSignatureText(strPassword));
     pOptions->SetUsingAccessPassword(TRUE);
   } else {
     pOptions->SetUsingAccessPassword(FALSE);

@@ -275,7 +275,9 @@ TEST_F(OptionsSheetTest, ReversedRangeIsRefusedOnlyWhenArchivingByDate) {
     day.wMonth = 5;
     day.wDay = 10;
     EXPECT_EQ(m_live.GetFromDate(), LocalDayToUtc(day, 0, 0, 0));
-    if (byDate) EXPECT_EQ(m_live.GetToDate(), LocalDayToUtc(day, 23, 59, 59));
+    if (byDate) {
+      EXPECT_EQ(m_live.GetToDate(), LocalDayToUtc(day, 23, 59, 59));
+    }
   }
 }
 
