@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "Common/Options/COptions.h"
 #include "Common/Utility/CUtility.h"
@@ -144,6 +146,36 @@ TEST_F(OptionsSheetTest, EachPageChangeIsKeptOnOkAndDroppedOnCancel) {
       EXPECT_EQ(c.changed(m_live), button == IDOK);
     }
   }
+}
+
+// A run takes its own copy of the options while the sheet's OK hands the working copy back:
+// what it copies is all old or all new, never some pages' values of each.
+TEST_F(OptionsSheetTest, ARunReadingDuringOkSeesTheOldOrTheNewOptionsNeverAMix) {
+  m_live.SetArchivingAllMails(TRUE);
+  m_live.SetDeleteMovedToJunkFolder(FALSE);
+  std::atomic<bool> bStop{false};
+  std::atomic<int> nMixed{0}, nSeenNew{0};
+  std::thread run([&] {
+    while (!bStop) {
+      COptions snapshot = m_live.Snapshot();
+      bool bNewDates = !snapshot.IsArchivingAllMails();
+      bool bNewJunk = snapshot.IsDeleteMovedToJunkFolder() == TRUE;
+      if (bNewDates != bNewJunk) ++nMixed;
+      if (bNewDates && bNewJunk) ++nSeenNew;
+    }
+  });
+  EXPECT_EQ(Show(UiScript()
+                     .SelectPage(kDatesPage)
+                     .Click(1024)
+                     .SelectPage(kJunkPage)
+                     .Check(1182, true)
+                     .Click(IDOK)),
+            1);
+  // Let the reader see the new state at least once before it stops.
+  while (nSeenNew == 0) std::this_thread::yield();
+  bStop = true;
+  run.join();
+  EXPECT_EQ(nMixed, 0);
 }
 
 TEST_F(OptionsSheetTest, SpaceRefusalComesBeforeAnyReKeyingAndLeavesTheLiveSetAlone) {

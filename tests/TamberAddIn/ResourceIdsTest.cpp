@@ -102,6 +102,7 @@ constexpr Use kUses[] = {
     {Kind::String, 191, "entries differ"},
     {Kind::String, 287, "too short"},
     {Kind::String, 288, "too long"},
+    {Kind::String, 330, "too many UTF-8 bytes"},
     {Kind::String, 297, "passcode does not open the archive"},
     {Kind::String, 179, "not enough space (all folders)"},
     {Kind::String, 217, "maybe not enough space (options)"},
