@@ -22,10 +22,12 @@ struct DATES_FORM {
   UINT uReversedMessage;
   bool bWizard;
 };
-constexpr DATES_FORM kOptionsForm{1022, 1024, 1034, 1028, 1035, 1029, 1048,
-                                  1049, 1050, 1203, 1052, 1218, IDS_DATES_REVERSED, false};
-constexpr DATES_FORM kWizardForm{1010, 1011, 1032, 1012, 1033, 1013, 1053,
-                                 1055, 1056, 1057, 1054, 1217, IDS_WIZ_DATES_REVERSED, true};
+constexpr DATES_FORM kOptionsForm{
+    1022, 1024, 1034, 1028, 1035, 1029, 1048, 1049, 1050, 1203, 1052, 1218, IDS_DATES_REVERSED,
+    false};
+constexpr DATES_FORM kWizardForm{
+    1010, 1011, 1032, 1012, 1033, 1013, 1053, 1055, 1056, 1057, 1054, 1217, IDS_WIZ_DATES_REVERSED,
+    true};
 
 BOOL IsChecked(HWND hPage, int id) { return IsDlgButtonChecked(hPage, id) == BST_CHECKED; }
 
@@ -113,8 +115,8 @@ BOOL ConfirmDeletionDate(HWND hPage, const COptions& options, const DATES_FORM& 
   ULONGLONG ullDate = LocalDayStart(GetPicker(hPage, f.idDeleteDate));
   if (options.IsDeleteArchived() && options.GetDeleteBeforeDate() == ullDate) return TRUE;
   if (DaysBetween(ullDate, LocalNow()) >= kDaysInYear) return TRUE;
-  return PageMessage(hPage, IDS_DELETION_RECENT,
-                     MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+  return PageMessage(hPage, IDS_DELETION_RECENT, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) ==
+         IDYES;
 }
 
 BOOL AreBoundsReversed(HWND hPage, const DATES_FORM& f) {
@@ -160,8 +162,7 @@ INT_PTR OptionsOnKillActive(HWND hPage, const DATES_FORM& f) {
 INT_PTR WizardOnNext(HWND hPage, const DATES_FORM& f) {
   COptions* pOptions = PageOptions(hPage);
   if (pOptions == nullptr) return AcceptPage(hPage);
-  if (IsChecked(hPage, f.idUseFrom) && IsChecked(hPage, f.idUseTo) &&
-      AreBoundsReversed(hPage, f)) {
+  if (IsChecked(hPage, f.idUseFrom) && IsChecked(hPage, f.idUseTo) && AreBoundsReversed(hPage, f)) {
     PageMessage(hPage, f.uReversedMessage);
     return RefusePage(hPage, -1);
   }
@@ -227,8 +228,9 @@ ULONGLONG LocalDayToUtc(const SYSTEMTIME& picked, WORD wHour, WORD wMinute, WORD
 ULONGLONG LocalDayStart(const SYSTEMTIME& picked) { return DayAt(picked, 0, 0, 0); }
 
 LONGLONG DaysBetween(ULONGLONG ullPickedLocal, ULONGLONG ullNowLocal) {
-  LONGLONG llSeconds = (static_cast<LONGLONG>(ullNowLocal) - static_cast<LONGLONG>(ullPickedLocal)) /
-                       static_cast<LONGLONG>(kTicksPerSecond);
+  LONGLONG llSeconds =
+      (static_cast<LONGLONG>(ullNowLocal) - static_cast<LONGLONG>(ullPickedLocal)) /
+      static_cast<LONGLONG>(kTicksPerSecond);
   return llSeconds / 86400;
 }
 

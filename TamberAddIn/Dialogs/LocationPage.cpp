@@ -64,8 +64,9 @@ BOOL PasscodeOpensArchive(const CString& strLocation, const CString& strPasscode
 // ---- options form
 
 void EnableOptionsPasscode(HWND hPage, BOOL bEnable) {
-  EnableItems(hPage, {IDC_PASSCODE, IDC_PASSCODE_LABEL, IDC_PASSCODE_AGAIN,
-                      IDC_PASSCODE_AGAIN_LABEL}, bEnable);
+  EnableItems(hPage,
+              {IDC_PASSCODE, IDC_PASSCODE_LABEL, IDC_PASSCODE_AGAIN, IDC_PASSCODE_AGAIN_LABEL},
+              bEnable);
 }
 
 BOOL OptionsLocationPage_OnInitDialog(HWND hPage, LPARAM lParam) {
@@ -177,8 +178,10 @@ INT_PTR OptionsLocationPage_OnApply(HWND hPage) {
 // ---- wizard form
 
 void EnableWizardPasscode(HWND hPage, BOOL bEnable) {
-  EnableItems(hPage, {IDC_WIZ_PASSCODE, IDC_WIZ_PASSCODE_LABEL, IDC_WIZ_PASSCODE_AGAIN,
-                      IDC_WIZ_PASSCODE_AGAIN_LABEL}, bEnable);
+  EnableItems(hPage,
+              {IDC_WIZ_PASSCODE, IDC_WIZ_PASSCODE_LABEL, IDC_WIZ_PASSCODE_AGAIN,
+               IDC_WIZ_PASSCODE_AGAIN_LABEL},
+              bEnable);
 }
 
 BOOL WizardLocationPage_OnInitDialog(HWND hPage, LPARAM lParam) {

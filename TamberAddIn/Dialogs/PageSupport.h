@@ -8,8 +8,8 @@
 #include "Common/Options/COptions.h"
 #include "Common/Tree/Tree.h"
 #include "Platform/Ui/CommCtrl.h"
-#include "Platform/Win32/CString.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinUser.h"
 
 class CConnect;

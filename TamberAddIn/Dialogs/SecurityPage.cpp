@@ -49,13 +49,16 @@ constexpr DWORD kRunStopLimitMs = 60000;
 constexpr int kSignatureBytes = 32;
 
 void EnableAccessPasswordControls(HWND hPage, BOOL bEnable) {
-  EnableItems(hPage, {IDC_PASSWORD_LABEL, IDC_PASSWORD_AGAIN_LABEL, IDC_PASSWORD,
-                      IDC_PASSWORD_AGAIN}, bEnable);
+  EnableItems(hPage,
+              {IDC_PASSWORD_LABEL, IDC_PASSWORD_AGAIN_LABEL, IDC_PASSWORD, IDC_PASSWORD_AGAIN},
+              bEnable);
 }
 
 void EnableWizardPasswordControls(HWND hPage, BOOL bEnable) {
-  EnableItems(hPage, {IDC_WIZ_PASSWORD_LABEL, IDC_WIZ_PASSWORD_AGAIN_LABEL, IDC_WIZ_PASSWORD,
-                      IDC_WIZ_PASSWORD_AGAIN}, bEnable);
+  EnableItems(hPage,
+              {IDC_WIZ_PASSWORD_LABEL, IDC_WIZ_PASSWORD_AGAIN_LABEL, IDC_WIZ_PASSWORD,
+               IDC_WIZ_PASSWORD_AGAIN},
+              bEnable);
 }
 
 bool IsDecimalName(const CString& strName) {
@@ -231,8 +234,8 @@ INT_PTR OptionsSecurityPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_USE_PASSWORD:
-          EnableAccessPasswordControls(
-              hPage, IsDlgButtonChecked(hPage, IDC_USE_PASSWORD) == BST_CHECKED);
+          EnableAccessPasswordControls(hPage,
+                                       IsDlgButtonChecked(hPage, IDC_USE_PASSWORD) == BST_CHECKED);
           break;
         case IDC_LOG_FOLDER:
           OpenLogFolder();

@@ -176,8 +176,8 @@ INT_PTR ShowStatusDlg(HINSTANCE hResource, HWND hParent, CConnect* pConnect) {
   auto context = std::make_unique<STATUS_CONTEXT>();
   context->hResource = hResource;
   context->pConnect = pConnect;
-  INT_PTR nResult = DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_STATUS), hParent,
-                                    StatusDlgProc, reinterpret_cast<LPARAM>(context.get()));
+  INT_PTR nResult = DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_STATUS), hParent, StatusDlgProc,
+                                    reinterpret_cast<LPARAM>(context.get()));
   // The window is gone: the worker posts into nothing now and ends at its next look.
   EndWorker(*context);
   if (context->worker.joinable()) context->worker.join();

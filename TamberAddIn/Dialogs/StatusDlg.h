@@ -16,8 +16,8 @@ class CConnect;
 
 // What the status dialog shows of an archive.
 struct ARCHIVE_STATUS {
-  LONGLONG llMessages = 0;      // rows of every numbered archive database
-  ULONGLONG ullLastEntry = 0;   // newest archiving time (UTC FILETIME); 0 when none
+  LONGLONG llMessages = 0;          // rows of every numbered archive database
+  ULONGLONG ullLastEntry = 0;       // newest archiving time (UTC FILETIME); 0 when none
   std::vector<CString> unreadable;  // databases that failed while being read
 };
 

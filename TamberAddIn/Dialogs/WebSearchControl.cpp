@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/Processes.h"
 #include "Platform/Win32/TextConversion.h"
-#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/Time.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
-#include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/OptionsSheet.h"
@@ -71,7 +71,8 @@ TEST_F(ArchivedDataTest, DeletionRemovesEveryNumberedFileAcrossGapsAndTheIndexBu
   }
   EXPECT_TRUE(fs::exists(data / "conf"));
   for (const CString& file : indexFiles) {
-    EXPECT_FALSE(fs::exists(platform::Utf16ToUtf8(file.str()))) << platform::Utf16ToUtf8(file.str());
+    EXPECT_FALSE(fs::exists(platform::Utf16ToUtf8(file.str())))
+        << platform::Utf16ToUtf8(file.str());
   }
   // Nothing left to delete is no failure.
   EXPECT_EQ(DeleteArchiveData(nullptr, Text(m_root.path() / "nowhere")), 1);

@@ -3,9 +3,9 @@
 // question, the immediate junk-list edit, and the folder tree's identity and keyboard rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -34,8 +34,7 @@ namespace {
 using platform::ui::ScriptedUi;
 using platform::ui::UiScript;
 
-constexpr int kLocationPage = 0, kFoldersPage = 1, kDatesPage = 2, kJunkPage = 3,
-              kSecurityPage = 4;
+constexpr int kLocationPage = 0, kFoldersPage = 1, kDatesPage = 2, kJunkPage = 3, kSecurityPage = 4;
 
 CFolderTree MakeStoresTree() {
   CFolderTree root;
@@ -120,8 +119,7 @@ struct PageChange {
 
 TEST_F(OptionsSheetTest, EachPageChangeIsKeptOnOkAndDroppedOnCancel) {
   const std::vector<PageChange> cases = {
-      {"folders", kFoldersPage,
-       [](UiScript& s) { s.Click(1031).ClickTreeItem(1037, {1}); },
+      {"folders", kFoldersPage, [](UiScript& s) { s.Click(1031).ClickTreeItem(1037, {1}); },
        [](const COptions& o) {
          return !o.IsAllFolders() && o.GetSelectedFolders()->GetChildCount() == 2 &&
                 o.GetSelectedFolders()->GetChild(1).GetData()->bNeeded;
@@ -129,7 +127,9 @@ TEST_F(OptionsSheetTest, EachPageChangeIsKeptOnOkAndDroppedOnCancel) {
       {"dates", kDatesPage, [](UiScript& s) { s.Click(1024); },
        [](const COptions& o) { return !o.IsArchivingAllMails(); }},
       {"junk", kJunkPage, [](UiScript& s) { s.Check(1181, true).Click(1190); },
-       [](const COptions& o) { return o.IsDeleteMovedToDeletedFolder() && o.GetPGPHandling() == 2; }},
+       [](const COptions& o) {
+         return o.IsDeleteMovedToDeletedFolder() && o.GetPGPHandling() == 2;
+       }},
       {"security", kSecurityPage, [](UiScript& s) { s.Check(1071, true); },
        [](const COptions& o) { return o.IsLoggingEnabled() == TRUE; }},
   };
@@ -360,8 +360,8 @@ class FoldersPageTest : public OptionsSheetTest {
     OptionsSheetContext().pStoresTree = &m_stores;
     OptionsSheetContext().pConnect = m_connect.get();
     m_record.lParam = reinterpret_cast<LPARAM>(pWorking);
-    HWND hPage = CreateDialogParamW(m_hRes, MAKEINTRESOURCEW(129), nullptr,
-                                    OptionsFoldersPageProc, reinterpret_cast<LPARAM>(&m_record));
+    HWND hPage = CreateDialogParamW(m_hRes, MAKEINTRESOURCEW(129), nullptr, OptionsFoldersPageProc,
+                                    reinterpret_cast<LPARAM>(&m_record));
     Notify(hPage, PSN_SETACTIVE);
     return hPage;
   }
@@ -395,8 +395,8 @@ TEST_F(FoldersPageTest, SpaceBarTogglesTheSubtreeLikeAClick) {
   };
   // Checking the store checks its subtree; unchecking a folder unchecks its subtree while its
   // parent stays as it was.
-  for (const Press& press : {Press{hMailbox, {TRUE, TRUE, TRUE}},
-                             Press{hProjects, {TRUE, FALSE, FALSE}}}) {
+  for (const Press& press :
+       {Press{hMailbox, {TRUE, TRUE, TRUE}}, Press{hProjects, {TRUE, FALSE, FALSE}}}) {
     TreeView_SelectItem(hTree, press.item);
     SendMessageW(hTree, WM_KEYDOWN, VK_SPACE, 0);
     Pump();
@@ -415,13 +415,12 @@ TEST_F(FoldersPageTest, SameNameSiblingsKeepTheirOwnChecksAndJunkFoldersStayOut)
     bool firstNeeded, secondNeeded;
   };
   m_connect->m_setJunkFolders.insert({u"", u"BB10"});
-  for (const Case& c : {Case{"entry ids", true, false, true}, Case{"names only", false, true,
-                                                                    false}}) {
+  for (const Case& c :
+       {Case{"entry ids", true, false, true}, Case{"names only", false, true, false}}) {
     SCOPED_TRACE(c.name);
     COptions working;
     working.SetAllFolders(FALSE);
-    CFolderTree mailbox =
-        working.GetSelectedFolders()->AddChild({u"Mailbox", FALSE, u"", u""});
+    CFolderTree mailbox = working.GetSelectedFolders()->AddChild({u"Mailbox", FALSE, u"", u""});
     mailbox.AddChild({u"Projects", c.firstNeeded, u"", c.withEntryIds ? u"AA10" : u""});
     mailbox.AddChild({u"Projects", c.secondNeeded, u"", c.withEntryIds ? u"AA11" : u""});
     HWND hPage = CreatePage(&working);
@@ -453,7 +452,7 @@ TEST(PageRulesTest, SecretLengthsAreBoundByCharactersAndUtf8Bytes) {
       {u"abcdef", 0},
       {std::u16string(31, u'a'), 0},
       {std::u16string(32, u'a'), 288},
-      {std::u16string(16, u'é'), 0},   // 32 bytes
+      {std::u16string(16, u'é'), 0},    // 32 bytes
       {std::u16string(17, u'é'), 330},  // 34 bytes in 17 characters
       {std::u16string(10, u'€'), 0},    // three bytes each: 30 bytes
       {std::u16string(11, u'€'), 330},  // 33 bytes

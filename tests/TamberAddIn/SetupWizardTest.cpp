@@ -77,7 +77,9 @@ TEST_F(SetupWizardTest, AnswersFileLeadsThroughEveryPageAndEachRefusalKeepsThePa
       "type 1005 /\n"
       "click 12324\n"
       "answer ok\n"
-      "type 1005 " + location + "\n"
+      "type 1005 " +
+      location +
+      "\n"
       "check 1007 1\n"
       "type 1008 secret-one\n"
       "type 1046 secret-two\n"
