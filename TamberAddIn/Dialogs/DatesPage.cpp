@@ -16,6 +16,8 @@ constexpr UINT IDS_DELETION_RECENT = 289;
 constexpr LONGLONG kDaysInYear = 365;
 constexpr ULONGLONG kTicksPerSecond = 10000000ULL;
 
+std::function<ULONGLONG()> g_utcNow;  // empty: the system clock
+
 struct DATES_FORM {
   int idAll, idRange, idUseFrom, idFrom, idUseTo, idTo;
   int idDelete, idDeleteDate, idToDeletedItems, idPermanent, idLabel1, idLabel2;
@@ -235,12 +237,18 @@ LONGLONG DaysBetween(ULONGLONG ullPickedLocal, ULONGLONG ullNowLocal) {
 }
 
 ULONGLONG LocalNow() {
-  SYSTEMTIME st{};
-  GetLocalTime(&st);
-  FILETIME ft{};
-  SystemTimeToFileTime(&st, &ft);
-  return CUtility::FileTimeToULongLong(ft);
+  FILETIME utc{};
+  if (g_utcNow) {
+    utc = CUtility::ULongLongToFileTime(g_utcNow());
+  } else {
+    GetSystemTimeAsFileTime(&utc);
+  }
+  FILETIME local{};
+  FileTimeToLocalFileTime(&utc, &local);
+  return CUtility::FileTimeToULongLong(local);
 }
+
+void SetDatesPageClock(std::function<ULONGLONG()> utcNow) { g_utcNow = std::move(utcNow); }
 
 INT_PTR OptionsDatesPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return DatesPageProc(hPage, uMsg, wParam, lParam, kOptionsForm);

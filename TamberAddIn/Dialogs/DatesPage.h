@@ -4,6 +4,8 @@
 // with the local time of now, so that both sides of the comparison are in one time base.
 #pragma once
 
+#include <functional>
+
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/WinUser.h"
 
@@ -16,5 +18,8 @@ ULONGLONG LocalDayToUtc(const SYSTEMTIME& picked, WORD wHour, WORD wMinute, WORD
 ULONGLONG LocalDayStart(const SYSTEMTIME& picked);
 // Whole days from |ullPickedLocal| to |ullNowLocal| (negative for a later date).
 LONGLONG DaysBetween(ULONGLONG ullPickedLocal, ULONGLONG ullNowLocal);
-// The local time of now as a 64-bit FILETIME.
+// The local time of now as a 64-bit FILETIME, from the clock below.
 ULONGLONG LocalNow();
+// The clock LocalNow reads: UTC now as a 64-bit FILETIME. Tests put a fixed one in place; an
+// empty function restores the system's.
+void SetDatesPageClock(std::function<ULONGLONG()> utcNow);

@@ -2,6 +2,8 @@
 // Cancel drops on each page, the checks done before anything is re-keyed, the deletion-date
 // question, the immediate junk-list edit, and the folder tree's identity and keyboard rules.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <atomic>
 #include <filesystem>
@@ -256,21 +258,41 @@ TEST_F(OptionsSheetTest, ChangingAHeldPasscodeAsksForTheOldOneFirst) {
   EXPECT_EQ(m_live.GetPasscode(), CString(u"old-passcode"));
 }
 
-TEST_F(OptionsSheetTest, DeletionDateLessThanAYearBackIsQuestionedOnce) {
+// The deletion date is a local day; "now" must be local too. Far from UTC, the day boundary
+// falls hours apart, and comparing with UTC would ask where it must not, or not where it must.
+TEST_F(OptionsSheetTest, DeletionDateLessThanAYearBackIsQuestionedInLocalTime) {
   struct Case {
-    int daysBack;
+    const char* zone;      // POSIX form: "<-12>12" is twelve hours behind UTC
+    WORD nowDay, nowHour;  // June 2026, UTC
+    WORD pickedDay;        // June 2025
     bool asked;
   };
-  for (const Case& c : {Case{364, true}, Case{365, false}, Case{400, false}}) {
-    SCOPED_TRACE(c.daysBack);
+  const std::vector<Case> cases = {
+      {"<-12>12", 15, 6, 15, true},     // local now June 14, 18:00: 364 days
+      {"<-12>12", 15, 6, 14, false},    // 365 days
+      {"<+14>-14", 15, 20, 16, false},  // local now June 16, 10:00: 365 days
+      {"<+14>-14", 15, 20, 17, true},   // 364 days
+  };
+  std::string oldZone = getenv("TZ") != nullptr ? getenv("TZ") : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " picked June " + std::to_string(c.pickedDay));
+    setenv("TZ", c.zone, 1);
+    tzset();
+    SYSTEMTIME now{};
+    now.wYear = 2026;
+    now.wMonth = 6;
+    now.wDay = c.nowDay;
+    now.wHour = c.nowHour;
+    FILETIME ftNow{};
+    SystemTimeToFileTime(&now, &ftNow);
+    SetDatesPageClock([ftNow] { return CUtility::FileTimeToULongLong(ftNow); });
     m_live = COptions();
-    FILETIME now = CUtility::ULongLongToFileTime(LocalNow());
-    FILETIME picked = CUtility::ULongLongToFileTime(
-        CUtility::FileTimeToULongLong(now) - static_cast<ULONGLONG>(c.daysBack) * 864000000000ULL);
-    SYSTEMTIME st{};
-    FileTimeToSystemTime(&picked, &st);
+    SYSTEMTIME picked{};
+    picked.wYear = 2025;
+    picked.wMonth = 6;
+    picked.wDay = c.pickedDay;
     UiScript script;
-    script.SelectPage(kDatesPage).Check(1048, true).SetDate(1049, st.wYear, st.wMonth, st.wDay);
+    script.SelectPage(kDatesPage).Check(1048, true).SetDate(1049, 2025, 6, c.pickedDay);
     if (c.asked) {
       // No keeps the page and the old deletion settings; then Yes keeps the date.
       script.Click(IDOK).Answer(IDNO).Click(IDOK).Answer(IDYES);
@@ -281,12 +303,20 @@ TEST_F(OptionsSheetTest, DeletionDateLessThanAYearBackIsQuestionedOnce) {
     EXPECT_EQ(m_boxes, (c.asked ? std::vector<UINT>{289, 289} : std::vector<UINT>{}));
     EXPECT_TRUE(m_problems.empty()) << m_problems.front();
     EXPECT_TRUE(m_live.IsDeleteArchived());
-    EXPECT_EQ(m_live.GetDeleteBeforeDate(), LocalDayStart(st));
+    // Kept as the local day's start, as before.
+    EXPECT_EQ(m_live.GetDeleteBeforeDate(), LocalDayStart(picked));
 
     // Unchanged, the date is not questioned again.
     EXPECT_EQ(Show(UiScript().SelectPage(kDatesPage).Click(IDOK)), 1);
     EXPECT_TRUE(m_boxes.empty());
   }
+  SetDatesPageClock({});
+  if (oldZone.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", oldZone.c_str(), 1);
+  }
+  tzset();
 }
 
 TEST_F(OptionsSheetTest, ReversedRangeIsRefusedOnlyWhenArchivingByDate) {
