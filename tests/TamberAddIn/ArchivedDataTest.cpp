@@ -1,10 +1,16 @@
 // What the options sheet and the status dialog do with the archived data: deleting it (every
 // numbered file, gaps or not, the index and the identifier; never "conf") and counting it (rows,
 // not the largest row identifier).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Common/Index/CIndex.h"
 #include "Common/SQL/CSQL.h"
@@ -12,6 +18,7 @@
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
 #include "TamberAddIn/Connect.h"
@@ -150,6 +157,65 @@ TEST_F(ArchivedDataDialogsTest, DeclinedStopOfAManualRunDeletesNothing) {
   EXPECT_TRUE(fs::exists(m_location / "Data" / "1"));
   EXPECT_FALSE(m_connect->m_bStopManualRun);
   EXPECT_FALSE(m_live.IsDataDeleted());
+}
+
+// A tray program that records its commands, and its instance mutex held as it holds it.
+class RecordingTrayProgram {
+ public:
+  explicit RecordingTrayProgram(const fs::path& folder) : m_record(folder / "commands.txt") {
+    fs::create_directories(folder);
+    fs::path program = folder / "TamberSearchforArchive";
+    std::ofstream(program) << "#!/bin/sh\necho \"$1\" >> '" << m_record.string() << "'\n";
+    fs::permissions(program, fs::perms::owner_all);
+    fs::create_directories(platform::RuntimeFolder());
+    auto mutexFile = platform::RuntimeFolder() / "{74946822-1922-4429-99D9-DDE6B21AC397}";
+    m_fd = open(mutexFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    EXPECT_EQ(flock(m_fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~RecordingTrayProgram() { close(m_fd); }
+
+  // The commands received once |count| have arrived (the programs run on their own), sorted.
+  std::vector<std::string> Commands(size_t count) const {
+    std::vector<std::string> lines;
+    for (int attempt = 0; attempt < 500 && lines.size() < count; ++attempt) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      lines.clear();
+      std::ifstream in(m_record);
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+ private:
+  fs::path m_record;
+  int m_fd = -1;
+};
+
+TEST_F(ArchivedDataDialogsTest, WebSearchStoppedForADeletionIsStartedAgainOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    BOOL bManualRun;
+    int answerToStop;
+    bool deleted;
+  };
+  for (const Case& c : {Case{"run declined", TRUE, IDNO, false}, Case{"deleted", FALSE, 0, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::path bin = m_root.path() / c.name;
+    RecordingTrayProgram tray(bin);
+    m_connect->m_strModulePath = Text(bin);
+    m_connect->m_bActiveManualRun = c.bManualRun;
+    WriteDatabase(m_location / "Data" / "1", 1, 1);
+    UiScript script;
+    script.SelectPage(4).Click(1059).Answer(IDYES);
+    script.Answer(c.bManualRun ? c.answerToStop : IDOK).Click(IDCANCEL);
+    ScriptedUi ui(std::move(script));
+    EXPECT_EQ(ShowOptionsSheet(nullptr, m_hRes, &m_live, m_stores, m_connect.get()), 2);
+    EXPECT_TRUE(ui.Problems().empty()) << ui.Problems().front();
+    EXPECT_EQ(fs::exists(m_location / "Data" / "1"), !c.deleted);
+    EXPECT_EQ(tray.Commands(2), (std::vector<std::string>{"-startserver", "-stopserver"}));
+    fs::create_directories(m_location / "Data");
+  }
 }
 
 TEST_F(ArchivedDataDialogsTest, StatusDialogOpensTwiceAndClosesAtOnceDuringATransaction) {
