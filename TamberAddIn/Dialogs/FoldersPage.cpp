@@ -74,6 +74,14 @@ BOOL IsItemChecked(HWND hTree, HTREEITEM hItem) {
   return (TreeView_GetItemState(hTree, hItem, TVIS_STATEIMAGEMASK) >> 12) == 2 ? TRUE : FALSE;
 }
 
+// The selection node of an item: its text as name, its box as needed flag; |pData| its data.
+tag_FOLDER ItemRecord(HWND hTree, HTREEITEM hItem, const FOLDER_ITEM_DATA*& pData) {
+  tag_FOLDER record;
+  pData = ReadItem(hTree, hItem, record.strFolderName);
+  record.bNeeded = IsItemChecked(hTree, hItem);
+  return record;
+}
+
 // The selected node standing for |folder| among |selected|'s children: the one with its entry
 // identifier, else the first unclaimed one of its name that carries no entry identifier.
 int FindSelectedChild(const CFolderTree& selected, const tag_FOLDER& folder,
@@ -138,11 +146,8 @@ void FillTree(HWND hPage, const FOLDERS_FORM& form) {
 void CollectInto(HWND hTree, const CFolderTree& selection) {
   for (HTREEITEM hStore = TreeView_GetRoot(hTree); hStore != nullptr;
        hStore = TreeView_GetNextSibling(hTree, hStore)) {
-    CString strName;
-    const FOLDER_ITEM_DATA* pData = ReadItem(hTree, hStore, strName);
-    tag_FOLDER record;
-    record.strFolderName = strName;
-    record.bNeeded = IsItemChecked(hTree, hStore);
+    const FOLDER_ITEM_DATA* pData = nullptr;
+    tag_FOLDER record = ItemRecord(hTree, hStore, pData);
     if (pData != nullptr) record.strFolderStoreID = pData->strStoreID;
     CFolderTree node = selection.AddChild(record);
     CollectFolderTreeItems(hTree, hStore, node);
@@ -306,11 +311,8 @@ BOOL CollectFolderTreeItems(HWND hTree, HTREEITEM hParent, const CFolderTree& se
   BOOL bAnyChecked = FALSE;
   for (HTREEITEM hItem = TreeView_GetChild(hTree, hParent); hItem != nullptr;
        hItem = TreeView_GetNextSibling(hTree, hItem)) {
-    CString strName;
-    const FOLDER_ITEM_DATA* pData = ReadItem(hTree, hItem, strName);
-    tag_FOLDER record;
-    record.strFolderName = strName;
-    record.bNeeded = IsItemChecked(hTree, hItem);
+    const FOLDER_ITEM_DATA* pData = nullptr;
+    tag_FOLDER record = ItemRecord(hTree, hItem, pData);
     // Kept in memory only (the option file keeps names), to tell same-name siblings apart.
     if (pData != nullptr) record.strEntryID = pData->strEntryID;
     if (record.bNeeded) bAnyChecked = TRUE;
