@@ -60,6 +60,7 @@ inline constexpr UINT IDS_PASSCODE_MISSING = 113;
 inline constexpr UINT IDS_ENTRIES_DIFFER = 191;
 inline constexpr UINT IDS_PASSCODE_TOO_SHORT = 287;
 inline constexpr UINT IDS_PASSCODE_TOO_LONG = 288;
+inline constexpr UINT IDS_SECRET_TOO_MANY_BYTES = 330;
 inline constexpr UINT IDS_PASSCODE_DOES_NOT_OPEN = 297;
 inline constexpr UINT IDS_NO_SPACE_ALL_FOLDERS = 179;
 inline constexpr UINT IDS_MAYBE_NO_SPACE_OPTIONS = 217;

@@ -339,6 +339,14 @@ constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
 constexpr UINT TVN_ITEMEXPANDEDW = TVN_FIRST - 55;
 constexpr UINT TVN_DELETEITEMW = TVN_FIRST - 58;
+constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
+
+// TVN_KEYDOWN: a key pressed in the tree, told to the parent before the tree acts on it.
+struct NMTVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey = 0;
+  UINT flags = 0;
+};
 
 struct TVITEMW {
   UINT mask = 0;

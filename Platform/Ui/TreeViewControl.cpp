@@ -2,7 +2,8 @@
 // inserted first, last, sorted or after a sibling; walking, expanding, selecting, hit testing and
 // the check boxes of TVS_CHECKBOXES (state image 1 unchecked, 2 checked). A click (WM_LBUTTONDOWN)
 // tells the parent with NM_CLICK first and then toggles a check box under the cursor, as the real
-// control does, so that a parent that posts itself a note on NM_CLICK reads the new state.
+// control does, so that a parent that posts itself a note on NM_CLICK reads the new state; a key
+// is told with TVN_KEYDOWN before the space bar toggles the selected item's box.
 //
 // Layout, for hit testing and item rectangles: one row of kRowHeight per visible item from the
 // top (no scrolling); each level indents by kIndent (the root level too with TVS_LINESATROOT);
@@ -408,7 +409,15 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       if (IsWindowEnabled(hwnd)) Click(hwnd, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
       return 0;
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
+      NMTVKEYDOWN nm;
+      nm.hdr.hwndFrom = hwnd;
+      nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+      nm.hdr.code = TVN_KEYDOWN;
+      nm.wVKey = static_cast<WORD>(wParam);
+      if (HWND parent = GetParent(hwnd)) {
+        SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+      }
       // The space bar toggles the selected item's check box, as a click on it would.
       if (wParam == VK_SPACE && s.selected != nullptr && (StyleOf(hwnd) & TVS_CHECKBOXES)) {
         UINT image = (s.selected->state & TVIS_STATEIMAGEMASK) >> 12;
@@ -416,6 +425,7 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             (s.selected->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
       }
       return 0;
+    }
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }

@@ -106,6 +106,7 @@ constexpr Use kUses[] = {
     {Kind::String, IDS_ENTRIES_DIFFER, "entries differ"},
     {Kind::String, IDS_PASSCODE_TOO_SHORT, "too short"},
     {Kind::String, IDS_PASSCODE_TOO_LONG, "too long"},
+    {Kind::String, IDS_SECRET_TOO_MANY_BYTES, "too many UTF-8 bytes"},
     {Kind::String, IDS_PASSCODE_DOES_NOT_OPEN, "passcode does not open the archive"},
     {Kind::String, IDS_NO_SPACE_ALL_FOLDERS, "not enough space (all folders)"},
     {Kind::String, IDS_MAYBE_NO_SPACE_OPTIONS, "maybe not enough space (options)"},
