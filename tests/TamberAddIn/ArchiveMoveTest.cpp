@@ -96,7 +96,7 @@ TEST_F(ArchiveMoveTest, EveryFileMovesWholeAndTheArchiveStillOpensThere) {
     if (c.target.empty()) continue;  // no second file system on this machine
     FolderFiles archive = MakeSampleArchive(Old());
     ASSERT_EQ(MoveArchiveData(nullptr, PathText(Old()), PathText(c.target)), 1);
-    EXPECT_EQ(FilesUnder(c.target), archive);
+    EXPECT_TRUE(SameFiles(FilesUnder(c.target), archive));
     FolderFiles left = FilesUnder(Old());
     EXPECT_EQ(left.size(), std::size(kForeignFiles));
     for (const char* foreign : kForeignFiles) EXPECT_TRUE(left.count(foreign)) << foreign;
@@ -113,7 +113,7 @@ TEST_F(ArchiveMoveTest, AFailureHalfWayPutsEveryMovedFileBack) {
   platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
   EXPECT_EQ(MoveArchiveData(nullptr, PathText(Old()), PathText(target)), 0);
   EXPECT_GT(moves, 4);  // the files moved before the failure were moved back
-  EXPECT_EQ(FilesUnder(Old()), before);
+  EXPECT_TRUE(SameFiles(FilesUnder(Old()), before));
   EXPECT_TRUE(FilesUnder(target).empty());
   ExpectArchiveWorks(Old());
 }

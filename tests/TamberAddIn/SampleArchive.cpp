@@ -40,6 +40,19 @@ FolderFiles FilesUnder(const fs::path& folder) {
   return files;
 }
 
+::testing::AssertionResult SameFiles(const FolderFiles& actual, const FolderFiles& expected) {
+  std::string differing;
+  for (const auto& [name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) differing += " missing " + name + ";";
+    else if (found->second != bytes) differing += " changed " + name + ";";
+  }
+  for (const auto& [name, bytes] : actual)
+    if (!expected.count(name)) differing += " extra " + name + ";";
+  if (differing.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "files differ:" << differing;
+}
+
 FolderFiles MakeSampleArchive(const fs::path& folder) {
   fs::create_directories(folder / "Data");
   {

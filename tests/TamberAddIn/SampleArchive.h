@@ -17,6 +17,8 @@ inline constexpr char16_t kEncryptedKeyText[] = u"ENCRYPTED-KEY-TEXT";
 // Every regular file under |folder|, by its path relative to it, with its bytes.
 using FolderFiles = std::map<std::string, std::string>;
 FolderFiles FilesUnder(const std::filesystem::path& folder);
+// Success when both hold the same names with the same bytes; else the names that differ.
+::testing::AssertionResult SameFiles(const FolderFiles& actual, const FolderFiles& expected);
 
 // Builds the archive in |folder|; returns the files that belong to it (FilesUnder of them).
 FolderFiles MakeSampleArchive(const std::filesystem::path& folder);
