@@ -62,4 +62,6 @@ void CConnect::OnClickAbout(IDispatch*, VARIANT_BOOL*) {
   ShowAboutDlg(m_hResourceModule, m_hWndOutlook, &m_Options);
 }
 
-void CConnect::OnClickSupport(IDispatch*, VARIANT_BOOL*) { OpenWebLink(m_Options, kSupportLinkId); }
+void CConnect::OnClickSupport(IDispatch*, VARIANT_BOOL*) {
+  OpenWebLink(m_Options.GetLinkGeneral(), m_Options.GetLinkSourceID(), kSupportLinkId);
+}

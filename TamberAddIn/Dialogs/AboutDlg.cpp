@@ -25,9 +25,8 @@ bool IsWebAddress(const CString& address) {
 
 }  // namespace
 
-INT_PTR OpenWebLink(const COptions& options, int nLinkId) {
-  CString link =
-      CUtility::GetWebLink(options.GetLinkGeneral(), options.GetLinkSourceID(), nLinkId, nullptr);
+INT_PTR OpenWebLink(const CString& strBase, LONG lSourceID, int nLinkId) {
+  CString link = CUtility::GetWebLink(strBase, static_cast<int>(lSourceID), nLinkId, nullptr);
   // The option files are outside input: anything but a web address (a program, a local file, a
   // script URL) would be started by the shell as if the user had asked for it.
   if (!IsWebAddress(link)) {
@@ -73,7 +72,10 @@ void AboutDlg_OnCommand(HWND hDlg, int id, HWND hCtl, UINT codeNotify) {
       // Only the link's own click: other notifications of the control (focus, double-click) or
       // a command that merely carries its id open nothing.
       if (codeNotify != STN_CLICKED || hCtl != GetDlgItem(hDlg, IDC_ABOUT_LINK)) return;
-      if (g_pAboutOptions != nullptr) OpenWebLink(*g_pAboutOptions, kAboutLinkId);
+      if (g_pAboutOptions != nullptr) {
+        OpenWebLink(g_pAboutOptions->GetLinkGeneral(), g_pAboutOptions->GetLinkSourceID(),
+                    kAboutLinkId);
+      }
       return;
     default:
       return;

@@ -12,6 +12,7 @@ INT_PTR AboutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 BOOL AboutDlg_OnInitDialog(HWND hDlg);
 void AboutDlg_OnCommand(HWND hDlg, int id, HWND hCtl, UINT codeNotify);
 
-// Opens web link |nLinkId| of |options| through the shell; only an http:// or https:// address is
-// handed over (the base comes from an option file). The shell's result, or 0 when refused.
-INT_PTR OpenWebLink(const COptions& options, int nLinkId);
+// Opens web link |nLinkId| on |strBase| (the option set's link page) with |lSourceID| through the
+// shell; only an http:// or https:// address is handed over, since the base comes from an option
+// file. The shell's result, or 0 when refused.
+INT_PTR OpenWebLink(const CString& strBase, LONG lSourceID, int nLinkId);
