@@ -23,7 +23,8 @@ CString PathText(const fs::path& path) { return platform::FromFsPath(path); }
 class OtherFileSystemFolder {
  public:
   explicit OtherFileSystemFolder(const fs::path& near) {
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (stat(near.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0) return;
     if (here.st_dev == there.st_dev) return;
     char pattern[] = "/dev/shm/tamber-move-XXXXXX";

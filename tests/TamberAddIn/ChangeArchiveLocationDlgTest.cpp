@@ -27,6 +27,7 @@ using platform::ui::ScriptedUi;
 using platform::ui::UiScript;
 
 constexpr int IDC_NEW_FOLDER = 1062;
+constexpr int IDC_BROWSE = 1069;
 
 CString PathText(const fs::path& path) { return platform::FromFsPath(path); }
 
@@ -80,10 +81,18 @@ TEST(CheckNewArchiveFolderTest, RefusesEmptyRootRelativeAndTheCurrentFolder) {
   const struct {
     const char16_t* typed;
     UINT message;
-  } cases[] = {{u"", 110},           {u"D:\\", 301},         {u"D:", 301},
-               {u"\\", 301},         {u"/", 301},            {u"Archive", 299},
-               {u"D:Archive", 299},  {u"..\\Archive", 299},  {u"C:\\OLD\\Arch\\\\", 162},
-               {u"c:/old/arch", 162}, {u"D:\\New Archive", 0}, {u"/home/me/archive", 0},
+  } cases[] = {{u"", 110},
+               {u"D:\\", 301},
+               {u"D:", 301},
+               {u"\\", 301},
+               {u"/", 301},
+               {u"Archive", 299},
+               {u"D:Archive", 299},
+               {u"..\\Archive", 299},
+               {u"C:\\OLD\\Arch\\\\", 162},
+               {u"c:/old/arch", 162},
+               {u"D:\\New Archive", 0},
+               {u"/home/me/archive", 0},
                {u"\\\\server\\share\\archive", 0}};
   for (const auto& c : cases)
     EXPECT_EQ(CheckNewArchiveFolder(c.typed, u"C:\\Old\\Arch\\"), c.message)
@@ -114,6 +123,16 @@ TEST_F(ChangeArchiveLocationDlgTest, OkMovesTheArchiveAndPointsEverythingAtTheNe
   EXPECT_TRUE(m_connect->m_bHoldAutoRun);  // as it was before the move
 }
 
+TEST_F(ChangeArchiveLocationDlgTest, BrowsePutsThePickedFolderIntoTheField) {
+  ScriptedUi ui(UiScript().Click(IDC_BROWSE).ChoosePath(PathText(New()).GetString()).Click(IDOK));
+  ASSERT_EQ(Show(), IDOK);
+  auto pickers = ui.Pickers();
+  ASSERT_EQ(pickers.size(), 1u);
+  EXPECT_EQ(pickers[0].kind, platform::ui::ShownPicker::Kind::Folder);
+  EXPECT_EQ(pickers[0].title, u"Choose the new folder for the archive:");
+  EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));
+}
+
 TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNothing) {
   fs::create_directories(m_root.path() / "Full");
   std::ofstream(m_root.path() / "Full" / "file.txt") << "x";
@@ -128,11 +147,8 @@ TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNot
                {PathText(Old()).GetString() + std::u16string(u"\\"), 162},
                {PathText(m_root.path() / "Full").GetString(), 183}};
   for (const auto& c : cases) {
-    ScriptedUi ui(UiScript()
-                      .Type(IDC_NEW_FOLDER, c.typed)
-                      .Click(IDOK)
-                      .Answer(IDOK)
-                      .Click(IDCANCEL));
+    ScriptedUi ui(
+        UiScript().Type(IDC_NEW_FOLDER, c.typed).Click(IDOK).Answer(IDOK).Click(IDCANCEL));
     EXPECT_EQ(Show(), IDCANCEL);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].textId, c.message);
@@ -203,10 +219,8 @@ TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveLeavesTheArchiveWholeWhereItWas)
   int moves = 0;
   platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 3; });
   const std::u16string registryBefore = RegistryArchiveLocation();
-  ScriptedUi ui(UiScript()
-                    .Type(IDC_NEW_FOLDER, PathText(New()).GetString())
-                    .Click(IDOK)
-                    .Click(IDCANCEL));
+  ScriptedUi ui(
+      UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Click(IDCANCEL));
   EXPECT_EQ(Show(), IDCANCEL);
   ExpectStillAtTheOldPlace();
   ExpectArchiveWorks(Old());

@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "Platform/Office/CommandBarObjects.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/AboutDlg.h"
 #include "TamberAddIn/SearchRequestFile.h"
 #include "tests/Support/TestRoot.h"
@@ -91,6 +93,101 @@ TEST_F(WebLinkTest, TheAboutBoxOpensItsLinkOnlyOnTheLinksOwnClick) {
   EXPECT_EQ(WaitForRecordedLines(Record(), 1),
             std::vector<std::string>{std::string(kDefaultPage) + "?linkid=1&SrcID=121"});
   DestroyWindow(dialog);
+  FreeLibrary(hRes);
+}
+
+// The Status button and the three items of the Archiving popup, on a bar of their own.
+struct ArchivingButtons {
+  platform::ComPtr<platform::office::CommandBarsObject> bars =
+      platform::MakeCom<platform::office::CommandBarsObject>();
+  platform::ComPtr<Office::CommandBarButton> status, pause, autoArchive, archiveNow;
+
+  ArchivingButtons() {
+    VARIANT empty;
+    empty.vt = VT_EMPTY;
+    Office::CommandBar* bar = nullptr;
+    bars->Add(empty, empty, empty, empty, &bar);
+    platform::ComPtr<Office::CommandBar> barHolder(bar);
+    Office::CommandBarControls* controls = nullptr;
+    bar->get_Controls(&controls);
+    platform::ComPtr<Office::CommandBarControls> controlsHolder(controls);
+    for (auto* button : {&status, &pause, &autoArchive, &archiveNow}) {
+      VARIANT type;
+      type.vt = VT_I4;
+      type.lVal = Office::msoControlButton;
+      Office::CommandBarControl* control = nullptr;
+      controls->Add(type, empty, empty, empty, empty, &control);
+      void* object = nullptr;
+      control->QueryInterface(Office::IID__CommandBarButton, &object);
+      control->Release();
+      *button = platform::ComPtr<Office::CommandBarButton>(
+          static_cast<Office::CommandBarButton*>(static_cast<Office::CommandBarControl*>(object)));
+    }
+  }
+};
+
+TEST(ArchivingModeCommandsTest, PauseAndAutoArchiveFollowTheTableOfModes) {
+  tamber::test::TestRoot root;
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE hRes = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(hRes, nullptr);
+  const struct {
+    const char* what;
+    int modeBefore;
+    bool pause;  // else Auto Archive
+    int modeAfter;
+    bool written;
+    const char16_t* caption;  // the Status button's afterwards
+  } cases[] = {
+      {"pause while automatic", 1, true, 0, true, u"Paused"},
+      {"auto archive while automatic", 1, false, 1, false, u"Ready"},
+      {"pause while paused", 0, true, 0, false, u"Paused"},
+      {"auto archive while paused", 0, false, 1, true, u"Ready"},
+      // During an Archive Now run the Status button keeps the run's look until the run ends.
+      {"pause during a run", 2, true, 0, true, u"Archiving..."},
+      {"auto archive during a run", 2, false, 1, false, u"Archiving..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::ComPtr<CConnect> connect{new CConnect()};
+    ArchivingButtons buttons;
+    connect->m_hResourceModule = hRes;
+    connect->m_spStatus = buttons.status;
+    connect->m_spPause = buttons.pause;
+    connect->m_spAutoArchive = buttons.autoArchive;
+    connect->m_spArchiveNow = buttons.archiveNow;
+    const fs::path options = root.path() / "cusoptions.xml";
+    fs::remove(options);
+    connect->m_strCustomOptionsPath = CString(options.u16string());
+    connect->m_Options.SetLastSessionPaused(c.modeBefore == 0 ? TRUE : FALSE);
+    connect->m_nArchivingMode = c.modeBefore;
+    connect->m_bHoldAutoRun = c.modeBefore == 0 ? TRUE : FALSE;
+    connect->m_bActiveManualRun = c.modeBefore == 2 ? TRUE : FALSE;
+    connect->ShowArchivingMode(c.modeBefore);
+    connect->SetStatusLook(c.modeBefore == 2 ? 241 : c.modeBefore == 0 ? 276 : 242, 0, 4);
+
+    if (c.pause)
+      connect->OnClickPause(nullptr, nullptr);
+    else
+      connect->OnClickAutoArchive(nullptr, nullptr);
+
+    EXPECT_EQ(connect->m_nArchivingMode, c.modeAfter);
+    EXPECT_EQ(connect->m_bHoldAutoRun, c.modeAfter == 0 ? TRUE : FALSE);
+    EXPECT_EQ(connect->m_bStopManualRun, c.modeBefore == 2 ? TRUE : FALSE);
+    EXPECT_EQ(fs::exists(options), c.written);
+    if (c.written) {
+      COptions saved;
+      ASSERT_TRUE(saved.LoadCustomOptions(CString(options.u16string())));
+      EXPECT_EQ(saved.IsLastSessionPaused(), c.modeAfter == 0 ? TRUE : FALSE);
+    }
+    EXPECT_EQ(buttons.status->GetCaption(), c.caption);
+    EXPECT_EQ(buttons.pause->GetStyle(),
+              c.modeAfter == 0 ? Office::msoButtonIconAndCaption : Office::msoButtonCaption);
+    EXPECT_EQ(buttons.autoArchive->GetStyle(),
+              c.modeAfter == 1 ? Office::msoButtonIconAndCaption : Office::msoButtonCaption);
+    EXPECT_EQ(buttons.archiveNow->GetStyle(),
+              c.modeAfter == 2 ? Office::msoButtonIconAndCaption : Office::msoButtonCaption);
+  }
   FreeLibrary(hRes);
 }
 

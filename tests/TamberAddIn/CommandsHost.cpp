@@ -54,7 +54,8 @@ void CommandsHostTest::SaveOptions(const std::function<void(COptions&)>& change)
   options.SetArchiveLocation((m_root.path() / "Archive").u16string().c_str());
   options.SetLoggingEnabled(TRUE);
   change(options);
-  ASSERT_TRUE(options.SaveUserOptions((ProductFolder() / "Data/usroptions.vqx").u16string().c_str()));
+  ASSERT_TRUE(
+      options.SaveUserOptions((ProductFolder() / "Data/usroptions.vqx").u16string().c_str()));
   ASSERT_TRUE(options.SaveCustomOptions(CustomOptionsFile().u16string().c_str()));
 }
 

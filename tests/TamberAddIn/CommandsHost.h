@@ -22,7 +22,9 @@ class CommandsHostTest : public ::testing::Test {
   void TearDown() override;
 
   std::filesystem::path ProductFolder() const;
-  std::filesystem::path CustomOptionsFile() const { return ProductFolder() / "Data/cusoptions.xml"; }
+  std::filesystem::path CustomOptionsFile() const {
+    return ProductFolder() / "Data/cusoptions.xml";
+  }
   std::filesystem::path SearchFile() const { return ProductFolder() / "Server/Search.xml"; }
   std::filesystem::path ProgramFolder() const { return m_root.path() / "Program"; }
   std::filesystem::path TrayRecord() const { return m_root.path() / "tray.txt"; }

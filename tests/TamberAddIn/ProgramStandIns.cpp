@@ -37,8 +37,8 @@ std::u16string RegistryArchiveLocation() {
     return {};
   char16_t buffer[1024] = {};
   DWORD size = sizeof buffer - sizeof(char16_t);
-  LONG result = RegQueryValueExW(key, u"Location", nullptr, nullptr,
-                                 reinterpret_cast<LPBYTE>(buffer), &size);
+  LONG result =
+      RegQueryValueExW(key, u"Location", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
   RegCloseKey(key);
   return result == ERROR_SUCCESS ? std::u16string(buffer) : std::u16string();
 }

@@ -44,8 +44,10 @@ FolderFiles FilesUnder(const fs::path& folder) {
   std::string differing;
   for (const auto& [name, bytes] : expected) {
     auto found = actual.find(name);
-    if (found == actual.end()) differing += " missing " + name + ";";
-    else if (found->second != bytes) differing += " changed " + name + ";";
+    if (found == actual.end())
+      differing += " missing " + name + ";";
+    else if (found->second != bytes)
+      differing += " changed " + name + ";";
   }
   for (const auto& [name, bytes] : actual)
     if (!expected.count(name)) differing += " extra " + name + ";";

@@ -88,9 +88,9 @@ TEST_F(ToolbarCommandsTest, AboutShowsTheVersionAndOpensItsLinkOnlyWhenTheLinkIs
     ASSERT_EQ(ui.Dialogs().size(), 1u);
     EXPECT_EQ(ui.Dialogs()[0].result, IDOK);
   }
-  EXPECT_EQ(WaitForRecordedLines(OpenerRecord(), 1),
-            std::vector<std::string>{
-                "https://www.brindlewick.com/linker/links.aspx?linkid=1&SrcID=121"});
+  EXPECT_EQ(
+      WaitForRecordedLines(OpenerRecord(), 1),
+      std::vector<std::string>{"https://www.brindlewick.com/linker/links.aspx?linkid=1&SrcID=121"});
 }
 
 TEST_F(ToolbarCommandsTest, StatusShowsTheStatusDialog) {
