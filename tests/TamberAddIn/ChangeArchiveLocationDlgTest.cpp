@@ -13,6 +13,7 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/ShellFileOperation.h"
+#include "TamberAddIn/ArchiveMove.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
 #include "TamberAddIn/SystemPrograms.h"
@@ -163,39 +164,59 @@ TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNot
             (std::vector<std::string>{"-stopserver", "-startserver"}));
 }
 
-TEST_F(ChangeArchiveLocationDlgTest, AManualRunIsAskedToStopAndTheMoveWaitsForItsEnd) {
-  for (int answer : {IDNO, IDCANCEL, IDYES}) {
-    SCOPED_TRACE(answer);
-    m_connect->m_bActiveManualRun = TRUE;
-    m_connect->m_bStopManualRun = FALSE;
+TEST_F(ChangeArchiveLocationDlgTest, ARunningRunIsAskedToStopAndTheMoveWaitsForItsEnd) {
+  const struct {
+    const char* what;
+    bool manual;
+    int answer;  // to question 211; 0: not asked
+  } cases[] = {{"manual run, No", true, IDNO},
+               {"manual run, Cancel", true, IDCANCEL},
+               {"manual run, Yes", true, IDYES},
+               {"automatic run", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(New());
+    auto& active = c.manual ? m_connect->m_bActiveManualRun : m_connect->m_bActiveAutoRun;
+    auto& stop = c.manual ? m_connect->m_bStopManualRun : m_connect->m_bStopAutoRun;
+    active = TRUE;
+    stop = FALSE;
     std::atomic<bool> done{false};
     std::atomic<bool> movedBeforeRunEnded{false};
     // The run: ends once asked to stop, as the archiving thread does between messages.
     std::thread run([&] {
-      while (!done && !m_connect->m_bStopManualRun) std::this_thread::yield();
+      while (!done && !stop) std::this_thread::yield();
       if (fs::exists(New() / "Data" / "conf")) movedBeforeRunEnded = true;
-      m_connect->m_bActiveManualRun = FALSE;
+      active = FALSE;
     });
     UiScript script;
-    script.Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Answer(answer);
-    if (answer != IDYES) script.Click(IDCANCEL);
+    script.Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK);
+    if (c.answer != 0) script.Answer(c.answer);
+    bool refused = c.answer == IDNO || c.answer == IDCANCEL;
+    if (refused) script.Click(IDCANCEL);
     ScriptedUi ui(script);
     INT_PTR result = Show();
     done = true;
     run.join();
-    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes()[0].textId, 211u);
-    EXPECT_EQ(ui.MessageBoxes()[0].type & 0xF, MB_YESNOCANCEL);
-    if (answer != IDYES) {
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
+    if (c.answer != 0) {
+      EXPECT_EQ(boxes[0].textId, 211u);
+      EXPECT_EQ(boxes[0].type & 0xF, MB_YESNOCANCEL);
+    }
+    if (refused) {
       EXPECT_EQ(result, IDCANCEL);
-      EXPECT_FALSE(m_connect->m_bStopManualRun);
+      EXPECT_FALSE(stop);
       ExpectStillAtTheOldPlace();
       continue;
     }
     EXPECT_EQ(result, IDOK);
-    EXPECT_TRUE(m_connect->m_bStopManualRun);
+    EXPECT_TRUE(stop);
     EXPECT_FALSE(movedBeforeRunEnded);
     EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));
+    // Back to the old folder for the next case.
+    ASSERT_EQ(MoveArchiveData(nullptr, PathText(New()), PathText(Old())), 1);
+    m_live.SetArchiveLocation(PathText(Old()));
+    m_connect->m_strArchiveLocation = PathText(Old());
   }
 }
 
