@@ -17,6 +17,7 @@
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
 #include "TamberAddIn/Dialogs/PauseWarningDlg.h"
+#include "TamberAddIn/Dialogs/SetupWizard.h"
 #include "TamberAddIn/WaitDlg.h"
 
 namespace {
@@ -141,7 +142,10 @@ void CConnect::CompleteStartup() {
 
 // The set-up wizard comes with the options sheet; until then the user is taken to have cancelled
 // it, so no option file is saved and neither the conversion offer nor the database check runs.
-BOOL CConnect::RunSetupWizard(const CFolderTree&) { return FALSE; }
+// TRUE once the user finished the wizard; it edits a copy of the options and hands it back whole.
+BOOL CConnect::RunSetupWizard(const CFolderTree& tree) {
+  return ShowSetupWizard(m_hWndOutlook, m_hResourceModule, &m_Options, tree, this) == 1;
+}
 
 void CConnect::OfferConversion() {
   LOGGER::CBWFuncLog log(u"CConnect::OfferConversion");

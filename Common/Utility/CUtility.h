@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Win32/CString.h"
+#include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/WinTypes.h"
 
@@ -56,6 +57,10 @@ class CUtility {
   // The special folder's path (created when missing, except for 0 and 36, the Windows folder);
   // empty on failure or for a folder the platform does not know.
   static CString GetSpecialFolderPath(int nCSIDL);
+  // The shell's folder-path function as a code module exports it.
+  using PFNSHGETFOLDERPATHW = decltype(&SHGetFolderPathW);
+  // The address of "SHGetFolderPathW" in |hModule|; null for a null module or one without it.
+  static PFNSHGETFOLDERPATHW GetSHGetFolderPathProc(HMODULE hModule);
 
   // ---- times (FILETIME: 100-ns units since 1601-01-01)
   static ULONGLONG MakeULongLong(DWORD dwHigh, DWORD dwLow);
@@ -78,6 +83,9 @@ class CUtility {
   // ---- links
   static CString GetWebLink(const char16_t* pszBase, int nSourceID, int nLinkID,
                             const char16_t* pszExtra);
+  // Shows the help file, or the topic |pszTopic| in it (path + "::/" + topic), with HTML Help's
+  // HH_DISPLAY_TOPIC: the help window, null when the file cannot be shown.
+  static HWND OpenHelpTopic(HWND hWnd, const char16_t* pszHelpFile, const char16_t* pszTopic);
 
   // ---- hexadecimal texts
   static CString BinToHexString(const BYTE* pBytes, ULONG cb);

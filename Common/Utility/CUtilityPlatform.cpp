@@ -5,8 +5,10 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Win32/Registry.h"
+#include "Platform/Win32/CodeModules.h"
+#include "Platform/Win32/HtmlHelp.h"
 #include "Platform/Win32/KnownFolders.h"
+#include "Platform/Win32/Registry.h"
 #include "Platform/Win32/WinError.h"
 
 namespace {
@@ -75,4 +77,19 @@ CString CUtility::GetSpecialFolderPath(int nCSIDL) {
   if (SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path) != 0) return CString();
   path[MAX_PATH - 1] = u'\0';
   return CString(path);
+}
+
+CUtility::PFNSHGETFOLDERPATHW CUtility::GetSHGetFolderPathProc(HMODULE hModule) {
+  if (hModule == nullptr) return nullptr;
+  return reinterpret_cast<PFNSHGETFOLDERPATHW>(GetProcAddress(hModule, "SHGetFolderPathW"));
+}
+
+HWND CUtility::OpenHelpTopic(HWND hWnd, const char16_t* pszHelpFile, const char16_t* pszTopic) {
+  if (pszHelpFile == nullptr) return nullptr;
+  CString strTarget(pszHelpFile);
+  if (pszTopic != nullptr) {
+    strTarget += u"::/";
+    strTarget += pszTopic;
+  }
+  return HtmlHelpW(hWnd, strTarget, HH_DISPLAY_TOPIC, 0);
 }

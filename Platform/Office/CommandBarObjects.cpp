@@ -3,6 +3,7 @@
 
 #include "Platform/Win32/CaseMapping.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Windows.h"
 
 namespace platform::office {
 namespace {
@@ -41,15 +42,53 @@ struct ControlState {
   bool beginGroup = false;
   bool deleted = false;
   int width = 0;
+  // Laid out on the bar's window |host| at (left, top) of its client area; no host inside popups.
+  HWND host = nullptr;
+  int left = 0, top = 0;
+};
+
+// The layout of the bars: every control one row high, a control without a width of its own
+// as wide as a button.
+constexpr int kControlHeight = 22;
+constexpr int kButtonWidth = 50;
+
+// Laying a control out on its bar, done by the control list that takes it.
+class Placeable {
+ public:
+  virtual void Place(HWND host, int left, int top) = 0;
+  // The bar is gone: the control's window (if any) goes with it.
+  virtual void Unplace() {}
+
+ protected:
+  ~Placeable() = default;
 };
 
 class ControlList;
 
 // The common part of the four kinds of control.
 template <class Interface>
-class ControlBase : public DispatchObject<Interface> {
+class ControlBase : public DispatchObject<Interface>, public Placeable {
  public:
   explicit ControlBase(MsoControlType type) : m_type(type) {}
+
+  void Place(HWND host, int left, int top) override {
+    std::lock_guard lock(m_lock);
+    m_state.host = host;
+    m_state.left = left;
+    m_state.top = top;
+  }
+  HRESULT get_Left(int* left) override { return ScreenPoint(left, nullptr); }
+  HRESULT get_Top(int* top) override { return ScreenPoint(nullptr, top); }
+  HRESULT get_Height(int* height) override {
+    if (height == nullptr) return E_POINTER;
+    return Read([&] {
+      *height = m_state.host ? kControlHeight : 0;
+      return S_OK;
+    });
+  }
+  HRESULT SetFocus() override {
+    return Read([] { return S_OK; });
+  }
 
   HRESULT get_Caption(BSTR* caption) override {
     return Read([&] { return Hand(caption, m_state.caption); });
@@ -125,6 +164,19 @@ class ControlBase : public DispatchObject<Interface> {
     if (m_state.deleted) return E_FAIL;
     fn();
     return S_OK;
+  }
+  HRESULT ScreenPoint(int* x, int* y) {
+    if (x == nullptr && y == nullptr) return E_POINTER;
+    return Read([&] {
+      POINT point{m_state.left, m_state.top};
+      if (m_state.host)
+        ClientToScreen(m_state.host, &point);
+      else
+        point = POINT{0, 0};
+      if (x) *x = point.x;
+      if (y) *y = point.y;
+      return S_OK;
+    });
   }
   HRESULT Flag(VARIANT_BOOL* out, const bool& value) {
     if (out == nullptr) return E_POINTER;
@@ -224,10 +276,23 @@ class ButtonObject final : public ControlBase<_CommandBarButton> {
   std::shared_ptr<ConnectionPointList> m_clicks = std::make_shared<ConnectionPointList>();
 };
 
+// The edit box. On a bar it has a window of the class "RichEdit20W" (made on the thread that adds
+// the box, so a CBT hook of that thread sees it) where the user types; like the client's own box,
+// it takes the typed text as its Text when the user presses Enter or leaves the box.
 class EditObject final : public ControlBase<_CommandBarComboBox> {
  public:
   explicit EditObject(MsoControlType type) : ControlBase(type) {
     m_state.width = kDefaultEditWidth;
+  }
+  ~EditObject() override { DestroyEditWindow(); }
+
+  void Place(HWND host, int left, int top) override {
+    ControlBase::Place(host, left, top);
+    if (host == nullptr) return;
+    RegisterEditClass();
+    int width = State().width;
+    m_window = CreateWindowExW(0, kRichEditClass, u"", WS_CHILD | WS_VISIBLE, left, top, width,
+                               kControlHeight, host, nullptr, nullptr, this);
   }
   HRESULT get_Text(BSTR* text) override {
     return Read([&] { return Hand(text, m_text); });
@@ -235,20 +300,80 @@ class EditObject final : public ControlBase<_CommandBarComboBox> {
   HRESULT put_Text(BSTR text) override {
     return Write([&] { m_text = TextOf(text); });
   }
+  HRESULT put_Width(int width) override {
+    HRESULT hr = ControlBase::put_Width(width);
+    ControlState state = State();
+    if (SUCCEEDED(hr) && m_window)
+      MoveWindow(m_window, state.left, state.top, width, kControlHeight, TRUE);
+    return hr;
+  }
+  HRESULT SetFocus() override {
+    if (Read([] { return S_OK; }) != S_OK) return E_FAIL;
+    if (m_window == nullptr) return S_OK;
+    ::SetFocus(m_window);
+    return GetFocus() == m_window ? S_OK : E_FAIL;
+  }
+  HRESULT Delete(VARIANT temporary) override {
+    HRESULT hr = ControlBase::Delete(temporary);
+    DestroyEditWindow();
+    return hr;
+  }
+  void Unplace() override { DestroyEditWindow(); }
   std::u16string Text() {
     std::lock_guard lock(m_lock);
     return m_text;
   }
+  HWND Window() const { return m_window; }
 
  protected:
   const IID& KindIid() const override { return IID__CommandBarComboBox; }
 
  private:
+  static constexpr char16_t kRichEditClass[] = u"RichEdit20W";
+
+  static void RegisterEditClass() {
+    WNDCLASSEXW wc;
+    wc.lpfnWndProc = &EditObject::WindowProc;
+    wc.lpszClassName = kRichEditClass;
+    RegisterClassExW(&wc);  // a second registration fails harmlessly
+  }
+  static LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<EditObject*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr &&
+        (message == WM_KILLFOCUS || (message == WM_KEYDOWN && wParam == VK_RETURN))) {
+      self->TakeTypedText(hwnd);
+    }
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (self != nullptr) self->m_window = nullptr;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  void TakeTypedText(HWND hwnd) {
+    int length = GetWindowTextLengthW(hwnd);
+    std::u16string typed(static_cast<size_t>(length) + 1, u'\0');
+    typed.resize(static_cast<size_t>(GetWindowTextW(hwnd, typed.data(), length + 1)));
+    Write([&] { m_text = typed; });
+  }
+  void DestroyEditWindow() {
+    HWND window = std::exchange(m_window, nullptr);
+    if (window == nullptr || !IsWindow(window)) return;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
+
   std::u16string m_text;
+  HWND m_window = nullptr;  // used on the thread that built the bar only
 };
 
 class ControlList final : public DispatchObject<CommandBarControls> {
  public:
+  // |host|: the bar's window, where the controls are laid out; null inside popups.
+  explicit ControlList(HWND host = nullptr) : m_host(host) {}
   HRESULT Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VARIANT,
               CommandBarControl** control) override;
   HRESULT get_Count(int* count) override {
@@ -276,6 +401,12 @@ class ControlList final : public DispatchObject<CommandBarControls> {
   }
   // The controls not deleted, in order.
   std::vector<ComPtr<CommandBarControl>> Live();
+  // Takes the controls' windows away (their bar was deleted).
+  void Unplace() {
+    for (auto& control : Live()) {
+      if (auto* placed = dynamic_cast<Placeable*>(control.get())) placed->Unplace();
+    }
+  }
 
  protected:
   bool Implements(REFIID iid) const override {
@@ -283,6 +414,7 @@ class ControlList final : public DispatchObject<CommandBarControls> {
   }
 
  private:
+  const HWND m_host;
   std::mutex m_lock;  // guards m_controls
   std::vector<ComPtr<CommandBarControl>> m_controls;
 };
@@ -312,28 +444,46 @@ HRESULT ControlList::Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VARIANT
   *control = nullptr;
   long kind = IntegerOf(type).value_or(msoControlButton);
   ComPtr<CommandBarControl> made;
+  Placeable* placeable = nullptr;
+  auto take = [&](auto* object) {
+    placeable = object;
+    made = ComPtr<CommandBarControl>(object);
+  };
   switch (kind) {
     case msoControlButton:
-      made = ComPtr<CommandBarControl>(new ButtonObject());
+      take(new ButtonObject());
       break;
     case msoControlEdit:
     case msoControlComboBox:
     case msoControlDropdown:
-      made = ComPtr<CommandBarControl>(new EditObject(static_cast<MsoControlType>(kind)));
+      take(new EditObject(static_cast<MsoControlType>(kind)));
       break;
     case msoControlPopup:
-      made = ComPtr<CommandBarControl>(new PopupObject());
+      take(new PopupObject());
       break;
     default:
       return E_INVALIDARG;
   }
-  std::lock_guard lock(m_lock);
-  size_t at = m_controls.size();
-  if (auto position = IntegerOf(before)) {
-    if (*position < 1 || static_cast<size_t>(*position) > m_controls.size() + 1)
-      return E_INVALIDARG;
-    at = static_cast<size_t>(*position - 1);
+  size_t at = 0;
+  int left = 0;
+  {
+    std::lock_guard lock(m_lock);
+    at = m_controls.size();
+    if (auto position = IntegerOf(before)) {
+      if (*position < 1 || static_cast<size_t>(*position) > m_controls.size() + 1)
+        return E_INVALIDARG;
+      at = static_cast<size_t>(*position - 1);
+    }
+    for (size_t i = 0; i < at; ++i) {
+      int width = 0;
+      m_controls[i]->get_Width(&width);
+      left += std::max(width, kButtonWidth);
+    }
   }
+  // Outside the lock: the edit box makes its window, and a CBT hook may run.
+  placeable->Place(m_host, left, 0);
+  std::lock_guard lock(m_lock);
+  at = std::min(at, m_controls.size());
   m_controls.insert(m_controls.begin() + static_cast<long>(at), made);
   *control = made.Detach();
   return S_OK;
@@ -364,7 +514,8 @@ struct BarState {
 
 class BarObject final : public DispatchObject<CommandBar> {
  public:
-  BarObject(std::u16string name, MsoBarPosition position) {
+  BarObject(std::u16string name, MsoBarPosition position, HWND host)
+      : m_controls(MakeCom<ControlList>(host)) {
     m_state.name = std::move(name);
     m_state.position = position;
   }
@@ -406,7 +557,9 @@ class BarObject final : public DispatchObject<CommandBar> {
     return Set([&] { m_state.position = position; });
   }
   HRESULT Delete() override {
-    return Set([&] { m_state.deleted = true; });
+    HRESULT hr = Set([&] { m_state.deleted = true; });
+    if (SUCCEEDED(hr)) m_controls->Unplace();
+    return hr;
   }
 
   BarState State() {
@@ -447,7 +600,7 @@ class BarObject final : public DispatchObject<CommandBar> {
 
   std::mutex m_lock;  // guards m_state
   BarState m_state;
-  ComPtr<ControlList> m_controls = MakeCom<ControlList>();
+  ComPtr<ControlList> m_controls;
 };
 
 const char* KindName(MsoControlType type) {
@@ -523,7 +676,12 @@ HRESULT CommandBarsObject::Add(VARIANT name, VARIANT position, VARIANT, VARIANT,
     if (SameCaption(static_cast<BarObject*>(existing.get())->State().name, barName))
       return E_INVALIDARG;
   }
-  auto made = ComPtr<Office::CommandBar>(new BarObject(barName, where));
+  HWND host = nullptr;
+  {
+    std::lock_guard lock(m_barsLock);
+    host = m_host;
+  }
+  auto made = ComPtr<Office::CommandBar>(new BarObject(barName, where, host));
   {
     std::lock_guard lock(m_barsLock);
     m_bars.push_back(made);
@@ -587,11 +745,19 @@ std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view c
 }
 
 std::optional<FoundControl> CommandBarsObject::FindEditBox() {
-  return FindFirst([](CommandBarControl& control) {
+  std::optional<FoundControl> found = FindFirst([](CommandBarControl& control) {
     MsoControlType type = msoControlButton;
     control.get_Type(&type);
     return type == msoControlEdit || type == msoControlComboBox;
   });
+  // The edit box answers with its window too, which typing and focus go to.
+  if (found) found->window = static_cast<EditObject*>(found->control.get())->Window();
+  return found;
+}
+
+void CommandBarsObject::SetHostWindow(HWND window) {
+  std::lock_guard lock(m_barsLock);
+  m_host = window;
 }
 
 std::vector<std::string> CommandBarsObject::Describe() {

@@ -29,7 +29,8 @@ inline constexpr int kDefaultEditWidth = 100;
 // What a scripted user finds on the bars: the control and whether it may be used now.
 struct FoundControl {
   ComPtr<Office::CommandBarControl> control;
-  bool usable = false;  // enabled, visible, on a visible bar, inside enabled popups
+  bool usable = false;    // enabled, visible, on a visible bar, inside enabled popups
+  HWND window = nullptr;  // an edit box's window, where the user types
 };
 
 class CommandBarsObject final : public DispatchObject<Office::CommandBars> {
@@ -47,6 +48,10 @@ class CommandBarsObject final : public DispatchObject<Office::CommandBars> {
   // One line per bar and control, indented by nesting, as a user would read the toolbar.
   std::vector<std::string> Describe();
 
+  // The explorer's window: bars added from now on lay their controls out on it (the edit box
+  // gets its window there).
+  void SetHostWindow(HWND window);
+
   // The bars still in the collection (not deleted).
   std::vector<ComPtr<Office::CommandBar>> Bars();
 
@@ -60,8 +65,9 @@ class CommandBarsObject final : public DispatchObject<Office::CommandBars> {
   bool Implements(REFIID iid) const override;
 
  private:
-  std::mutex m_barsLock;  // guards m_bars
+  std::mutex m_barsLock;  // guards m_bars and m_host
   std::vector<ComPtr<Office::CommandBar>> m_bars;
+  HWND m_host = nullptr;
 };
 
 }  // namespace platform::office

@@ -4,8 +4,9 @@
 // reads and writes, and the button's Click event interface. Every property has the raw form
 // (get_X / put_X answering an HRESULT) and the wrapper form (GetX / PutX) that throws _com_error
 // for a failed call, as the compiler's type-library wrappers do. Interfaces only: the objects live
-// in Platform/Office/CommandBarObjects.h. Not provided: menus, docking by drag, accelerators,
-// combo-box lists, faces by id (FaceId).
+// in Platform/Office/CommandBarObjects.h. The edit box has a window of the class "RichEdit20W" on
+// the bar's window. Not provided: menus, docking by drag, accelerators, combo-box lists, faces by
+// id (FaceId).
 #pragma once
 
 #include "Platform/Com/ComError.h"
@@ -89,6 +90,14 @@ struct CommandBarControl : IDispatch {
   virtual HRESULT get_Type(MsoControlType* type) = 0;
   virtual HRESULT get_Width(int* width) = 0;
   virtual HRESULT put_Width(int width) = 0;
+  // Where the control is on the screen (screen coordinates of its top-left corner) and how high;
+  // controls inside popups are not laid out and answer 0.
+  virtual HRESULT get_Left(int* left) = 0;
+  virtual HRESULT get_Top(int* top) = 0;
+  virtual HRESULT get_Height(int* height) = 0;
+  // Gives the control the keyboard focus (the edit box's window); other kinds accept and ignore
+  // it. Only on the thread that built the bar.
+  virtual HRESULT SetFocus() = 0;
   // Removes the control from its bar; later calls on it fail with E_FAIL.
   virtual HRESULT Delete(VARIANT temporary) = 0;
   // Raises the control's action as a user's click would (buttons: the Click event).
@@ -124,6 +133,17 @@ struct CommandBarControl : IDispatch {
   void PutBeginGroup(VARIANT_BOOL begins) { CheckResult(put_BeginGroup(begins)); }
   VARIANT_BOOL GetVisible() { return GetChecked(this, &CommandBarControl::get_Visible); }
   void PutVisible(VARIANT_BOOL visible) { CheckResult(put_Visible(visible)); }
+  int GetLeft() { return GetInt(&CommandBarControl::get_Left); }
+  int GetTop() { return GetInt(&CommandBarControl::get_Top); }
+  int GetWidth() { return GetInt(&CommandBarControl::get_Width); }
+  int GetHeight() { return GetInt(&CommandBarControl::get_Height); }
+
+ private:
+  int GetInt(HRESULT (CommandBarControl::*getter)(int*)) {
+    int value = 0;
+    CheckResult((this->*getter)(&value));
+    return value;
+  }
 };
 
 struct _CommandBarButton : CommandBarControl {

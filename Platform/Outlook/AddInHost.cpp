@@ -148,6 +148,8 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
     } else if (word == "type") {
       step.kind = HostStep::Kind::Type;
       step.text = Utf8ToUtf16(rest);
+    } else if (word == "enter" && rest.empty()) {
+      step.kind = HostStep::Kind::Enter;
     } else if (word == "close" && rest.empty()) {
       step.kind = HostStep::Kind::CloseExplorer;
     } else if (word == "power" && !rest.empty() &&
@@ -321,6 +323,8 @@ bool AddInHost::Perform(const HostStep& step) {
       }
       NoteUserInput();
       Say("Pressed \"" + caption + "\".");
+      // A click on the bar takes the keyboard focus from the search box to the explorer.
+      SetFocus(m_explorerWindow);
       found->control->Execute();
       return true;
     }
@@ -330,11 +334,31 @@ bool AddInHost::Perform(const HostStep& step) {
         m_err << "tamber-mailhost: There is no search box to type into.\n";
         return false;
       }
-      BSTR text = SysAllocStringLen(step.text.data(), static_cast<UINT>(step.text.size()));
-      static_cast<Office::_CommandBarComboBox*>(found->control.get())->put_Text(text);
-      SysFreeString(text);
+      if (found->window != nullptr) {
+        // Into the box's window, as a user types: the box takes it when Enter or leaving ends the
+        // typing.
+        SetFocus(found->window);
+        SetWindowTextW(found->window, step.text.c_str());
+      } else {
+        BSTR text = SysAllocStringLen(step.text.data(), static_cast<UINT>(step.text.size()));
+        static_cast<Office::_CommandBarComboBox*>(found->control.get())->put_Text(text);
+        SysFreeString(text);
+      }
       NoteUserInput();
       Say("Typed \"" + Narrow(step.text) + "\" into the search box.");
+      return true;
+    }
+    case HostStep::Kind::Enter: {
+      auto found = m_explorer->Bars().FindEditBox();
+      if (!found || !found->usable || found->window == nullptr) {
+        m_err << "tamber-mailhost: There is no search box to press Enter in.\n";
+        return false;
+      }
+      SetFocus(found->window);
+      // Through the window's current procedure, so that a subclass hears the key first.
+      SendMessageW(found->window, WM_KEYDOWN, VK_RETURN, 0);
+      NoteUserInput();
+      Say("Pressed Enter in the search box.");
       return true;
     }
     case HostStep::Kind::CloseExplorer:

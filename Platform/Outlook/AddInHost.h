@@ -6,7 +6,8 @@
 //     user-interface thread), every add-in of the list that loads at start-up is created through
 //     its ProgID -> CLSID -> InprocServer32 and connected (OnConnection, OnAddInsUpdate,
 //     OnStartupComplete); the user-interface loop runs; the scripted user presses buttons by
-//     caption, types into the search box, closes the explorer, sends power broadcasts; shutting
+//     caption (which takes the keyboard focus from the search box), types into the search box and
+//     presses Enter there, closes the explorer, sends power broadcasts; shutting
 //     down closes the explorer (its Close event), then OnBeginShutdown, OnDisconnection, release
 //     and unloading of the libraries.
 // Everything runs on the thread that created the host; the add-in's own threads are waited for
@@ -30,13 +31,14 @@ inline constexpr char16_t kAddInListKey[] = u"Software\\Microsoft\\Office\\Outlo
 
 // One step of the scripted user.
 struct HostStep {
-  enum class Kind { Press, Type, CloseExplorer, PowerBroadcast, UserActive };
+  enum class Kind { Press, Type, Enter, CloseExplorer, PowerBroadcast, UserActive };
   Kind kind = Kind::Press;
   std::u16string text;  // the caption to press, the text to type
   long value = 0;       // the power event code
 };
 
-// Reads "press CAPTION", "type TEXT", "close", "power CODE" and "active" lines ('#' comments);
+// Reads "press CAPTION", "type TEXT", "enter", "close", "power CODE" and "active" lines ('#'
+// comments);
 // nullopt with the bad line in |error|.
 std::optional<std::vector<HostStep>> ReadHostScript(const std::filesystem::path& file,
                                                     std::string& error);

@@ -18,8 +18,11 @@ HRESULT Explorer::GetWindow(HWND* window) {
 }
 
 void Explorer::SetWindow(HWND window) {
-  std::lock_guard guard(m_stateLock);
-  m_window = window;
+  {
+    std::lock_guard guard(m_stateLock);
+    m_window = window;
+  }
+  m_bars->SetHostWindow(window);
 }
 
 HRESULT Explorer::get_CommandBars(Office::CommandBars** bars) {

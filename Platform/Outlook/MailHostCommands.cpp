@@ -330,11 +330,12 @@ const std::vector<Command>& Commands() {
        "                              user, in order, once the add-ins are idle:\n"
        "                                --press CAPTION   press a toolbar button by its caption\n"
        "                                --type TEXT       type into the toolbar's search box\n"
+       "                                --enter           press Enter in the search box\n"
        "                                --power CODE      send a power broadcast (e.g. 4: suspend)\n"
        "                                --active          the user touches the keyboard\n"
        "                                --close           close the explorer (ends the run)\n"
-       "                                --script FILE     steps from a file: press/type/power/\n"
-       "                                                  active/close lines\n"
+       "                                --script FILE     steps from a file: press/type/enter/\n"
+       "                                                  power/active/close lines\n"
        "                              without --exit-when-idle the run ends when the explorer is\n"
        "                              closed or on Ctrl+C (SIGINT) or SIGTERM\n",
        "run takes steps and --exit-when-idle.",

@@ -80,6 +80,8 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
       step.kind = HostStep::Kind::CloseExplorer;
     } else if (option == "--active") {
       step.kind = HostStep::Kind::UserActive;
+    } else if (option == "--enter") {
+      step.kind = HostStep::Kind::Enter;
     } else if ((option == "--press" || option == "--type") && hasValue) {
       step.kind = option == "--press" ? HostStep::Kind::Press : HostStep::Kind::Type;
       step.text = Utf8ToUtf16(args[++i]);

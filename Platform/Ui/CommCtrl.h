@@ -23,6 +23,10 @@ inline constexpr const char16_t* WC_TREEVIEWW = u"SysTreeView32";
 inline constexpr const char16_t* DATETIMEPICK_CLASSW = u"SysDateTimePick32";
 inline constexpr const char16_t* PROGRESS_CLASSW = u"msctls_progress32";
 
+// Static. A static with SS_NOTIFY tells its parent of a click (STN_CLICKED), as a link does.
+constexpr DWORD SS_NOTIFY = 0x0100;
+constexpr WORD STN_CLICKED = 0;
+
 // Edit.
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_PASSWORD = 0x0020;

@@ -163,6 +163,7 @@ bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
       {"hasstrings", LBS_HASSTRINGS, 0},
       {"shownone", DTS_SHOWNONE, 0},
       {"smooth", PBS_SMOOTH, 0},
+      {"notify", SS_NOTIFY, 0},
   };
   for (const auto& f : kFlags) {
     if (flag == f.name) {

@@ -140,6 +140,11 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
       return;
     }
     case Kind::Click:
+      // A static that notifies (a link) takes a click as a button does; a plain one does not.
+      if (cls == WC_STATICW && (StyleOf(control) & SS_NOTIFY) != 0) {
+        NotifyParent(control, STN_CLICKED);
+        return;
+      }
       if (cls != WC_BUTTONW) {
         AddProblem(Where(templateId, step) + "not a button");
         return;

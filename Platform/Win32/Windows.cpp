@@ -225,9 +225,39 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// The rectangle as kept: relative to the parent's client area.
+bool StoredRect(HWND hwnd, RECT& rect) {
+  return WithWindow(hwnd, [&](WindowRecord& r) { rect = r.rect; });
+}
+
+// The screen position of |hwnd|'s client origin: its own offset plus every ancestor's.
+bool ClientOrigin(HWND hwnd, POINT& origin) {
+  origin = POINT{};
+  if (!IsWindow(hwnd)) return false;
+  for (HWND w = hwnd; w != nullptr; w = GetParent(w)) {
+    RECT r;
+    if (!StoredRect(w, r)) break;
+    origin.x += r.left;
+    origin.y += r.top;
+  }
+  return true;
+}
+
+}  // namespace
+
+// In screen coordinates, as on Windows: a child's kept rectangle moved by its parent's origin.
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  if (rect == nullptr) return FALSE;
-  return WithWindow(hwnd, [&](WindowRecord& r) { *rect = r.rect; }) ? TRUE : FALSE;
+  if (rect == nullptr || !StoredRect(hwnd, *rect)) return FALSE;
+  POINT origin{};
+  if (HWND parent = GetParent(hwnd); parent != nullptr && ClientOrigin(parent, origin)) {
+    rect->left += origin.x;
+    rect->right += origin.x;
+    rect->top += origin.y;
+    rect->bottom += origin.y;
+  }
+  return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
@@ -238,19 +268,6 @@ BOOL GetClientRect(HWND hwnd, LPRECT rect) {
 }
 
 namespace {
-
-// The screen position of |hwnd|'s client origin: its own offset plus every ancestor's.
-bool ClientOrigin(HWND hwnd, POINT& origin) {
-  origin = POINT{};
-  if (!IsWindow(hwnd)) return false;
-  for (HWND w = hwnd; w != nullptr; w = GetParent(w)) {
-    RECT r;
-    if (!GetWindowRect(w, &r)) break;
-    origin.x += r.left;
-    origin.y += r.top;
-  }
-  return true;
-}
 
 std::atomic<long long> g_cursor{0};  // x in the low, y in the high 32 bits
 

@@ -41,7 +41,8 @@ int GetWindowTextLengthW(HWND hwnd);
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 
 // A window's rectangle is kept relative to its parent's client area (the screen for a window
-// without a parent); windows have no frames, so the client area is the whole window.
+// without a parent) and GetWindowRect answers it in screen coordinates, as Windows does; windows
+// have no frames, so the client area is the whole window.
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
 BOOL ClientToScreen(HWND hwnd, POINT* point);

@@ -361,4 +361,3 @@ INT_PTR ConfirmPasscodeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
   }
 }
 
-INT_PTR ShowChangeArchiveLocationDlg(HINSTANCE, HWND, COptions*) { return IDCANCEL; }

@@ -6,6 +6,8 @@
 // leaves the archive keyed for a passcode the option set does not hold.
 #pragma once
 
+#include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
+
 #include "Common/Options/COptions.h"
 #include "Platform/Win32/WinUser.h"
 
@@ -16,9 +18,6 @@ INT_PTR WizardLocationPageProc(HWND hPage, UINT uMsg, WPARAM wParam, LPARAM lPar
 INT_PTR ShowConfirmPasscodeDlg(HWND hParent, COptions* pOptions);
 INT_PTR ConfirmPasscodeDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
-// The location dialog (template 137) that moves the archive; 1 when the archive was moved, 2
-// otherwise. Moving the archive is not part of this build: it answers 2 and nothing moves.
-INT_PTR ShowChangeArchiveLocationDlg(HINSTANCE hResource, HWND hParent, COptions* pLiveOptions);
 
 // Path rules of the wizard's location: a drive or file-system root, and a path that does not
 // start at a root ("\" and "/" count alike).

@@ -17,6 +17,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/Synchronization.h"
@@ -167,12 +168,10 @@ class RecordingTrayProgram {
     fs::path program = folder / "TamberSearchforArchive";
     std::ofstream(program) << "#!/bin/sh\necho \"$1\" >> '" << m_record.string() << "'\n";
     fs::permissions(program, fs::perms::owner_all);
-    fs::create_directories(platform::RuntimeFolder());
-    auto mutexFile = platform::RuntimeFolder() / "{74946822-1922-4429-99D9-DDE6B21AC397}";
-    m_fd = open(mutexFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    EXPECT_EQ(flock(m_fd, LOCK_EX | LOCK_NB), 0);
+    m_mutex = CreateMutexW(nullptr, FALSE, u"{74946822-1922-4429-99D9-DDE6B21AC397}");
+    EXPECT_NE(m_mutex, nullptr);
   }
-  ~RecordingTrayProgram() { close(m_fd); }
+  ~RecordingTrayProgram() { CloseHandle(m_mutex); }
 
   // The commands received once |count| have arrived (the programs run on their own), sorted.
   std::vector<std::string> Commands(size_t count) const {
@@ -189,7 +188,7 @@ class RecordingTrayProgram {
 
  private:
   fs::path m_record;
-  int m_fd = -1;
+  HANDLE m_mutex = nullptr;
 };
 
 TEST_F(ArchivedDataDialogsTest, WebSearchStoppedForADeletionIsStartedAgainOnEveryWayOut) {

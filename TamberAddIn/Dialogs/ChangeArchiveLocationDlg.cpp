@@ -1,0 +1,216 @@
+#include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
+
+#include <filesystem>
+
+#include "Common/Utility/CUtility.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/CommonDialogs.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Time.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberAddIn/ArchiveMove.h"
+#include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Dialogs/DialogTexts.h"
+#include "TamberAddIn/WebSearchServer.h"
+
+namespace {
+
+constexpr int IDD_CHANGE_LOCATION = 137;
+constexpr int IDC_NEW_FOLDER = 1062;
+constexpr int IDC_BROWSE = 1069;
+enum : UINT {
+  IDS_TYPE_FOLDER = 110,
+  IDS_CHOOSE_FOLDER = 134,
+  IDS_SAME_FOLDER = 162,
+  IDS_FOLDER_NOT_EMPTY = 183,
+  IDS_STOP_MANUAL_RUN = 211,
+  IDS_RELATIVE_FOLDER = 299,
+  IDS_DRIVE_ROOT = 301,
+};
+constexpr DWORD kRunEndCheckMs = 100;
+
+HINSTANCE g_hLocationResource = nullptr;
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// The same folder, whichever separators and letter case were typed.
+bool SameFolder(const CString& a, const CString& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  CString left = a, right = b;
+  left.Replace(u'/', u'\\');
+  right.Replace(u'/', u'\\');
+  return left.CompareNoCase(right) == 0;
+}
+
+bool FolderExistsAndIsNotEmpty(const CString& strFolder) {
+  std::error_code ec;
+  std::filesystem::path folder = platform::ToFsPath(std::u16string(strFolder));
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  return !std::filesystem::is_empty(folder, ec) || ec;
+}
+
+// Runs the user-interface thread's messages while the runs end: a run that needs this thread
+// (the mail client's objects live here) must be able to finish for the wait to end.
+void WaitForRunsToEnd(CConnect& connect) {
+  while (connect.m_bActiveAutoRun || connect.m_bActiveManualRun) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(kRunEndCheckMs);
+  }
+}
+
+void OpenIndexWriter(CConnect& connect, const CString& strFolder) {
+  connect.m_pIndex = std::make_unique<CIndex>();
+  connect.m_pIndex->Init(platform::Utf16ToUtf8(std::u16string(strFolder)).c_str(), FALSE);
+}
+
+// The new location everywhere the add-in keeps it: the option sets (saved at once, so that the
+// options never point at a folder the archive has left), the add-in and the registry.
+void AdoptNewLocation(CConnect& connect, COptions* pLiveOptions, const CString& strNew) {
+  if (pLiveOptions != nullptr) pLiveOptions->SetArchiveLocation(strNew);
+  connect.m_Options.SetArchiveLocation(strNew);
+  if (!connect.m_strCustomOptionsPath.IsEmpty())
+    connect.m_Options.SaveCustomOptions(connect.m_strCustomOptionsPath);
+  if (!connect.m_strUserOptionsPath.IsEmpty())
+    connect.m_Options.SaveUserOptions(connect.m_strUserOptionsPath);
+  connect.m_Options.SaveArchiveLocationInRegistry();
+  connect.m_strArchiveLocation = strNew;
+}
+
+void OnOK(HWND hDlg) {
+  LOGGER::CBWFuncLog log(u"ChangeArchiveLocationDlg_OnOK");
+  auto* pOptions = reinterpret_cast<COptions*>(GetWindowLongPtrW(hDlg, DWLP_USER));
+  if (pOptions == nullptr || g_pConnect == nullptr) return;
+  CConnect& connect = *g_pConnect;
+  char16_t szTyped[MAX_PATH + 1] = {};
+  GetDlgItemTextW(hDlg, IDC_NEW_FOLDER, szTyped, MAX_PATH);
+  CString strOld = TrimFolderSeparators(pOptions->GetArchiveLocation());
+  CString strNew = TrimFolderSeparators(CString(szTyped));
+  // Every check comes before anything is stopped: a refused folder leaves everything running.
+  if (UINT uMessage = CheckNewArchiveFolder(CString(szTyped), strOld); uMessage != 0) {
+    ShowResMessageBox(hDlg, g_hLocationResource, uMessage, MB_OK);
+    return;
+  }
+  if (FolderExistsAndIsNotEmpty(strNew)) {
+    ShowResMessageBox(hDlg, g_hLocationResource, IDS_FOLDER_NOT_EMPTY, MB_OK);
+    return;
+  }
+  if (connect.m_bActiveManualRun) {
+    if (ShowResMessageBox(hDlg, g_hLocationResource, IDS_STOP_MANUAL_RUN, MB_YESNOCANCEL) != IDYES)
+      return;
+  }
+  CUtility::CreateDir(strNew);
+  BOOL bWebSearchStopped = StopWebSearch(connect.m_strModulePath);
+  // No automatic run may start while the files move: the idle timer keeps ticking in the wait.
+  BOOL bHeld = connect.m_bHoldAutoRun.exchange(TRUE);
+  connect.StopArchiving();
+  WaitForRunsToEnd(connect);
+  connect.m_pIndex.reset();
+  int nMoved = MoveArchiveData(hDlg, strOld, strNew);
+  if (nMoved == 1) {
+    // The old folders go only when the move left them empty.
+    CString strOldData = strOld;
+    strOldData += u"\\Data";
+    RemoveDirectoryW(strOldData);
+    RemoveDirectoryW(strOld);
+    AdoptNewLocation(connect, pOptions, strNew);
+    OpenIndexWriter(connect, strNew);
+  } else {
+    // The move was rolled back: the archive is whole where it was, so is its index.
+    log.LogFormat(u"MoveArchiveData returned %d", nMoved);
+    OpenIndexWriter(connect, strOld);
+  }
+  connect.m_bHoldAutoRun = bHeld;
+  if (bWebSearchStopped) StartWebSearch(connect.m_strModulePath);
+  if (nMoved == 1) EndDialog(hDlg, IDOK);
+}
+
+void OnBrowse(HWND hDlg) {
+  CString strTitle = LoadResString(g_hLocationResource, IDS_CHOOSE_FOLDER);
+  BROWSEINFOW info;
+  info.hwndOwner = hDlg;
+  info.lpszTitle = strTitle;
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&info);
+  if (pidl == nullptr) return;
+  char16_t szPath[MAX_PATH] = {};
+  if (SHGetPathFromIDListW(pidl, szPath)) SetDlgItemTextW(hDlg, IDC_NEW_FOLDER, szPath);
+  ILFree(pidl);
+}
+
+}  // namespace
+
+CString TrimFolderSeparators(const CString& strFolder) {
+  CString strTrimmed = strFolder;
+  while (!strTrimmed.IsEmpty() && IsSeparator(strTrimmed[strTrimmed.GetLength() - 1]))
+    strTrimmed = strTrimmed.Left(strTrimmed.GetLength() - 1);
+  return strTrimmed;
+}
+
+UINT CheckNewArchiveFolder(const CString& strTyped, const CString& strOld) {
+  if (strTyped.IsEmpty()) return IDS_TYPE_FOLDER;
+  CString strFolder = TrimFolderSeparators(strTyped);
+  bool drive = strFolder.GetLength() >= 2 && IsDriveLetter(strFolder[0]) && strFolder[1] == u':';
+  // "D:\", "D:" and "\" name the root of a drive.
+  if (strFolder.IsEmpty() || (drive && strFolder.GetLength() == 2)) return IDS_DRIVE_ROOT;
+  bool absolute = IsSeparator(strFolder[0]) || (drive && IsSeparator(strFolder[2]));
+  if (!absolute) return IDS_RELATIVE_FOLDER;
+  if (SameFolder(strFolder, TrimFolderSeparators(strOld))) return IDS_SAME_FOLDER;
+  return 0;
+}
+
+INT_PTR ShowChangeArchiveLocationDlg(HINSTANCE hResource, HWND hParent, COptions* pLiveOptions) {
+  g_hLocationResource = hResource;
+  return DialogBoxParamW(hResource, MAKEINTRESOURCEW(IDD_CHANGE_LOCATION), hParent,
+                         ChangeArchiveLocationDlgProc, reinterpret_cast<LPARAM>(pLiveOptions));
+}
+
+INT_PTR ChangeArchiveLocationDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  switch (uMsg) {
+    case WM_INITDIALOG:
+      return ChangeArchiveLocationDlg_OnInitDialog(hDlg, reinterpret_cast<COptions*>(lParam));
+    case WM_COMMAND:
+      ChangeArchiveLocationDlg_OnCommand(hDlg, LOWORD(wParam), reinterpret_cast<HWND>(lParam),
+                                         HIWORD(wParam));
+      return FALSE;
+    case WM_NOTIFY:
+      ChangeArchiveLocationDlg_OnNotify(hDlg, static_cast<int>(wParam),
+                                        reinterpret_cast<LPNMHDR>(lParam));
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL ChangeArchiveLocationDlg_OnInitDialog(HWND hDlg, COptions* pOptions) {
+  SetWindowLongPtrW(hDlg, DWLP_USER, reinterpret_cast<LONG_PTR>(pOptions));
+  if (pOptions != nullptr) SetDlgItemTextW(hDlg, IDC_NEW_FOLDER, pOptions->GetArchiveLocation());
+  return TRUE;
+}
+
+void ChangeArchiveLocationDlg_OnCommand(HWND hDlg, int id, HWND, UINT) {
+  switch (id) {
+    case IDOK:
+      OnOK(hDlg);
+      return;
+    case IDCANCEL:
+      EndDialog(hDlg, IDCANCEL);
+      return;
+    case IDC_BROWSE:
+      OnBrowse(hDlg);
+      return;
+    default:
+      return;
+  }
+}
+
+LRESULT ChangeArchiveLocationDlg_OnNotify(HWND, int, LPNMHDR) { return FALSE; }

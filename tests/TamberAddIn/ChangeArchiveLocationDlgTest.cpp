@@ -1,0 +1,254 @@
+// The dialog that moves the archive, driven by the scripted user on an add-in object of its own:
+// the checks of the typed folder, the question about a running manual run, the web search stopped
+// and started around the move, and where the new location ends up.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "Platform/Ui/MessageBox.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/ShellFileOperation.h"
+#include "TamberAddIn/ArchiveMove.h"
+#include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
+#include "TamberAddIn/SystemPrograms.h"
+#include "tests/TamberAddIn/ProgramStandIns.h"
+#include "tests/TamberAddIn/SampleArchive.h"
+
+namespace addin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+
+constexpr int IDC_NEW_FOLDER = 1062;
+constexpr int IDC_BROWSE = 1069;
+
+CString PathText(const fs::path& path) { return platform::FromFsPath(path); }
+
+// The archive's files without the index, which the new index writer opened after the move may
+// have written to (the tests open the moved index on their own).
+FolderFiles WithoutIndex(FolderFiles files) {
+  std::erase_if(files, [](const auto& file) { return file.first.find('/') == std::string::npos; });
+  return files;
+}
+
+class ChangeArchiveLocationDlgTest : public storage::test::StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+    m_hRes = LoadLibraryW(u"TamberAddInRes.dll");
+    ASSERT_NE(m_hRes, nullptr);
+    m_archive = MakeSampleArchive(Old());
+    m_connect->m_strArchiveLocation = PathText(Old());
+    m_connect->m_Options.SetArchiveLocation(PathText(Old()));
+    m_connect->m_strModulePath = PathText(m_root.path() / "Program");
+    m_connect->m_strCustomOptionsPath = PathText(m_root.path() / "cusoptions.xml");
+    m_live.SetArchiveLocation(PathText(Old()));
+    WriteRecordingProgram(m_root.path() / "Program" / "TamberSearchforArchive", TrayRecord());
+  }
+  void TearDown() override {
+    platform::SetFileOperationFault(nullptr);
+    FreeLibrary(m_hRes);
+    StorageTest::TearDown();
+  }
+
+  fs::path Old() const { return m_root.path() / "Old Archive"; }
+  fs::path New() const { return m_root.path() / "New Archive"; }
+  fs::path Third() const { return m_root.path() / "Third Archive"; }
+  fs::path TrayRecord() const { return m_root.path() / "tray.txt"; }
+  INT_PTR Show() { return ShowChangeArchiveLocationDlg(m_hRes, nullptr, &m_live); }
+  void ExpectStillAtTheOldPlace() {
+    EXPECT_EQ(FilesUnder(New()).size(), 0u);
+    for (const auto& [name, bytes] : m_archive) EXPECT_TRUE(fs::exists(Old() / name)) << name;
+    EXPECT_EQ(std::u16string(m_live.GetArchiveLocation()), std::u16string(PathText(Old())));
+    EXPECT_EQ(std::u16string(m_connect->m_strArchiveLocation), std::u16string(PathText(Old())));
+  }
+
+  HMODULE m_hRes = nullptr;
+  platform::ComPtr<CConnect> m_connect{new CConnect()};
+  COptions m_live;
+  FolderFiles m_archive;
+};
+
+TEST(CheckNewArchiveFolderTest, RefusesEmptyRootRelativeAndTheCurrentFolder) {
+  const struct {
+    const char16_t* typed;
+    UINT message;
+  } cases[] = {{u"", 110},
+               {u"D:\\", 301},
+               {u"D:", 301},
+               {u"\\", 301},
+               {u"/", 301},
+               {u"Archive", 299},
+               {u"D:Archive", 299},
+               {u"..\\Archive", 299},
+               {u"C:\\OLD\\Arch\\\\", 162},
+               {u"c:/old/arch", 162},
+               {u"D:\\New Archive", 0},
+               {u"/home/me/archive", 0},
+               {u"\\\\server\\share\\archive", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckNewArchiveFolder(c.typed, u"C:\\Old\\Arch\\"), c.message)
+        << CString(c.typed).ToUtf8();
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, OkMovesTheArchiveAndPointsEverythingAtTheNewFolder) {
+  ScriptedUi ui(UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK));
+  ASSERT_EQ(Show(), IDOK);
+  const auto dialogs = ui.Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  for (const auto& control : dialogs[0].controls) {
+    if (control.id == IDC_NEW_FOLDER) EXPECT_EQ(control.text, std::u16string(PathText(Old())));
+  }
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+  EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));
+  ExpectArchiveWorks(New());
+  const std::u16string location = PathText(New()).GetString();
+  EXPECT_EQ(std::u16string(m_live.GetArchiveLocation()), location);
+  EXPECT_EQ(std::u16string(m_connect->m_Options.GetArchiveLocation()), location);
+  EXPECT_EQ(std::u16string(m_connect->m_strArchiveLocation), location);
+  EXPECT_EQ(RegistryArchiveLocation(), location);
+  COptions saved;
+  ASSERT_TRUE(saved.LoadCustomOptions(m_connect->m_strCustomOptionsPath));
+  EXPECT_EQ(std::u16string(saved.GetArchiveLocation()), location);
+  ASSERT_NE(m_connect->m_pIndex, nullptr);
+  EXPECT_EQ(std::u16string(m_connect->m_pIndex->GetIndexFolder()), location);
+  EXPECT_TRUE(m_connect->m_bHoldAutoRun);  // as it was before the move
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, BrowsePutsThePickedFolderIntoTheField) {
+  ScriptedUi ui(UiScript().Click(IDC_BROWSE).ChoosePath(PathText(New()).GetString()).Click(IDOK));
+  ASSERT_EQ(Show(), IDOK);
+  auto pickers = ui.Pickers();
+  ASSERT_EQ(pickers.size(), 1u);
+  EXPECT_EQ(pickers[0].kind, platform::ui::ShownPicker::Kind::Folder);
+  EXPECT_EQ(pickers[0].title, u"Choose the new folder for the archive:");
+  EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNothing) {
+  fs::create_directories(m_root.path() / "Full");
+  std::ofstream(m_root.path() / "Full" / "file.txt") << "x";
+  // The web search runs: a refused folder must not stop it.
+  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayProgramMutex);
+  const struct {
+    std::u16string typed;
+    UINT message;
+  } cases[] = {{u"", 110},
+               {u"D:\\", 301},
+               {u"Archive", 299},
+               {PathText(Old()).GetString() + std::u16string(u"\\"), 162},
+               {PathText(m_root.path() / "Full").GetString(), 183}};
+  for (const auto& c : cases) {
+    ScriptedUi ui(
+        UiScript().Type(IDC_NEW_FOLDER, c.typed).Click(IDOK).Answer(IDOK).Click(IDCANCEL));
+    EXPECT_EQ(Show(), IDCANCEL);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].textId, c.message);
+    EXPECT_TRUE(ui.Problems().empty());
+    ExpectStillAtTheOldPlace();
+  }
+  // The folder the user finally types is taken: only now is the web search stopped and started.
+  ScriptedUi ui(UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK));
+  EXPECT_EQ(Show(), IDOK);
+  CloseHandle(tray);
+  EXPECT_EQ(WaitForRecordedLines(TrayRecord(), 2),
+            (std::vector<std::string>{"-stopserver", "-startserver"}));
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, ARunningRunIsAskedToStopAndTheMoveWaitsForItsEnd) {
+  const struct {
+    const char* what;
+    bool manual;
+    int answer;  // to question 211; 0: not asked
+  } cases[] = {{"manual run, No", true, IDNO},
+               {"manual run, Cancel", true, IDCANCEL},
+               {"manual run, Yes", true, IDYES},
+               {"automatic run", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(New());
+    auto& active = c.manual ? m_connect->m_bActiveManualRun : m_connect->m_bActiveAutoRun;
+    auto& stop = c.manual ? m_connect->m_bStopManualRun : m_connect->m_bStopAutoRun;
+    active = TRUE;
+    stop = FALSE;
+    std::atomic<bool> done{false};
+    std::atomic<bool> movedBeforeRunEnded{false};
+    // The run: ends once asked to stop, as the archiving thread does between messages.
+    std::thread run([&] {
+      while (!done && !stop) std::this_thread::yield();
+      if (fs::exists(New() / "Data" / "conf")) movedBeforeRunEnded = true;
+      active = FALSE;
+    });
+    UiScript script;
+    script.Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK);
+    if (c.answer != 0) script.Answer(c.answer);
+    bool refused = c.answer == IDNO || c.answer == IDCANCEL;
+    if (refused) script.Click(IDCANCEL);
+    ScriptedUi ui(script);
+    INT_PTR result = Show();
+    done = true;
+    run.join();
+    auto boxes = ui.MessageBoxes();
+    ASSERT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
+    if (c.answer != 0) {
+      EXPECT_EQ(boxes[0].textId, 211u);
+      EXPECT_EQ(boxes[0].type & 0xF, MB_YESNOCANCEL);
+    }
+    if (refused) {
+      EXPECT_EQ(result, IDCANCEL);
+      EXPECT_FALSE(stop);
+      ExpectStillAtTheOldPlace();
+      continue;
+    }
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(stop);
+    EXPECT_FALSE(movedBeforeRunEnded);
+    EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));
+    // Back to the old folder for the next case.
+    ASSERT_EQ(MoveArchiveData(nullptr, PathText(New()), PathText(Old())), 1);
+    m_live.SetArchiveLocation(PathText(Old()));
+    m_connect->m_strArchiveLocation = PathText(Old());
+  }
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, TheWebSearchIsStoppedAndStartedAgainOnlyWhenItRuns) {
+  {
+    ScriptedUi ui(UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK));
+    ASSERT_EQ(Show(), IDOK);
+  }
+  // On again, now with the tray program running (its instance mutex held).
+  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayProgramMutex);
+  ScriptedUi ui(UiScript().Type(IDC_NEW_FOLDER, PathText(Third()).GetString()).Click(IDOK));
+  ASSERT_EQ(Show(), IDOK);
+  CloseHandle(tray);
+  EXPECT_EQ(FilesUnder(Third()).size(), m_archive.size());
+  // Only the second move's two verbs: the first move started nothing.
+  EXPECT_EQ(WaitForRecordedLines(TrayRecord(), 2),
+            (std::vector<std::string>{"-stopserver", "-startserver"}));
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveLeavesTheArchiveWholeWhereItWas) {
+  int moves = 0;
+  platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 3; });
+  const std::u16string registryBefore = RegistryArchiveLocation();
+  ScriptedUi ui(
+      UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Click(IDCANCEL));
+  EXPECT_EQ(Show(), IDCANCEL);
+  ExpectStillAtTheOldPlace();
+  ExpectArchiveWorks(Old());
+  EXPECT_EQ(RegistryArchiveLocation(), registryBefore);
+  ASSERT_NE(m_connect->m_pIndex, nullptr);
+  EXPECT_EQ(std::u16string(m_connect->m_pIndex->GetIndexFolder()), std::u16string(PathText(Old())));
+}
+
+}  // namespace
+}  // namespace addin::test

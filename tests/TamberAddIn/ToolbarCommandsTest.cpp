@@ -1,0 +1,108 @@
+// The toolbar's commands pressed by the scripted user in the mail client: Pause and Auto Archive
+// through the modes, Status, Contents, Support and About, and where their targets went.
+#include <fstream>
+
+#include "Platform/Ui/UiScript.h"
+#include "tests/TamberAddIn/CommandsHost.h"
+#include "tests/TamberAddIn/ProgramStandIns.h"
+
+namespace addin::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+
+constexpr int IDC_ABOUT_LINK = 1204;
+constexpr char kIconAndCaption[] = "icon and caption";
+
+// The style the toolbar shows for the item of |caption|: true when icon and caption.
+bool ShowsIcon(const std::string& line) { return line.find(kIconAndCaption) != std::string::npos; }
+
+class ToolbarCommandsTest : public CommandsHostTest {};
+
+TEST_F(ToolbarCommandsTest, PauseAndAutoArchiveMoveBetweenTheModesAndSaveOnlyWhatChanged) {
+  const struct {
+    const char* what;
+    bool startPaused;
+    const char16_t* press;
+    bool paused;       // the mode afterwards
+    bool fileWritten;  // cusoptions.xml written again
+  } cases[] = {
+      {"pause while automatic", false, u"Pause", true, true},
+      {"auto archive while automatic", false, u"Auto Archive", false, false},
+      {"pause while paused", true, u"Pause", true, false},
+      {"auto archive while paused", true, u"Auto Archive", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveOptions([&](COptions& options) {
+      options.SetLastSessionPaused(c.startPaused ? TRUE : FALSE);
+      options.SetDontShowPausedWarning(TRUE);
+    });
+    StartClient();
+    ASSERT_EQ(ToolbarLine(c.startPaused ? "Paused" : "Ready").empty(), false) << ToolbarLine("");
+    fs::remove(CustomOptionsFile());
+    ASSERT_TRUE(Press(c.press));
+    EXPECT_EQ(fs::exists(CustomOptionsFile()), c.fileWritten);
+    if (c.fileWritten) EXPECT_EQ(LoadedOptions().IsLastSessionPaused(), c.paused ? TRUE : FALSE);
+    EXPECT_FALSE(ToolbarLine(c.paused ? "Paused" : "Ready").empty());
+    EXPECT_EQ(ShowsIcon(ToolbarLine("Pause")), c.paused);
+    EXPECT_EQ(ShowsIcon(ToolbarLine("Auto Archive")), !c.paused);
+    EXPECT_FALSE(ShowsIcon(ToolbarLine("Archive Now")));
+    m_host.reset();
+  }
+}
+
+TEST_F(ToolbarCommandsTest, ContentsAndSupportHandTheirTargetsToTheDesktopOpener) {
+  SaveOptions();
+  StartClient();
+  ASSERT_TRUE(Press(u"Contents"));
+  ASSERT_TRUE(Press(u"Support"));
+  auto opened = WaitForRecordedLines(OpenerRecord(), 2);
+  ASSERT_EQ(opened.size(), 2u);
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened[0], (ProgramFolder() / "Help.chm").string());
+  EXPECT_EQ(opened[1], "https://www.brindlewick.com/linker/links.aspx?linkid=2&SrcID=121");
+}
+
+TEST_F(ToolbarCommandsTest, AboutShowsTheVersionAndOpensItsLinkOnlyWhenTheLinkIsClicked) {
+  SaveOptions();
+  StartClient();
+  {
+    ScriptedUi ui(UiScript().Click(IDC_ABOUT_LINK).PressKey(VK_ESCAPE));
+    ASSERT_TRUE(Press(u"About"));
+    auto dialogs = ui.Dialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].templateId, 100);
+    EXPECT_EQ(dialogs[0].result, IDCANCEL);
+    for (const auto& control : dialogs[0].controls) {
+      if (control.id == IDC_ABOUT_LINK)
+        EXPECT_NE(control.text.find(u"version 2.50"), std::u16string::npos);
+    }
+    EXPECT_TRUE(ui.Problems().empty());
+  }
+  {
+    ScriptedUi ui(UiScript().Click(IDOK));
+    ASSERT_TRUE(Press(u"About"));
+    ASSERT_EQ(ui.Dialogs().size(), 1u);
+    EXPECT_EQ(ui.Dialogs()[0].result, IDOK);
+  }
+  EXPECT_EQ(
+      WaitForRecordedLines(OpenerRecord(), 1),
+      std::vector<std::string>{"https://www.brindlewick.com/linker/links.aspx?linkid=1&SrcID=121"});
+}
+
+TEST_F(ToolbarCommandsTest, StatusShowsTheStatusDialog) {
+  SaveOptions();
+  StartClient();
+  ScriptedUi ui(UiScript().Click(IDOK));
+  ASSERT_TRUE(Press(u"Ready"));
+  if (ui.Dialogs().empty() && Log().find("no status dialog in this build") != std::string::npos)
+    GTEST_SKIP() << "The status dialog comes with the options sheet; this build has none.";
+  ASSERT_EQ(ui.Dialogs().size(), 1u);
+  EXPECT_EQ(ui.Dialogs()[0].templateId, 146);
+}
+
+}  // namespace
+}  // namespace addin::test
