@@ -1,0 +1,217 @@
+// kill -9 of the mail-client host at random points of an archiving run, then a run to the end:
+// no message is lost (each is archived, its stamp names a row with its subject, and the index
+// finds the row), every database passes PRAGMA integrity_check, and duplicates stay within the
+// batch in flight at each kill. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Mapi/PropertyValue.h"
+#include "Platform/Mapi/StoreFolder.h"
+#include "Platform/Win32/TextConversion.h"
+#include "tests/Support/TestRoot.h"
+#include "tests/TamberAddIn/HostProcess.h"
+#include "tests/TamberAddIn/MailGenerator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ComPtr;
+using namespace platform::mapi;
+
+constexpr GUID kTamberSet = {
+    0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
+constexpr int kBatch = 50;
+
+int FromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  const int value = text ? std::atoi(text) : 0;
+  return value > 0 ? value : fallback;
+}
+
+// The archive folder the wizard chose: the one holding Data/GUID.dat.
+fs::path FindArchive(const fs::path& root) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    if (it->path().filename() == "GUID.dat" && it->path().parent_path().filename() == "Data")
+      return it->path().parent_path().parent_path();
+  }
+  return {};
+}
+
+std::vector<fs::path> Databases(const fs::path& archive) {
+  std::vector<fs::path> files;
+  if (archive.empty() || !fs::exists(archive / "Data")) return files;
+  for (const auto& entry : fs::directory_iterator(archive / "Data")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+      files.push_back(entry.path());
+  }
+  return files;
+}
+
+std::string IntegrityCheck(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::string result = "cannot open";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return result;
+}
+
+// "file.row" -> subject of every row of the archive.
+std::map<std::u16string, std::u16string> RowSubjects(const fs::path& archive) {
+  std::map<std::u16string, std::u16string> rows;
+  for (const fs::path& file : Databases(archive)) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(db, "select MessageID, Subject from TBWMessages", -1, &statement,
+                         nullptr);
+      while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        const std::string key =
+            file.filename().string() + "." + std::to_string(sqlite3_column_int64(statement, 0));
+        const auto* subject = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
+        rows[platform::Utf8ToUtf16(key)] = subject ? subject : u"";
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+  }
+  return rows;
+}
+
+std::vector<std::u16string> IndexHits(const fs::path& archive, const char16_t* query) {
+  std::vector<std::u16string> hits;
+  BW_FastFindSearch(
+      archive.string().c_str(), query,
+      [](int, int, int, const char16_t* hit, void* user) {
+        static_cast<std::vector<std::u16string>*>(user)->emplace_back(hit);
+        return 1;
+      },
+      &hits);
+  return hits;
+}
+
+// Subject and TamberPropInfo of every message of the Inbox, read through a fresh logon.
+std::vector<std::pair<std::u16string, std::u16string>> InboxStamps(const fs::path& profile) {
+  IMAPISession* raw = nullptr;
+  EXPECT_EQ(MapiSession::Logon(profile, &raw), S_OK);
+  ComPtr<IMAPISession> session(raw);
+  auto store = static_cast<MapiSession*>(raw)->DefaultStore();
+  GUID inbox{};
+  for (const GUID& child : store->ChildFolders(store->RootFolder())) {
+    if (UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == u"Inbox") inbox = child;
+  }
+  ComPtr<IMAPIFolder> folder(new StoreFolder(store, inbox, false));
+  std::u16string name = u"TamberPropInfo";
+  MAPINAMEID id{const_cast<GUID*>(&kTamberSet), MNID_STRING, {}};
+  id.Kind.lpwstrName = name.data();
+  LPMAPINAMEID ids[] = {&id};
+  LPSPropTagArray tags = nullptr;
+  EXPECT_EQ(folder->GetIDsFromNames(1, ids, MAPI_CREATE, &tags), S_OK);
+  const ULONG infoTag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
+  MAPIFreeBuffer(tags);
+  std::vector<std::pair<std::u16string, std::u16string>> stamps;
+  for (const GUID& message : store->MessagesIn(inbox)) {
+    Bytes entry = store->EntryIdOf(EntryKind::Message, message);
+    ComPtr<IUnknown> object;
+    ULONG type = 0;
+    if (FAILED(folder->OpenEntry(static_cast<ULONG>(entry.size()),
+                                 reinterpret_cast<LPENTRYID>(entry.data()), nullptr, 0, &type,
+                                 object.Out())))
+      continue;
+    auto* opened = static_cast<IMessage*>(object.get());
+    LPSPropValue subject = nullptr, info = nullptr;
+    std::pair<std::u16string, std::u16string> pair;
+    if (SUCCEEDED(HrGetOneProp(opened, PR_SUBJECT_W, &subject))) pair.first = subject->Value.lpszW;
+    if (SUCCEEDED(HrGetOneProp(opened, infoTag, &info))) pair.second = info->Value.lpszW;
+    MAPIFreeBuffer(subject);
+    MAPIFreeBuffer(info);
+    stamps.push_back(pair);
+  }
+  return stamps;
+}
+
+TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
+  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 600);
+  const int seeds = FromEnvironment("TAMBER_CRASH_SEEDS", 2);
+  const int kills = 3;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    tamber::test::TestRoot root;
+    const fs::path profile = root.path() / "profile";
+    ASSERT_EQ(CreateMailProfile(profile, u"Personal Folders"), S_OK);
+    {
+      tamber::test::MailGenerator generator(profile, static_cast<unsigned>(seed));
+      tamber::test::MailShape shape;
+      shape.minBody = 1024;
+      shape.maxBody = 8 * 1024;
+      shape.attachmentEvery = 10;
+      generator.Generate(0, messages, shape);
+    }
+    tamber::test::HostProcess host(root.path());
+    ASSERT_EQ(host.Run({"--profile", profile.string(), "install-addin", TAMBER_ADDIN_PATH}), 0);
+    const std::vector<std::string> run = {"--profile", profile.string(), "run", "--press",
+                                          "Archive Now", "--exit-when-idle"};
+
+    std::mt19937 random(static_cast<unsigned>(seed) * 7919u);
+    int killed = 0;
+    for (int k = 0; k < kills; ++k) {
+      ASSERT_TRUE(host.Start(run));
+      std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 3000));
+      host.Kill();
+      ++killed;
+      for (const fs::path& file : Databases(FindArchive(root.path())))
+        EXPECT_EQ(IntegrityCheck(file), "ok") << file;
+    }
+    ASSERT_EQ(host.Run(run), 0) << host.Output();
+
+    const fs::path archive = FindArchive(root.path());
+    ASSERT_FALSE(archive.empty());
+    for (const fs::path& file : Databases(archive)) EXPECT_EQ(IntegrityCheck(file), "ok") << file;
+    const auto rows = RowSubjects(archive);
+    const auto stamps = InboxStamps(profile);
+    ASSERT_EQ(stamps.size(), static_cast<size_t>(messages));
+    int unarchived = 0;
+    for (const auto& [subject, info] : stamps) {
+      const auto row = rows.find(info);
+      if (row == rows.end() || row->second != subject) ++unarchived;
+    }
+    EXPECT_EQ(unarchived, 0);
+    const size_t duplicates = rows.size() - (stamps.size() - unarchived);
+    EXPECT_LE(duplicates, static_cast<size_t>(kBatch * killed));
+    std::cout << "seed " << seed << ": " << rows.size() << " rows for " << stamps.size()
+              << " messages, " << duplicates << " duplicates after " << killed << " kills\n";
+    // Every archived message is findable: the subjects are made of these words.
+    const auto hits = IndexHits(
+        archive,
+        u"meeting OR report OR quarter OR please OR review OR attached OR thanks OR project OR "
+        u"budget OR team OR update OR client OR schedule OR deadline OR the OR and OR for OR "
+        u"with OR from OR we OR will OR next OR week OR figures OR draft OR final OR numbers OR "
+        u"call");
+    const std::set<std::u16string> found(hits.begin(), hits.end());
+    int unfindable = 0;
+    for (const auto& [subject, info] : stamps) unfindable += found.count(info) ? 0 : 1;
+    EXPECT_EQ(unfindable, 0);
+  }
+}
+
+}  // namespace
