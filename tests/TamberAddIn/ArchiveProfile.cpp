@@ -15,6 +15,7 @@
 #include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Outlook/NameSpace.h"
 #include "Platform/Win32/TextConversion.h"
+#include "tests/TamberAddIn/StampReader.h"
 
 namespace tamber::test {
 
@@ -23,8 +24,6 @@ using platform::ComPtr;
 
 namespace {
 
-constexpr GUID kTamberSet = {
-    0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
 constexpr ULONGLONG kMarch2024 = 133'550'000'000'000'000ULL;
 
 std::u16string UnicodeOf(const SPropValue* value) {
@@ -181,21 +180,7 @@ std::vector<std::u16string> ArchiveProfile::Search(const char16_t* query) const 
 
 std::u16string ArchiveProfile::Stamp(const GUID& message, const char16_t* name) {
   ComPtr<IMessage> opened = OpenMessage(message);
-  if (!opened) return u"<gone>";
-  GUID set = kTamberSet;
-  std::u16string text = name;
-  MAPINAMEID entry{&set, MNID_STRING, {}};
-  entry.Kind.lpwstrName = text.data();
-  LPMAPINAMEID names[] = {&entry};
-  LPSPropTagArray tags = nullptr;
-  EXPECT_EQ(opened->GetIDsFromNames(1, names, MAPI_CREATE, &tags), S_OK);
-  const ULONG tag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
-  MAPIFreeBuffer(tags);
-  LPSPropValue value = nullptr;
-  std::u16string result;
-  if (SUCCEEDED(HrGetOneProp(opened.get(), tag, &value))) result = UnicodeOf(value);
-  MAPIFreeBuffer(value);
-  return result;
+  return opened ? NamedText(opened.get(), name) : u"<gone>";
 }
 
 std::u16string ArchiveProfile::GuidStamp(const GUID& message) {

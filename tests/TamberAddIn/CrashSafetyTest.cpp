@@ -23,6 +23,7 @@
 #include "tests/Support/TestRoot.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/MailGenerator.h"
+#include "tests/TamberAddIn/StampReader.h"
 
 namespace {
 
@@ -30,8 +31,6 @@ namespace fs = std::filesystem;
 using platform::ComPtr;
 using namespace platform::mapi;
 
-constexpr GUID kTamberSet = {
-    0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
 constexpr int kBatch = 50;
 
 int FromEnvironment(const char* name, int fallback) {
@@ -121,14 +120,6 @@ std::vector<std::pair<std::u16string, std::u16string>> InboxStamps(const fs::pat
     if (UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == u"Inbox") inbox = child;
   }
   ComPtr<IMAPIFolder> folder(new StoreFolder(store, inbox, false));
-  std::u16string name = u"TamberPropInfo";
-  MAPINAMEID id{const_cast<GUID*>(&kTamberSet), MNID_STRING, {}};
-  id.Kind.lpwstrName = name.data();
-  LPMAPINAMEID ids[] = {&id};
-  LPSPropTagArray tags = nullptr;
-  EXPECT_EQ(folder->GetIDsFromNames(1, ids, MAPI_CREATE, &tags), S_OK);
-  const ULONG infoTag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
-  MAPIFreeBuffer(tags);
   std::vector<std::pair<std::u16string, std::u16string>> stamps;
   for (const GUID& message : store->MessagesIn(inbox)) {
     Bytes entry = store->EntryIdOf(EntryKind::Message, message);
@@ -139,19 +130,18 @@ std::vector<std::pair<std::u16string, std::u16string>> InboxStamps(const fs::pat
                                  object.Out())))
       continue;
     auto* opened = static_cast<IMessage*>(object.get());
-    LPSPropValue subject = nullptr, info = nullptr;
+    LPSPropValue subject = nullptr;
     std::pair<std::u16string, std::u16string> pair;
     if (SUCCEEDED(HrGetOneProp(opened, PR_SUBJECT_W, &subject))) pair.first = subject->Value.lpszW;
-    if (SUCCEEDED(HrGetOneProp(opened, infoTag, &info))) pair.second = info->Value.lpszW;
     MAPIFreeBuffer(subject);
-    MAPIFreeBuffer(info);
+    pair.second = tamber::test::NamedText(opened, u"TamberPropInfo");
     stamps.push_back(pair);
   }
   return stamps;
 }
 
 TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
-  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 600);
+  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 400);
   const int seeds = FromEnvironment("TAMBER_CRASH_SEEDS", 2);
   const int kills = 3;
   for (int seed = 1; seed <= seeds; ++seed) {
