@@ -423,8 +423,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   std::atomic<BOOL> m_bExplorerClosed{FALSE};
   BOOL m_bToolbarAdded = FALSE;
   HANDLE m_hSQLTransactionRunningEvent = nullptr;  // reset while a transaction is open
-  int m_nCount = 0;                 // messages examined in the current run (log only)
-  BOOL m_bPasscodeChanged = FALSE;  // options sheet, location page
+  int m_nCount = 0;                   // messages examined in the current run (log only)
+  BOOL m_bPasscodeChanged = FALSE;    // options sheet, location page
   HANDLE m_hStartupThread = nullptr;  // awaited at disconnection: it works on this object
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;

@@ -14,8 +14,8 @@
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Threads.h"
-#include "TamberAddIn/ComModule.h"
 #include "TamberAddIn/AddInLog.h"
+#include "TamberAddIn/ComModule.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
 
@@ -128,7 +128,8 @@ HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext
     m_pApplication = platform::ComPtr<IDispatch>(pDispatch);
     if (!m_pApplication) return fail(u"NULL == m_pApplication", E_FAIL);
     IDispatch* pApp = nullptr;
-    Application->QueryInterface(platform::outlook::IID__Application, reinterpret_cast<void**>(&pApp));
+    Application->QueryInterface(platform::outlook::IID__Application,
+                                reinterpret_cast<void**>(&pApp));
     if (pApp == nullptr) return fail(u"! spApp", E_FAIL);
     m_spApplication = platform::ComPtr<platform::outlook::Application>(
         static_cast<platform::outlook::Application*>(pApp));
@@ -144,9 +145,9 @@ HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext
     }
     // 12: the special-folder sets. An object-model error while filling one leaves that set as
     // far as it got and the connection goes on.
-    for (void (CConnect::*fill)() : {&CConnect::FillJunkFoldersList,
-                                     &CConnect::FillDeletedItemsFoldersList,
-                                     &CConnect::FillOutboxFoldersList}) {
+    for (void (CConnect::*fill)() :
+         {&CConnect::FillJunkFoldersList, &CConnect::FillDeletedItemsFoldersList,
+          &CConnect::FillOutboxFoldersList}) {
       RunStep(log, [&] { (this->*fill)(); });
     }
     // 13-15

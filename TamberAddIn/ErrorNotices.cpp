@@ -19,8 +19,7 @@ void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
   if (!connect.m_bRunning) return;
   try {
     connect.SetStatusLook(IDS_STATUS_ERROR, PICTURE_ERROR, PICTURE_ERROR_MASK);
-    strText.Format(LoadResString(connect.m_hResourceModule, uTextId),
-                   pszPath ? pszPath : u"");
+    strText.Format(LoadResString(connect.m_hResourceModule, uTextId), pszPath ? pszPath : u"");
     if (connect.m_bActiveManualRun) {
       MessageBoxW(connect.m_hWndOutlook, strText,
                   LoadResString(connect.m_hResourceModule, IDS_MESSAGE_CAPTION), MB_OK);

@@ -13,17 +13,28 @@ using ClickHandler = void (CConnect::*)(IDispatch*, VARIANT_BOOL*);
 
 ClickHandler ClickHandlerOf(int nSinkId) {
   switch (nSinkId) {
-    case 1: return &CConnect::OnClickStatus;
-    case 2: return &CConnect::OnClickArchiveNow;
-    case 3: return &CConnect::OnClickAutoArchive;
-    case 4: return &CConnect::OnClickPause;
-    case 5: return &CConnect::OnClickOptions;
-    case 6: return &CConnect::OnClickSearch;
-    case 7: return &CConnect::OnClickTimeline;
-    case 8: return &CConnect::OnClickContents;
-    case 9: return &CConnect::OnClickAbout;
-    case 11: return &CConnect::OnClickSupport;
-    default: return nullptr;
+    case 1:
+      return &CConnect::OnClickStatus;
+    case 2:
+      return &CConnect::OnClickArchiveNow;
+    case 3:
+      return &CConnect::OnClickAutoArchive;
+    case 4:
+      return &CConnect::OnClickPause;
+    case 5:
+      return &CConnect::OnClickOptions;
+    case 6:
+      return &CConnect::OnClickSearch;
+    case 7:
+      return &CConnect::OnClickTimeline;
+    case 8:
+      return &CConnect::OnClickContents;
+    case 9:
+      return &CConnect::OnClickAbout;
+    case 11:
+      return &CConnect::OnClickSupport;
+    default:
+      return nullptr;
   }
 }
 
@@ -65,9 +76,8 @@ HRESULT CConnect::OnSinkEvent(int nSinkId, DISPID dispid, DISPPARAMS* pParams) {
     // Click(Ctrl, CancelDefault): Automation passes the last argument first.
     if (pParams == nullptr || pParams->cArgs != 2) return DISP_E_BADPARAMCOUNT;
     IDispatch* pCtrl = pParams->rgvarg[1].vt == VT_DISPATCH ? pParams->rgvarg[1].pdispVal : nullptr;
-    VARIANT_BOOL* pCancel = pParams->rgvarg[0].vt == (VT_BOOL | VT_BYREF)
-                                ? pParams->rgvarg[0].pboolVal
-                                : nullptr;
+    VARIANT_BOOL* pCancel =
+        pParams->rgvarg[0].vt == (VT_BOOL | VT_BYREF) ? pParams->rgvarg[0].pboolVal : nullptr;
     (this->*handler)(pCtrl, pCancel);
   } catch (const _com_error& err) {
     LogComError(log, err);

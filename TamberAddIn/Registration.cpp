@@ -28,8 +28,9 @@ bool WriteText(const std::u16string& key, const char16_t* name, const std::u16st
   if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
                       nullptr) != ERROR_SUCCESS)
     return false;
-  LONG result = RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                               static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+  LONG result =
+      RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
   RegCloseKey(handle);
   return result == ERROR_SUCCESS;
 }
@@ -71,25 +72,26 @@ HRESULT RegisterConnectClass(HINSTANCE hModule) {
   if (file.empty()) return SELFREG_E_CLASS;
   std::u16string clsid = platform::FormatGuid(CLSID_Connect);
   std::u16string classKey = ClassKey();
-  bool ok = WriteText(kProgId, nullptr, kClassName) &&
-            WriteText(std::u16string(kProgId) + u"\\CLSID", nullptr, clsid) &&
-            WriteText(kVersionIndependentProgId, nullptr, kClassName) &&
-            WriteText(std::u16string(kVersionIndependentProgId) + u"\\CLSID", nullptr, clsid) &&
-            WriteText(std::u16string(kVersionIndependentProgId) + u"\\CurVer", nullptr, kProgId) &&
-            RemoveTree(classKey) && WriteText(classKey, nullptr, kClassName) &&
-            WriteText(classKey + u"\\ProgID", nullptr, kProgId) &&
-            WriteText(classKey + u"\\VersionIndependentProgID", nullptr,
-                      kVersionIndependentProgId) &&
-            MakeKey(classKey + u"\\Programmable") &&
-            WriteText(classKey + u"\\InprocServer32", nullptr, file) &&
-            WriteText(classKey + u"\\InprocServer32", u"ThreadingModel", u"Apartment") &&
-            WriteText(classKey + u"\\TypeLib", nullptr, platform::FormatGuid(LIBID_TamberAddInLib));
+  bool ok =
+      WriteText(kProgId, nullptr, kClassName) &&
+      WriteText(std::u16string(kProgId) + u"\\CLSID", nullptr, clsid) &&
+      WriteText(kVersionIndependentProgId, nullptr, kClassName) &&
+      WriteText(std::u16string(kVersionIndependentProgId) + u"\\CLSID", nullptr, clsid) &&
+      WriteText(std::u16string(kVersionIndependentProgId) + u"\\CurVer", nullptr, kProgId) &&
+      RemoveTree(classKey) && WriteText(classKey, nullptr, kClassName) &&
+      WriteText(classKey + u"\\ProgID", nullptr, kProgId) &&
+      WriteText(classKey + u"\\VersionIndependentProgID", nullptr, kVersionIndependentProgId) &&
+      MakeKey(classKey + u"\\Programmable") &&
+      WriteText(classKey + u"\\InprocServer32", nullptr, file) &&
+      WriteText(classKey + u"\\InprocServer32", u"ThreadingModel", u"Apartment") &&
+      WriteText(classKey + u"\\TypeLib", nullptr, platform::FormatGuid(LIBID_TamberAddInLib));
   if (!ok) return SELFREG_E_CLASS;
   std::u16string libKey = TypeLibKey();
   std::u16string folder = file.substr(0, file.find_last_of(u"/\\") + 1);
   ok = RemoveTree(libKey) && WriteText(libKey, nullptr, g_TypeLibResource.helpText) &&
        WriteText(libKey + u"\\0\\win32", nullptr, file) &&
-       WriteText(libKey + u"\\FLAGS", nullptr, u"0") && WriteText(libKey + u"\\HELPDIR", nullptr, folder);
+       WriteText(libKey + u"\\FLAGS", nullptr, u"0") &&
+       WriteText(libKey + u"\\HELPDIR", nullptr, folder);
   return ok ? S_OK : SELFREG_E_TYPELIB;
 }
 

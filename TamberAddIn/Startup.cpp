@@ -156,9 +156,9 @@ void CConnect::OfferConversion() {
   userName.resize(size);
   CString strVersion1Archive = version1.GetArchiveLocation() + u"\\" + userName.c_str();
   if (!IsNonEmptyFolder(strVersion1Archive)) return;
-  int answer = MessageBoxW(m_hWndOutlook, LoadResString(m_hResourceModule, IDS_CONVERT_EARLIER_ARCHIVE),
-                           LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
-                           MB_YESNO | MB_ICONQUESTION);
+  int answer = MessageBoxW(
+      m_hWndOutlook, LoadResString(m_hResourceModule, IDS_CONVERT_EARLIER_ARCHIVE),
+      LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION), MB_YESNO | MB_ICONQUESTION);
   if (answer != IDYES) return;
   ExecuteTamberConverter();
   // The converter may have chosen the archive location: read the options it wrote.

@@ -159,10 +159,11 @@ HRESULT CConnect::AddToolbar() {
     const struct {
       MsoControlType type;
       const char16_t* missing;
-    } barControls[] = {{msoControlButton, u"! spStatusBar"},   {msoControlPopup, u"! spArchivingBar"},
-                       {msoControlButton, u"! spOptionsBar"},  {msoControlEdit, u"! spEditSearchBar"},
-                       {msoControlButton, u"! spSearchBar"},   {msoControlButton, u"! spTimelineBar"},
-                       {msoControlPopup, u"! spHelpBar"}};
+    } barControls[] = {
+        {msoControlButton, u"! spStatusBar"},  {msoControlPopup, u"! spArchivingBar"},
+        {msoControlButton, u"! spOptionsBar"}, {msoControlEdit, u"! spEditSearchBar"},
+        {msoControlButton, u"! spSearchBar"},  {msoControlButton, u"! spTimelineBar"},
+        {msoControlPopup, u"! spHelpBar"}};
     ComPtr<CommandBarControl> added[7];
     for (int i = 0; i < 7; ++i) {
       added[i] = AddControl(spBarControls.get(), barControls[i].type);
@@ -336,9 +337,9 @@ void CConnect::RemoveToolbar() {
   const struct {
     int sink;
     ComPtr<CommandBarButton>* member;
-  } buttons[] = {{1, &m_spStatus},      {4, &m_spPause},        {5, &m_spOptions},
-                 {6, &m_spSearch},      {7, &m_spTimeline},     {2, &m_spArchiveNow},
-                 {3, &m_spAutoArchive}, {8, &m_spContents},     {9, &m_spAbout},
+  } buttons[] = {{1, &m_spStatus},      {4, &m_spPause},    {5, &m_spOptions},
+                 {6, &m_spSearch},      {7, &m_spTimeline}, {2, &m_spArchiveNow},
+                 {3, &m_spAutoArchive}, {8, &m_spContents}, {9, &m_spAbout},
                  {11, &m_spSupport}};
   for (const auto& button : buttons) {
     if (!*button.member) continue;
@@ -366,7 +367,9 @@ void CConnect::ShowModeStatus(int nMode) {
 }
 
 void CConnect::ShowArchivingMode(int nMode) {
-  auto style = [nMode](int mode) { return nMode == mode ? msoButtonIconAndCaption : msoButtonCaption; };
+  auto style = [nMode](int mode) {
+    return nMode == mode ? msoButtonIconAndCaption : msoButtonCaption;
+  };
   if (m_spPause) m_spPause->PutStyle(style(0));
   if (m_spAutoArchive) m_spAutoArchive->PutStyle(style(1));
   if (m_spArchiveNow) m_spArchiveNow->PutStyle(style(2));

@@ -14,9 +14,9 @@ CUpdatingDialogWait::~CUpdatingDialogWait() {
 }
 
 INT_PTR CUpdatingDialogWait::DoModal(HWND hWndParent) {
-  INT_PTR result = DialogBoxParamW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDD),
-                                   hWndParent, &CUpdatingDialogWait::DialogProc,
-                                   reinterpret_cast<LPARAM>(this));
+  INT_PTR result =
+      DialogBoxParamW(_Module.GetResourceInstance(), MAKEINTRESOURCEW(IDD), hWndParent,
+                      &CUpdatingDialogWait::DialogProc, reinterpret_cast<LPARAM>(this));
   if (m_hThread) {
     WaitForSingleObject(m_hThread, INFINITE);
   } else if (!m_bUpdated && m_pConnect) {

@@ -42,6 +42,16 @@ for msg in "$corpus"/*.msg; do
 done
 
 echo
+echo "== Installing the add-in and running the mail client with it"
+"$host" install-addin "$build/bin/TamberAddIn.so"
+# The client loads the add-in through the registry, waits for its start-up, shows the toolbar,
+# plays the user (press, type, a power broadcast) and shuts down once the add-in is idle.
+"$host" --profile "$profile" run --press "Archive Now" --type "budget" --power 4 --exit-when-idle
+echo
+echo "The add-in's own options and log are under:"
+echo "  $TAMBER_ROOT/AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2"
+
+echo
 echo "== The archive the run wrote"
 guid_file="$(find "$TAMBER_ROOT" -path '*/Data/GUID.dat' -not -path "$profile/*" | head -n 1)"
 if [ -z "$guid_file" ]; then

@@ -15,7 +15,7 @@ namespace {
 
 thread_local std::string t_problem;
 
-std::mutex g_serversMutex;  // guards g_servers
+std::mutex g_serversMutex;                    // guards g_servers
 std::map<std::u16string, HMODULE> g_servers;  // InprocServer32 path -> loaded module
 
 std::string Narrow(std::u16string_view text) { return Utf16ToUtf8(text); }
@@ -27,8 +27,8 @@ std::optional<std::u16string> ClassesDefault(const std::u16string& keyPath) {
     return std::nullopt;
   char16_t buffer[1024];
   DWORD size = sizeof buffer, type = 0;
-  LONG result = RegQueryValueExW(key, nullptr, nullptr, &type,
-                                 reinterpret_cast<LPBYTE>(buffer), &size);
+  LONG result =
+      RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
   std::u16string text(buffer, size / sizeof(char16_t));
@@ -114,18 +114,17 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void*, REFIID iid, void*
     std::lock_guard lock(platform::g_serversMutex);
     platform::g_servers[*file] = module;
   }
-  auto entry =
-      reinterpret_cast<DllGetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
+  auto entry = reinterpret_cast<DllGetClassObjectProc>(GetProcAddress(module, "DllGetClassObject"));
   if (entry == nullptr) {
     SetActivationProblem("The library " + platform::Narrow(*file) +
                          " exports no DllGetClassObject.");
     return CO_E_ERRORINDLL;
   }
   HRESULT hr = entry(clsid, iid, object);
-  SetActivationProblem(FAILED(hr) ? "The library " + platform::Narrow(*file) +
-                                        " gave no class factory for " +
-                                        platform::Narrow(clsidText) + "."
-                                  : std::string());
+  SetActivationProblem(FAILED(hr)
+                           ? "The library " + platform::Narrow(*file) +
+                                 " gave no class factory for " + platform::Narrow(clsidText) + "."
+                           : std::string());
   return hr;
 }
 

@@ -36,10 +36,8 @@ using DllRegisterServerProc = HRESULT (*)();
 
 // REGDB_E_CLASSNOTREG when the ProgID is not registered, CO_E_CLASSSTRING for a bad CLSID text.
 HRESULT CLSIDFromProgID(LPCOLESTR progId, CLSID* clsid);
-HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID iid,
-                         void** object);
-HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
-                         void** object);
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD context, void* reserved, REFIID iid, void** object);
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, void** object);
 void CoFreeUnusedLibraries();
 
 namespace platform {

@@ -96,8 +96,8 @@ class Container final : public ComObject<IConnectionPointContainer> {
 
 }  // namespace
 
-IConnectionPointContainer* MakeConnectionPointContainer(IUnknown* owner, const IID& eventInterface,
-                                                        std::shared_ptr<ConnectionPointList> sinks) {
+IConnectionPointContainer* MakeConnectionPointContainer(
+    IUnknown* owner, const IID& eventInterface, std::shared_ptr<ConnectionPointList> sinks) {
   return new Container(owner, eventInterface, std::move(sinks));
 }
 

@@ -9,8 +9,8 @@ HRESULT FindPoint(IUnknown* source, const IID& eventInterface, IConnectionPoint*
   *point = nullptr;
   if (source == nullptr) return E_POINTER;
   IConnectionPointContainer* container = nullptr;
-  HRESULT hr = source->QueryInterface(IID_IConnectionPointContainer,
-                                      reinterpret_cast<void**>(&container));
+  HRESULT hr =
+      source->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
   if (FAILED(hr)) return hr;
   hr = container->FindConnectionPoint(eventInterface, point);
   container->Release();

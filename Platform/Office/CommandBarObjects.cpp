@@ -51,18 +51,36 @@ class ControlBase : public DispatchObject<Interface> {
  public:
   explicit ControlBase(MsoControlType type) : m_type(type) {}
 
-  HRESULT get_Caption(BSTR* caption) override { return Read([&] { return Hand(caption, m_state.caption); }); }
-  HRESULT put_Caption(BSTR caption) override { return Write([&] { m_state.caption = TextOf(caption); }); }
+  HRESULT get_Caption(BSTR* caption) override {
+    return Read([&] { return Hand(caption, m_state.caption); });
+  }
+  HRESULT put_Caption(BSTR caption) override {
+    return Write([&] { m_state.caption = TextOf(caption); });
+  }
   HRESULT get_Enabled(VARIANT_BOOL* enabled) override { return Flag(enabled, m_state.enabled); }
-  HRESULT put_Enabled(VARIANT_BOOL enabled) override { return Write([&] { m_state.enabled = enabled != VARIANT_FALSE; }); }
+  HRESULT put_Enabled(VARIANT_BOOL enabled) override {
+    return Write([&] { m_state.enabled = enabled != VARIANT_FALSE; });
+  }
   HRESULT get_Visible(VARIANT_BOOL* visible) override { return Flag(visible, m_state.visible); }
-  HRESULT put_Visible(VARIANT_BOOL visible) override { return Write([&] { m_state.visible = visible != VARIANT_FALSE; }); }
-  HRESULT get_Tag(BSTR* tag) override { return Read([&] { return Hand(tag, m_state.tag); }); }
-  HRESULT put_Tag(BSTR tag) override { return Write([&] { m_state.tag = TextOf(tag); }); }
-  HRESULT get_TooltipText(BSTR* text) override { return Read([&] { return Hand(text, m_state.tooltip); }); }
-  HRESULT put_TooltipText(BSTR text) override { return Write([&] { m_state.tooltip = TextOf(text); }); }
+  HRESULT put_Visible(VARIANT_BOOL visible) override {
+    return Write([&] { m_state.visible = visible != VARIANT_FALSE; });
+  }
+  HRESULT get_Tag(BSTR* tag) override {
+    return Read([&] { return Hand(tag, m_state.tag); });
+  }
+  HRESULT put_Tag(BSTR tag) override {
+    return Write([&] { m_state.tag = TextOf(tag); });
+  }
+  HRESULT get_TooltipText(BSTR* text) override {
+    return Read([&] { return Hand(text, m_state.tooltip); });
+  }
+  HRESULT put_TooltipText(BSTR text) override {
+    return Write([&] { m_state.tooltip = TextOf(text); });
+  }
   HRESULT get_BeginGroup(VARIANT_BOOL* begins) override { return Flag(begins, m_state.beginGroup); }
-  HRESULT put_BeginGroup(VARIANT_BOOL begins) override { return Write([&] { m_state.beginGroup = begins != VARIANT_FALSE; }); }
+  HRESULT put_BeginGroup(VARIANT_BOOL begins) override {
+    return Write([&] { m_state.beginGroup = begins != VARIANT_FALSE; });
+  }
   HRESULT get_Type(MsoControlType* type) override {
     if (type == nullptr) return E_POINTER;
     *type = m_type;
@@ -79,7 +97,9 @@ class ControlBase : public DispatchObject<Interface> {
     if (width < 0) return E_INVALIDARG;
     return Write([&] { m_state.width = width; });
   }
-  HRESULT Delete(VARIANT) override { return Write([&] { m_state.deleted = true; }); }
+  HRESULT Delete(VARIANT) override {
+    return Write([&] { m_state.deleted = true; });
+  }
   HRESULT Execute() override { return S_OK; }
 
   ControlState State() {
@@ -154,7 +174,9 @@ class ButtonObject final : public ControlBase<_CommandBarButton> {
       return S_OK;
     });
   }
-  HRESULT put_FaceId(int face) override { return Write([&] { m_faceId = face; }); }
+  HRESULT put_FaceId(int face) override {
+    return Write([&] { m_faceId = face; });
+  }
 
   // The press: Click reaches every advised sink with (this button, cancel flag).
   HRESULT Execute() override {
@@ -204,9 +226,15 @@ class ButtonObject final : public ControlBase<_CommandBarButton> {
 
 class EditObject final : public ControlBase<_CommandBarComboBox> {
  public:
-  explicit EditObject(MsoControlType type) : ControlBase(type) { m_state.width = kDefaultEditWidth; }
-  HRESULT get_Text(BSTR* text) override { return Read([&] { return Hand(text, m_text); }); }
-  HRESULT put_Text(BSTR text) override { return Write([&] { m_text = TextOf(text); }); }
+  explicit EditObject(MsoControlType type) : ControlBase(type) {
+    m_state.width = kDefaultEditWidth;
+  }
+  HRESULT get_Text(BSTR* text) override {
+    return Read([&] { return Hand(text, m_text); });
+  }
+  HRESULT put_Text(BSTR text) override {
+    return Write([&] { m_text = TextOf(text); });
+  }
   std::u16string Text() {
     std::lock_guard lock(m_lock);
     return m_text;
@@ -302,7 +330,8 @@ HRESULT ControlList::Add(VARIANT type, VARIANT, VARIANT, VARIANT before, VARIANT
   std::lock_guard lock(m_lock);
   size_t at = m_controls.size();
   if (auto position = IntegerOf(before)) {
-    if (*position < 1 || static_cast<size_t>(*position) > m_controls.size() + 1) return E_INVALIDARG;
+    if (*position < 1 || static_cast<size_t>(*position) > m_controls.size() + 1)
+      return E_INVALIDARG;
     at = static_cast<size_t>(*position - 1);
   }
   m_controls.insert(m_controls.begin() + static_cast<long>(at), made);
@@ -339,7 +368,9 @@ class BarObject final : public DispatchObject<CommandBar> {
     m_state.name = std::move(name);
     m_state.position = position;
   }
-  HRESULT get_Name(BSTR* name) override { return Read([&] { return Hand(name, m_state.name); }); }
+  HRESULT get_Name(BSTR* name) override {
+    return Read([&] { return Hand(name, m_state.name); });
+  }
   HRESULT get_Controls(CommandBarControls** controls) override {
     if (controls == nullptr) return E_POINTER;
     return Read([&] {
@@ -348,21 +379,35 @@ class BarObject final : public DispatchObject<CommandBar> {
     });
   }
   HRESULT get_Visible(VARIANT_BOOL* visible) override { return Get(visible, m_state.visible); }
-  HRESULT put_Visible(VARIANT_BOOL visible) override { return Set([&] { m_state.visible = visible != VARIANT_FALSE; }); }
+  HRESULT put_Visible(VARIANT_BOOL visible) override {
+    return Set([&] { m_state.visible = visible != VARIANT_FALSE; });
+  }
   HRESULT get_Enabled(VARIANT_BOOL* enabled) override { return Get(enabled, m_state.enabled); }
-  HRESULT put_Enabled(VARIANT_BOOL enabled) override { return Set([&] { m_state.enabled = enabled != VARIANT_FALSE; }); }
+  HRESULT put_Enabled(VARIANT_BOOL enabled) override {
+    return Set([&] { m_state.enabled = enabled != VARIANT_FALSE; });
+  }
   HRESULT get_Top(int* top) override { return Get(top, m_state.top); }
-  HRESULT put_Top(int top) override { return Set([&] { m_state.top = top; }); }
+  HRESULT put_Top(int top) override {
+    return Set([&] { m_state.top = top; });
+  }
   HRESULT get_Left(int* left) override { return Get(left, m_state.left); }
-  HRESULT put_Left(int left) override { return Set([&] { m_state.left = left; }); }
+  HRESULT put_Left(int left) override {
+    return Set([&] { m_state.left = left; });
+  }
   HRESULT get_RowIndex(int* row) override { return Get(row, m_state.rowIndex); }
-  HRESULT put_RowIndex(int row) override { return Set([&] { m_state.rowIndex = row; }); }
-  HRESULT get_Position(MsoBarPosition* position) override { return Get(position, m_state.position); }
+  HRESULT put_RowIndex(int row) override {
+    return Set([&] { m_state.rowIndex = row; });
+  }
+  HRESULT get_Position(MsoBarPosition* position) override {
+    return Get(position, m_state.position);
+  }
   HRESULT put_Position(MsoBarPosition position) override {
     if (position < msoBarLeft || position > msoBarPopup) return E_INVALIDARG;
     return Set([&] { m_state.position = position; });
   }
-  HRESULT Delete() override { return Set([&] { m_state.deleted = true; }); }
+  HRESULT Delete() override {
+    return Set([&] { m_state.deleted = true; });
+  }
 
   BarState State() {
     std::lock_guard lock(m_lock);
@@ -371,7 +416,9 @@ class BarObject final : public DispatchObject<CommandBar> {
   ControlList* Controls() { return m_controls.get(); }
 
  protected:
-  bool Implements(REFIID iid) const override { return iid == IID_IDispatch || iid == IID_CommandBar; }
+  bool Implements(REFIID iid) const override {
+    return iid == IID_IDispatch || iid == IID_CommandBar;
+  }
 
  private:
   template <class Fn>
@@ -518,10 +565,11 @@ std::vector<ComPtr<Office::CommandBar>> CommandBarsObject::Bars() {
   return m_bars;
 }
 
-std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view caption) {
+std::optional<FoundControl> CommandBarsObject::FindFirst(
+    const std::function<bool(CommandBarControl&)>& matches) {
   std::optional<FoundControl> found;
   auto match = [&](const ComPtr<CommandBarControl>& control, bool usable) {
-    if (!SameCaption(control->GetCaption(), caption)) return false;
+    if (!matches(*control.get())) return false;
     found = FoundControl{control, usable};
     return true;
   };
@@ -533,21 +581,17 @@ std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view c
   return found;
 }
 
+std::optional<FoundControl> CommandBarsObject::FindControl(std::u16string_view caption) {
+  return FindFirst(
+      [&](CommandBarControl& control) { return SameCaption(control.GetCaption(), caption); });
+}
+
 std::optional<FoundControl> CommandBarsObject::FindEditBox() {
-  std::optional<FoundControl> found;
-  auto match = [&](const ComPtr<CommandBarControl>& control, bool usable) {
+  return FindFirst([](CommandBarControl& control) {
     MsoControlType type = msoControlButton;
-    control->get_Type(&type);
-    if (type != msoControlEdit && type != msoControlComboBox) return false;
-    found = FoundControl{control, usable};
-    return true;
-  };
-  for (auto& bar : Bars()) {
-    auto* object = static_cast<BarObject*>(bar.get());
-    BarState state = object->State();
-    if (WalkControls(object->Controls(), state.visible && state.enabled, match)) break;
-  }
-  return found;
+    control.get_Type(&type);
+    return type == msoControlEdit || type == msoControlComboBox;
+  });
 }
 
 std::vector<std::string> CommandBarsObject::Describe() {

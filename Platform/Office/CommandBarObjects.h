@@ -10,6 +10,7 @@
 // user, faces by number (FaceId is only kept), combo-box lists.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,6 @@ struct FoundControl {
 
 class CommandBarsObject final : public DispatchObject<Office::CommandBars> {
  public:
-
   HRESULT Add(VARIANT name, VARIANT position, VARIANT menuBar, VARIANT temporary,
               Office::CommandBar** bar) override;
   HRESULT get_Count(int* count) override;
@@ -50,6 +50,12 @@ class CommandBarsObject final : public DispatchObject<Office::CommandBars> {
   // The bars still in the collection (not deleted).
   std::vector<ComPtr<Office::CommandBar>> Bars();
 
+ private:
+  // The first control, bars and popups walked in order, that |matches|.
+  std::optional<FoundControl> FindFirst(
+      const std::function<bool(Office::CommandBarControl&)>& matches);
+
+ public:
  protected:
   bool Implements(REFIID iid) const override;
 

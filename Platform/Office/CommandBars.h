@@ -63,6 +63,14 @@ inline void CheckResult(HRESULT hr) {
   if (FAILED(hr)) _com_issue_error(hr);
 }
 
+// The wrapper form of a raw property read: the value, or _com_error for a failed call.
+template <class T, class Object>
+T GetChecked(Object* object, HRESULT (Object::*get)(T*)) {
+  T value{};
+  CheckResult((object->*get)(&value));
+  return value;
+}
+
 struct CommandBarControls;
 
 struct CommandBarControl : IDispatch {
@@ -99,11 +107,7 @@ struct CommandBarControl : IDispatch {
     SysFreeString(text);
     CheckResult(hr);
   }
-  VARIANT_BOOL GetEnabled() {
-    VARIANT_BOOL value = VARIANT_FALSE;
-    CheckResult(get_Enabled(&value));
-    return value;
-  }
+  VARIANT_BOOL GetEnabled() { return GetChecked(this, &CommandBarControl::get_Enabled); }
   void PutEnabled(VARIANT_BOOL enabled) { CheckResult(put_Enabled(enabled)); }
   void PutTooltipText(const char16_t* text) {
     BSTR value = SysAllocString(text);
@@ -118,11 +122,7 @@ struct CommandBarControl : IDispatch {
     CheckResult(hr);
   }
   void PutBeginGroup(VARIANT_BOOL begins) { CheckResult(put_BeginGroup(begins)); }
-  VARIANT_BOOL GetVisible() {
-    VARIANT_BOOL value = VARIANT_FALSE;
-    CheckResult(get_Visible(&value));
-    return value;
-  }
+  VARIANT_BOOL GetVisible() { return GetChecked(this, &CommandBarControl::get_Visible); }
   void PutVisible(VARIANT_BOOL visible) { CheckResult(put_Visible(visible)); }
 };
 
@@ -138,11 +138,7 @@ struct _CommandBarButton : CommandBarControl {
   virtual HRESULT get_FaceId(int* face) = 0;
   virtual HRESULT put_FaceId(int face) = 0;
 
-  MsoButtonStyle GetStyle() {
-    MsoButtonStyle style = msoButtonAutomatic;
-    CheckResult(get_Style(&style));
-    return style;
-  }
+  MsoButtonStyle GetStyle() { return GetChecked(this, &_CommandBarButton::get_Style); }
   void PutStyle(MsoButtonStyle style) { CheckResult(put_Style(style)); }
   void PutPicture(IPictureDisp* picture) { CheckResult(put_Picture(picture)); }
   void PutMask(IPictureDisp* mask) { CheckResult(put_Mask(mask)); }
@@ -197,31 +193,11 @@ struct CommandBar : IDispatch {
   // Removes the bar from its collection; later calls on it fail with E_FAIL.
   virtual HRESULT Delete() = 0;
 
-  VARIANT_BOOL GetVisible() {
-    VARIANT_BOOL value = VARIANT_FALSE;
-    CheckResult(get_Visible(&value));
-    return value;
-  }
-  int GetTop() {
-    int value = 0;
-    CheckResult(get_Top(&value));
-    return value;
-  }
-  int GetLeft() {
-    int value = 0;
-    CheckResult(get_Left(&value));
-    return value;
-  }
-  int GetRowIndex() {
-    int value = 0;
-    CheckResult(get_RowIndex(&value));
-    return value;
-  }
-  MsoBarPosition GetPosition() {
-    MsoBarPosition value = msoBarTop;
-    CheckResult(get_Position(&value));
-    return value;
-  }
+  VARIANT_BOOL GetVisible() { return GetChecked(this, &CommandBar::get_Visible); }
+  int GetTop() { return GetChecked(this, &CommandBar::get_Top); }
+  int GetLeft() { return GetChecked(this, &CommandBar::get_Left); }
+  int GetRowIndex() { return GetChecked(this, &CommandBar::get_RowIndex); }
+  MsoBarPosition GetPosition() { return GetChecked(this, &CommandBar::get_Position); }
 };
 
 struct CommandBars : IDispatch {

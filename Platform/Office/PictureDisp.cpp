@@ -41,8 +41,7 @@ HRESULT OleCreatePictureIndirect(PICTDESC* desc, REFIID iid, BOOL own, void** pi
   *picture = nullptr;
   if (desc == nullptr || desc->picType != PICTYPE_BITMAP || desc->bmp.hbitmap == nullptr)
     return E_INVALIDARG;
-  if (iid != IID_IPictureDisp && iid != IID_IUnknown && iid != IID_IDispatch)
-    return E_NOINTERFACE;
+  if (iid != IID_IPictureDisp && iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
   *picture = static_cast<IPictureDisp*>(new PictureObject(desc->bmp.hbitmap, own != FALSE));
   return S_OK;
 }

@@ -41,13 +41,29 @@ std::u16string ReadText(HKEY key, const char16_t* subKey, const char16_t* name) 
   if (RegOpenKeyExW(key, subKey, 0, KEY_READ, &handle) != ERROR_SUCCESS) return {};
   char16_t buffer[1024];
   DWORD size = sizeof buffer, type = 0;
-  LONG result = RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer),
-                                 &size);
+  LONG result =
+      RegQueryValueExW(handle, name, nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
   RegCloseKey(handle);
   if (result != ERROR_SUCCESS || type != REG_SZ) return {};
   std::u16string text(buffer, size / sizeof(char16_t));
   while (!text.empty() && text.back() == u'\0') text.pop_back();
   return text;
+}
+
+// The names of the subkeys of |root|\|path|, in order; empty when the key is missing.
+std::vector<std::u16string> SubKeys(HKEY root, const char16_t* path) {
+  std::vector<std::u16string> names;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  char16_t name[256];
+  for (DWORD index = 0;; ++index) {
+    DWORD size = 256;
+    if (RegEnumKeyExW(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.emplace_back(name, size);
+  }
+  RegCloseKey(key);
+  return names;
 }
 
 // The version-independent ProgIDs (else the ProgIDs) of the classes whose InprocServer32 is
@@ -56,23 +72,17 @@ std::vector<std::pair<std::u16string, std::u16string>> ClassesOf(const fs::path&
   std::error_code ec;
   fs::path wanted = fs::weakly_canonical(file, ec);
   std::vector<std::pair<std::u16string, std::u16string>> found;
-  HKEY classes = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &classes) != ERROR_SUCCESS)
-    return found;
-  char16_t name[128];
-  for (DWORD index = 0;; ++index) {
-    DWORD size = 128;
-    if (RegEnumKeyExW(classes, index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS)
-      break;
-    std::u16string clsid(name, size);
-    std::u16string server = ReadText(classes, (clsid + u"\\InprocServer32").c_str(), nullptr);
+  for (const std::u16string& clsid : SubKeys(HKEY_CLASSES_ROOT, u"CLSID")) {
+    std::u16string key = u"CLSID\\" + clsid;
+    std::u16string server =
+        ReadText(HKEY_CLASSES_ROOT, (key + u"\\InprocServer32").c_str(), nullptr);
     if (server.empty() || fs::weakly_canonical(ToFsPath(server), ec) != wanted) continue;
-    std::u16string progId = ReadText(classes, (clsid + u"\\VersionIndependentProgID").c_str(), nullptr);
-    if (progId.empty()) progId = ReadText(classes, (clsid + u"\\ProgID").c_str(), nullptr);
-    if (!progId.empty()) found.emplace_back(progId, ReadText(classes, clsid.c_str(), nullptr));
+    std::u16string progId =
+        ReadText(HKEY_CLASSES_ROOT, (key + u"\\VersionIndependentProgID").c_str(), nullptr);
+    if (progId.empty()) progId = ReadText(HKEY_CLASSES_ROOT, (key + u"\\ProgID").c_str(), nullptr);
+    if (!progId.empty())
+      found.emplace_back(progId, ReadText(HKEY_CLASSES_ROOT, key.c_str(), nullptr));
   }
-  RegCloseKey(classes);
   return found;
 }
 
@@ -83,12 +93,13 @@ bool WriteAddInEntry(const std::u16string& progId, const std::u16string& friendl
                       nullptr) != ERROR_SUCCESS)
     return false;
   DWORD behavior = kLoadAtStartup;
-  bool ok = RegSetValueExW(key, u"LoadBehavior", 0, REG_DWORD,
-                           reinterpret_cast<const BYTE*>(&behavior), sizeof behavior) == ERROR_SUCCESS;
+  bool ok =
+      RegSetValueExW(key, u"LoadBehavior", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&behavior),
+                     sizeof behavior) == ERROR_SUCCESS;
   for (const char16_t* name : {u"FriendlyName", u"Description"}) {
-    ok = ok && RegSetValueExW(key, name, 0, REG_SZ,
-                              reinterpret_cast<const BYTE*>(friendlyName.c_str()),
-                              static_cast<DWORD>((friendlyName.size() + 1) * 2)) == ERROR_SUCCESS;
+    ok = ok &&
+         RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(friendlyName.c_str()),
+                        static_cast<DWORD>((friendlyName.size() + 1) * 2)) == ERROR_SUCCESS;
   }
   RegCloseKey(key);
   return ok;
@@ -98,24 +109,18 @@ bool WriteAddInEntry(const std::u16string& progId, const std::u16string& friendl
 // order.
 std::vector<std::u16string> StartupAddIns() {
   std::vector<std::u16string> progIds;
-  HKEY list = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kAddInListKey, 0, KEY_READ, &list) != ERROR_SUCCESS)
-    return progIds;
-  char16_t name[256];
-  for (DWORD index = 0;; ++index) {
-    DWORD size = 256;
-    if (RegEnumKeyExW(list, index, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
+  for (const std::u16string& progId : SubKeys(HKEY_CURRENT_USER, kAddInListKey)) {
+    std::u16string key = std::u16string(kAddInListKey) + u"\\" + progId;
     HKEY entry = nullptr;
-    if (RegOpenKeyExW(list, name, 0, KEY_READ, &entry) != ERROR_SUCCESS) continue;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &entry) != ERROR_SUCCESS)
+      continue;
     DWORD behavior = 0, bytes = sizeof behavior;
     LONG result = RegQueryValueExW(entry, u"LoadBehavior", nullptr, nullptr,
                                    reinterpret_cast<LPBYTE>(&behavior), &bytes);
     RegCloseKey(entry);
     if (result == ERROR_SUCCESS && (behavior & kLoadAtStartup) == kLoadAtStartup)
-      progIds.emplace_back(name, size);
+      progIds.push_back(progId);
   }
-  RegCloseKey(list);
   return progIds;
 }
 
@@ -134,7 +139,8 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     std::string word = line.substr(start, line.find(' ', start) - start);
-    std::string rest = line.size() > start + word.size() + 1 ? line.substr(start + word.size() + 1) : "";
+    std::string rest =
+        line.size() > start + word.size() + 1 ? line.substr(start + word.size() + 1) : "";
     HostStep step;
     if (word == "press" && !rest.empty()) {
       step.kind = HostStep::Kind::Press;
@@ -144,7 +150,8 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
       step.text = Utf8ToUtf16(rest);
     } else if (word == "close" && rest.empty()) {
       step.kind = HostStep::Kind::CloseExplorer;
-    } else if (word == "power" && !rest.empty() && rest.find_first_not_of("0123456789") == std::string::npos) {
+    } else if (word == "power" && !rest.empty() &&
+               rest.find_first_not_of("0123456789") == std::string::npos) {
       step.kind = HostStep::Kind::PowerBroadcast;
       step.value = std::stol(rest);
     } else if (word == "active" && rest.empty()) {
@@ -216,8 +223,8 @@ HRESULT AddInHost::Start(const fs::path& profile) {
   wc.lpfnWndProc = &DefWindowProcW;
   wc.lpszClassName = kExplorerWindowClass;
   RegisterClassExW(&wc);
-  m_explorerWindow = CreateWindowExW(0, kExplorerWindowClass, u"Inbox - Tamber Mail", 0, 0, 0,
-                                     800, 600, nullptr, nullptr, nullptr, nullptr);
+  m_explorerWindow = CreateWindowExW(0, kExplorerWindowClass, u"Inbox - Tamber Mail", 0, 0, 0, 800,
+                                     600, nullptr, nullptr, nullptr, nullptr);
   m_explorer->SetWindow(m_explorerWindow);
   // Starting the mail client is the user's last input so far.
   NoteUserInput();
@@ -233,8 +240,8 @@ HRESULT AddInHost::LoadAddIn(const std::u16string& progId) {
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__IDTExtensibility2, &object);
   if (FAILED(hr)) {
-    m_err << "tamber-mailhost: The add-in " << name << " was not loaded: "
-          << LastActivationProblem() << " (" << Hex(hr) << ")\n";
+    m_err << "tamber-mailhost: The add-in " << name
+          << " was not loaded: " << LastActivationProblem() << " (" << Hex(hr) << ")\n";
     return hr;
   }
   ComPtr<_IDTExtensibility2> addIn(static_cast<_IDTExtensibility2*>(object));
@@ -354,6 +361,19 @@ std::vector<std::string> AddInHost::DescribeToolbars() {
   return m_explorer->Bars().Describe();
 }
 
+void AddInHost::DisconnectAddIns(AddInDesignerObjects::ext_DisconnectMode mode) {
+  if (m_addIns.empty()) return;
+  for (auto it = m_addIns.rbegin(); it != m_addIns.rend(); ++it) {
+    if (mode == AddInDesignerObjects::ext_dm_HostShutdown) it->object->OnBeginShutdown(nullptr);
+    it->object->OnDisconnection(mode, nullptr);
+    it->object.Reset();
+    Say("Disconnected the add-in " + Narrow(it->progId) + ".");
+  }
+  m_addIns.clear();
+  CoFreeUnusedLibraries();
+  Say("Unloaded the add-in libraries.");
+}
+
 void AddInHost::Shutdown() {
   if (m_shutDown || !m_application) return;
   m_shutDown = true;
@@ -361,16 +381,7 @@ void AddInHost::Shutdown() {
     Say("Closing the explorer.");
     m_explorer->Close();
   }
-  for (auto it = m_addIns.rbegin(); it != m_addIns.rend(); ++it) {
-    it->object->OnBeginShutdown(nullptr);
-    it->object->OnDisconnection(AddInDesignerObjects::ext_dm_HostShutdown, nullptr);
-    it->object.Reset();
-    Say("Disconnected the add-in " + Narrow(it->progId) + ".");
-  }
-  bool hadAddIns = !m_addIns.empty();
-  m_addIns.clear();
-  CoFreeUnusedLibraries();
-  if (hadAddIns) Say("Unloaded the add-in libraries.");
+  DisconnectAddIns(AddInDesignerObjects::ext_dm_HostShutdown);
   if (m_explorerWindow) DestroyWindow(m_explorerWindow);
   m_explorerWindow = nullptr;
   m_explorer.Reset();

@@ -74,7 +74,10 @@ class AddInHost {
 
   // The toolbar lines a user would see now.
   std::vector<std::string> DescribeToolbars();
-  // Closes the explorer (once), then OnBeginShutdown, OnDisconnection, release and unloading.
+  // Disconnects every connected add-in (last loaded first) with |mode|; at host shutdown
+  // OnBeginShutdown comes first. The add-ins are released and their libraries unloaded.
+  void DisconnectAddIns(AddInDesignerObjects::ext_DisconnectMode mode);
+  // Closes the explorer (once), then disconnects the add-ins for the host's shutdown.
   void Shutdown();
 
   Application* application() const { return m_application.get(); }

@@ -2,12 +2,11 @@
 // store, joined with '/', compared without regard to case ("inbox/projects").
 #include "Platform/Outlook/MailHostCommands.h"
 
-#include "Platform/Outlook/MailHostRun.h"
-
 #include <filesystem>
 #include <optional>
 
 #include "Platform/Mapi/MapiSession.h"
+#include "Platform/Outlook/MailHostRun.h"
 #include "Platform/Win32/CaseMapping.h"
 #include "Platform/Win32/TextConversion.h"
 

@@ -47,7 +47,8 @@ class SignalWatcher {
 
 }  // namespace
 
-int InstallAddInCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int InstallAddInCommand(const std::vector<std::string>& args, std::ostream& out,
+                        std::ostream& err) {
   if (args.size() != 1) {
     err << "tamber-mailhost: install-addin needs the add-in's library file.\n";
     return 2;
@@ -96,7 +97,8 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
       steps.insert(steps.end(), read->begin(), read->end());
       continue;
     } else {
-      err << "tamber-mailhost: \"" << option << "\" is not an option of run (or lacks its value).\n";
+      err << "tamber-mailhost: \"" << option
+          << "\" is not an option of run (or lacks its value).\n";
       return 2;
     }
     steps.push_back(step);

@@ -2,8 +2,6 @@
 // loaded libraries and bitmaps.
 #include "Platform/Ui/ResourceLibrary.h"
 
-#include "Platform/Win32/CodeModules.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Win32/CodeModules.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/TextConversion.h"

@@ -28,36 +28,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
-class ProcessObject final : public WaitableObject {
- public:
-  DWORD Wait(DWORD timeoutMs) override {
-    std::unique_lock lock(m_mutex);
-    auto done = [this] { return m_done; };
-    if (timeoutMs == INFINITE)
-      m_ended.wait(lock, done);
-    else if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), done))
-      return WAIT_TIMEOUT;
-    return WAIT_OBJECT_0;
-  }
-  void Ended(DWORD exitCode) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_exitCode = exitCode;
-      m_done = true;
-    }
-    m_ended.notify_all();
-  }
-  DWORD ExitCode() {
-    std::lock_guard lock(m_mutex);
-    return m_done ? m_exitCode : STILL_ACTIVE;
-  }
-
- private:
-  std::mutex m_mutex;  // guards m_exitCode and m_done
-  std::condition_variable m_ended;
-  DWORD m_exitCode = STILL_ACTIVE;
-  bool m_done = false;
-};
+class ProcessObject final : public EndingObject {};
 
 // Blanks separate arguments; double quotes group blanks into one argument and are dropped.
 std::vector<std::string> SplitParameters(const std::string& text) {
@@ -154,11 +125,11 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     DWORD code = WIFEXITED(status)     ? static_cast<DWORD>(WEXITSTATUS(status))
                  : WIFSIGNALED(status) ? 128u + static_cast<DWORD>(WTERMSIG(status))
                                        : 1u;
-    object->Ended(code);
+    object->End(code);
   }).detach();
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
-  info->hProcess = (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? HandleTable::Instance().Insert(object)
-                                                            : nullptr;
+  info->hProcess =
+      (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? HandleTable::Instance().Insert(object) : nullptr;
   return TRUE;
 }
 

@@ -135,6 +135,31 @@ HANDLE OpenNamed(LPCWSTR name, bool create, bool initialState) {
 
 }  // namespace
 
+DWORD EndingObject::Wait(DWORD timeoutMs) {
+  std::unique_lock lock(m_endMutex);
+  auto ended = [this] { return m_ended; };
+  if (timeoutMs == INFINITE)
+    m_endedChanged.wait(lock, ended);
+  else if (!m_endedChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended))
+    return WAIT_TIMEOUT;
+  return WAIT_OBJECT_0;
+}
+
+void EndingObject::End(DWORD exitCode) {
+  {
+    std::lock_guard lock(m_endMutex);
+    if (m_ended) return;
+    m_exitCode = exitCode;
+    m_ended = true;
+  }
+  m_endedChanged.notify_all();
+}
+
+DWORD EndingObject::ExitCode() {
+  std::lock_guard lock(m_endMutex);
+  return m_exitCode;
+}
+
 std::string NamedEventSemaphoreName(std::u16string_view name) {
   std::string key = RuntimeFolder().string() + '\n' + Utf16ToUtf8(std::u16string(name));
   size_t hash = std::hash<std::string>{}(key);
@@ -194,30 +219,28 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
   return platform::OpenNamed(name, false, false);
 }
 
-BOOL SetEvent(HANDLE event) {
+namespace {
+// Applies |change| to the event of |handle|, local or named.
+template <class Change>
+BOOL ChangeEvent(HANDLE handle, Change change) {
   auto& table = HandleTable::Instance();
-  if (auto local = table.Get<platform::LocalEvent>(event)) {
-    local->Set();
+  if (auto local = table.Get<platform::LocalEvent>(handle)) {
+    change(*local);
     return TRUE;
   }
-  if (auto named = table.Get<platform::NamedEvent>(event)) {
-    named->Set();
+  if (auto named = table.Get<platform::NamedEvent>(handle)) {
+    change(*named);
     return TRUE;
   }
   SetLastError(ERROR_INVALID_HANDLE);
   return FALSE;
 }
+}  // namespace
+
+BOOL SetEvent(HANDLE event) {
+  return ChangeEvent(event, [](auto& object) { object.Set(); });
+}
 
 BOOL ResetEvent(HANDLE event) {
-  auto& table = HandleTable::Instance();
-  if (auto local = table.Get<platform::LocalEvent>(event)) {
-    local->Reset();
-    return TRUE;
-  }
-  if (auto named = table.Get<platform::NamedEvent>(event)) {
-    named->Reset();
-    return TRUE;
-  }
-  SetLastError(ERROR_INVALID_HANDLE);
-  return FALSE;
+  return ChangeEvent(event, [](auto& object) { object.Reset(); });
 }

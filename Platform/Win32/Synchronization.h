@@ -7,6 +7,8 @@
 // (ERROR_NOT_SUPPORTED), PulseEvent.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "Platform/Win32/HandleTable.h"
@@ -40,6 +42,24 @@ class WaitableObject : public KernelObject {
   // WAIT_OBJECT_0 when signalled within |timeoutMs| (INFINITE: no limit), else WAIT_TIMEOUT;
   // WAIT_FAILED with the last error set on a failure.
   virtual DWORD Wait(DWORD timeoutMs) = 0;
+};
+
+// A waitable object signalled once, when what it stands for (a thread, a process) ends, with
+// that end's exit code.
+class EndingObject : public WaitableObject {
+ public:
+  static constexpr DWORD kStillActive = 259;  // STILL_ACTIVE
+  DWORD Wait(DWORD timeoutMs) override;
+  // Records the exit code and wakes every waiter; only the first end counts.
+  void End(DWORD exitCode);
+  // kStillActive until the end.
+  DWORD ExitCode();
+
+ private:
+  std::mutex m_endMutex;  // guards m_exitCode and m_ended
+  std::condition_variable m_endedChanged;
+  DWORD m_exitCode = kStillActive;
+  bool m_ended = false;
 };
 
 }  // namespace platform

@@ -24,18 +24,8 @@ std::atomic<int> g_failNextCreations{0};
 std::mutex g_busyMutex;  // guards g_busyThreads and every ThreadObject's counted flag
 int g_busyThreads = 0;
 
-class ThreadObject final : public WaitableObject {
+class ThreadObject final : public EndingObject {
  public:
-  DWORD Wait(DWORD timeoutMs) override {
-    std::unique_lock lock(m_mutex);
-    auto done = [this] { return m_done; };
-    if (timeoutMs == INFINITE)
-      m_ended.wait(lock, done);
-    else if (!m_ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), done))
-      return WAIT_TIMEOUT;
-    return WAIT_OBJECT_0;
-  }
-
   void Started() {
     std::lock_guard lock(m_mutex);
     m_tid = static_cast<pid_t>(syscall(SYS_gettid));
@@ -44,11 +34,11 @@ class ThreadObject final : public WaitableObject {
   void Finished(DWORD exitCode) {
     {
       std::lock_guard lock(m_mutex);
-      m_exitCode = exitCode;
       m_done = true;
     }
+    // Not busy before it is seen to have ended: whoever waited for it finds the count settled.
     UpdateBusy(false);
-    m_ended.notify_all();
+    End(exitCode);
   }
   void SetPriority(int priority) {
     {
@@ -61,10 +51,6 @@ class ThreadObject final : public WaitableObject {
   int Priority() {
     std::lock_guard lock(m_mutex);
     return m_priority;
-  }
-  DWORD ExitCode() {
-    std::lock_guard lock(m_mutex);
-    return m_done ? m_exitCode : STILL_ACTIVE;
   }
   bool Done() {
     std::lock_guard lock(m_mutex);
@@ -97,10 +83,8 @@ class ThreadObject final : public WaitableObject {
   }
 
   std::mutex m_mutex;  // guards every member below except m_countedBusy
-  std::condition_variable m_ended;
   pid_t m_tid = 0;
   int m_priority = THREAD_PRIORITY_NORMAL;
-  DWORD m_exitCode = STILL_ACTIVE;
   bool m_done = false;
   bool m_countedBusy = false;  // guarded by g_busyMutex
 };
@@ -156,7 +140,7 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  const int levels[] = {THREAD_PRIORITY_IDLE,   THREAD_PRIORITY_LOWEST,
+  const int levels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
                         THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
                         THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST};
   bool known = false;

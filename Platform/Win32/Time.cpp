@@ -1,12 +1,11 @@
 #include "Platform/Win32/Time.h"
 
-#include "Platform/Win32/MessageClock.h"
-
 #include <chrono>
 #include <ctime>
 #include <thread>
 
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/MessageClock.h"
 #include "Platform/Win32/WinError.h"
 
 namespace platform {

@@ -551,5 +551,5 @@ HWND GetActiveWindow() {
   HWND foreground = GetForegroundWindow();
   if (foreground == nullptr) return nullptr;
   return GetWindowThreadProcessId(foreground, nullptr) == GetCurrentThreadId() ? foreground
-                                                                              : nullptr;
+                                                                               : nullptr;
 }

@@ -1,15 +1,32 @@
-// The add-in object as the class factory makes it: the initial values other concerns rely on,
-// the one global instance pointer, and the interfaces it answers.
+// The add-in object's own operations, called directly: its initial values, the first-run flag in
+// the registry, the converter launch and the wait dialog of the database upgrade.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
+
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/Registry.h"
+#include "Platform/Win32/Threads.h"
+#include "Platform/Win32/WinError.h"
+#include "TamberAddIn/ComModule.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/WaitDlg.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
 
-TEST(ConnectTest, StartsHeldInAutomaticModeWithBatchBoundsAndAnswersItsInterfaces) {
+namespace fs = std::filesystem;
+constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
+
+class ConnectTest : public ::testing::Test {
+ protected:
   tamber::test::TestRoot root;
-  platform::ComPtr<CConnect> connect(new CConnect());
+  platform::ComPtr<CConnect> connect{new CConnect()};
+};
+
+TEST_F(ConnectTest, StartsHeldInAutomaticModeWithBatchBoundsAndAnswersItsInterfaces) {
   EXPECT_EQ(g_pConnect, connect.get());
   EXPECT_EQ(connect->m_nArchivingMode, 1);
   EXPECT_TRUE(connect->m_bHoldAutoRun);
@@ -28,6 +45,87 @@ TEST(ConnectTest, StartsHeldInAutomaticModeWithBatchBoundsAndAnswersItsInterface
   }
   void* object = nullptr;
   EXPECT_EQ(connect->QueryInterface(Office::IID_CommandBar, &object), E_NOINTERFACE);
+}
+
+TEST_F(ConnectTest, FirstRunIsEveryStartWhoseFlagIsNotZero) {
+  const struct {
+    const char* what;
+    bool makeKey;
+    std::optional<DWORD> value;
+    BOOL firstRun;
+  } cases[] = {{"no key", false, std::nullopt, TRUE},
+               {"no value", true, std::nullopt, TRUE},
+               {"zero", true, 0u, FALSE},
+               {"five", true, 5u, TRUE},
+               {"one", true, 1u, TRUE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProductKey);
+    if (c.makeKey) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                                &key, nullptr),
+                ERROR_SUCCESS);
+      if (c.value)
+        RegSetValueExW(key, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*c.value), 4);
+      RegCloseKey(key);
+    }
+    EXPECT_EQ(connect->IsFirstRun(), c.firstRun);
+  }
+  // Written back as the flag start-up reads.
+  EXPECT_TRUE(connect->SetAsFirstRun(0));
+  EXPECT_FALSE(connect->IsFirstRun());
+  EXPECT_TRUE(connect->SetAsFirstRun(1));
+  EXPECT_TRUE(connect->IsFirstRun());
+}
+
+// A converter program in the install folder: a shell script standing for "Migrator.exe".
+void WriteConverter(const fs::path& folder, const std::string& body) {
+  fs::create_directories(folder);
+  fs::path file = folder / "Migrator";
+  std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+  chmod(file.c_str(), 0700);
+}
+
+TEST_F(ConnectTest, TheConverterIsWaitedForUntilItEndsOrTheExplorerCloses) {
+  fs::path install = root.path() / "Install";
+  connect->m_strModulePath = install.u16string().c_str();
+  EXPECT_EQ(connect->ExecuteTamberConverter(), 1u) << "nothing to start";
+
+  const struct {
+    const char* body;
+    bool explorerClosed;
+    DWORD result;
+  } cases[] = {{"exit 0", false, 0u},
+               {"exit 3", false, 3u},
+               // 259 is STILL_ACTIVE on Windows; the wait is on the process, not on that code.
+               {"exit 259", false, 259u % 256u},
+               {"sleep 2", true, STILL_ACTIVE}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    WriteConverter(install, c.body);
+    connect->m_bExplorerClosed = c.explorerClosed;
+    EXPECT_EQ(connect->ExecuteTamberConverter(), c.result);
+  }
+}
+
+TEST_F(ConnectTest, TheWaitDialogRunsTheUpdateAndEndsEvenWithoutItsThread) {
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE resources = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(resources, nullptr);
+  _Module.SetResourceInstance(resources);
+  for (int failures : {0, 1}) {
+    SCOPED_TRACE(failures);
+    platform::FailNextThreadCreations(failures);
+    // The user leaves the dialog alone: only the update's end closes it.
+    platform::ui::ScriptedUi ui(platform::ui::UiScript().Wait());
+    CUpdatingDialogWait dialog(connect.get());
+    EXPECT_EQ(dialog.DoModal(nullptr), 1);
+    platform::FailNextThreadCreations(0);
+    EXPECT_EQ(platform::BusyThreadCount(), 0);
+  }
+  _Module.SetResourceInstance(nullptr);
+  FreeLibrary(resources);
 }
 
 }  // namespace

@@ -258,11 +258,11 @@ TEST_F(ObjectModelTest, UserCallsAreRecordedAndDeleteEmptiesDeletedItems) {
 // A dispatch sink on the explorer's events, counting Close.
 struct CloseCounter {
   int closes = 0;
-  ComPtr<DispEventSink> sink = MakeCom<DispEventSink>(IID_ExplorerEvents, [this](DISPID id,
-                                                                                DISPPARAMS*) {
-    if (id == DISPID_ExplorerClose) ++closes;
-    return S_OK;
-  });
+  ComPtr<DispEventSink> sink =
+      MakeCom<DispEventSink>(IID_ExplorerEvents, [this](DISPID id, DISPPARAMS*) {
+        if (id == DISPID_ExplorerClose) ++closes;
+        return S_OK;
+      });
 };
 
 TEST_F(ObjectModelTest, ExplorerCloseReachesAdvisedSinksOnce) {

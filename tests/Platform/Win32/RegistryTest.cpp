@@ -169,4 +169,35 @@ TEST_F(RegistryTest, ThreadsAndProcessesWriteTheSameHive) {
   RegCloseKey(key);
 }
 
+TEST_F(RegistryTest, ClassesRootWritesTheUsersClassesAndReadsTheMachinesWhenTheUserHasNone) {
+  auto write = [](HKEY root, const char16_t* key, const char16_t* text) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>((std::char_traits<char16_t>::length(text) + 1) * 2));
+    RegCloseKey(handle);
+  };
+  auto read = [](HKEY root, const char16_t* key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::u16string();
+    char16_t buffer[64] = {};
+    DWORD size = sizeof buffer;
+    RegQueryValueExW(handle, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
+    RegCloseKey(handle);
+    return std::u16string(buffer);
+  };
+  write(HKEY_CLASSES_ROOT, u"Mine.Class", u"user's");
+  write(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Mine.Class", u"machine's");
+  write(HKEY_LOCAL_MACHINE, u"Software\\Classes\\Machine.Only", u"machine only");
+  EXPECT_EQ(read(HKEY_CURRENT_USER, u"Software\\Classes\\Mine.Class"), u"user's");
+  EXPECT_EQ(read(HKEY_CLASSES_ROOT, u"Mine.Class"), u"user's");
+  EXPECT_EQ(read(HKEY_CLASSES_ROOT, u"Machine.Only"), u"machine only");
+  EXPECT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, u"Mine.Class"), ERROR_SUCCESS);
+  EXPECT_EQ(read(HKEY_CLASSES_ROOT, u"Mine.Class"), u"machine's");
+  HKEY none = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"No.Class", 0, KEY_READ, &none),
+            ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace

@@ -1,0 +1,424 @@
+// The add-in as the mail client runs it: installed, loaded through the registry from its shared
+// library, connected, driven through the toolbar and shut down, on a manual clock. This test
+// does not link the add-in's code: it sees what a user (and the mail client) sees, the toolbar,
+// the registry, the option files, the index and the add-in's log.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Common/Index/CIndex.h"
+#include "Common/Options/COptions.h"
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Outlook/AddInHost.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/MessageClock.h"
+#include "Platform/Win32/Registry.h"
+#include "Platform/Win32/Threads.h"
+#include "Platform/Win32/WinError.h"
+#include "tests/Support/TestRoot.h"
+
+namespace platform::outlook {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr ULONGLONG kClockStartMs = 10'000'000;
+constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
+constexpr int IDC_DONT_SHOW_AGAIN = 1208;
+constexpr int kIdleTimeMs = 60'000;
+
+std::optional<DWORD> ReadDword(HKEY root, const char16_t* key, const char16_t* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(root, key, 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::nullopt;
+  DWORD value = 0, size = sizeof value;
+  LONG result =
+      RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
+  RegCloseKey(handle);
+  if (result != ERROR_SUCCESS) return std::nullopt;
+  return value;
+}
+
+std::optional<std::u16string> ReadText(HKEY root, const std::u16string& key, const char16_t* name) {
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return std::nullopt;
+  char16_t buffer[512];
+  DWORD size = sizeof buffer;
+  LONG result =
+      RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
+  RegCloseKey(handle);
+  if (result != ERROR_SUCCESS) return std::nullopt;
+  std::u16string text(buffer, size / 2);
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return text;
+}
+
+void WriteText(HKEY root, const char16_t* key, const char16_t* name, const std::u16string& value) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * 2));
+  RegCloseKey(handle);
+}
+
+void WriteFirstRunFlag(DWORD value) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &handle, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(handle, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                 sizeof value);
+  RegCloseKey(handle);
+}
+
+int SearchHits(const fs::path& folder, const char16_t* query) {
+  int hits = 0;
+  BW_FastFindSearch(
+      folder.c_str(), query,
+      [](int, int, int, const char16_t*, void* count) {
+        ++*static_cast<int*>(count);
+        return static_cast<int>(BW_FF_CALLBACK_CONTINUE);
+      },
+      &hits);
+  return hits;
+}
+
+class AddInHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessageClock(m_clock);
+    m_profile = m_root.path() / "profile";
+    ASSERT_EQ(mapi::CreateMailProfile(m_profile, u"Personal Folders"), S_OK);
+    ASSERT_EQ(AddInHost::Install(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
+  }
+  void TearDown() override {
+    m_host.reset();
+    SetMessageClock(nullptr);
+    LOGGER::CBWLog::Instance().StopLogging();
+  }
+
+  fs::path ProductFolder() const {
+    return m_root.path() / "AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2";
+  }
+  fs::path CustomOptionsFile() const { return ProductFolder() / "Data/cusoptions.xml"; }
+  fs::path UserOptionsFile() const { return ProductFolder() / "Data/usroptions.vqx"; }
+
+  // Option files as a user who has run the add-in before would have them, with logging on (the
+  // tests read the add-in's log).
+  void SaveOptions(const std::function<void(COptions&)>& change = [](COptions&) {}) {
+    fs::create_directories(ProductFolder() / "Data");
+    COptions options;
+    options.SetArchiveLocation(ArchiveFolder().u16string().c_str());
+    options.SetLoggingEnabled(TRUE);
+    change(options);
+    ASSERT_TRUE(options.SaveUserOptions(UserOptionsFile().u16string().c_str()));
+    ASSERT_TRUE(options.SaveCustomOptions(CustomOptionsFile().u16string().c_str()));
+  }
+  COptions LoadedOptions() const {
+    COptions options;
+    options.LoadCustomOptions(CustomOptionsFile().u16string().c_str());
+    return options;
+  }
+  fs::path ArchiveFolder() const { return m_root.path() / "Archive"; }
+
+  // The mail client starts and loads its add-ins; with |settle| it waits for the add-in's
+  // start-up to end.
+  HRESULT StartClient(bool settle = true) {
+    m_host = std::make_unique<AddInHost>(m_out, m_err);
+    EXPECT_EQ(m_host->Start(m_profile), S_OK);
+    HRESULT hr = m_host->LoadAddIn(u"TamberAddIn.Connect");
+    if (settle) m_host->PumpUntilIdle();
+    return hr;
+  }
+  std::string Toolbar() const {
+    std::string text;
+    for (const auto& line : m_host->DescribeToolbars()) text += line + "\n";
+    return text;
+  }
+  std::string Log() const {
+    std::ifstream in(ProductFolder() / "Logs/TamberArchive.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
+    return count;
+  }
+  // Lets |ms| pass without the user touching anything; the hidden window's timer fires once.
+  void Wait(ULONGLONG ms) {
+    m_clock->Advance(ms);
+    m_host->PumpUntilIdle();
+  }
+
+  tamber::test::TestRoot m_root;
+  std::shared_ptr<ManualMessageClock> m_clock = std::make_shared<ManualMessageClock>(kClockStartMs);
+  fs::path m_profile;
+  std::ostringstream m_out, m_err;
+  std::unique_ptr<AddInHost> m_host;
+};
+
+TEST_F(AddInHostTest, InstallRegistersTheClassAndTheAddInListEntryAndUninstallTakesThemAway) {
+  const std::u16string clsid = u"CLSID\\{47492C31-D815-416C-AA9B-8DECAA243FF2}";
+  const struct {
+    std::u16string key;
+    const char16_t* name;
+    std::u16string value;
+  } expected[] = {
+      {u"TamberAddIn.Connect.1", nullptr, u"Connect Class"},
+      {u"TamberAddIn.Connect.1\\CLSID", nullptr, u"{47492C31-D815-416C-AA9B-8DECAA243FF2}"},
+      {u"TamberAddIn.Connect", nullptr, u"Connect Class"},
+      {u"TamberAddIn.Connect\\CLSID", nullptr, u"{47492C31-D815-416C-AA9B-8DECAA243FF2}"},
+      {u"TamberAddIn.Connect\\CurVer", nullptr, u"TamberAddIn.Connect.1"},
+      {clsid, nullptr, u"Connect Class"},
+      {clsid + u"\\ProgID", nullptr, u"TamberAddIn.Connect.1"},
+      {clsid + u"\\VersionIndependentProgID", nullptr, u"TamberAddIn.Connect"},
+      {clsid + u"\\Programmable", nullptr, u""},
+      {clsid + u"\\InprocServer32", u"ThreadingModel", u"Apartment"},
+      {clsid + u"\\TypeLib", nullptr, u"{4B7AEA79-37FC-477A-A89F-C284B76CF87F}"},
+      {u"TypeLib\\{4B7AEA79-37FC-477A-A89F-C284B76CF87F}\\1.0", nullptr,
+       u"TamberAddIn 1.0 Type Library"},
+  };
+  for (const auto& entry : expected) {
+    if (entry.value.empty()) {
+      HKEY key = nullptr;
+      EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, entry.key.c_str(), 0, KEY_READ, &key),
+                ERROR_SUCCESS);
+      RegCloseKey(key);
+      continue;
+    }
+    EXPECT_EQ(ReadText(HKEY_CLASSES_ROOT, entry.key, entry.name), entry.value)
+        << std::string(entry.key.begin(), entry.key.end());
+  }
+  auto server = ReadText(HKEY_CLASSES_ROOT, clsid + u"\\InprocServer32", nullptr);
+  ASSERT_TRUE(server);
+  EXPECT_EQ(fs::weakly_canonical(fs::path(*server)), fs::weakly_canonical(TAMBER_ADDIN_FILE));
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER,
+                      u"Software\\Microsoft\\Office\\Outlook\\Addins\\TamberAddIn.Connect",
+                      u"LoadBehavior"),
+            3u);
+
+  ASSERT_EQ(AddInHost::Uninstall(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
+  for (const std::u16string& gone :
+       {std::u16string(u"TamberAddIn.Connect.1"), std::u16string(u"TamberAddIn.Connect"), clsid,
+        std::u16string(u"TypeLib\\{4B7AEA79-37FC-477A-A89F-C284B76CF87F}"),
+        std::u16string(u"Software\\Microsoft\\Office\\Outlook\\Addins\\TamberAddIn.Connect")}) {
+    HKEY key = nullptr;
+    HKEY root = gone.starts_with(u"Software") ? HKEY_CURRENT_USER : HKEY_CLASSES_ROOT;
+    EXPECT_EQ(RegOpenKeyExW(root, gone.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  }
+  HKEY classes = nullptr;  // the CLSID key itself stays
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &classes), ERROR_SUCCESS);
+  RegCloseKey(classes);
+}
+
+TEST_F(AddInHostTest, FirstRunWritesTheOptionsSetsTheFlagAndEnablesTheToolbarAfterStartUp) {
+  // OnConnection has returned and start-up has not run: the start-up thread is not there.
+  FailNextThreadCreations(1);
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  FailNextThreadCreations(0);
+  EXPECT_TRUE(fs::exists(CustomOptionsFile()));
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
+  std::string before = Toolbar();
+  for (const char* control :
+       {"button \"Ready\" disabled", "popup \"Archiving\" disabled", "button \"Options\" disabled",
+        "edit box disabled", "button \"Search\" disabled", "button \"Timeline\" disabled",
+        "popup \"Help\" enabled", "button \"About\" enabled"})
+    EXPECT_NE(before.find(control), std::string::npos) << control << "\n" << before;
+  m_host->Shutdown();
+
+  // The next start runs start-up: the wizard does not exist yet and counts as cancelled, so the
+  // flag stays set; the main controls come on.
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
+  std::string after = Toolbar();
+  for (const char* control :
+       {"button \"Ready\" enabled", "popup \"Archiving\" enabled", "button \"Options\" enabled",
+        "edit box enabled", "button \"Search\" enabled", "button \"Timeline\" enabled",
+        "button \"Auto Archive\" enabled, icon and caption", "button \"Pause\" enabled, caption"})
+    EXPECT_NE(after.find(control), std::string::npos) << control << "\n" << after;
+  EXPECT_NE(after.find("edit box enabled, width 200"), std::string::npos) << after;
+}
+
+TEST_F(AddInHostTest, APausedLastSessionStartsPausedAndThePauseWarningDecidesTheMode) {
+  const struct {
+    int answer;
+    bool dontShowAgain;
+    const char* status;
+    const char* pauseLook;
+    BOOL pausedAfter;
+    BOOL alwaysAutoAfter;
+  } cases[] = {
+      {IDYES, true, "button \"Ready\"", "button \"Pause\" enabled, caption,", FALSE, TRUE},
+      {IDYES, false, "button \"Ready\"", "button \"Pause\" enabled, caption,", FALSE, FALSE},
+      {IDNO, true, "button \"Paused\"", "button \"Pause\" enabled, icon and caption", TRUE, FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer == IDYES ? "yes" : "no");
+    SaveOptions([](COptions& options) { options.SetLastSessionPaused(TRUE); });
+    WriteFirstRunFlag(0);
+    platform::ui::ScriptedUi ui(
+        platform::ui::UiScript().Check(IDC_DONT_SHOW_AGAIN, c.dontShowAgain).Click(c.answer));
+    ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+    ASSERT_EQ(ui.Dialogs().size(), 1u);
+    EXPECT_EQ(ui.Dialogs()[0].templateId, 317);
+    std::string toolbar = Toolbar();
+    EXPECT_NE(toolbar.find(c.status), std::string::npos) << toolbar;
+    EXPECT_NE(toolbar.find(c.pauseLook), std::string::npos) << toolbar;
+    COptions saved = LoadedOptions();
+    EXPECT_EQ(saved.IsLastSessionPaused(), c.pausedAfter);
+    EXPECT_EQ(saved.IsAlwaysStartAsAuto(), c.alwaysAutoAfter);
+    EXPECT_EQ(saved.IsDontShowPausedWarning(), c.dontShowAgain ? TRUE : FALSE);
+    m_host->Shutdown();
+  }
+}
+
+TEST_F(AddInHostTest, WithoutItsResourceLibraryTheConnectionFailsAndNoToolbarIsBuilt) {
+  SaveOptions();
+  fs::create_directories(m_root.path() / "EmptyInstall");
+  WriteText(
+      HKEY_LOCAL_MACHINE,
+      u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2",
+      u"Path", (m_root.path() / "EmptyInstall").u16string());
+  HRESULT hr = StartClient();
+  EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+  EXPECT_EQ(m_host->ConnectedCount(), 0u);
+  EXPECT_TRUE(m_host->DescribeToolbars().empty());
+  EXPECT_NE(m_err.str().find("did not connect"), std::string::npos) << m_err.str();
+  EXPECT_NE(Log().find("NULL == m_hResourceModule"), std::string::npos);
+}
+
+TEST_F(AddInHostTest, TheToolbarIsRemovedOnceAndEverySinkLetGoHoweverTheAddInEnds) {
+  const struct {
+    const char* how;
+    bool closeExplorer;
+    bool deleteBarFirst;  // the bar is gone before the explorer closes: reading it fails
+  } cases[] = {{"explorer closes", true, false},
+               {"user disconnects the add-in", false, false},
+               {"explorer closes after its bar went", true, true}};
+  SaveOptions();
+  WriteFirstRunFlag(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+    Explorer* explorer = m_host->explorer();
+    ASSERT_EQ(explorer->AdvisedSinks(), 1u);
+    int removalsBefore = Count(Log(), "{ CConnect::RemoveToolbar");
+    if (c.deleteBarFirst) {
+      for (auto& bar : explorer->Bars().Bars()) bar->Delete();
+    }
+    if (c.closeExplorer) {
+      explorer->Close();
+      m_host->PumpUntilIdle();
+      EXPECT_EQ(explorer->AdvisedSinks(), 0u);
+    }
+    m_host->DisconnectAddIns(c.closeExplorer ? AddInDesignerObjects::ext_dm_HostShutdown
+                                             : AddInDesignerObjects::ext_dm_UserClosed);
+    EXPECT_EQ(Count(Log(), "{ CConnect::RemoveToolbar") - removalsBefore, 1);
+    EXPECT_TRUE(explorer->Bars().Bars().empty());
+    EXPECT_EQ(explorer->AdvisedSinks(), 0u);
+    m_host->Shutdown();
+  }
+}
+
+TEST_F(AddInHostTest, LoadingTheAddInTwiceInOneProcessIsRefused) {
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  EXPECT_TRUE(FAILED(m_host->LoadAddIn(u"TamberAddIn.Connect")));
+  EXPECT_EQ(m_host->ConnectedCount(), 1u);
+  EXPECT_EQ(m_host->DescribeToolbars().size(), 14u) << Toolbar();
+}
+
+TEST_F(AddInHostTest, AnIdleUserStartsAnAutomaticRunOnlyOnceTheIdleTimeIsReached) {
+  const struct {
+    ULONGLONG idleMs;
+    bool userActiveBeforeTick;
+    int runs;
+  } cases[] = {{kIdleTimeMs - 1000, false, 0}, {kIdleTimeMs, false, 1}, {kIdleTimeMs, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.idleMs);
+    SaveOptions();
+    WriteFirstRunFlag(0);
+    ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+    int runsBefore = Count(Log(), "if( m_hThread )");
+    m_clock->Advance(c.idleMs);
+    if (c.userActiveBeforeTick) m_host->Perform({HostStep::Kind::UserActive, u"", 0});
+    m_host->PumpUntilIdle();
+    EXPECT_EQ(Count(Log(), "if( m_hThread )") - runsBefore, c.runs);
+    m_host->Shutdown();
+  }
+}
+
+// The archiving run comes with its own work; until then a run ends at once and writes nothing.
+// Once the run exists, this test is to be replaced by the run's own.
+TEST_F(AddInHostTest, AnAutomaticRunEndsAtOnceAndWritesNoArchiveYet) {
+  SaveOptions();
+  WriteFirstRunFlag(0);
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  Wait(kIdleTimeMs);
+  EXPECT_EQ(Count(Log(), "if( m_hThread )"), 1);
+  EXPECT_FALSE(fs::exists(ArchiveFolder() / "Data"));
+  EXPECT_NE(Toolbar().find("button \"Ready\""), std::string::npos);
+}
+
+TEST_F(AddInHostTest, AnUnreadableCustomOptionsFileIsKeptAsideNotOverwritten) {
+  fs::create_directories(ProductFolder() / "Data");
+  { std::ofstream(CustomOptionsFile()) << "<CustomOptions><m_strArchiveLocation>D:\\Mail"; }
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(ProductFolder() / "Data")) {
+    if (entry.path().filename().string().starts_with("cusoptions.xml.unreadable-"))
+      aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream in(aside[0]);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "<CustomOptions><m_strArchiveLocation>D:\\Mail");
+  EXPECT_TRUE(fs::exists(CustomOptionsFile()));
+  EXPECT_NE(Log().find("could not be read; it was kept as"), std::string::npos);
+}
+
+TEST_F(AddInHostTest, AnExistingIndexSurvivesAStartWhoseFirstRunFlagIsStillSet) {
+  SaveOptions();  // options exist; the flag "FIRST" is missing
+  fs::create_directories(ArchiveFolder());
+  {
+    CIndex index;
+    ASSERT_EQ(index.Init(ArchiveFolder().c_str(), TRUE), 1);
+    ASSERT_EQ(index.AddBuffer(u"1.7", u"Ann", u"Bob", u"133000000000000000", u"budget",
+                              u"budget figures"),
+              1);
+  }
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  EXPECT_NE(Log().find("m_bFirstRun"), std::string::npos);
+  m_host->Shutdown();
+  EXPECT_EQ(SearchHits(ArchiveFolder(), u"budget"), 1);
+}
+
+TEST_F(AddInHostTest, APowerBroadcastReachesTheHiddenWindow) {
+  SaveOptions();
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  ASSERT_TRUE(m_host->Perform({HostStep::Kind::PowerBroadcast, u"", 4}));
+  m_host->PumpUntilIdle();
+  std::string log = Log();
+  size_t at = log.find("CWinHidden::OnPowerBroadcast");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find("4", at), std::string::npos);
+}
+
+TEST_F(AddInHostTest, PressingAButtonThatIsNotThereOrDisabledIsReported) {
+  FailNextThreadCreations(1);  // start-up does not run: the main controls stay disabled
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  FailNextThreadCreations(0);
+  EXPECT_FALSE(m_host->Perform({HostStep::Kind::Press, u"Options", 0}));
+  EXPECT_FALSE(m_host->Perform({HostStep::Kind::Press, u"Archive Everything", 0}));
+  EXPECT_TRUE(m_host->Perform({HostStep::Kind::Press, u"about", 0}));
+  EXPECT_NE(m_err.str().find("The button \"Options\" is not enabled."), std::string::npos);
+  EXPECT_NE(m_err.str().find("There is no button \"Archive Everything\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace platform::outlook
