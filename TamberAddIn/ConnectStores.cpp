@@ -174,7 +174,7 @@ int CConnect::FreeMsgStore(IMsgStore* pMsgStore, BOOL bJustOpen) {
   if (!bJustOpen) {
     m_ulPropGuidTag = m_ulPropInfoTag = 0;
     m_ulPGPProp = m_ulPGPDecryptedProp = 0;
-    if (m_pCurrentMsgStore == pMsgStore) m_pCurrentMsgStore = nullptr;
+    m_pCurrentMsgStore = nullptr;
   }
   pMsgStore->Release();
   return 1;

@@ -145,8 +145,9 @@ TEST_F(ConnectNamedPropsTest, PGPStatusFromTheTwoHeaderProperties) {
       value.Value.lpszW = texts[i].data();
       values.push_back(value);
     }
-    if (!values.empty())
+    if (!values.empty()) {
       ASSERT_EQ(message->SetProps(static_cast<ULONG>(values.size()), values.data(), nullptr), S_OK);
+    }
     EXPECT_EQ(c.GetMessagePGPStatus(message.get()), test.expected);
   }
   // Without tags (no current store yet, or after it was freed) every message counts as none.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,53 @@ class TrickleTable final : public mapi::RowTable {
     return RowTable::QueryRows(count > 2 ? 2 : count, flags, rows);
   }
 };
+
+// A table that answers MAPI_E_BUSY a given number of times and counts the questions.
+class BusyTable final : public mapi::RowTable {
+ public:
+  BusyTable(std::vector<mapi::PropertyMap> rows, int busyAnswers)
+      : RowTable(std::move(rows)), m_busyLeft(busyAnswers) {}
+  HRESULT QueryRows(LONG count, ULONG flags, LPSRowSet* rows) override {
+    ++queries;
+    if (m_busyLeft > 0) {
+      --m_busyLeft;
+      return MAPI_E_BUSY;
+    }
+    return RowTable::QueryRows(count, flags, rows);
+  }
+  int queries = 0;
+
+ private:
+  int m_busyLeft;
+};
+
+TEST(QueryAllRowsTest, BusyAnswersAreWaitedOutABoundedNumberOfTimes) {
+  tamber::test::TestRoot root;
+  std::vector<mapi::PropertyMap> rows(1);
+  rows[0][PROP_ID(PR_DISPLAY_NAME_W)] = mapi::MakeUnicode(PR_DISPLAY_NAME_W, u"only");
+  struct Case {
+    int busyAnswers;
+    int stopAfterAsks;  // 0: no stop callback
+    HRESULT expected;
+    int queries;
+  } cases[] = {{0, 0, S_OK, 2},
+               {3, 0, S_OK, 5},
+               {kMaxBusyRetries, 0, S_OK, kMaxBusyRetries + 2},
+               {INT_MAX, 0, MAPI_E_BUSY, kMaxBusyRetries + 1},
+               {INT_MAX, 2, MAPI_E_USER_CANCEL, 2}};
+  for (const Case& test : cases) {
+    auto table = platform::MakeCom<BusyTable>(rows, test.busyAnswers);
+    int asks = 0;
+    std::function<bool()> stop;
+    if (test.stopAfterAsks) stop = [&] { return ++asks >= test.stopAfterAsks; };
+    LOGGER::CBWFuncLog log(u"test");
+    LPSRowSet read = nullptr;
+    EXPECT_EQ(QueryAllRows(table.get(), 1, &read, log, stop), test.expected);
+    EXPECT_EQ(table->queries, test.queries) << test.busyAnswers;
+    EXPECT_EQ(read != nullptr, test.expected == S_OK);
+    FreeProws(read);
+  }
+}
 
 TEST(QueryAllRowsTest, ReadsEveryRowOfATableThatGivesFewerRowsThanAsked) {
   tamber::test::TestRoot root;

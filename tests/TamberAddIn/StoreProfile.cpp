@@ -134,6 +134,16 @@ platform::ComPtr<IMAPIFolder> StoreProfile::OpenFolder(const std::u16string& sto
   return platform::ComPtr<IMAPIFolder>(folder);
 }
 
+void StoreProfile::Rename(const std::u16string& storeName, const std::u16string& path,
+                          const std::u16string& name) const {
+  EXPECT_EQ(Store(storeName)->UpdateFolderProps(
+                Folder(storeName, path),
+                [&](mapi::PropertyMap& props) {
+                  props[PROP_ID(PR_DISPLAY_NAME_W)] = mapi::MakeUnicode(PR_DISPLAY_NAME_W, name);
+                }),
+            S_OK);
+}
+
 ULONG StoreProfile::StoreRow(LPSRowSet stores, const std::u16string& storeName) const {
   for (ULONG row = 0; row < stores->cRows; ++row) {
     const SPropValue& name = stores->aRow[row].lpProps[3];

@@ -40,6 +40,10 @@ class StoreProfile {
                                       const std::u16string& path) const;
   platform::ComPtr<IMAPIFolder> OpenFolder(const std::u16string& storeName,
                                            const std::u16string& path) const;
+  // Gives the folder at |path| the display name |name| (a folder can come to share its name
+  // with a sibling this way, as a rename in another client leaves it).
+  void Rename(const std::u16string& storeName, const std::u16string& path,
+              const std::u16string& name) const;
   // The row of the store list that holds |storeName|.
   ULONG StoreRow(LPSRowSet stores, const std::u16string& storeName) const;
 
