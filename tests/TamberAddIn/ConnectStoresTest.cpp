@@ -43,9 +43,8 @@ class ConnectStoresTest : public ::testing::Test {
 TEST_F(ConnectStoresTest, ListsEveryStoreWithItsColumnsAndFindsTheDefaultOne) {
   LPSRowSet all = c.GetPSTsSet(FALSE);
   ASSERT_NE(all, nullptr);
-  EXPECT_EQ(NamesIn(all, 3),
-            (std::vector<std::u16string>{u"Archive 2024", u"Internet Calendars",
-                                         u"Personal Folders"}));
+  EXPECT_EQ(NamesIn(all, 3), (std::vector<std::u16string>{u"Archive 2024", u"Internet Calendars",
+                                                          u"Personal Folders"}));
   const ULONG expectedTags[] = {PR_ENTRYID, PR_STORE_ENTRYID, PR_IPM_SUBTREE_ENTRYID,
                                 PR_DISPLAY_NAME_W, PR_DEFAULT_STORE};
   for (ULONG row = 0; row < all->cRows; ++row) {
@@ -210,25 +209,18 @@ TEST(QueryAllRowsTest, ReadsEveryRowOfATableThatGivesFewerRowsThanAsked) {
 }
 
 TEST_F(ConnectStoresTest, SubFoldersAreTheDirectChildrenInOrderAndNoneGivesNull) {
-  IMsgStore* store = c.GetMsgStoreByName(u"Personal Folders");
-  ASSERT_NE(store, nullptr);
-  IMAPIFolder* subtree = c.GetPSTSubtreeFolder(store);
-  ASSERT_NE(subtree, nullptr);
-  LPSRowSet top = c.GetSubFoldersSet(subtree);
-  ASSERT_NE(top, nullptr);
-  EXPECT_EQ(NamesIn(top, 1),
+  tamber::test::OpenedSubtree personal(c, u"Personal Folders");
+  ASSERT_NE(personal.top, nullptr);
+  EXPECT_EQ(NamesIn(personal.top, 1),
             (std::vector<std::u16string>{u"Calendar", u"Contacts", u"Deleted Items", u"Drafts",
                                          u"Imap", u"Inbox", u"Junk E-mail", u"Outbox", u"Plain",
                                          u"Projects", u"Sent Items", u"Special",
                                          u"Sync Issues"}));  // the table's order
-  EXPECT_EQ(top->aRow[0].lpProps[0].ulPropTag, PR_ENTRYID);
-  c.FreeSubFoldersSet(top);
+  EXPECT_EQ(personal.top->aRow[0].lpProps[0].ulPropTag, PR_ENTRYID);
   auto drafts = p.OpenFolder(u"Personal Folders", u"Drafts");
   EXPECT_EQ(c.GetSubFoldersSet(drafts.get()), nullptr);
   EXPECT_EQ(c.FreeSubFoldersSet(nullptr), -1);
-  EXPECT_EQ(c.FreePSTSubtreeFolder(subtree), 1);
   EXPECT_EQ(c.FreePSTSubtreeFolder(nullptr), -1);
-  c.FreeMsgStore(store, TRUE);
 }
 
 TEST_F(ConnectStoresTest, FindsOnlyTopLevelFoldersByNameAndNeedsTheNamespace) {
@@ -237,8 +229,11 @@ TEST_F(ConnectStoresTest, FindsOnlyTopLevelFoldersByNameAndNeedsTheNamespace) {
   struct Case {
     const char16_t* asked;
     const char16_t* found;
-  } cases[] = {{u"inbox", u"Inbox"}, {u"PROJECTS", u"Projects"}, {u"Caught", nullptr},
-               {u"Older", nullptr}, {u"Nowhere", nullptr}};
+  } cases[] = {{u"inbox", u"Inbox"},
+               {u"PROJECTS", u"Projects"},
+               {u"Caught", nullptr},
+               {u"Older", nullptr},
+               {u"Nowhere", nullptr}};
   for (const Case& test : cases) {
     IMAPIFolder* folder = c.GetFolderByName(store, test.asked);
     if (!test.found) {
@@ -260,9 +255,12 @@ TEST_F(ConnectStoresTest, OpensEachKindOfDefaultFolder) {
   struct Case {
     int kind;
     const char16_t* name;  // null: none
-  } cases[] = {{FOLDER_INBOX, u"Inbox"},          {FOLDER_DELETED_ITEMS, u"Deleted Items"},
-               {FOLDER_OUTBOX, u"Outbox"},        {FOLDER_SENT_ITEMS, u"Sent Items"},
-               {FOLDER_RESTORED_ITEMS, nullptr},  {5, nullptr},
+  } cases[] = {{FOLDER_INBOX, u"Inbox"},
+               {FOLDER_DELETED_ITEMS, u"Deleted Items"},
+               {FOLDER_OUTBOX, u"Outbox"},
+               {FOLDER_SENT_ITEMS, u"Sent Items"},
+               {FOLDER_RESTORED_ITEMS, nullptr},
+               {5, nullptr},
                {-1, nullptr}};
   for (const Case& test : cases) {
     IMAPIFolder* folder = c.GetDefaultFolder(store, test.kind);
@@ -361,7 +359,7 @@ TEST_F(ConnectStoresTest, FolderNodeIndexComparesNameAndStoreExactly) {
     const char16_t* name;
     const char16_t* store;
     int expected;
-  } cases[] = {{u"Inbox", nullptr, 1}, {u"Inbox", u"AA", 2}, {u"inbox", u"AA", 0},
+  } cases[] = {{u"Inbox", nullptr, 1},  {u"Inbox", u"AA", 2},  {u"inbox", u"AA", 0},
                {u"INBOX", nullptr, -1}, {u"Inbox", u"aa", -1}, {u"Sent Items", u"BB", -1},
                {u"", nullptr, -1}};
   for (const Case& test : cases)
