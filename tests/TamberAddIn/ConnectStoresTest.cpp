@@ -52,6 +52,8 @@ TEST_F(ConnectStoresTest, ListsEveryStoreWithItsColumnsAndFindsTheDefaultOne) {
     for (ULONG column = 0; column < 5; ++column)
       EXPECT_EQ(all->aRow[row].lpProps[column].ulPropTag, expectedTags[column]);
   }
+  EXPECT_EQ(c.GetMsgStore(all, all->cRows, TRUE), nullptr);  // past the last row
+  EXPECT_EQ(c.GetMsgStore(nullptr, 0, TRUE), nullptr);
   EXPECT_EQ(c.FreePSTsSet(all), 1);
   EXPECT_EQ(c.FreePSTsSet(nullptr), -1);
 
