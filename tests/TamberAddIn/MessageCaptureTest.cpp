@@ -298,6 +298,18 @@ TEST_F(CaptureTest, StopAfterTheSaveAppendsNothingAndLeavesNoTemporaryFile) {
   EXPECT_EQ(connect->AddMessageToMessagesArray(message.get(), kFolderPath), 1);
 }
 
+TEST_F(CaptureTest, SecuredArchiveWithoutItsKeyStoresNothingInClear) {
+  SetSecurity(TRUE, FALSE);
+  connect->m_SecurityOptions.strArchiveKey.Empty();
+  for (size_t size : {size_t{10}, size_t{1100 * 1024}}) {
+    ComPtr<IMessage> message =
+        OpenMessage(Generate({{PR_SUBJECT_W, u"Secret"}}, {}, {}, {{u"a.bin", u"", u"", size}}));
+    EXPECT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 0);
+  }
+  EXPECT_TRUE(connect->m_MailsVector.empty());
+  EXPECT_FALSE(fs::exists(platform::PrivateTempFolder() / "msg.tmp"));
+}
+
 TEST_F(CaptureTest, LargeMessagesAreSavedThroughTheTemporaryFileAndSmallOnesInMemory) {
   // A folder where "msg.tmp" would go makes the file save fail: only large messages meet it.
   const fs::path blocker = platform::PrivateTempFolder() / "msg.tmp";
