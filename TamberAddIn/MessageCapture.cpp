@@ -22,7 +22,7 @@ namespace {
 // Makes messages with attachments findable in the index by one term.
 constexpr const char16_t* kAttachmentMarker = u"16ABE68005874995A8CC062DDC6EFE71";
 // How often a busy attachment table is waited for before the message is left for a later run.
-constexpr int kMaxBusyRetries = 100;
+constexpr int kAttachmentTableBusyRetries = 100;
 
 // The order of the properties read in one request.
 enum : ULONG {
@@ -109,7 +109,7 @@ HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR&
     hr = table->QueryRows(static_cast<LONG>(ulCount - attachments.size()), 0, &raw);
     if (hr == MAPI_E_BUSY) {
       BWLOG_CONDITION(log, u"if( MAPI_E_BUSY == hr )", LOGGER::SEVERITY_RECOVERABLE);
-      if (++nBusy > kMaxBusyRetries || CaptureStopRequested()) break;
+      if (++nBusy > kAttachmentTableBusyRetries || CaptureStopRequested()) break;
       ULONG ulStatus = 0;
       table->WaitForCompletion(0, 1000, &ulStatus);
       hr = S_OK;
