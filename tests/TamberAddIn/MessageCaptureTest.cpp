@@ -348,14 +348,16 @@ TEST_F(CaptureTest, ItemsTheObjectModelDoesNotResolveOrThatAreNoMailItems) {
   EXPECT_EQ(connect->m_MailsVector.size(), 1u);
 }
 
-TEST_F(CaptureTest, AttachmentEntriesAreNamedByTheFirstNameTheyHave) {
+TEST_F(CaptureTest, AttachmentEntriesAreNamedByTheFirstNameTheyHaveAndABusyTableIsWaitedFor) {
   const GUID id = Generate({{PR_SUBJECT_W, u"Report"}}, {}, {},
                            {{u"long name.txt", u"SHORT.TXT", u"Display", 5},
                             {u"", u"SHORT.TXT", u"Display", 6},
                             {u"", u"", u"Display only", 7},
                             {u"", u"", u"", 8}});
   ComPtr<IMessage> message = OpenMessage(id);
+  MapiFaults::Arm(FaultPoint::AttachmentTableQueryRows, MAPI_E_BUSY, 3);
   ASSERT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 1);
+  EXPECT_FALSE(MapiFaults::Take(FaultPoint::AttachmentTableQueryRows));  // all three answered
   const MAIL_INFO& record = connect->m_MailsVector[0];
   const std::vector<std::pair<std::u16string, int>> expected = {
       {u"long name.txt", 5}, {u"SHORT.TXT", 6}, {u"Display only", 7}, {u"", 8}};
@@ -365,6 +367,10 @@ TEST_F(CaptureTest, AttachmentEntriesAreNamedByTheFirstNameTheyHave) {
     EXPECT_EQ(record.Attachments[i].Size, expected[i].second);
   }
   EXPECT_EQ(std::u16string(record.IndexSubject.GetString()), std::u16string(kMarker) + u" Report");
+  // A table that stays busy leaves the message for a later run instead of holding the run.
+  MapiFaults::Arm(FaultPoint::AttachmentTableQueryRows, MAPI_E_BUSY, 1000);
+  EXPECT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 0);
+  EXPECT_EQ(connect->m_MailsVector.size(), 1u);
 }
 
 TEST_F(CaptureTest, FreeMailsVectorReleasesEveryMessageAndEmptiesTheBatch) {
