@@ -296,16 +296,6 @@ class CaptureFixture : public ::testing::Test {
         }
   }
 
-  static bool TemporaryFileLeft() {
-    const fs::path temp = platform::PrivateTempFolder();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(temp, ec)) {
-      (void)entry;
-      return true;
-    }
-    return false;
-  }
-
   static constexpr const char16_t* kKey = u"0123456789ABCDEF0123456789ABCDE";
   static constexpr const char16_t* kArchiveGUID = u"00112233445566778899AABBCCDDEEFF";
 
