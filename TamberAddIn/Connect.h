@@ -224,8 +224,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszFolderPath);
   // The attachment entries of the message, each counted into the batch estimate as it is read.
   HRESULT ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR& attachments);
-  // The body text through the object model; the plain body when the HTML body cannot be read.
-  // Throws _com_error when the object model cannot resolve the item.
+  // The body text: empty for an item that is no mail item; the plain body of a message that has
+  // no other, or whose HTML body cannot be read; else the text of its HTML body. Throws
+  // _com_error when the object model cannot resolve the item.
   CString ReadMessageBody(IMessage* pMessage, const CString& strEntryID);
   // The run's stop condition, polled by capture once a message is saved.
   BOOL CaptureStopRequested() const;

@@ -89,7 +89,8 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
     return 0;
   }
   RowSetHolder rows;
-  hr = QueryAllRows(table.get(), ulRows, &rows.rows, log);
+  hr = QueryAllRows(table.get(), ulRows, &rows.rows, log,
+                    [this] { return CaptureStopRequested() != FALSE; });
   if (FAILED(hr) || rows.rows == nullptr) {
     BWLOG_CONDITION(log, u"lpContentsTable->QueryRows failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"QueryRows returned 0x%08lx", static_cast<unsigned long>(hr));
