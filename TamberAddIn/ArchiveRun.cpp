@@ -229,6 +229,7 @@ int CConnect::Start() {
       log.LogReturn(nIndex);
       return nIndex;
     }
+    FinishInterruptedBatch();
     m_nCount = 0;
     lpPSTs = GetPSTsSet(FALSE);
     if (lpPSTs == nullptr) {

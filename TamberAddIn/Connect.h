@@ -258,6 +258,14 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
   // them unwritten.
   void RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromIndex);
+  // The row text of a written record: its database file's number, ".", its row ("3.1542").
+  static CString BatchRowText(const MAIL_INFO& info);
+  // The journal of the batch in flight (BatchJournal.cpp): written before the rows' commit
+  // (bIndexed FALSE) and after the index commit (TRUE), removed when the batch is finished;
+  // a run that finds one finishes that batch first.
+  BOOL WriteBatchJournal(BOOL bIndexed);
+  void RemoveBatchJournal();
+  void FinishInterruptedBatch();
 
   // [archive key]
   static CString CreateGUID(BOOL bHexDigitsOnly);

@@ -131,6 +131,43 @@ TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextF
   EXPECT_EQ(p.Search(u"needle").size(), 12u);
 }
 
+// A run cut off after committing a batch and before stamping its originals: the next run
+// finishes that batch first, so that no message gets a second row.
+TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
+  const struct {
+    const char* name;
+    bool indexed;  // cut off after the index commit (else after the rows' commit)
+  } cases[] = {{"after the rows' commit", false}, {"after the index commit", true}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    ArchiveProfile p;
+    const GUID inbox = p.Folder(u"Inbox");
+    std::vector<GUID> messages;
+    for (int i = 0; i < 7; ++i) {
+      messages.push_back(
+          p.AddMail(inbox, u"cut " + CString::FromUtf8(std::to_string(i)).str(), u"compass"));
+    }
+    CConnect& c = *p.connect.get();
+    const CString guid = p.BeginStoreWalk();
+    auto folder = p.OpenFolder(inbox);
+    ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
+    ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
+    if (t.indexed) ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+    // The process ends here: the originals are released unsaved.
+    p.EndStoreWalk();
+    ASSERT_TRUE(fs::exists(p.archive / "Data" / "Batch.jnl"));
+    ASSERT_EQ(p.Rows().size(), 7u);
+
+    ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+    EXPECT_FALSE(fs::exists(p.archive / "Data" / "Batch.jnl"));
+    const auto rows = p.Rows();
+    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_EQ(RowsBySubject(rows).size(), 7u);
+    EXPECT_EQ(p.Search(u"compass").size(), 7u);
+    for (const GUID& message : messages) EXPECT_EQ(p.GuidStamp(message), guid.str());
+  }
+}
+
 TEST(ArchiveRunTest, IndexEntriesThatCannotBeWrittenLeaveNoRowsAndNoStamps) {
   ArchiveProfile p;
   const GUID inbox = p.Folder(u"Inbox");

@@ -1,7 +1,6 @@
 // kill -9 of the mail-client host at random points of an archiving run, then a run to the end:
 // no message is lost (each is archived, its stamp names a row with its subject, and the index
-// finds the row), every database passes PRAGMA integrity_check, and duplicates stay within the
-// batch in flight at each kill. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
+// finds the row), every database passes PRAGMA integrity_check, and no message has two rows. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -31,7 +30,6 @@ namespace fs = std::filesystem;
 using platform::ComPtr;
 using namespace platform::mapi;
 
-constexpr int kBatch = 50;
 
 int FromEnvironment(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -186,8 +184,9 @@ TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
       if (row == rows.end() || row->second != subject) ++unarchived;
     }
     EXPECT_EQ(unarchived, 0);
+    // A run finishes the batch a killed one left in flight, so no message gets a second row.
     const size_t duplicates = rows.size() - (stamps.size() - unarchived);
-    EXPECT_LE(duplicates, static_cast<size_t>(kBatch * killed));
+    EXPECT_EQ(duplicates, 0u);
     std::cout << "seed " << seed << ": " << rows.size() << " rows for " << stamps.size()
               << " messages, " << duplicates << " duplicates after " << killed << " kills\n";
     // Every archived message is findable: the subjects are made of these words.
