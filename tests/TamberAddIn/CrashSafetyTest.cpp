@@ -1,6 +1,7 @@
 // kill -9 of the mail-client host at random points of an archiving run, then a run to the end:
 // no message is lost (each is archived, its stamp names a row with its subject, and the index
-// finds the row), every database passes PRAGMA integrity_check, and no message has two rows. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
+// finds the row), every database passes PRAGMA integrity_check, and no message has two rows.
+// TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
