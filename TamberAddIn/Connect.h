@@ -179,7 +179,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void EndActiveRun();
   // The Status button's state, set on the user-interface thread: from another thread the change
   // is posted to the hidden window (WM_RUN_STATUS), since the command bars belong to that thread.
-  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_READY = 1, RUN_STATUS_PAUSED = 2 };
+  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_ENDED = 1 };
   void ShowRunStatus(int nStatus);
   void PostRunStatus(int nStatus);
 
