@@ -14,6 +14,7 @@
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Outlook/NameSpace.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/TextConversion.h"
 #include "tests/TamberAddIn/StampReader.h"
 
@@ -56,6 +57,9 @@ ArchiveProfile::ArchiveProfile() {
   connect->m_strArchiveLocation = CString::FromUtf8(archive.string());
   connect->m_Options.SetArchiveLocation(connect->m_strArchiveLocation);
   connect->m_bRunning = TRUE;
+  // The add-in's texts, so that its error reports read as the user would see them.
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  connect->m_hResourceModule = LoadLibraryW(u"TamberAddInRes.dll");
   connect->FillJunkFoldersList();
   connect->FillDeletedItemsFoldersList();
   connect->FillOutboxFoldersList();
@@ -63,6 +67,8 @@ ArchiveProfile::ArchiveProfile() {
 
 ArchiveProfile::~ArchiveProfile() {
   EndStoreWalk();
+  if (connect->m_hResourceModule) FreeLibrary(connect->m_hResourceModule);
+  connect->m_hResourceModule = nullptr;
   connect->m_pIndex.reset();
   connect->m_SQL.CloseDB();
 }

@@ -2,6 +2,8 @@
 // passed over, roll-over, a full database in the middle of a batch, index failures, stops and
 // secured archives.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -168,6 +170,49 @@ TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
   }
 }
 
+// Files may not grow past a small size during the run (RLIMIT_FSIZE, as a full disk): the run
+// reports the database error, keeps no row without its stamped original, and the next run with
+// room archives the rest, each message once.
+TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  std::vector<GUID> messages;
+  for (int i = 0; i < 30; ++i) {
+    messages.push_back(p.AddMail(inbox, u"disk " + CString::FromUtf8(std::to_string(i)).str(),
+                                 ArchiveProfile::RandomText(1500, 100 + i) + u"pebble"));
+  }
+  const auto stamped = [&] {
+    size_t count = 0;
+    for (const GUID& message : messages) count += p.InfoStamp(message).empty() ? 0 : 1;
+    return count;
+  };
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 160 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int result = p.connect->Start();
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(result, TAMBER_SUCCESS);
+  // The database error report names the file that could not be written.
+  EXPECT_NE(p.connect->m_strDBErrorText.Find(u"Data"), -1) << p.connect->m_strDBErrorText.ToUtf8();
+  const size_t rowsWhenFull = p.Rows().size();
+  EXPECT_LT(rowsWhenFull, messages.size());
+  EXPECT_EQ(rowsWhenFull, stamped());
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  const auto rows = p.Rows();
+  EXPECT_EQ(rows.size(), messages.size());
+  EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
+  EXPECT_EQ(stamped(), messages.size());
+  EXPECT_EQ(p.Search(u"pebble").size(), messages.size());
+}
+
 TEST(ArchiveRunTest, IndexEntriesThatCannotBeWrittenLeaveNoRowsAndNoStamps) {
   ArchiveProfile p;
   const GUID inbox = p.Folder(u"Inbox");
@@ -232,6 +277,7 @@ TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
   p.connect->m_Options.SetSecure(TRUE);
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   EXPECT_TRUE(p.Rows().empty());
+  EXPECT_FALSE(p.connect->m_strDBErrorText.IsEmpty());
 
   ASSERT_TRUE(p.connect->m_Options.SetPasscode(u"open sesame"));
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
@@ -256,6 +302,7 @@ TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
   p.connect->m_SecurityOptions = SECURITY_OPTIONS{};
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   EXPECT_EQ(p.Rows().size(), 1u);
+  EXPECT_FALSE(p.connect->m_strDBErrorText.IsEmpty());
 }
 
 }  // namespace
