@@ -1,7 +1,6 @@
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +15,7 @@
 #include "Platform/Outlook/NameSpace.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/TextConversion.h"
-#include "tests/TamberAddIn/StampReader.h"
+#include "tests/TamberAddIn/ArchiveInspection.h"
 
 namespace tamber::test {
 
@@ -143,45 +142,10 @@ GUID ArchiveProfile::AddMail(const GUID& folder, const std::u16string& subject,
   return parsed ? parsed->object : GUID_NULL;
 }
 
-std::vector<ArchivedRow> ArchiveProfile::Rows() const {
-  std::vector<ArchivedRow> rows;
-  const fs::path data = archive / "Data";
-  if (!fs::exists(data)) return rows;
-  for (const auto& entry : fs::directory_iterator(data)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, "select MessageID, Subject, Flags from TBWMessages", -1,
-                             &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-          ArchivedRow row;
-          row.file = std::stoi(name);
-          row.id = sqlite3_column_int64(statement, 0);
-          const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
-          row.subject = text ? text : u"";
-          row.flags = sqlite3_column_int(statement, 2);
-          rows.push_back(row);
-        }
-      }
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-  }
-  return rows;
-}
+std::vector<ArchivedRow> ArchiveProfile::Rows() const { return ReadArchiveRows(archive); }
 
 std::vector<std::u16string> ArchiveProfile::Search(const char16_t* query) const {
-  std::vector<std::u16string> hits;
-  BW_FastFindSearch(
-      archive.string().c_str(), query,
-      [](int, int, int, const char16_t* hit, void* user) {
-        static_cast<std::vector<std::u16string>*>(user)->emplace_back(hit);
-        return 1;
-      },
-      &hits);
-  return hits;
+  return IndexHits(archive, query);
 }
 
 std::u16string ArchiveProfile::Stamp(const GUID& message, const char16_t* name) {

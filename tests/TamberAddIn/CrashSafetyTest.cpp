@@ -21,9 +21,9 @@
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Win32/TextConversion.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/TamberAddIn/ArchiveInspection.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/MailGenerator.h"
-#include "tests/TamberAddIn/StampReader.h"
 
 namespace {
 
@@ -48,17 +48,6 @@ fs::path FindArchive(const fs::path& root) {
   return {};
 }
 
-std::vector<fs::path> Databases(const fs::path& archive) {
-  std::vector<fs::path> files;
-  if (archive.empty() || !fs::exists(archive / "Data")) return files;
-  for (const auto& entry : fs::directory_iterator(archive / "Data")) {
-    const std::string name = entry.path().filename().string();
-    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
-      files.push_back(entry.path());
-  }
-  return files;
-}
-
 std::string IntegrityCheck(const fs::path& file) {
   sqlite3* db = nullptr;
   std::string result = "cannot open";
@@ -77,35 +66,11 @@ std::string IntegrityCheck(const fs::path& file) {
 // "file.row" -> subject of every row of the archive.
 std::map<std::u16string, std::u16string> RowSubjects(const fs::path& archive) {
   std::map<std::u16string, std::u16string> rows;
-  for (const fs::path& file : Databases(archive)) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* statement = nullptr;
-      sqlite3_prepare_v2(db, "select MessageID, Subject from TBWMessages", -1, &statement,
-                         nullptr);
-      while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-        const std::string key =
-            file.filename().string() + "." + std::to_string(sqlite3_column_int64(statement, 0));
-        const auto* subject = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
-        rows[platform::Utf8ToUtf16(key)] = subject ? subject : u"";
-      }
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
+  for (const auto& row : tamber::test::ReadArchiveRows(archive)) {
+    rows[platform::Utf8ToUtf16(std::to_string(row.file) + "." + std::to_string(row.id))] =
+        row.subject;
   }
   return rows;
-}
-
-std::vector<std::u16string> IndexHits(const fs::path& archive, const char16_t* query) {
-  std::vector<std::u16string> hits;
-  BW_FastFindSearch(
-      archive.string().c_str(), query,
-      [](int, int, int, const char16_t* hit, void* user) {
-        static_cast<std::vector<std::u16string>*>(user)->emplace_back(hit);
-        return 1;
-      },
-      &hits);
-  return hits;
 }
 
 // Subject and TamberPropInfo of every message of the Inbox, read through a fresh logon.
@@ -168,14 +133,15 @@ TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 3000));
       host.Kill();
       ++killed;
-      for (const fs::path& file : Databases(FindArchive(root.path())))
+      for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
         EXPECT_EQ(IntegrityCheck(file), "ok") << file;
     }
     ASSERT_EQ(host.Run(run), 0) << host.Output();
 
     const fs::path archive = FindArchive(root.path());
     ASSERT_FALSE(archive.empty());
-    for (const fs::path& file : Databases(archive)) EXPECT_EQ(IntegrityCheck(file), "ok") << file;
+    for (const fs::path& file : tamber::test::ArchiveDatabases(archive))
+      EXPECT_EQ(IntegrityCheck(file), "ok") << file;
     const auto rows = RowSubjects(archive);
     const auto stamps = InboxStamps(profile);
     ASSERT_EQ(stamps.size(), static_cast<size_t>(messages));
@@ -191,7 +157,7 @@ TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
     std::cout << "seed " << seed << ": " << rows.size() << " rows for " << stamps.size()
               << " messages, " << duplicates << " duplicates after " << killed << " kills\n";
     // Every archived message is findable: the subjects are made of these words.
-    const auto hits = IndexHits(
+    const auto hits = tamber::test::IndexHits(
         archive,
         u"meeting OR report OR quarter OR please OR review OR attached OR thanks OR project OR "
         u"budget OR team OR update OR client OR schedule OR deadline OR the OR and OR for OR "

@@ -3,7 +3,6 @@
 // messages and generated mail in nested folders; the options are those a finished set-up leaves
 // (secured archive with a passcode).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,9 +25,9 @@
 #include "tests/Support/MsgCorpus.h"
 #include "tests/Support/SevenZip.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/TamberAddIn/ArchiveInspection.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/MailGenerator.h"
-#include "tests/TamberAddIn/StampReader.h"
 
 namespace {
 
@@ -90,36 +89,8 @@ class HostArchiveTest : public ::testing::Test {
         << host.Output();
   }
 
-  // Subject of every row, with its container bytes.
-  struct Row {
-    std::u16string subject;
-    std::string data;
-    int flags = 0;
-  };
-  std::vector<Row> Rows() const {
-    std::vector<Row> rows;
-    for (int n = 1; fs::exists(archive / "Data" / std::to_string(n)); ++n) {
-      sqlite3* db = nullptr;
-      sqlite3_open_v2((archive / "Data" / std::to_string(n)).c_str(), &db, SQLITE_OPEN_READONLY,
-                      nullptr);
-      sqlite3_stmt* st = nullptr;
-      sqlite3_prepare_v2(db,
-                         "select m.Subject, d.MessageData, m.Flags from TBWMessages m join "
-                         "TBWMessagesData d on d.MessageID = m.MessageID",
-                         -1, &st, nullptr);
-      while (st && sqlite3_step(st) == SQLITE_ROW) {
-        Row row;
-        const auto* subject = static_cast<const char16_t*>(sqlite3_column_text16(st, 0));
-        row.subject = subject ? subject : u"";
-        row.data.assign(static_cast<const char*>(sqlite3_column_blob(st, 1)),
-                        static_cast<size_t>(sqlite3_column_bytes(st, 1)));
-        row.flags = sqlite3_column_int(st, 2);
-        rows.push_back(row);
-      }
-      sqlite3_finalize(st);
-      sqlite3_close(db);
-    }
-    return rows;
+  std::vector<tamber::test::ArchivedRow> Rows() const {
+    return tamber::test::ReadArchiveRows(archive, true);
   }
 
   // IPM.Note messages per folder name of the store, with whether each carries each stamp.
@@ -174,18 +145,6 @@ class HostArchiveTest : public ::testing::Test {
   bool installed = false;
 };
 
-std::vector<std::u16string> IndexHits(const fs::path& archive, const char16_t* query) {
-  std::vector<std::u16string> hits;
-  BW_FastFindSearch(
-      archive.string().c_str(), query,
-      [](int, int, int, const char16_t* hit, void* user) {
-        static_cast<std::vector<std::u16string>*>(user)->emplace_back(hit);
-        return 1;
-      },
-      &hits);
-  return hits;
-}
-
 TEST_F(HostArchiveTest, ArchiveNowStoresEveryMailOnceSecuredFindableAndStamped) {
   ArchiveNow();
   EXPECT_TRUE(fs::exists(archive / "FastFind.idx"));
@@ -218,7 +177,7 @@ TEST_F(HostArchiveTest, ArchiveNowStoresEveryMailOnceSecuredFindableAndStamped) 
   }
   const std::string sevenZip = tamber::test::FindSevenZip();
   if (!sevenZip.empty()) {
-    const Row& row = rows.front();
+    const auto& row = rows.front();
     EXPECT_TRUE(row.flags & TAMBER_FLAG_SECURED);
     const fs::path container = root.path() / "container.zip";
     std::ofstream(container, std::ios::binary) << row.data;
@@ -240,7 +199,7 @@ TEST_F(HostArchiveTest, ArchiveNowStoresEveryMailOnceSecuredFindableAndStamped) 
   }
 
   // A word of the subjects and of the bodies is found through the index.
-  EXPECT_GE(IndexHits(archive, u"meeting OR report OR budget").size(), 50u);
+  EXPECT_GE(tamber::test::IndexHits(archive, u"meeting OR report OR budget").size(), 50u);
 
   // A second run finds nothing new.
   ArchiveNow();
