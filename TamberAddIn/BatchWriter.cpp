@@ -101,8 +101,9 @@ int CConnect::WriteBatchRows() {
       for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
       return 2;
     }
+    // A file opened for this batch takes at least one record, however small the limit.
     if (static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >= m_Options.GetMaxDBFileSize() &&
-        i > first) {
+        !bFreshFile) {
       BWLOG_CONDITION(log, u"if( m_SQL.GetEstimatedSize( ) >= m_Options.GetMaxDBFileSize( ) )",
                       LOGGER::SEVERITY_TRACE);
       nRet = CommitBatchRows(first, i);
@@ -248,7 +249,9 @@ int CConnect::IndexBatch() {
     return nCommit;
   }
   RemoveBatchRows(failed, FALSE);
-  WriteBatchJournal(TRUE);
+  // Without a journal that says the entries are durable, a cut-off run would take the rows of
+  // stamped originals away: then rather no journal (at worst a second row, never a lost one).
+  if (!WriteBatchJournal(TRUE)) RemoveBatchJournal();
   if (nRet == -46) ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
   log.LogReturn(nRet);
   return nRet;

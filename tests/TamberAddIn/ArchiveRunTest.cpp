@@ -101,6 +101,25 @@ TEST(ArchiveRunTest, ASmallSizeLimitRollsOverAndEveryMessageKeepsOneRow) {
   EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
 }
 
+TEST(ArchiveRunTest, AFileAtTheSizeLimitWhenABatchStartsTakesNoneOfIt) {
+  ArchiveProfile p;
+  p.SetCustomOption(u"m_ullMaxDBFileSize", u"1");  // every file is full once it holds a row
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 3; ++i) {
+    p.AddMail(inbox, u"tiny " + CString::FromUtf8(std::to_string(i)).str(), u"sparrow");
+  }
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  std::set<int> files;
+  std::set<std::u16string> rowTexts;
+  for (const auto& row : p.Rows()) {
+    files.insert(row.file);
+    rowTexts.insert(CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+  }
+  EXPECT_EQ(files.size(), 3u);  // one message a file
+  const auto hits = p.Search(u"sparrow");
+  EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
+}
+
 // Drives one store's walk with the database capped, so that the file fills in the middle of a
 // batch: SQLite then drops the whole transaction, and the whole batch must go into the next file.
 TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextFile) {
