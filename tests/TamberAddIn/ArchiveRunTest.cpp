@@ -325,3 +325,32 @@ TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FolderSelectionTest, AFolderFindsItsSelectionNodeByEntryIdentifierAndByNameOnlyWithoutOne) {
+  CFolderTree root(tag_FOLDER{u"Personal Folders", TRUE, u"", u""});
+  root.AddChild(tag_FOLDER{u"Projects", TRUE, u"", u"AA01"});
+  root.AddChild(tag_FOLDER{u"Projects", FALSE, u"", u"BB02"});  // a same-name sibling
+  root.AddChild(tag_FOLDER{u"Old", TRUE, u"", u""});            // from an older selection
+  const struct {
+    const char16_t* entryID;
+    const char16_t* name;
+    int expected;
+  } cases[] = {
+      {u"AA01", u"Projects", 0},
+      {u"BB02", u"Projects", 1},    // not the first of that name
+      {u"AA01", u"Renamed", 0},     // renamed since the selection was made
+      {u"CC03", u"Projects", -1},   // another folder of that name: not selected by the name
+      {u"DD04", u"Old", 2},         // no identifier kept: the name decides
+      {u"", u"Old", 2},
+      {u"EE05", u"Missing", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CConnect::FindSelectionNode(&root, c.entryID, c.name), c.expected)
+        << CString(c.entryID).ToUtf8() << " " << CString(c.name).ToUtf8();
+  }
+  EXPECT_EQ(CConnect::FindSelectionNode(nullptr, u"AA01", u"Projects"), -1);
+}
+
+}  // namespace
