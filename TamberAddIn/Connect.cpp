@@ -21,6 +21,11 @@ CConnect::CConnect() {
 
 CConnect::~CConnect() {
   FinalRelease();
+  // A connection that failed half-way is released without OnDisconnection: sinks it had advised
+  // may still be held by their sources, and must not call into this object any more.
+  for (auto& sink : m_eventSinks) {
+    if (sink) sink->DropHandler();
+  }
   --_Module.m_nObjects;
   _Module.Unlock();
 }

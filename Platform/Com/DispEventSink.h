@@ -25,6 +25,8 @@ class DispEventSink final : public DispatchObject<IDispatch> {
   // Unadvises from |source| and sets the cookie back to kNotAdvised, whatever the source answers.
   HRESULT DispEventUnadvise(IUnknown* source);
   DWORD Cookie() const { return m_dwEventCookie; }
+  // The owner is going: later events (from a source it could not unadvise) do nothing.
+  void DropHandler() { m_handler = nullptr; }
   void SetCookie(DWORD cookie) { m_dwEventCookie = cookie; }
 
   HRESULT Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,

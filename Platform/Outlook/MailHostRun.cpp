@@ -110,6 +110,7 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
   host.LoadAddIns();
   host.PumpUntilIdle();
   for (const std::string& line : host.DescribeToolbars()) out << line << "\n";
+  out << std::flush;
   int failures = 0;
   for (const HostStep& step : steps) {
     if (signals.Caught() || host.explorer()->IsClosed()) break;

@@ -3,6 +3,10 @@
 // does not link the add-in's code: it sees what a user (and the mail client) sees, the toolbar,
 // the registry, the option files, the index and the add-in's log.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -19,6 +23,8 @@
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
+
+extern char** environ;
 
 namespace platform::outlook {
 namespace {
@@ -418,6 +424,95 @@ TEST_F(AddInHostTest, PressingAButtonThatIsNotThereOrDisabledIsReported) {
   EXPECT_TRUE(m_host->Perform({HostStep::Kind::Press, u"about", 0}));
   EXPECT_NE(m_err.str().find("The button \"Options\" is not enabled."), std::string::npos);
   EXPECT_NE(m_err.str().find("There is no button \"Archive Everything\""), std::string::npos);
+}
+
+TEST_F(AddInHostTest, TheToolbarsPlaceIsSavedWhenTheExplorerClosesAndAppliedAtTheNextStart) {
+  SaveOptions();
+  WriteFirstRunFlag(0);
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  // The user drags the bar to the second row.
+  auto bars = m_host->explorer()->Bars().Bars();
+  ASSERT_EQ(bars.size(), 1u);
+  bars[0]->put_RowIndex(2);
+  bars[0]->put_Top(30);
+  m_host->Shutdown();
+  COptions saved;
+  ASSERT_TRUE(saved.LoadUserOptions(UserOptionsFile().u16string().c_str()));
+  tag_TOOLBARPOSITION place = saved.GetToolbarPosition();
+  EXPECT_TRUE(place.bValidData);
+  EXPECT_TRUE(place.bVisible);
+  EXPECT_EQ(place.nRowIndex, 2);
+  EXPECT_EQ(place.nTop, 30);
+  EXPECT_EQ(place.nPosition, Office::msoBarTop);
+
+  // The next start puts the bar there; closing with the bar where it was saved writes nothing.
+  auto written = fs::last_write_time(UserOptionsFile());
+  fs::last_write_time(UserOptionsFile(), written - std::chrono::hours(1));
+  written = fs::last_write_time(UserOptionsFile());
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  EXPECT_EQ(m_host->DescribeToolbars()[0],
+            "toolbar \"Tamber Archive for Outlook\" at the top, row 2, visible");
+  m_host->Shutdown();
+  EXPECT_EQ(fs::last_write_time(UserOptionsFile()), written);
+}
+
+TEST(HostScriptTest, ReadsTheUsersStepsAndRefusesALineItDoesNotKnow) {
+  tamber::test::TestRoot root;
+  fs::path file = root.path() / "steps.txt";
+  std::ofstream(file) << "# a morning\npress Archive Now\ntype budget 2024\n\npower 4\nactive\n"
+                         "close\n";
+  std::string error;
+  auto steps = ReadHostScript(file, error);
+  ASSERT_TRUE(steps) << error;
+  ASSERT_EQ(steps->size(), 5u);
+  EXPECT_EQ((*steps)[0].kind, HostStep::Kind::Press);
+  EXPECT_EQ((*steps)[0].text, u"Archive Now");
+  EXPECT_EQ((*steps)[1].text, u"budget 2024");
+  EXPECT_EQ((*steps)[2].value, 4);
+  EXPECT_EQ((*steps)[3].kind, HostStep::Kind::UserActive);
+  EXPECT_EQ((*steps)[4].kind, HostStep::Kind::CloseExplorer);
+  for (const char* bad : {"press\n", "power soon\n", "click Archive Now\n", "close now\n"}) {
+    std::ofstream(file) << bad;
+    EXPECT_FALSE(ReadHostScript(file, error)) << bad;
+    EXPECT_NE(error.find("is not a step"), std::string::npos);
+  }
+}
+
+// The host program as a user runs it: it keeps running until SIGTERM, then shuts down cleanly.
+TEST_F(AddInHostTest, TheHostProgramEndsCleanlyOnSigterm) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  posix_spawn_file_actions_addclose(&actions, output[0]);
+  std::string profile = m_profile.string();
+  std::vector<const char*> argv = {TAMBER_MAILHOST, "--profile", profile.c_str(), "run", nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, TAMBER_MAILHOST, &actions, nullptr,
+                        const_cast<char* const*>(argv.data()), environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  // Read until the toolbar is shown (start-up done), then ask the program to end.
+  std::string text;
+  char buffer[4096];
+  bool signalled = false;
+  for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(got));
+    if (!signalled && text.find("popup \"Help\" enabled") != std::string::npos) {
+      kill(child, SIGTERM);
+      signalled = true;
+    }
+  }
+  close(output[0]);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  for (const char* line :
+       {"Connected the add-in TamberAddIn.Connect.", "Received SIGTERM", "Closing the explorer.",
+        "Disconnected the add-in TamberAddIn.Connect.", "The mail client has ended."})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "Platform/Office/CommandBarObjects.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Registry.h"
@@ -125,6 +126,82 @@ TEST_F(ConnectTest, TheWaitDialogRunsTheUpdateAndEndsEvenWithoutItsThread) {
     EXPECT_EQ(platform::BusyThreadCount(), 0);
   }
   _Module.SetResourceInstance(nullptr);
+  FreeLibrary(resources);
+}
+
+TEST_F(ConnectTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAManualRunsUser) {
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE resources = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(resources, nullptr);
+  connect->m_hResourceModule = resources;
+  // A Status button on a bar, and the Status pictures as the toolbar makes them.
+  auto bars = platform::MakeCom<platform::office::CommandBarsObject>();
+  Office::CommandBar* bar = nullptr;
+  VARIANT none;
+  none.vt = VT_EMPTY;
+  ASSERT_EQ(bars->Add(none, none, none, none, &bar), S_OK);
+  platform::ComPtr<Office::CommandBar> spBar(bar);
+  Office::CommandBarControls* controls = nullptr;
+  spBar->get_Controls(&controls);
+  platform::ComPtr<Office::CommandBarControls> spControls(controls);
+  Office::CommandBarControl* control = nullptr;
+  ASSERT_EQ(spControls->Add(none, none, none, none, none, &control), S_OK);
+  connect->m_spStatus =
+      platform::ComPtr<Office::CommandBarButton>(static_cast<Office::CommandBarButton*>(control));
+  const int bitmaps[] = {289, 288, 287, 290, 278, 302};
+  for (size_t i = 0; i < TOOLBAR_PICTURE_COUNT; ++i) {
+    PICTDESC desc;
+    desc.bmp.hbitmap = LoadBitmapW(resources, MAKEINTRESOURCEW(static_cast<WORD>(bitmaps[i])));
+    IPictureDisp* picture = nullptr;
+    ASSERT_EQ(
+        OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(&picture)),
+        S_OK);
+    connect->m_spToolbarPictures[i] = platform::ComPtr<IPictureDisp>(picture);
+  }
+
+  const struct {
+    const char* what;
+    BOOL running, manualRun, database;
+    const char16_t* caption;
+    const char16_t* text;
+    size_t boxes;
+  } cases[] = {
+      {"after the explorer closed", FALSE, TRUE, TRUE, u"Ready", u"", 0},
+      {"automatic run, database", TRUE, FALSE, TRUE, u"Archive Error",
+       u"The archive database C:\\A\\Data\\3 could not be opened or written.", 0},
+      {"manual run, index", TRUE, TRUE, FALSE, u"Archive Error",
+       u"The search index in C:\\A\\Data\\3 could not be opened or written.", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    connect->m_spStatus->PutCaption(u"Ready");
+    connect->m_strDBErrorText.Empty();
+    connect->m_strIndexErrorText.Empty();
+    connect->m_bRunning = c.running;
+    connect->m_bActiveManualRun = c.manualRun;
+    platform::ui::ScriptedUi ui;
+    if (c.database) {
+      connect->ShowDBErrorMsg(u"C:\\A\\Data\\3");
+    } else {
+      connect->ShowIndexerErrorMsg(u"C:\\A\\Data\\3");
+    }
+    EXPECT_EQ(connect->m_spStatus->GetCaption(), c.caption);
+    CString& kept = c.database ? connect->m_strDBErrorText : connect->m_strIndexErrorText;
+    EXPECT_EQ(std::u16string(kept.GetString()), c.text);
+    ASSERT_EQ(ui.MessageBoxes().size(), c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(ui.MessageBoxes()[0].caption, u"Tamber Archive");
+    }
+    if (c.running) {
+      IPictureDisp* shown = nullptr;
+      connect->m_spStatus->get_Picture(&shown);
+      EXPECT_EQ(shown, connect->m_spToolbarPictures[PICTURE_ERROR].get());
+      if (shown) shown->Release();
+    }
+  }
+  connect->m_spStatus.Reset();
+  for (auto& picture : connect->m_spToolbarPictures) picture.Reset();
+  connect->m_hResourceModule = nullptr;
   FreeLibrary(resources);
 }
 
