@@ -6,6 +6,8 @@
 // and commits it, and only then touches the messages. Whatever fails in between takes the rows
 // of the messages concerned out again, so that the next run archives them once more instead of
 // leaving rows that no message points to.
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -295,6 +297,13 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) 
     return FALSE;
   }
   return TRUE;
+}
+
+void CConnect::EndBatch() {
+  FreeMailsVector();
+  // A batch frees tens of megabytes in blocks of every size; without giving the freed pages
+  // back, the heap's free space grows with the number of messages archived.
+  malloc_trim(0);
 }
 
 int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {

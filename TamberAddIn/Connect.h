@@ -240,6 +240,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
 
   // [batch writing]
   int ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder);
+  // Empties the batch after it was written and gives its memory back to the system.
+  void EndBatch();
   // Phase 1: every record's row, committed per database file; records whose rows were not
   // committed keep MessageID -1. 1, 2 when the client went away, or the database failure.
   int WriteBatchRows();

@@ -115,7 +115,7 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
     }
     if (IsBatchFull()) {
       const int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
-      FreeMailsVector();
+      EndBatch();
       if (nRet != TAMBER_SUCCESS) {
         BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nRet )", LOGGER::SEVERITY_FAILURE);
         return nRet;
@@ -201,14 +201,14 @@ int CConnect::ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUI
           CString(pszFolderPath) + u"\\" + (name ? CString(name->Value.lpszW) : CString());
       // The batch holds this folder's messages: written before the walk goes down.
       int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
-      FreeMailsVector();
+      EndBatch();
       if (nRet == TAMBER_SUCCESS) {
         nRet = ReadFolder(subfolder.get(), pszArchiveGUID, pszStoreID, strPath, &node);
         if (nRet == TAMBER_SUCCESS || nRet == 2) {
           const int nWrite = ProcessMessagesInMessagesVector(subfolder.get());
           if (nWrite != TAMBER_SUCCESS) nRet = nWrite;
         }
-        FreeMailsVector();
+        EndBatch();
       }
       if (nRet != TAMBER_SUCCESS) {
         BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nRet )", LOGGER::SEVERITY_FAILURE);

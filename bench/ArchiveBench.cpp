@@ -7,10 +7,12 @@
 // TAMBER_ROOT in the temporary folder, removed at the end.
 #include <stdlib.h>
 #include <time.h>
+#include <malloc.h>
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,12 +35,12 @@ double CpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Peak resident set since the last reset, in MB (VmHWM).
-double PeakRssMB() {
+// A line of /proc/self/status in MB: VmHWM (peak since the last reset) or VmRSS (now).
+double StatusMB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(std::strlen(field))) / 1024.0;
   }
   return 0;
 }
@@ -99,14 +101,17 @@ int main() {
     connect->FillDeletedItemsFoldersList();
     connect->FillOutboxFoldersList();
 
+    std::printf("resident before the run: %.0f MB\n", StatusMB("VmRSS:"));
     ResetPeakRss();
     const double cpuStart = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const int result = connect->Start();
     runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     runCpu = CpuSeconds() - cpuStart;
-    runPeak = PeakRssMB();
-    std::printf("run result %d\n", result);
+    runPeak = StatusMB("VmHWM:");
+    std::printf("run result %d; resident after the run: %.0f MB\n", result, StatusMB("VmRSS:"));
+    struct mallinfo2 info = mallinfo2();
+    std::printf("heap in use %.0f MB, free in the heap %.0f MB, mapped %.0f MB\n", info.uordblks / 1e6, info.fordblks / 1e6, info.hblkhd / 1e6);
     connect->m_pIndex.reset();
   }
   std::printf("archiving run: %d messages in %.1f s wall, %.1f s CPU: %.0f messages/s, "
