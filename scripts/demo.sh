@@ -67,7 +67,7 @@ sqlite3 -header -column "$archive/Data/1" \
   "SELECT MessageID, substr(Subject, 1, 40) AS Subject, substr(Sender, 1, 24) AS Sender,
           MessageSize, Flags FROM TBWMessages ORDER BY MessageID;"
 echo
-word="lunch"
+word="attachments"
 echo "Index hits for \"$word\" (database.row, as the search programs receive them):"
 sqlite3 "$archive/FastFind.idx" \
   "SELECT docs.dbrow FROM ftext JOIN docs ON docs.docid = ftext.rowid WHERE ftext MATCH '$word';"
