@@ -26,11 +26,6 @@ namespace {
 
 constexpr ULONGLONG kMarch2024 = 133'550'000'000'000'000ULL;
 
-std::u16string UnicodeOf(const SPropValue* value) {
-  return value && PROP_TYPE(value->ulPropTag) == PT_UNICODE ? std::u16string(value->Value.lpszW)
-                                                            : std::u16string();
-}
-
 }  // namespace
 
 ArchiveProfile::ArchiveProfile() {

@@ -173,7 +173,9 @@ TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
     auto folder = p.OpenFolder(inbox);
     ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
     ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
-    if (t.indexed) ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+    if (t.indexed) {
+      ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+    }
     // The process ends here: the originals are released unsaved.
     p.EndStoreWalk();
     ASSERT_TRUE(fs::exists(p.archive / "Data" / "Batch.jnl"));
