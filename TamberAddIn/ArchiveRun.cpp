@@ -212,7 +212,7 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
     nRet = 0;
   }
-  FreeMailsVector();
+  EndBatch();
   m_SQL.CloseDB();
   log.LogReturn(nRet);
   return nRet;
@@ -229,6 +229,7 @@ int CConnect::Start() {
       log.LogReturn(nIndex);
       return nIndex;
     }
+    FinishInterruptedBatch();
     m_nCount = 0;
     lpPSTs = GetPSTsSet(FALSE);
     if (lpPSTs == nullptr) {

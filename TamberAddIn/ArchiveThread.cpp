@@ -4,7 +4,6 @@
 #include "Platform/Com/ComError.h"
 #include "Platform/Com/Malloc.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Synchronization.h"
@@ -13,21 +12,21 @@
 
 namespace {
 
-// Caption string of each run state (RunStatus order).
-constexpr UINT kStatusCaptions[] = {241, 242, 276};
+constexpr UINT kArchivingCaption = 241;
 
 }  // namespace
 
 void CConnect::ShowRunStatus(int nStatus) {
-  if (!m_spStatus || nStatus < 0 || nStatus > RUN_STATUS_PAUSED) return;
-  // An error shown by a database or index report stays until the next run.
-  if (nStatus != RUN_STATUS_ARCHIVING &&
-      (!m_strIndexErrorText.IsEmpty() || !m_strDBErrorText.IsEmpty()))
-    return;
-  char16_t caption[260] = {};
-  if (LoadStringW(m_hResourceModule, kStatusCaptions[nStatus], caption, 260) <= 0) return;
   try {
-    m_spStatus->PutCaption(caption);
+    if (nStatus == RUN_STATUS_ARCHIVING) {
+      SetStatusLook(kArchivingCaption, PICTURE_ARCHIVING, PICTURE_STATUS_MASK);
+      return;
+    }
+    // The end of a run: the mode's buttons (an Archive Now run went back to automatic), and the
+    // ready or paused look unless a database or index error is on show until the next run.
+    const int nMode = m_nArchivingMode;
+    ShowArchivingMode(nMode);
+    if (m_strIndexErrorText.IsEmpty() && m_strDBErrorText.IsEmpty()) ShowModeStatus(nMode);
   } catch (const _com_error& err) {
     LOGGER::CBWFuncLog log(u"CConnect::ShowRunStatus");
     log.LogFormat(u"hResError: 0x%08lx", static_cast<unsigned long>(err.Error()));
@@ -81,8 +80,7 @@ DWORD ArchiveThread(LPVOID pVoid) {
       return 2;
     }
     pConnect->EndActiveRun();
-    pConnect->PostRunStatus(pConnect->m_nArchivingMode == 0 ? CConnect::RUN_STATUS_PAUSED
-                                                            : CConnect::RUN_STATUS_READY);
+    pConnect->PostRunStatus(CConnect::RUN_STATUS_ENDED);
     CoUninitialize();
   } catch (...) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
@@ -103,9 +101,7 @@ void CConnect::OnClickArchiveNow(IDispatch*, VARIANT_BOOL*) {
       m_Options.SaveCustomOptions(m_strCustomOptionsPath);
     }
     m_bHoldAutoRun = FALSE;
-    if (m_spAutoArchive) m_spAutoArchive->PutStyle(Office::msoButtonCaption);
-    if (m_spArchiveNow) m_spArchiveNow->PutStyle(Office::msoButtonIconAndCaption);
-    if (m_spPause) m_spPause->PutStyle(Office::msoButtonCaption);
+    ShowArchivingMode(2);
   } catch (const _com_error& err) {
     BWLOG_CONDITION(log, u"catch( _com_error & err )", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"hResError: 0x%08lx", static_cast<unsigned long>(err.Error()));

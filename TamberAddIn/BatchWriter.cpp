@@ -6,6 +6,8 @@
 // and commits it, and only then touches the messages. Whatever fails in between takes the rows
 // of the messages concerned out again, so that the next run archives them once more instead of
 // leaving rows that no message points to.
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -22,8 +24,9 @@ namespace {
 
 constexpr int kBodySummaryChars = 500;
 
-// The database file's name (its number) and the row: "3.1542".
-CString RowText(const MAIL_INFO& info) {
+}  // namespace
+
+CString CConnect::BatchRowText(const MAIL_INFO& info) {
   const CString& path = info.DBFilePath;
   int cut = -1;
   for (int i = 0; i < path.GetLength(); ++i) {
@@ -33,6 +36,8 @@ CString RowText(const MAIL_INFO& info) {
   text.Format(u"%s.%lld", path.Mid(cut + 1).GetString(), static_cast<long long>(info.MessageID));
   return text;
 }
+
+namespace {
 
 bool IsWritten(const MAIL_INFO& info) { return info.MessageID > 0 && !info.DBFilePath.IsEmpty(); }
 
@@ -75,6 +80,8 @@ int CConnect::RollOverDatabase(BOOL bReportException) {
 }
 
 int CConnect::CommitBatchRows(size_t first, size_t end) {
+  // Before the rows become durable, so that a run cut off after the commit can find them.
+  WriteBatchJournal(FALSE);
   const int nRet = m_SQL.CommitTransaction();
   if (nRet != TAMBER_SUCCESS) {
     // Nothing of this file's part of the batch is stored until a commit answered 1.
@@ -96,8 +103,9 @@ int CConnect::WriteBatchRows() {
       for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
       return 2;
     }
+    // A file opened for this batch takes at least one record, however small the limit.
     if (static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >= m_Options.GetMaxDBFileSize() &&
-        i > first) {
+        !bFreshFile) {
       BWLOG_CONDITION(log, u"if( m_SQL.GetEstimatedSize( ) >= m_Options.GetMaxDBFileSize( ) )",
                       LOGGER::SEVERITY_TRACE);
       nRet = CommitBatchRows(first, i);
@@ -176,11 +184,11 @@ void CConnect::RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromInd
     for (size_t i : rows) {
       MAIL_INFO& info = m_MailsVector[i];
       if (bFromIndex) {
-        BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", RowText(info));
+        BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", BatchRowText(info));
       }
       if (db.DeleteMessage(info.MessageID) != TAMBER_SUCCESS) {
         // The row stays: its message is not stamped, so the next run stores it once more.
-        log.LogFormat(u"row %s left behind", RowText(info).GetString());
+        log.LogFormat(u"row %s left behind", BatchRowText(info).GetString());
       }
       MarkUnwritten(info);
     }
@@ -225,7 +233,7 @@ int CConnect::IndexBatch() {
     CString date;
     date.Format(u"%llu", static_cast<unsigned long long>(info.MessageDT));
     m_strIndexErrorText.Empty();
-    const int nAdd = m_pIndex->AddBuffer(RowText(info), info.Sender, info.MailTo, date,
+    const int nAdd = m_pIndex->AddBuffer(BatchRowText(info), info.Sender, info.MailTo, date,
                                          info.IndexSubject, info.IndexText);
     if (nAdd != TAMBER_SUCCESS) {
       BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nAdd )", LOGGER::SEVERITY_FAILURE);
@@ -243,6 +251,9 @@ int CConnect::IndexBatch() {
     return nCommit;
   }
   RemoveBatchRows(failed, FALSE);
+  // Without a journal that says the entries are durable, a cut-off run would take the rows of
+  // stamped originals away: then rather no journal (at worst a second row, never a lost one).
+  if (!WriteBatchJournal(TRUE)) RemoveBatchJournal();
   if (nRet == -46) ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
   log.LogReturn(nRet);
   return nRet;
@@ -250,7 +261,7 @@ int CConnect::IndexBatch() {
 
 BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) {
   LOGGER::CBWFuncLog log(u"CConnect::FinishArchivedMessage");
-  const CString rowText = RowText(info);
+  const CString rowText = BatchRowText(info);
   SPropValue prop{};
   prop.ulPropTag = m_ulPropInfoTag;
   prop.Value.lpszW = const_cast<LPWSTR>(rowText.GetString());
@@ -288,6 +299,13 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) 
   return TRUE;
 }
 
+void CConnect::EndBatch() {
+  FreeMailsVector();
+  // A batch frees tens of megabytes in blocks of every size; without giving the freed pages
+  // back, the heap's free space grows with the number of messages archived.
+  malloc_trim(0);
+}
+
 int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
   LOGGER::CBWFuncLog log(u"CConnect::ProcessMessagesInMessagesVector");
   if (!m_bRunning) {
@@ -321,6 +339,7 @@ int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
       RemoveBatchRows(unfinished, TRUE);
       if (nFinished > 0 && m_hEvent) SetEvent(m_hEvent);
     }
+    RemoveBatchJournal();
   } catch (...) {
     BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
     if (m_SQL.IsInTransaction()) m_SQL.RollbackTransaction();

@@ -11,6 +11,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiDefs.h"
+#include "Platform/Mapi/MapiInterfaces.h"
 #include "TamberAddIn/MailInfo.h"
 
 namespace capture_tags {
@@ -37,6 +38,20 @@ struct MapiBufferFree {
   void operator()(void* buffer) const { MAPIFreeBuffer(buffer); }
 };
 using PropValues = std::unique_ptr<SPropValue, MapiBufferFree>;
+
+// Whether the message carries a body other than the plain text (compressed RTF or HTML), from
+// which a reader can rebuild the plain text.
+inline bool HasRichBody(IMessage* pMessage) {
+  LPSPropTagArray tags = nullptr;
+  if (FAILED(pMessage->GetPropList(MAPI_UNICODE, &tags)) || !tags) return false;
+  bool found = false;
+  for (ULONG i = 0; i < tags->cValues && !found; ++i) {
+    const ULONG id = PROP_ID(tags->aulPropTag[i]);
+    found = id == PROP_ID(PR_RTF_COMPRESSED) || id == PROP_ID(PR_HTML);
+  }
+  MAPIFreeBuffer(tags);
+  return found;
+}
 
 // Logs an exception that ended the reading or capture of one message; TAMBER_ERROR_EXCEPTION.
 inline int LogComError(LOGGER::CBWFuncLog& log, const _com_error& err) {

@@ -179,7 +179,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void EndActiveRun();
   // The Status button's state, set on the user-interface thread: from another thread the change
   // is posted to the hidden window (WM_RUN_STATUS), since the command bars belong to that thread.
-  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_READY = 1, RUN_STATUS_PAUSED = 2 };
+  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_ENDED = 1 };
   void ShowRunStatus(int nStatus);
   void PostRunStatus(int nStatus);
 
@@ -224,8 +224,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszFolderPath);
   // The attachment entries of the message, each counted into the batch estimate as it is read.
   HRESULT ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR& attachments);
-  // The body text through the object model; the plain body when the HTML body cannot be read.
-  // Throws _com_error when the object model cannot resolve the item.
+  // The body text: empty for an item that is no mail item; the plain body of a message that has
+  // no other, or whose HTML body cannot be read; else the text of its HTML body. Throws
+  // _com_error when the object model cannot resolve the item.
   CString ReadMessageBody(IMessage* pMessage, const CString& strEntryID);
   // The run's stop condition, polled by capture once a message is saved.
   BOOL CaptureStopRequested() const;
@@ -239,6 +240,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
 
   // [batch writing]
   int ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder);
+  // Empties the batch after it was written and gives its memory back to the system.
+  void EndBatch();
   // Phase 1: every record's row, committed per database file; records whose rows were not
   // committed keep MessageID -1. 1, 2 when the client went away, or the database failure.
   int WriteBatchRows();
@@ -257,6 +260,14 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
   // them unwritten.
   void RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromIndex);
+  // The row text of a written record: its database file's number, ".", its row ("3.1542").
+  static CString BatchRowText(const MAIL_INFO& info);
+  // The journal of the batch in flight (BatchJournal.cpp): written before the rows' commit
+  // (bIndexed FALSE) and after the index commit (TRUE), removed when the batch is finished;
+  // a run that finds one finishes that batch first.
+  BOOL WriteBatchJournal(BOOL bIndexed);
+  void RemoveBatchJournal();
+  void FinishInterruptedBatch();
 
   // [archive key]
   static CString CreateGUID(BOOL bHexDigitsOnly);

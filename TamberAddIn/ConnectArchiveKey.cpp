@@ -44,27 +44,24 @@ bool IsArchiveGUIDText(const CString& text) {
   return true;
 }
 
-// Reads exactly the 64 bytes of an identifier file; false on any shortfall.
-bool ReadWhole(int fd, BYTE* bytes, size_t count) {
+// Moves all |count| bytes through read or write, going on after interruptions and short
+// transfers; false on any shortfall (a short identifier file is no identifier).
+template <typename Buffer, typename Transfer>
+bool TransferWhole(int fd, Buffer* bytes, size_t count, Transfer transfer) {
   size_t done = 0;
   while (done < count) {
-    const ssize_t got = read(fd, bytes + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
+    const ssize_t moved = transfer(fd, bytes + done, count - done);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return false;
+    done += static_cast<size_t>(moved);
   }
   return true;
 }
 
+bool ReadWhole(int fd, BYTE* bytes, size_t count) { return TransferWhole(fd, bytes, count, ::read); }
+
 bool WriteWhole(int fd, const BYTE* bytes, size_t count) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t put = write(fd, bytes + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    done += static_cast<size_t>(put);
-  }
-  return true;
+  return TransferWhole(fd, bytes, count, ::write);
 }
 
 // The key-check container: the check text zipped as "internal" under the archive key.
@@ -93,6 +90,25 @@ bool BuildKeyCheckContainer(const CString& strArchiveKey, std::string& container
   const BYTE* data = zipFile.GetData();
   container.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(zipFile.GetLength()));
   return !container.empty();
+}
+
+// Opens the archive's "conf" without creating it and hands |use| its newest key row: -52 when
+// there is no configuration database, -53 when it holds no key, -48 when it cannot be read.
+template <typename Use>
+int WithNewestKeyRow(const CString& strArchiveLocation, Use use) {
+  CConfigSQL config;
+  int nRet = config.OpenConfigDB(DataFolderOf(strArchiveLocation) + u"\\conf", FALSE);
+  if (nRet != TAMBER_SUCCESS) return nRet;
+  const LONGLONG lRowID = config.GetLastRowID();
+  if (lRowID == 0) {
+    nRet = TAMBER_ERROR_NO_KEY;
+  } else if (lRowID < 0) {
+    nRet = TAMBER_ERROR_DB_EXCEPTION;
+  } else {
+    nRet = use(config, lRowID);
+  }
+  config.CloseConfigDB();
+  return nRet;
 }
 
 }  // namespace
@@ -192,20 +208,12 @@ BOOL CConnect::SetArchiveGUID(const CString& strGUID) {
 
 int CConnect::GetEncryptedEncryptionKey(CString& strEncryptedKey) {
   LOGGER::CBWFuncLog log(u"CConnect::GetEncryptedEncryptionKey");
-  CConfigSQL config;
-  int nRet = config.OpenConfigDB(DataFolderOf(m_strArchiveLocation) + u"\\conf", FALSE);
-  if (nRet == TAMBER_SUCCESS) {
-    const LONGLONG lRowID = config.GetLastRowID();
-    if (lRowID == 0) {
-      nRet = TAMBER_ERROR_NO_KEY;
-    } else if (lRowID < 0) {
-      nRet = TAMBER_ERROR_DB_EXCEPTION;
-    } else {
-      nRet = config.GetEncryptedEncryptionKey(lRowID, strEncryptedKey);
-      if (nRet == TAMBER_SUCCESS && strEncryptedKey.IsEmpty()) nRet = TAMBER_ERROR_DB_EXCEPTION;
-    }
-    config.CloseConfigDB();
-  }
+  const int nRet =
+      WithNewestKeyRow(m_strArchiveLocation, [&](CConfigSQL& config, LONGLONG lRowID) {
+        const int nRead = config.GetEncryptedEncryptionKey(lRowID, strEncryptedKey);
+        return nRead == TAMBER_SUCCESS && strEncryptedKey.IsEmpty() ? TAMBER_ERROR_DB_EXCEPTION
+                                                                   : nRead;
+      });
   log.LogReturn(nRet);
   return nRet;
 }
@@ -236,19 +244,10 @@ int CConnect::IsThisTheCorrectEncryptionKey(const char16_t* pszArchiveLocation,
                                             const char16_t* pszPasscode, BOOL* pbTested) {
   LOGGER::CBWFuncLog log(u"CConnect::IsThisTheCorrectEncryptionKey");
   BOOL bTested = FALSE;
-  CConfigSQL config;
-  int nRet = config.OpenConfigDB(DataFolderOf(CString(pszArchiveLocation)) + u"\\conf", FALSE);
-  if (nRet == TAMBER_SUCCESS) {
-    const LONGLONG lRowID = config.GetLastRowID();
-    if (lRowID == 0) {
-      nRet = TAMBER_ERROR_NO_KEY;
-    } else if (lRowID < 0) {
-      nRet = TAMBER_ERROR_DB_EXCEPTION;
-    } else {
-      nRet = config.VerifyEncryptionKey(lRowID, pszPasscode, &bTested);
-    }
-    config.CloseConfigDB();
-  }
+  const int nRet = WithNewestKeyRow(
+      CString(pszArchiveLocation), [&](CConfigSQL& config, LONGLONG lRowID) {
+        return config.VerifyEncryptionKey(lRowID, pszPasscode, &bTested);
+      });
   if (pbTested) *pbTested = bTested;
   log.LogReturn(nRet);
   return nRet;

@@ -10,25 +10,12 @@
 #include "Platform/Mapi/MsgSession.h"
 #include "Platform/Ole/LockBytes.h"
 #include "Platform/Ole/StgApi.h"
+#include "TamberAddIn/CaptureTags.h"
 #include "TamberAddIn/Connect.h"
 
 namespace {
 
 constexpr DWORD kNewStorageMode = STGM_TRANSACTED | STGM_CREATE | STGM_READWRITE;
-
-// Whether the message carries a body other than the plain text (compressed RTF or HTML), from
-// which a reader can rebuild the plain text.
-bool HasRichBody(IMessage* pMessage) {
-  LPSPropTagArray tags = nullptr;
-  if (FAILED(pMessage->GetPropList(MAPI_UNICODE, &tags)) || !tags) return false;
-  bool found = false;
-  for (ULONG i = 0; i < tags->cValues && !found; ++i) {
-    const ULONG id = PROP_ID(tags->aulPropTag[i]);
-    found = id == PROP_ID(PR_RTF_COMPRESSED) || id == PROP_ID(PR_HTML);
-  }
-  MAPIFreeBuffer(tags);
-  return found;
-}
 
 // The properties left out of the saved copy: access rights, the RTF synchronisation state and
 // this archive's stamps. The plain body is left out only when a rich body carries the text, so a
@@ -36,7 +23,7 @@ bool HasRichBody(IMessage* pMessage) {
 std::vector<ULONG> ExcludedTags(IMessage* pMessage, ULONG ulGuidTag, ULONG ulInfoTag) {
   std::vector<ULONG> tags{0};  // the count, filled below
   tags.push_back(PR_ACCESS);
-  if (HasRichBody(pMessage)) tags.push_back(PR_BODY_W);
+  if (capture_tags::HasRichBody(pMessage)) tags.push_back(PR_BODY_W);
   for (ULONG tag : {PR_RTF_SYNC_BODY_COUNT, PR_RTF_SYNC_BODY_CRC, PR_RTF_SYNC_BODY_TAG_W,
                     PR_RTF_SYNC_PREFIX_COUNT, PR_RTF_SYNC_TRAILING_COUNT})
     tags.push_back(tag);
@@ -52,19 +39,18 @@ void LogStep(LOGGER::CBWFuncLog* log, const char16_t* format, HRESULT hr) {
 
 // Writes the message into the new root storage as an Outlook message file and commits it. Each
 // step's result goes to `log` when one is given.
-HRESULT CopyMessageIntoStorage(IMessage* pMessage, IStorage* pStorage,
-                               std::vector<ULONG>& excluded, LOGGER::CBWFuncLog* log) {
+HRESULT CopyMessageIntoStorage(IMessage* pMessage, IStorage* pStorage, std::vector<ULONG>& excluded,
+                               LOGGER::CBWFuncLog* log) {
   platform::ComPtr<IMessage> copy;
   HRESULT hr = OpenIMsgOnIStg(nullptr, MAPIAllocateBuffer, MAPIAllocateMore, MAPIFreeBuffer,
-                              MAPIGetDefaultMalloc(), nullptr, pStorage, nullptr, 0, 0,
-                              copy.Out());
+                              MAPIGetDefaultMalloc(), nullptr, pStorage, nullptr, 0, 0, copy.Out());
   LogStep(log, u"OpenIMsgOnIStg returned: 0x%08lx", hr);
   if (FAILED(hr)) return hr;
   hr = WriteClassStg(pStorage, CLSID_MailMessage);
   LogStep(log, u"WriteClassStg returned: 0x%08lx", hr);
   if (FAILED(hr)) return hr;
-  hr = pMessage->CopyTo(0, nullptr, reinterpret_cast<LPSPropTagArray>(excluded.data()), 0,
-                        nullptr, &IID_IMessage, copy.get(), 0, nullptr);
+  hr = pMessage->CopyTo(0, nullptr, reinterpret_cast<LPSPropTagArray>(excluded.data()), 0, nullptr,
+                        &IID_IMessage, copy.get(), 0, nullptr);
   LogStep(log, u"CopyTo returned: 0x%08lx", hr);
   if (FAILED(hr)) return hr;
   hr = copy->SaveChanges(KEEP_OPEN_READWRITE);

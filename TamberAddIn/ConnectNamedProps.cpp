@@ -16,8 +16,8 @@ using LOGGER::SEVERITY_TRACE;
 // name was mapped; MAPI_W_ERRORS_RETURNED (a name left unmapped) and failures are logged, and
 // the caller then writes nothing.
 HRESULT LookUpNames(IMAPIProp* pObject, const GUID& propertySet,
-                    std::initializer_list<const char16_t*> names,
-                    CMapiBuffer<SPropTagArray>& tags, LOGGER::CBWFuncLog& log) {
+                    std::initializer_list<const char16_t*> names, CMapiBuffer<SPropTagArray>& tags,
+                    LOGGER::CBWFuncLog& log) {
   if (!pObject) {
     BWLOG_CONDITION(log, u"NULL == pMessage", SEVERITY_FAILURE);
     return E_INVALIDARG;
@@ -82,9 +82,8 @@ void CConnect::GetPGPPropTags(IMAPIProp* pObject, ULONG* pulPGPTag, ULONG* pulPG
                   tags, log) != S_OK)
     return;
   ULONG* outs[] = {pulPGPTag, pulPGPDecryptedTag};
-  const char16_t* errorTexts[] = {
-      u"if( PT_ERROR == PROP_TYPE( pPropTags->aulPropTag[0] ) )",
-      u"if( PT_ERROR == PROP_TYPE( pPropTags->aulPropTag[1] ) )"};
+  const char16_t* errorTexts[] = {u"if( PT_ERROR == PROP_TYPE( pPropTags->aulPropTag[0] ) )",
+                                  u"if( PT_ERROR == PROP_TYPE( pPropTags->aulPropTag[1] ) )"};
   for (int i = 0; i < 2; ++i) {
     if (PROP_TYPE(tags->aulPropTag[i]) == PT_ERROR) {
       BWLOG_CONDITION(log, errorTexts[i], SEVERITY_FAILURE);
@@ -97,8 +96,7 @@ void CConnect::GetPGPPropTags(IMAPIProp* pObject, ULONG* pulPGPTag, ULONG* pulPG
 int CConnect::GetMessagePGPStatus(IMessage* pMessage) {
   LOGGER::CBWFuncLog log(u"CConnect::GetMessagePGPStatus");
   if (0 == m_ulPGPProp || 0 == m_ulPGPDecryptedProp) {
-    BWLOG_CONDITION(log, u"if( 0 == m_ulPGPProp || 0 == m_ulPGPDecryptedProp )",
-                    SEVERITY_FAILURE);
+    BWLOG_CONDITION(log, u"if( 0 == m_ulPGPProp || 0 == m_ulPGPDecryptedProp )", SEVERITY_FAILURE);
     return PGP_NONE;
   }
   if (!pMessage) return PGP_NONE;

@@ -130,12 +130,13 @@ int CConnect::DeleteMsg(IMAPIFolder* pFolder, IMessage* pMessage, BOOL bPermanen
         return 0;
       }
       if (FAILED(hr)) {
-        LogMapiFailure(log, u"m_pCurrentMsgStore->GetProps failed",
-                       u"GetProps returned 0x%08lx", hr);
+        LogMapiFailure(log, u"m_pCurrentMsgStore->GetProps failed", u"GetProps returned 0x%08lx",
+                       hr);
         return 0;
       }
-      platform::ComPtr<IMAPIFolder> deletedItems(OpenFolder(
-          m_pCurrentMsgStore, wastebasket->Value.bin, log, u"m_pCurrentMsgStore->OpenEntry failed"));
+      platform::ComPtr<IMAPIFolder> deletedItems(
+          OpenFolder(m_pCurrentMsgStore, wastebasket->Value.bin, log,
+                     u"m_pCurrentMsgStore->OpenEntry failed"));
       if (!deletedItems) return 0;
       hr = pFolder->CopyMessages(&entries, nullptr, deletedItems.get(), 0, nullptr, MESSAGE_MOVE);
       if (FAILED(hr)) {
@@ -152,8 +153,7 @@ int CConnect::DeleteMsg(IMAPIFolder* pFolder, IMessage* pMessage, BOOL bPermanen
   }
 }
 
-BOOL CConnect::CheckIfFoundInFoldersSet(const FOLDERS_SET& setFolders,
-                                        const SBinary& storeEntryID,
+BOOL CConnect::CheckIfFoundInFoldersSet(const FOLDERS_SET& setFolders, const SBinary& storeEntryID,
                                         const SBinary& folderEntryID) {
   LOGGER::CBWFuncLog log(u"CConnect::CheckIfFoundInFoldersSet");
   if (!IsInSpecialFolderSet(setFolders, EntryIdText(storeEntryID), EntryIdText(folderEntryID)))

@@ -50,10 +50,9 @@ std::optional<std::vector<BYTE>> BytesOf(const CString& text) {
 
 bool SameEntryId(IMAPISession* session, std::vector<BYTE>& a, std::vector<BYTE>& b) {
   ULONG result = FALSE;
-  HRESULT hr = session->CompareEntryIDs(static_cast<ULONG>(a.size()),
-                                        reinterpret_cast<LPENTRYID>(a.data()),
-                                        static_cast<ULONG>(b.size()),
-                                        reinterpret_cast<LPENTRYID>(b.data()), 0, &result);
+  HRESULT hr = session->CompareEntryIDs(
+      static_cast<ULONG>(a.size()), reinterpret_cast<LPENTRYID>(a.data()),
+      static_cast<ULONG>(b.size()), reinterpret_cast<LPENTRYID>(b.data()), 0, &result);
   return SUCCEEDED(hr) && result;
 }
 
@@ -98,8 +97,7 @@ void CollectSubJunkFolders(CConnect& connect, IMAPIFolder* pFolder, const CStrin
     const SRow& child = lpSubFolders->aRow[row];
     if (child.cValues <= SUBFOLDER_DISPLAY_NAME) continue;
     const SPropValue& name = child.lpProps[SUBFOLDER_DISPLAY_NAME];
-    const char16_t* pszName =
-        PROP_TYPE(name.ulPropTag) == PT_UNICODE ? name.Value.lpszW : nullptr;
+    const char16_t* pszName = PROP_TYPE(name.ulPropTag) == PT_UNICODE ? name.Value.lpszW : nullptr;
     if (!bTakeAll && !IsJunkName(connect.m_Options, pszName)) continue;
     const SBinary* entryId = BinaryOf(child.lpProps[SUBFOLDER_ENTRYID], PR_ENTRYID);
     if (!entryId) continue;
@@ -171,8 +169,7 @@ void CConnect::FillJunkFoldersList() {
   m_setJunkFolders.swap(junk);
 }
 
-int CConnect::AddSubJunkFolders(IMAPIFolder* pFolder, const char16_t* pszStoreID,
-                                BOOL bTakeAll) {
+int CConnect::AddSubJunkFolders(IMAPIFolder* pFolder, const char16_t* pszStoreID, BOOL bTakeAll) {
   LOGGER::CBWFuncLog log(u"CConnect::AddSubJunkFolders");
   try {
     FOLDERS_SET junk;

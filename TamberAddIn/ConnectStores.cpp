@@ -22,8 +22,13 @@ using LOGGER::SEVERITY_RECOVERABLE;
 using LOGGER::SEVERITY_TRACE;
 
 // Column order of the store list and of the sub-folder list.
-enum { STORE_ENTRYID, STORE_STORE_ENTRYID, STORE_SUBTREE_ENTRYID, STORE_DISPLAY_NAME,
-       STORE_DEFAULT };
+enum {
+  STORE_ENTRYID,
+  STORE_STORE_ENTRYID,
+  STORE_SUBTREE_ENTRYID,
+  STORE_DISPLAY_NAME,
+  STORE_DEFAULT
+};
 enum { SUBFOLDER_ENTRYID, SUBFOLDER_DISPLAY_NAME };
 
 bool IsBinary(const SPropValue& value, ULONG tag) {
@@ -141,11 +146,12 @@ IMsgStore* CConnect::GetMsgStore(LPSRowSet lpPSTs, ULONG uRow, BOOL bJustOpen) {
   }
   const SPropValue& entryId = lpPSTs->aRow[uRow].lpProps[STORE_ENTRYID];
   IMsgStore* pStore = nullptr;
-  HRESULT hr = PROP_TYPE(entryId.ulPropTag) == PT_BINARY
-                   ? m_pMapiSession->OpenMsgStore(
-                         0, entryId.Value.bin.cb, reinterpret_cast<LPENTRYID>(entryId.Value.bin.lpb),
-                         nullptr, MAPI_BEST_ACCESS | MDB_NO_MAIL, &pStore)
-                   : MAPI_E_INVALID_ENTRYID;
+  HRESULT hr =
+      PROP_TYPE(entryId.ulPropTag) == PT_BINARY
+          ? m_pMapiSession->OpenMsgStore(0, entryId.Value.bin.cb,
+                                         reinterpret_cast<LPENTRYID>(entryId.Value.bin.lpb),
+                                         nullptr, MAPI_BEST_ACCESS | MDB_NO_MAIL, &pStore)
+          : MAPI_E_INVALID_ENTRYID;
   if (FAILED(hr)) {
     LogMapiFailure(log, u"m_pMapiSession->OpenMsgStore failed", u"OpenMsgStore returned 0x%08lx",
                    hr);
@@ -174,7 +180,7 @@ int CConnect::FreeMsgStore(IMsgStore* pMsgStore, BOOL bJustOpen) {
   if (!bJustOpen) {
     m_ulPropGuidTag = m_ulPropInfoTag = 0;
     m_ulPGPProp = m_ulPGPDecryptedProp = 0;
-    if (m_pCurrentMsgStore == pMsgStore) m_pCurrentMsgStore = nullptr;
+    m_pCurrentMsgStore = nullptr;
   }
   pMsgStore->Release();
   return 1;
@@ -281,8 +287,8 @@ IMAPIFolder* CConnect::GetDefaultFolder(IMsgStore* pMsgStore, int nKind) {
   if (nKind == FOLDER_INBOX) {
     ULONG cbEntryId = 0;
     CMapiBuffer<ENTRYID> entryId;
-    HRESULT hr = pMsgStore->GetReceiveFolder(nullptr, MAPI_UNICODE, &cbEntryId, entryId.Out(),
-                                             nullptr);
+    HRESULT hr =
+        pMsgStore->GetReceiveFolder(nullptr, MAPI_UNICODE, &cbEntryId, entryId.Out(), nullptr);
     if (FAILED(hr) || !entryId.get()) {
       LogMapiFailure(log, u"pMsgStore->GetReceiveFolder failed",
                      u"GetReceiveFolder returned 0x%08lx", hr);
@@ -341,11 +347,11 @@ LPSRowSet CConnect::GetSubFoldersSet(IMAPIFolder* pFolder) {
   SizedPropTagArray<2> columns;
   columns.aulPropTag = {PR_ENTRYID, PR_DISPLAY_NAME_W};
   // No children: no list, and nothing worth a log line.
-  return ReadWholeTable(table.get(), columns.get(), nullptr,
-                        {u"lpHierarchyTable->SetColumns failed",
-                         u"lpHierarchyTable->GetRowCount failed",
-                         u"lpHierarchyTable->QueryRows failed"},
-                        true, log);
+  return ReadWholeTable(
+      table.get(), columns.get(), nullptr,
+      {u"lpHierarchyTable->SetColumns failed", u"lpHierarchyTable->GetRowCount failed",
+       u"lpHierarchyTable->QueryRows failed"},
+      true, log);
 }
 
 int CConnect::FreeSubFoldersSet(LPSRowSet lpSubFolders) {
@@ -423,10 +429,10 @@ BOOL CConnect::IsMailFolder(IMAPIFolder* pFolder, const char16_t* pszStoreID, UL
         const FOLDERS_SET& set;
         const char16_t* text;
       };
-      const Exclusion exclusions[] = {{EXCLUDE_JUNK, m_setJunkFolders, u"Junk E-mail"},
-                                      {EXCLUDE_DELETEDITEMS, m_setDeletedItemsFolders,
-                                       u"Deleted Items"},
-                                      {EXCLUDE_OUTBOX, m_setOutboxFolders, u"Outbox folder"}};
+      const Exclusion exclusions[] = {
+          {EXCLUDE_JUNK, m_setJunkFolders, u"Junk E-mail"},
+          {EXCLUDE_DELETEDITEMS, m_setDeletedItemsFolders, u"Deleted Items"},
+          {EXCLUDE_OUTBOX, m_setOutboxFolders, u"Outbox folder"}};
       for (const Exclusion& exclusion : exclusions) {
         if ((ulExclude & exclusion.bit) &&
             IsInSpecialFolderSet(exclusion.set, strStoreID, strFolderID)) {

@@ -89,7 +89,8 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
     return 0;
   }
   RowSetHolder rows;
-  hr = QueryAllRows(table.get(), ulRows, &rows.rows, log);
+  hr = QueryAllRows(table.get(), ulRows, &rows.rows, log,
+                    [this] { return CaptureStopRequested() != FALSE; });
   if (FAILED(hr) || rows.rows == nullptr) {
     BWLOG_CONDITION(log, u"lpContentsTable->QueryRows failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"QueryRows returned 0x%08lx", static_cast<unsigned long>(hr));
@@ -114,7 +115,7 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
     }
     if (IsBatchFull()) {
       const int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
-      FreeMailsVector();
+      EndBatch();
       if (nRet != TAMBER_SUCCESS) {
         BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nRet )", LOGGER::SEVERITY_FAILURE);
         return nRet;
@@ -200,14 +201,14 @@ int CConnect::ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUI
           CString(pszFolderPath) + u"\\" + (name ? CString(name->Value.lpszW) : CString());
       // The batch holds this folder's messages: written before the walk goes down.
       int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
-      FreeMailsVector();
+      EndBatch();
       if (nRet == TAMBER_SUCCESS) {
         nRet = ReadFolder(subfolder.get(), pszArchiveGUID, pszStoreID, strPath, &node);
         if (nRet == TAMBER_SUCCESS || nRet == 2) {
           const int nWrite = ProcessMessagesInMessagesVector(subfolder.get());
           if (nWrite != TAMBER_SUCCESS) nRet = nWrite;
         }
-        FreeMailsVector();
+        EndBatch();
       }
       if (nRet != TAMBER_SUCCESS) {
         BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nRet )", LOGGER::SEVERITY_FAILURE);

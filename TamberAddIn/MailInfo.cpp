@@ -18,9 +18,9 @@ DWORD AttachmentEstimate(const MAIL_ATTACHMENT& attachment) {
 
 DWORD RecordEstimate(const MAIL_INFO& record) {
   DWORD estimate = 8;  // the record itself
-  for (const CString* text : {&record.IndexText, &record.Sender, &record.SenderMail, &record.MailTo,
-                              &record.MailCc, &record.MailBcc, &record.Subject,
-                              &record.IndexSubject})
+  for (const CString* text :
+       {&record.IndexText, &record.Sender, &record.SenderMail, &record.MailTo, &record.MailCc,
+        &record.MailBcc, &record.Subject, &record.IndexSubject})
     estimate += TextEstimate(*text, 2);
   estimate += TextEstimate(record.Body, 22);
   estimate += record.DataSize;

@@ -62,12 +62,12 @@ struct SizedPropTagArray {
 // Opens the folder |entryId| through |container| (a store or a folder) with MAPI_BEST_ACCESS.
 // Null on failure, logged with |pszFailed| and the OpenEntry result line.
 template <class Container>
-inline IMAPIFolder* OpenFolder(Container* container, const SBinary& entryId, LOGGER::CBWFuncLog& log,
-                        const char16_t* pszFailed) {
+inline IMAPIFolder* OpenFolder(Container* container, const SBinary& entryId,
+                               LOGGER::CBWFuncLog& log, const char16_t* pszFailed) {
   ULONG objectType = 0;
   platform::ComPtr<IUnknown> object;
-  HRESULT hr = container->OpenEntry(entryId.cb, reinterpret_cast<LPENTRYID>(entryId.lpb),
-                                    nullptr, MAPI_BEST_ACCESS, &objectType, object.Out());
+  HRESULT hr = container->OpenEntry(entryId.cb, reinterpret_cast<LPENTRYID>(entryId.lpb), nullptr,
+                                    MAPI_BEST_ACCESS, &objectType, object.Out());
   IMAPIFolder* folder = nullptr;
   if (SUCCEEDED(hr))
     hr = object->QueryInterface(IID_IMAPIFolder, reinterpret_cast<void**>(&folder));

@@ -29,8 +29,8 @@ HRESULT JoinRowSets(std::vector<LPSRowSet>& parts, ULONG total, LPSRowSet* rows)
 
 }  // namespace
 
-HRESULT QueryAllRows(IMAPITable* table, ULONG expected, LPSRowSet* rows,
-                     LOGGER::CBWFuncLog& log) {
+HRESULT QueryAllRows(IMAPITable* table, ULONG expected, LPSRowSet* rows, LOGGER::CBWFuncLog& log,
+                     const std::function<bool()>& stopRequested) {
   *rows = nullptr;
   std::vector<LPSRowSet> parts;
   auto freeParts = [&parts] {
@@ -46,9 +46,9 @@ HRESULT QueryAllRows(IMAPITable* table, ULONG expected, LPSRowSet* rows,
     HRESULT hr = table->QueryRows(static_cast<LONG>(ask), 0, &part);
     if (MAPI_E_BUSY == hr) {
       BWLOG_CONDITION(log, u"if( MAPI_E_BUSY == hr )", LOGGER::SEVERITY_RECOVERABLE);
-      if (++busyAnswers > kMaxBusyRetries) {
+      if (++busyAnswers > kMaxBusyRetries || (stopRequested && stopRequested())) {
         freeParts();
-        return hr;
+        return busyAnswers > kMaxBusyRetries ? hr : MAPI_E_USER_CANCEL;
       }
       table->WaitForCompletion(0, kBusyWaitMilliseconds, nullptr);
       continue;

@@ -7,6 +7,8 @@
 // asked for, so the read goes on until the table gives none.
 #pragma once
 
+#include <functional>
+
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiInterfaces.h"
 
@@ -18,5 +20,7 @@ inline constexpr ULONG kBusyWaitMilliseconds = 500;
 // empty table) that the caller frees with FreeProws. |expected| is the caller's row count, used
 // as the first request's size. On failure *rows is null and the result is the failing call's
 // (MAPI_E_BUSY when the store stayed busy); "if( MAPI_E_BUSY == hr )" is logged for each busy
-// answer.
-HRESULT QueryAllRows(IMAPITable* table, ULONG expected, LPSRowSet* rows, LOGGER::CBWFuncLog& log);
+// answer. A long read (the archiving run's) passes |stopRequested|: it is asked before each
+// wait, and a true answer ends the read with MAPI_E_USER_CANCEL.
+HRESULT QueryAllRows(IMAPITable* table, ULONG expected, LPSRowSet* rows, LOGGER::CBWFuncLog& log,
+                     const std::function<bool()>& stopRequested = {});

@@ -22,7 +22,7 @@ namespace {
 // Makes messages with attachments findable in the index by one term.
 constexpr const char16_t* kAttachmentMarker = u"16ABE68005874995A8CC062DDC6EFE71";
 // How often a busy attachment table is waited for before the message is left for a later run.
-constexpr int kMaxBusyRetries = 100;
+constexpr int kAttachmentTableBusyRetries = 100;
 
 // The order of the properties read in one request.
 enum : ULONG {
@@ -97,8 +97,8 @@ HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR&
   LOGGER::CBWFuncLog log(u"CConnect::ReadAttachmentList");
   platform::ComPtr<IMAPITable> table;
   HRESULT hr = pMessage->GetAttachmentTable(MAPI_UNICODE, table.Out());
-  TagList<4> columns({PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_FILENAME_W, PR_DISPLAY_NAME_W,
-                      PR_ATTACH_SIZE});
+  TagList<4> columns(
+      {PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_FILENAME_W, PR_DISPLAY_NAME_W, PR_ATTACH_SIZE});
   if (SUCCEEDED(hr)) hr = table->SetColumns(columns.get(), 0);
   ULONG ulCount = 0;
   if (SUCCEEDED(hr)) hr = table->GetRowCount(0, &ulCount);
@@ -109,7 +109,7 @@ HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR&
     hr = table->QueryRows(static_cast<LONG>(ulCount - attachments.size()), 0, &raw);
     if (hr == MAPI_E_BUSY) {
       BWLOG_CONDITION(log, u"if( MAPI_E_BUSY == hr )", LOGGER::SEVERITY_RECOVERABLE);
-      if (++nBusy > kMaxBusyRetries || CaptureStopRequested()) break;
+      if (++nBusy > kAttachmentTableBusyRetries || CaptureStopRequested()) break;
       ULONG ulStatus = 0;
       table->WaitForCompletion(0, 1000, &ulStatus);
       hr = S_OK;
@@ -122,9 +122,8 @@ HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR&
       const SRow& row = rows->aRow[i];
       MAIL_ATTACHMENT attachment;
       attachment.Name = AttachmentName(row);
-      attachment.Size = row.cValues > 3 && Present(row.lpProps[3], PR_ATTACH_SIZE)
-                            ? row.lpProps[3].Value.l
-                            : 0;
+      attachment.Size =
+          row.cValues > 3 && Present(row.lpProps[3], PR_ATTACH_SIZE) ? row.lpProps[3].Value.l : 0;
       // Counted at once: the terms stay in the estimate when the message is rejected later.
       m_dwMailsVectorSize += AttachmentEstimate(attachment);
       attachments.push_back(std::move(attachment));
@@ -140,10 +139,13 @@ HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR&
 CString CConnect::ReadMessageBody(IMessage* pMessage, const CString& strEntryID) {
   LOGGER::CBWFuncLog log(u"CConnect::ReadMessageBody");
   // Throws _com_error when the object model cannot resolve the item.
-  platform::ComPtr<IUnknown> item = m_pMapi->GetItemFromID(strEntryID.GetString(),
-                                                           m_strCurrentStoreID.GetString());
+  platform::ComPtr<IUnknown> item =
+      m_pMapi->GetItemFromID(strEntryID.GetString(), m_strCurrentStoreID.GetString());
   platform::ComPtr<platform::outlook::MailItem> mail = platform::outlook::AsMailItem(item.get());
   if (!mail) return CString();
+  // A message with nothing but a plain body: its HTML form is that text escaped, and parsing it
+  // back would only give the same text at a cost.
+  if (!capture_tags::HasRichBody(pMessage)) return PlainBodyOf(pMessage);
   BSTR bstrHTML = nullptr;
   const HRESULT hr = GetHTMLBody(mail, &bstrHTML);
   if (FAILED(hr)) {
@@ -167,8 +169,9 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     MAIL_INFO record;
     TagList<kPropCount> tags({PR_ENTRYID, PR_SUBJECT_W, PR_DISPLAY_TO_W, PR_DISPLAY_CC_W,
                               PR_DISPLAY_BCC_W, capture_tags::PR_SENT_REPRESENTING_NAME_W,
-                              capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W, PR_MESSAGE_DELIVERY_TIME,
-                              PR_HASATTACH, capture_tags::PR_IMPORTANCE, PR_MESSAGE_SIZE});
+                              capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W,
+                              PR_MESSAGE_DELIVERY_TIME, PR_HASATTACH, capture_tags::PR_IMPORTANCE,
+                              PR_MESSAGE_SIZE});
     ULONG ulCount = 0;
     LPSPropValue raw = nullptr;
     HRESULT hr = pMessage->GetProps(tags.get(), 0, &ulCount, &raw);
@@ -181,8 +184,8 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     const SPropValue* values = raw;
     CString strEntryID;
     if (Present(values[kEntryId], PR_ENTRYID))
-      strEntryID = CUtility::BinToHexString(values[kEntryId].Value.bin.lpb,
-                                            values[kEntryId].Value.bin.cb);
+      strEntryID =
+          CUtility::BinToHexString(values[kEntryId].Value.bin.lpb, values[kEntryId].Value.bin.cb);
     record.Subject = TextOf(values[kSubject], PR_SUBJECT_W);
 
     if (!m_pMapi) {
@@ -195,11 +198,12 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     record.MailCc = TextOf(values[kCc], PR_DISPLAY_CC_W);
     record.MailBcc = TextOf(values[kBcc], PR_DISPLAY_BCC_W);
     record.Sender = TextOf(values[kSenderName], capture_tags::PR_SENT_REPRESENTING_NAME_W);
-    record.SenderMail = TextOf(values[kSenderAddress], capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W);
+    record.SenderMail =
+        TextOf(values[kSenderAddress], capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W);
     if (Present(values[kDeliveryTime], PR_MESSAGE_DELIVERY_TIME))
-      record.MessageDT = (static_cast<ULONGLONG>(values[kDeliveryTime].Value.ft.dwHighDateTime)
-                          << 32) |
-                         values[kDeliveryTime].Value.ft.dwLowDateTime;
+      record.MessageDT =
+          (static_cast<ULONGLONG>(values[kDeliveryTime].Value.ft.dwHighDateTime) << 32) |
+          values[kDeliveryTime].Value.ft.dwLowDateTime;
     const BOOL bHasSize = Present(values[kMessageSize], PR_MESSAGE_SIZE);
     record.MessageSize = bHasSize ? values[kMessageSize].Value.ul : 0;
 
@@ -211,17 +215,16 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     if (bHasAttachments) record.Flags |= TAMBER_FLAG_HAS_ATTACHMENTS;
 
     CMessageContainer container(*this);
-    const int nBuilt = container.Build(pMessage, record.MessageSize, bHasSize,
-                                       strEntryID + u".msg", m_Options.IsUsingCompression(),
-                                       m_SecurityOptions.bSecure,
+    const int nBuilt = container.Build(pMessage, record.MessageSize, bHasSize, strEntryID + u".msg",
+                                       m_Options.IsUsingCompression(), m_SecurityOptions.bSecure,
                                        m_SecurityOptions.strArchiveKey, record.Flags);
     if (nBuilt != CMessageContainer::kBuilt) return nBuilt;
 
     record.MessageID = -1;
     record.IndexSubject = IndexSubjectOf(bHasAttachments, record.Subject);
-    record.IndexText = FillMailInfoText(record.IndexSubject, record.Body, record.MailTo,
-                                        record.MailCc, record.MailBcc, record.Sender,
-                                        record.SenderMail);
+    record.IndexText =
+        FillMailInfoText(record.IndexSubject, record.Body, record.MailTo, record.MailCc,
+                         record.MailBcc, record.Sender, record.SenderMail);
     record.FolderPath = pszFolderPath ? pszFolderPath : u"";
     // The batch takes the data block and one reference on the message; a failure to append
     // below gives both back.

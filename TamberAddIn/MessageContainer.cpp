@@ -72,8 +72,7 @@ bool CMessageContainer::SaveInMemory(IMessage* pMessage) {
   if (FAILED(hr)) {
     GlobalFree(m_hMem);
     m_hMem = nullptr;
-    BWLOG_CONDITION(log, u"hr = SaveToMSG( pMessage, hMem ) failed",
-                    LOGGER::SEVERITY_RECOVERABLE);
+    BWLOG_CONDITION(log, u"hr = SaveToMSG( pMessage, hMem ) failed", LOGGER::SEVERITY_RECOVERABLE);
     log.LogFormat(u"hr = SaveToMSG( pMessage, hMem ) returned 0x%08lx", static_cast<ULONG>(hr));
     return false;
   }

@@ -63,7 +63,8 @@ int CConnect::ReadMessage(IMessage* pMessage, const char16_t* pszArchiveGUID,
     const int enmPGPStatus = GetMessagePGPStatus(pMessage);
     log.LogFormat(u"enmPGPStatus = %d", enmPGPStatus);
     if (enmPGPHandling == 2 && (enmPGPStatus == PGP_ENCRYPTED || enmPGPStatus == PGP_DECRYPTED)) {
-      log.WriteLog(CString(u"if( PGP_ENCRYPTED == enmPGPStatus || PGP_DECRYPTED == enmPGPStatus )"));
+      log.WriteLog(
+          CString(u"if( PGP_ENCRYPTED == enmPGPStatus || PGP_DECRYPTED == enmPGPStatus )"));
       return 0;
     }
     if (enmPGPHandling == 1 && enmPGPStatus == PGP_ENCRYPTED) {

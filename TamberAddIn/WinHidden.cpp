@@ -63,6 +63,9 @@ BOOL CWinHidden::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_OUTLOOK_REQUEST:
       lResult = OnOutlookRequest(uMsg, wParam, lParam, bHandled);
       return TRUE;
+    case WM_RUN_STATUS:
+      lResult = OnRunStatus(uMsg, wParam, lParam, bHandled);
+      return TRUE;
     default:
       return FALSE;
   }

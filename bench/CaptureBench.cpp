@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Com/Bstr.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiSession.h"
@@ -46,10 +47,10 @@ int MessageCount() {
 // Text of about `size` bytes from a vocabulary, as mail bodies are: compressible, not repetitive.
 std::u16string Words(std::mt19937& random, size_t size) {
   static const char16_t* const kWords[] = {
-      u"meeting", u"report",  u"quarter", u"please", u"review", u"attached", u"thanks",
-      u"project", u"budget",  u"team",    u"update", u"client", u"schedule", u"deadline",
-      u"the",     u"and",     u"for",     u"with",   u"from",   u"we",       u"will",
-      u"next",    u"week",    u"figures", u"draft",  u"final",  u"numbers",  u"call"};
+      u"meeting", u"report", u"quarter", u"please", u"review", u"attached", u"thanks",
+      u"project", u"budget", u"team",    u"update", u"client", u"schedule", u"deadline",
+      u"the",     u"and",    u"for",     u"with",   u"from",   u"we",       u"will",
+      u"next",    u"week",   u"figures", u"draft",  u"final",  u"numbers",  u"call"};
   std::u16string text;
   while (text.size() < size) {
     text += kWords[random() % std::size(kWords)];
@@ -75,12 +76,10 @@ struct Corpus {
     platform::outlook::Application::Start(profile, application);
     ns = application->GetNamespace(u"MAPI");
     ComPtr<IMAPISession> session;
-    ns->GetMAPIOBJECT()->QueryInterface(IID_IMAPISession,
-                                        reinterpret_cast<void**>(session.Out()));
+    ns->GetMAPIOBJECT()->QueryInterface(IID_IMAPISession, reinterpret_cast<void**>(session.Out()));
     store = static_cast<MapiSession*>(session.get())->DefaultStore();
     inbox = StoreEntryId::Decode(
-                *ParseHexText(ns->GetDefaultFolder(platform::outlook::olFolderInbox)
-                                  ->GetEntryID()))
+                *ParseHexText(ns->GetDefaultFolder(platform::outlook::olFolderInbox)->GetEntryID()))
                 ->object;
     folder = ComPtr<IMAPIFolder>(new StoreFolder(store, inbox, true));
     guidTag = NamedTag(u"TamberPropGuid");
@@ -115,8 +114,7 @@ struct Corpus {
     folder->CreateMessage(nullptr, 0, message.Out());
     std::u16string subject = u"Message " + Words(random, 30);
     std::u16string body = Words(random, 2048 + random() % (38 * 1024));
-    std::u16string sender = u"Jane Doe", address = u"jane.doe@example.org",
-                   cls = u"IPM.Note";
+    std::u16string sender = u"Jane Doe", address = u"jane.doe@example.org", cls = u"IPM.Note";
     SPropValue values[6]{};
     values[0].ulPropTag = PR_SUBJECT_W;
     values[0].Value.lpszW = subject.data();
@@ -196,11 +194,42 @@ void BM_Body(benchmark::State& state) {
   ComPtr<CConnect> connect = corpus.MakeConnect(FALSE);
   std::vector<std::pair<ComPtr<IMessage>, CString>> opened;
   for (const GUID& id : corpus.messages)
-    opened.emplace_back(corpus.Open(id), HexText(corpus.store->EntryIdOf(EntryKind::Message, id))
-                                             .c_str());
+    opened.emplace_back(corpus.Open(id),
+                        HexText(corpus.store->EntryIdOf(EntryKind::Message, id)).c_str());
   for (auto _ : state)
     for (auto& [message, entryId] : opened)
       benchmark::DoNotOptimize(connect->ReadMessageBody(message.get(), entryId));
+  state.SetItemsProcessed(state.iterations() * corpus.messages.size());
+}
+
+// The body's three parts apart: the item looked up, its HTML read, the HTML made text.
+void BM_BodyParts(benchmark::State& state) {
+  Corpus& corpus = TheCorpus();
+  ComPtr<CConnect> connect = corpus.MakeConnect(FALSE);
+  std::vector<std::u16string> ids;
+  for (const GUID& id : corpus.messages)
+    ids.push_back(HexText(corpus.store->EntryIdOf(EntryKind::Message, id)));
+  std::vector<ComPtr<platform::outlook::MailItem>> items;
+  for (const auto& id : ids)
+    items.push_back(platform::outlook::AsMailItem(corpus.ns->GetItemFromID(id).get()));
+  std::vector<BSTR> htmls;
+  for (auto& item : items) {
+    BSTR b = nullptr;
+    item->get_HTMLBody(&b);
+    htmls.push_back(b);
+  }
+  for (auto _ : state) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (state.range(0) == 0) benchmark::DoNotOptimize(corpus.ns->GetItemFromID(ids[i]).get());
+      if (state.range(0) == 1) {
+        BSTR b = nullptr;
+        items[i]->get_HTMLBody(&b);
+        SysFreeString(b);
+      }
+      if (state.range(0) == 2) benchmark::DoNotOptimize(connect->ParseHTML(htmls[i]));
+    }
+  }
+  for (BSTR b : htmls) SysFreeString(b);
   state.SetItemsProcessed(state.iterations() * corpus.messages.size());
 }
 
@@ -273,6 +302,7 @@ void BM_DeflateLimit(benchmark::State& state) {
 
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Body)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BodyParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveToMSG)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Capture)->Arg(0)->Arg(1)->ArgName("secured")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateLimit)->Unit(benchmark::kMillisecond);

@@ -50,3 +50,24 @@ echo "== Installing the add-in and running the mail client with it"
 echo
 echo "The add-in's own options and log are under:"
 echo "  $TAMBER_ROOT/AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2"
+
+echo
+echo "== The archive the run wrote"
+guid_file="$(find "$TAMBER_ROOT" -path '*/Data/GUID.dat' -not -path "$profile/*" | head -n 1)"
+if [ -z "$guid_file" ]; then
+  echo "No archive was written: see the add-in's log above." >&2
+  exit 1
+fi
+archive="$(dirname "$(dirname "$guid_file")")"
+echo "Archive folder: $archive"
+ls -l "$archive" "$archive/Data"
+echo
+echo "Archived messages (database Data/1):"
+sqlite3 -header -column "$archive/Data/1" \
+  "SELECT MessageID, substr(Subject, 1, 40) AS Subject, substr(Sender, 1, 24) AS Sender,
+          MessageSize, Flags FROM TBWMessages ORDER BY MessageID;"
+echo
+word="attachments"
+echo "Index hits for \"$word\" (database.row, as the search programs receive them):"
+sqlite3 "$archive/FastFind.idx" \
+  "SELECT docs.dbrow FROM ftext JOIN docs ON docs.docid = ftext.rowid WHERE ftext MATCH '$word';"

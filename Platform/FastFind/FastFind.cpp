@@ -13,6 +13,19 @@
 
 using fastfind::CFastFindWriter;
 
+namespace {
+
+// One call on a writer handle that takes no further arguments.
+template <int (CFastFindWriter::*Call)()>
+int OnWriter(void* pWriter) try {
+  if (!pWriter) return BW_FF_INVALID_ARG;
+  return (static_cast<CFastFindWriter*>(pWriter)->*Call)();
+} catch (const std::exception&) {
+  return BW_FF_FAILED;
+}
+
+}  // namespace
+
 // No exception leaves these functions: they are a C interface, and a failure is a result.
 extern "C" {
 
@@ -44,25 +57,16 @@ int BW_FastFindAddBufferToIndexer(void* pWriter, const char16_t* const* ppszFiel
   return BW_FF_FAILED;
 }
 
-int BW_FastFindBeginBatch(void* pWriter) try {
-  if (!pWriter) return BW_FF_INVALID_ARG;
-  return static_cast<CFastFindWriter*>(pWriter)->BeginBatch();
-} catch (const std::exception&) {
-  return BW_FF_FAILED;
+int BW_FastFindBeginBatch(void* pWriter) {
+  return OnWriter<&CFastFindWriter::BeginBatch>(pWriter);
 }
 
-int BW_FastFindCommitBatch(void* pWriter) try {
-  if (!pWriter) return BW_FF_INVALID_ARG;
-  return static_cast<CFastFindWriter*>(pWriter)->CommitBatch();
-} catch (const std::exception&) {
-  return BW_FF_FAILED;
+int BW_FastFindCommitBatch(void* pWriter) {
+  return OnWriter<&CFastFindWriter::CommitBatch>(pWriter);
 }
 
-int BW_FastFindRollbackBatch(void* pWriter) try {
-  if (!pWriter) return BW_FF_INVALID_ARG;
-  return static_cast<CFastFindWriter*>(pWriter)->RollbackBatch();
-} catch (const std::exception&) {
-  return BW_FF_FAILED;
+int BW_FastFindRollbackBatch(void* pWriter) {
+  return OnWriter<&CFastFindWriter::RollbackBatch>(pWriter);
 }
 
 int BW_FastFindDeleteDocuments(const char* pszIndexFolder, const char16_t* pszFieldName,
@@ -84,11 +88,8 @@ int BW_FastFindSearch(const char* pszIndexFolder, const char16_t* pszQuery,
   return BW_FF_FAILED;
 }
 
-int BW_FastFindOptimizeIndexer(void* pWriter) try {
-  if (!pWriter) return BW_FF_INVALID_ARG;
-  return static_cast<CFastFindWriter*>(pWriter)->Optimize();
-} catch (const std::exception&) {
-  return BW_FF_FAILED;
+int BW_FastFindOptimizeIndexer(void* pWriter) {
+  return OnWriter<&CFastFindWriter::Optimize>(pWriter);
 }
 
 int BW_FastFindIsIndexFile(const char* pszFilePath) try {

@@ -72,6 +72,7 @@ inline constexpr HRESULT MAPI_E_INVALID_TYPE = static_cast<HRESULT>(0x80040302u)
 inline constexpr HRESULT MAPI_E_TYPE_NO_SUPPORT = static_cast<HRESULT>(0x80040303u);
 inline constexpr HRESULT MAPI_E_UNEXPECTED_TYPE = static_cast<HRESULT>(0x80040304u);
 inline constexpr HRESULT MAPI_E_COMPUTED = static_cast<HRESULT>(0x8004011Au);
+inline constexpr HRESULT MAPI_E_USER_CANCEL = static_cast<HRESULT>(0x80040501u);
 inline constexpr HRESULT MAPI_W_ERRORS_RETURNED = 0x00040380;
 
 // Flags.

@@ -12,6 +12,7 @@ namespace platform::mapi {
 
 enum class FaultPoint {
   TableQueryRows,   // QueryRows answers the armed result (MAPI_E_BUSY) without moving
+  AttachmentTableQueryRows,  // the same for a message's attachment table
   GetIDsFromNames,  // the last name stays unmapped (PT_ERROR) and the call warns
   GetProps,         // the last requested value comes back as an error and the call warns
   OpenEntry,        // OpenEntry on a session, store or folder fails

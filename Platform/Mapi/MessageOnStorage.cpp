@@ -7,20 +7,22 @@
 #include "Platform/Mapi/MapiCopy.h"
 #include "Platform/Mapi/MsgFileFormat.h"
 #include "Platform/Mapi/RowTable.h"
+#include "Platform/Mapi/StoreTable.h"
 
 namespace platform::mapi {
 namespace {
 
-// A table with a row per item: the item's properties and its number under `numberTag`.
+// A row per item: the item's properties and its number under `numberTag`.
 template <class Item>
-LPMAPITABLE TableOf(const std::vector<Item>& items, ULONG Item::*number, ULONG numberTag) {
+std::vector<PropertyMap> RowsOf(const std::vector<Item>& items, ULONG Item::*number,
+                                ULONG numberTag) {
   std::vector<PropertyMap> rows;
   for (const Item& item : items) {
     PropertyMap row = item.props;
     row[PROP_ID(numberTag)] = MakeLong(numberTag, static_cast<LONG>(item.*number));
     rows.push_back(std::move(row));
   }
-  return new RowTable(std::move(rows));
+  return rows;
 }
 
 }  // namespace
@@ -90,7 +92,9 @@ HRESULT MessageOnStorage::CopyTo(ULONG, LPCIID, LPSPropTagArray excludedProps, U
 
 HRESULT MessageOnStorage::GetAttachmentTable(ULONG, LPMAPITABLE* table) {
   if (!table) return MAPI_E_INVALID_PARAMETER;
-  *table = TableOf(m_data.attachments, &AttachmentData::number, PR_ATTACH_NUM);
+  // The attachment table may be armed to answer busy, as a store's tables may.
+  *table = new StoreTable(RowsOf(m_data.attachments, &AttachmentData::number, PR_ATTACH_NUM),
+                          FaultPoint::AttachmentTableQueryRows);
   return S_OK;
 }
 
@@ -127,7 +131,7 @@ HRESULT MessageOnStorage::DeleteAttach(ULONG attachmentNumber, ULONG_PTR, LPMAPI
 
 HRESULT MessageOnStorage::GetRecipientTable(ULONG, LPMAPITABLE* table) {
   if (!table) return MAPI_E_INVALID_PARAMETER;
-  *table = TableOf(m_data.recipients, &RecipientData::rowId, PR_ROWID);
+  *table = new RowTable(RowsOf(m_data.recipients, &RecipientData::rowId, PR_ROWID));
   return S_OK;
 }
 

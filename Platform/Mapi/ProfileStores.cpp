@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-HRESULT ErrorOf(const std::error_code& error) {
-  return error ? STG_E_WRITEFAULT : S_OK;
-}
+HRESULT ErrorOf(const std::error_code& error) { return error ? STG_E_WRITEFAULT : S_OK; }
 
 }  // namespace
 

@@ -7,7 +7,7 @@ namespace platform::mapi {
 HRESULT StoreTable::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
   // An armed fault answers a valid call without moving the cursor.
   if (rows && rowCount >= 0) {
-    if (auto fault = MapiFaults::Take(FaultPoint::TableQueryRows)) {
+    if (auto fault = MapiFaults::Take(m_faultPoint)) {
       *rows = nullptr;
       return *fault;
     }

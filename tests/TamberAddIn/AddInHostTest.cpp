@@ -361,13 +361,13 @@ TEST_F(AddInHostTest, AnIdleUserStartsAnAutomaticRunOnlyOnceTheIdleTimeIsReached
 
 // The archiving run comes with its own work; until then a run ends at once and writes nothing.
 // Once the run exists, this test is to be replaced by the run's own.
-TEST_F(AddInHostTest, AnAutomaticRunEndsAtOnceAndWritesNoArchiveYet) {
+TEST_F(AddInHostTest, AnIdleClientStartsOneAutomaticRunThatWritesTheArchiveAndEndsReady) {
   SaveOptions();
   WriteFirstRunFlag(0);
   ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   Wait(kIdleTimeMs);
   EXPECT_EQ(Count(Log(), "if( m_hThread )"), 1);
-  EXPECT_FALSE(fs::exists(ArchiveFolder() / "Data"));
+  EXPECT_EQ(fs::file_size(ArchiveFolder() / "Data" / "GUID.dat"), 64u);
   EXPECT_NE(Toolbar().find("button \"Ready\""), std::string::npos);
 }
 

@@ -1,7 +1,6 @@
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -14,7 +13,9 @@
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Outlook/NameSpace.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/TextConversion.h"
+#include "tests/TamberAddIn/ArchiveInspection.h"
 
 namespace tamber::test {
 
@@ -23,14 +24,7 @@ using platform::ComPtr;
 
 namespace {
 
-constexpr GUID kTamberSet = {
-    0x6CE91986, 0xB3C4, 0x2E2C, {0xD5, 0x1E, 0x04, 0x4D, 0x4B, 0x0E, 0xF4, 0x86}};
 constexpr ULONGLONG kMarch2024 = 133'550'000'000'000'000ULL;
-
-std::u16string UnicodeOf(const SPropValue* value) {
-  return value && PROP_TYPE(value->ulPropTag) == PT_UNICODE ? std::u16string(value->Value.lpszW)
-                                                            : std::u16string();
-}
 
 }  // namespace
 
@@ -57,6 +51,9 @@ ArchiveProfile::ArchiveProfile() {
   connect->m_strArchiveLocation = CString::FromUtf8(archive.string());
   connect->m_Options.SetArchiveLocation(connect->m_strArchiveLocation);
   connect->m_bRunning = TRUE;
+  // The add-in's texts, so that its error reports read as the user would see them.
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  connect->m_hResourceModule = LoadLibraryW(u"TamberAddInRes.dll");
   connect->FillJunkFoldersList();
   connect->FillDeletedItemsFoldersList();
   connect->FillOutboxFoldersList();
@@ -64,6 +61,8 @@ ArchiveProfile::ArchiveProfile() {
 
 ArchiveProfile::~ArchiveProfile() {
   EndStoreWalk();
+  if (connect->m_hResourceModule) FreeLibrary(connect->m_hResourceModule);
+  connect->m_hResourceModule = nullptr;
   connect->m_pIndex.reset();
   connect->m_SQL.CloseDB();
 }
@@ -138,64 +137,15 @@ GUID ArchiveProfile::AddMail(const GUID& folder, const std::u16string& subject,
   return parsed ? parsed->object : GUID_NULL;
 }
 
-std::vector<ArchivedRow> ArchiveProfile::Rows() const {
-  std::vector<ArchivedRow> rows;
-  const fs::path data = archive / "Data";
-  if (!fs::exists(data)) return rows;
-  for (const auto& entry : fs::directory_iterator(data)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(entry.path().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, "select MessageID, Subject, Flags from TBWMessages", -1,
-                             &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-          ArchivedRow row;
-          row.file = std::stoi(name);
-          row.id = sqlite3_column_int64(statement, 0);
-          const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, 1));
-          row.subject = text ? text : u"";
-          row.flags = sqlite3_column_int(statement, 2);
-          rows.push_back(row);
-        }
-      }
-      sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-  }
-  return rows;
-}
+std::vector<ArchivedRow> ArchiveProfile::Rows() const { return ReadArchiveRows(archive); }
 
 std::vector<std::u16string> ArchiveProfile::Search(const char16_t* query) const {
-  std::vector<std::u16string> hits;
-  BW_FastFindSearch(
-      archive.string().c_str(), query,
-      [](int, int, int, const char16_t* hit, void* user) {
-        static_cast<std::vector<std::u16string>*>(user)->emplace_back(hit);
-        return 1;
-      },
-      &hits);
-  return hits;
+  return IndexHits(archive, query);
 }
 
 std::u16string ArchiveProfile::Stamp(const GUID& message, const char16_t* name) {
   ComPtr<IMessage> opened = OpenMessage(message);
-  if (!opened) return u"<gone>";
-  GUID set = kTamberSet;
-  std::u16string text = name;
-  MAPINAMEID entry{&set, MNID_STRING, {}};
-  entry.Kind.lpwstrName = text.data();
-  LPMAPINAMEID names[] = {&entry};
-  LPSPropTagArray tags = nullptr;
-  EXPECT_EQ(opened->GetIDsFromNames(1, names, MAPI_CREATE, &tags), S_OK);
-  const ULONG tag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
-  MAPIFreeBuffer(tags);
-  LPSPropValue value = nullptr;
-  std::u16string result;
-  if (SUCCEEDED(HrGetOneProp(opened.get(), tag, &value))) result = UnicodeOf(value);
-  MAPIFreeBuffer(value);
-  return result;
+  return opened ? NamedText(opened.get(), name) : u"<gone>";
 }
 
 std::u16string ArchiveProfile::GuidStamp(const GUID& message) {

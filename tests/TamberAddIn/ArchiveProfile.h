@@ -11,16 +11,10 @@
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Outlook/Application.h"
 #include "TamberAddIn/Connect.h"
+#include "tests/TamberAddIn/ArchiveInspection.h"
 #include "tests/Support/TestRoot.h"
 
 namespace tamber::test {
-
-struct ArchivedRow {
-  int file = 0;  // number of the database file
-  LONGLONG id = 0;
-  std::u16string subject;
-  int flags = 0;
-};
 
 class ArchiveProfile {
  public:

@@ -2,6 +2,8 @@
 // passed over, roll-over, a full database in the middle of a batch, index failures, stops and
 // secured archives.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -99,6 +101,25 @@ TEST(ArchiveRunTest, ASmallSizeLimitRollsOverAndEveryMessageKeepsOneRow) {
   EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
 }
 
+TEST(ArchiveRunTest, AFileAtTheSizeLimitWhenABatchStartsTakesNoneOfIt) {
+  ArchiveProfile p;
+  p.SetCustomOption(u"m_ullMaxDBFileSize", u"1");  // every file is full once it holds a row
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 3; ++i) {
+    p.AddMail(inbox, u"tiny " + CString::FromUtf8(std::to_string(i)).str(), u"sparrow");
+  }
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  std::set<int> files;
+  std::set<std::u16string> rowTexts;
+  for (const auto& row : p.Rows()) {
+    files.insert(row.file);
+    rowTexts.insert(CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+  }
+  EXPECT_EQ(files.size(), 3u);  // one message a file
+  const auto hits = p.Search(u"sparrow");
+  EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
+}
+
 // Drives one store's walk with the database capped, so that the file fills in the middle of a
 // batch: SQLite then drops the whole transaction, and the whole batch must go into the next file.
 TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextFile) {
@@ -129,6 +150,88 @@ TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextF
     EXPECT_EQ(p.InfoStamp(message).substr(0, 2), u"2.");
   }
   EXPECT_EQ(p.Search(u"needle").size(), 12u);
+}
+
+// A run cut off after committing a batch and before stamping its originals: the next run
+// finishes that batch first, so that no message gets a second row.
+TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
+  const struct {
+    const char* name;
+    bool indexed;  // cut off after the index commit (else after the rows' commit)
+  } cases[] = {{"after the rows' commit", false}, {"after the index commit", true}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    ArchiveProfile p;
+    const GUID inbox = p.Folder(u"Inbox");
+    std::vector<GUID> messages;
+    for (int i = 0; i < 7; ++i) {
+      messages.push_back(
+          p.AddMail(inbox, u"cut " + CString::FromUtf8(std::to_string(i)).str(), u"compass"));
+    }
+    CConnect& c = *p.connect.get();
+    const CString guid = p.BeginStoreWalk();
+    auto folder = p.OpenFolder(inbox);
+    ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
+    ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
+    if (t.indexed) {
+      ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+    }
+    // The process ends here: the originals are released unsaved.
+    p.EndStoreWalk();
+    ASSERT_TRUE(fs::exists(p.archive / "Data" / "Batch.jnl"));
+    ASSERT_EQ(p.Rows().size(), 7u);
+
+    ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+    EXPECT_FALSE(fs::exists(p.archive / "Data" / "Batch.jnl"));
+    const auto rows = p.Rows();
+    EXPECT_EQ(rows.size(), 7u);
+    EXPECT_EQ(RowsBySubject(rows).size(), 7u);
+    EXPECT_EQ(p.Search(u"compass").size(), 7u);
+    for (const GUID& message : messages) EXPECT_EQ(p.GuidStamp(message), guid.str());
+  }
+}
+
+// Files may not grow past a small size during the run (RLIMIT_FSIZE, as a full disk): the run
+// reports the database error, keeps no row without its stamped original, and the next run with
+// room archives the rest, each message once.
+TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  std::vector<GUID> messages;
+  for (int i = 0; i < 30; ++i) {
+    messages.push_back(p.AddMail(inbox, u"disk " + CString::FromUtf8(std::to_string(i)).str(),
+                                 ArchiveProfile::RandomText(1500, 100 + i) + u"pebble"));
+  }
+  const auto stamped = [&] {
+    size_t count = 0;
+    for (const GUID& message : messages) count += p.InfoStamp(message).empty() ? 0 : 1;
+    return count;
+  };
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 160 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int result = p.connect->Start();
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+
+  EXPECT_EQ(result, TAMBER_SUCCESS);
+  // The database error report names the file that could not be written.
+  EXPECT_NE(p.connect->m_strDBErrorText.Find(u"Data"), -1) << p.connect->m_strDBErrorText.ToUtf8();
+  const size_t rowsWhenFull = p.Rows().size();
+  EXPECT_LT(rowsWhenFull, messages.size());
+  EXPECT_EQ(rowsWhenFull, stamped());
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  const auto rows = p.Rows();
+  EXPECT_EQ(rows.size(), messages.size());
+  EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
+  EXPECT_EQ(stamped(), messages.size());
+  EXPECT_EQ(p.Search(u"pebble").size(), messages.size());
 }
 
 TEST(ArchiveRunTest, IndexEntriesThatCannotBeWrittenLeaveNoRowsAndNoStamps) {
@@ -195,6 +298,7 @@ TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
   p.connect->m_Options.SetSecure(TRUE);
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   EXPECT_TRUE(p.Rows().empty());
+  EXPECT_FALSE(p.connect->m_strDBErrorText.IsEmpty());
 
   ASSERT_TRUE(p.connect->m_Options.SetPasscode(u"open sesame"));
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
@@ -219,6 +323,36 @@ TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
   p.connect->m_SecurityOptions = SECURITY_OPTIONS{};
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   EXPECT_EQ(p.Rows().size(), 1u);
+  EXPECT_FALSE(p.connect->m_strDBErrorText.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderSelectionTest, AFolderFindsItsSelectionNodeByEntryIdentifierAndByNameOnlyWithoutOne) {
+  CFolderTree root(tag_FOLDER{u"Personal Folders", TRUE, u"", u""});
+  root.AddChild(tag_FOLDER{u"Projects", TRUE, u"", u"AA01"});
+  root.AddChild(tag_FOLDER{u"Projects", FALSE, u"", u"BB02"});  // a same-name sibling
+  root.AddChild(tag_FOLDER{u"Old", TRUE, u"", u""});            // from an older selection
+  const struct {
+    const char16_t* entryID;
+    const char16_t* name;
+    int expected;
+  } cases[] = {
+      {u"AA01", u"Projects", 0},
+      {u"BB02", u"Projects", 1},    // not the first of that name
+      {u"AA01", u"Renamed", 0},     // renamed since the selection was made
+      {u"CC03", u"Projects", -1},   // another folder of that name: not selected by the name
+      {u"DD04", u"Old", 2},         // no identifier kept: the name decides
+      {u"", u"Old", 2},
+      {u"EE05", u"Missing", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CConnect::FindSelectionNode(&root, c.entryID, c.name), c.expected)
+        << CString(c.entryID).ToUtf8() << " " << CString(c.name).ToUtf8();
+  }
+  EXPECT_EQ(CConnect::FindSelectionNode(nullptr, u"AA01", u"Projects"), -1);
 }
 
 }  // namespace

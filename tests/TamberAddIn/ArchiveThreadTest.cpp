@@ -26,7 +26,9 @@ class ArchiveThreadTest : public ::testing::Test {
     c->m_hThread = nullptr;
   }
   void WaitForRun() {
-    if (c->m_hThread) ASSERT_EQ(WaitForSingleObject(c->m_hThread, 30000), WAIT_OBJECT_0);
+    if (c->m_hThread) {
+      ASSERT_EQ(WaitForSingleObject(c->m_hThread, 30000), WAIT_OBJECT_0);
+    }
   }
 
   tamber::test::TestRoot root;

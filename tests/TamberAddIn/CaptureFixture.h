@@ -25,8 +25,8 @@
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Outlook/Application.h"
 #include "Platform/Outlook/MAPIFolder.h"
-#include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/ZipEngine/CZipArchive.h"
@@ -66,8 +66,7 @@ class CaptureFixture : public ::testing::Test {
               S_OK);
     store = static_cast<MapiSession*>(session.get())->DefaultStore();
     inbox = StoreEntryId::Decode(
-                *ParseHexText(ns->GetDefaultFolder(platform::outlook::olFolderInbox)
-                                  ->GetEntryID()))
+                *ParseHexText(ns->GetDefaultFolder(platform::outlook::olFolderInbox)->GetEntryID()))
                 ->object;
     inboxFolder = OpenFolder(inbox);
 
@@ -94,10 +93,10 @@ class CaptureFixture : public ::testing::Test {
   ComPtr<Interface> OpenEntry(EntryKind kind, const GUID& object) {
     platform::mapi::Bytes id = store->EntryIdOf(kind, object);
     ComPtr<IUnknown> opened;
-    EXPECT_EQ(OpenStoreEntry(store, static_cast<ULONG>(id.size()),
-                             reinterpret_cast<LPENTRYID>(id.data()), MAPI_BEST_ACCESS, nullptr,
-                             opened.Out()),
-              S_OK);
+    EXPECT_EQ(
+        OpenStoreEntry(store, static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                       MAPI_BEST_ACCESS, nullptr, opened.Out()),
+        S_OK);
     return ComPtr<Interface>(static_cast<Interface*>(opened.Detach()));
   }
   ComPtr<IMAPIFolder> OpenFolder(const GUID& folder) {
@@ -123,9 +122,9 @@ class CaptureFixture : public ::testing::Test {
 
   GUID Import(const char* corpusName) {
     GUID message{};
-    EXPECT_EQ(store->ImportMessageFile(tamber::test::FixturesDir() / "msg" / corpusName, inbox,
-                                       message),
-              S_OK);
+    EXPECT_EQ(
+        store->ImportMessageFile(tamber::test::FixturesDir() / "msg" / corpusName, inbox, message),
+        S_OK);
     return message;
   }
 
@@ -171,8 +170,7 @@ class CaptureFixture : public ::testing::Test {
       EXPECT_EQ(message->CreateAttach(nullptr, 0, &number, attach.Out()), S_OK);
       std::vector<BYTE> data = RandomBytes(spec.size, seed++);
       std::u16string names[] = {spec.longName, spec.shortName, spec.displayName};
-      const ULONG nameTags[] = {PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_FILENAME_W,
-                                PR_DISPLAY_NAME_W};
+      const ULONG nameTags[] = {PR_ATTACH_LONG_FILENAME_W, PR_ATTACH_FILENAME_W, PR_DISPLAY_NAME_W};
       std::vector<SPropValue> props;
       SPropValue method{};
       method.ulPropTag = PR_ATTACH_METHOD;
@@ -200,8 +198,8 @@ class CaptureFixture : public ::testing::Test {
     EXPECT_EQ(message->SaveChanges(0), S_OK);
     LPSPropValue id = nullptr;
     EXPECT_EQ(HrGetOneProp(message.get(), PR_ENTRYID, &id), S_OK);
-    GUID guid = StoreEntryId::Decode(platform::mapi::Bytes(id->Value.bin.lpb,
-                                                           id->Value.bin.lpb + id->Value.bin.cb))
+    GUID guid = StoreEntryId::Decode(
+                    platform::mapi::Bytes(id->Value.bin.lpb, id->Value.bin.lpb + id->Value.bin.cb))
                     ->object;
     MAPIFreeBuffer(id);
     return guid;
@@ -287,22 +285,15 @@ class CaptureFixture : public ::testing::Test {
     ASSERT_EQ(copy.recipients.size(), original.recipients.size());
     for (size_t i = 0; i < original.recipients.size(); ++i)
       for (const auto& [id, value] : original.recipients[i].props)
-        if (id < 0x8000) EXPECT_EQ(copy.recipients[i].props.at(id).bytes, value.bytes);
+        if (id < 0x8000) {
+          EXPECT_EQ(copy.recipients[i].props.at(id).bytes, value.bytes);
+        }
     ASSERT_EQ(copy.attachments.size(), original.attachments.size());
     for (size_t i = 0; i < original.attachments.size(); ++i)
       for (const auto& [id, value] : original.attachments[i].props)
-        if (id < 0x8000 && copy.attachments[i].props.count(id))
+        if (id < 0x8000 && copy.attachments[i].props.count(id)) {
           EXPECT_EQ(copy.attachments[i].props.at(id).bytes, value.bytes) << std::hex << id;
-  }
-
-  static bool TemporaryFileLeft() {
-    const fs::path temp = platform::PrivateTempFolder();
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(temp, ec)) {
-      (void)entry;
-      return true;
-    }
-    return false;
+        }
   }
 
   static constexpr const char16_t* kKey = u"0123456789ABCDEF0123456789ABCDE";

@@ -62,10 +62,9 @@ TEST_F(ConnectNamedPropsTest, EachCurrentStoreGetsItsOwnTags) {
   const char16_t* names[] = {u"Personal Folders", u"Archive 2024"};
   for (int i = 0; i < 2; ++i) {
     auto folder = p.OpenFolder(names[i], u"Inbox");
-    expected[i] = {names[i], TagsOf(folder.get(), PS_TAMBER_PROPS,
-                                    {kTamberPropGuidName, kTamberPropInfoName}),
-                   TagsOf(folder.get(), PS_INTERNET_HEADERS,
-                          {kPGPUniversalName, kPGPUniversalDecryptedName})};
+    expected[i] = {
+        names[i], TagsOf(folder.get(), PS_TAMBER_PROPS, {kTamberPropGuidName, kTamberPropInfoName}),
+        TagsOf(folder.get(), PS_INTERNET_HEADERS, {kPGPUniversalName, kPGPUniversalDecryptedName})};
   }
   ASSERT_NE(expected[0].stamps, expected[1].stamps);
   ASSERT_NE(expected[0].pgp, expected[1].pgp);
@@ -120,20 +119,16 @@ TEST_F(ConnectNamedPropsTest, PGPStatusFromTheTwoHeaderProperties) {
     const char16_t* universal;  // null: absent
     const char16_t* decrypted;  // null: absent
     int expected;
-  } cases[] = {{nullptr, nullptr, PGP_NONE},
-               {nullptr, u"TRUE", PGP_NONE},
-               {u"1", nullptr, PGP_ENCRYPTED},
-               {u"", u"FALSE", PGP_ENCRYPTED},
-               {u"1", u"yes", PGP_ENCRYPTED},
-               {u"1", u"TRUE", PGP_DECRYPTED},
-               {u"1", u"true", PGP_DECRYPTED},
-               {u"1", u"TrUe", PGP_DECRYPTED}};
+  } cases[] = {{nullptr, nullptr, PGP_NONE},   {nullptr, u"TRUE", PGP_NONE},
+               {u"1", nullptr, PGP_ENCRYPTED}, {u"", u"FALSE", PGP_ENCRYPTED},
+               {u"1", u"yes", PGP_ENCRYPTED},  {u"1", u"TRUE", PGP_DECRYPTED},
+               {u"1", u"true", PGP_DECRYPTED}, {u"1", u"TrUe", PGP_DECRYPTED}};
   IMsgStore* store = OpenCurrent(u"Archive 2024");
   ASSERT_NE(store, nullptr);
   for (const Case& test : cases) {
     auto message = p.AddMessage(u"Archive 2024", u"Inbox", u"pgp");
-    auto tags = TagsOf(message.get(), PS_INTERNET_HEADERS,
-                       {kPGPUniversalName, kPGPUniversalDecryptedName});
+    auto tags =
+        TagsOf(message.get(), PS_INTERNET_HEADERS, {kPGPUniversalName, kPGPUniversalDecryptedName});
     std::vector<SPropValue> values;
     std::u16string texts[2];
     const char16_t* given[] = {test.universal, test.decrypted};
@@ -145,8 +140,9 @@ TEST_F(ConnectNamedPropsTest, PGPStatusFromTheTwoHeaderProperties) {
       value.Value.lpszW = texts[i].data();
       values.push_back(value);
     }
-    if (!values.empty())
+    if (!values.empty()) {
       ASSERT_EQ(message->SetProps(static_cast<ULONG>(values.size()), values.data(), nullptr), S_OK);
+    }
     EXPECT_EQ(c.GetMessagePGPStatus(message.get()), test.expected);
   }
   // Without tags (no current store yet, or after it was freed) every message counts as none.

@@ -33,16 +33,11 @@ TEST_F(ConnectSelectionTest, DateRangeIncludesBothBoundsAndNeedsADeliveryTime) {
     BOOL expected;
   } cases[] = {
       {TRUE, TRUE, TRUE, kNoTime, TRUE},  // all mails: the message is not even read
-      {TRUE, TRUE, TRUE, kFrom - kDay, TRUE},
-      {FALSE, FALSE, FALSE, kNoTime, FALSE},
-      {FALSE, FALSE, FALSE, 1, TRUE},
-      {FALSE, TRUE, FALSE, kFrom - 1, FALSE},
-      {FALSE, TRUE, FALSE, kFrom, TRUE},
-      {FALSE, TRUE, TRUE, kFrom, TRUE},
-      {FALSE, TRUE, TRUE, kTo, TRUE},
-      {FALSE, TRUE, TRUE, kTo + 1, FALSE},
-      {FALSE, FALSE, TRUE, kTo + 1, FALSE},
-      {FALSE, FALSE, TRUE, kFrom - kDay, TRUE},
+      {TRUE, TRUE, TRUE, kFrom - kDay, TRUE}, {FALSE, FALSE, FALSE, kNoTime, FALSE},
+      {FALSE, FALSE, FALSE, 1, TRUE},         {FALSE, TRUE, FALSE, kFrom - 1, FALSE},
+      {FALSE, TRUE, FALSE, kFrom, TRUE},      {FALSE, TRUE, TRUE, kFrom, TRUE},
+      {FALSE, TRUE, TRUE, kTo, TRUE},         {FALSE, TRUE, TRUE, kTo + 1, FALSE},
+      {FALSE, FALSE, TRUE, kTo + 1, FALSE},   {FALSE, FALSE, TRUE, kFrom - kDay, TRUE},
       {FALSE, TRUE, FALSE, kTo + kDay, TRUE},
   };
   c.m_Options.SetFromDate(kFrom);
@@ -65,13 +60,10 @@ TEST_F(ConnectSelectionTest, DeletionVerdictByOptionsAndDeliveryTime) {
     ULONGLONG delivered;
     int expected;
   } cases[] = {
-      {FALSE, TRUE, kLimit - kDay, 0},
-      {TRUE, FALSE, kNoTime, 0},
+      {FALSE, TRUE, kLimit - kDay, 0}, {TRUE, FALSE, kNoTime, 0},
       {TRUE, FALSE, kLimit, 0},  // exactly at the limit: stays
-      {TRUE, TRUE, kLimit, 0},
-      {TRUE, FALSE, kLimit - 1, 1},
-      {TRUE, TRUE, kLimit - 1, -1},
-      {TRUE, FALSE, kLimit + kDay, 0},
+      {TRUE, TRUE, kLimit, 0},         {TRUE, FALSE, kLimit - 1, 1},
+      {TRUE, TRUE, kLimit - 1, -1},    {TRUE, FALSE, kLimit + kDay, 0},
   };
   c.m_Options.SetDeleteBeforeDate(kLimit);
   int index = 0;

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <thread>
 
+#include "Common/Utility/CUtility.h"
+#include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiFaults.h"
+#include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/StoreEntryId.h"
 #include "tests/TamberAddIn/StoreProfile.h"
 
@@ -37,8 +40,8 @@ TEST_F(ConnectSpecialFoldersTest, SetsHoldTheSpecialFoldersOfEveryMailStore) {
                                       {u"Archive 2024", u"Spam"},
                                       {u"Archive 2024", u"Spam/Week 1"}}));
   // Deleted items and outbox: the folder itself, not the folders below it.
-  EXPECT_EQ(c.m_setDeletedItemsFolders, Keys({{u"Personal Folders", u"Deleted Items"},
-                                              {u"Archive 2024", u"Deleted Items"}}));
+  EXPECT_EQ(c.m_setDeletedItemsFolders,
+            Keys({{u"Personal Folders", u"Deleted Items"}, {u"Archive 2024", u"Deleted Items"}}));
   EXPECT_EQ(c.m_setOutboxFolders,
             Keys({{u"Personal Folders", u"Outbox"}, {u"Archive 2024", u"Outbox"}}));
 
@@ -51,6 +54,52 @@ TEST_F(ConnectSpecialFoldersTest, SetsHoldTheSpecialFoldersOfEveryMailStore) {
                                       {u"Personal Folders", u"Junk E-mail/Caught"},
                                       {u"Personal Folders", u"Junk E-mail/Caught/Older"},
                                       {u"Archive 2024", u"Junk E-mail"}}));
+}
+
+TEST_F(ConnectSpecialFoldersTest, SameNameSiblingsEachKeepTheirOwnKey) {
+  // Two top-level siblings of the archive store both come to be named like the junk folder, and
+  // two others share the name Projects: each folder is told apart by its entry id.
+  auto archive = p.Store(u"Archive 2024");
+  GUID created;
+  for (const char16_t* name : {u"Junk copy", u"Junk copy/Inner", u"Projects", u"Projects 2"}) {
+    std::u16string path = name;
+    auto slash = path.rfind(u'/');
+    GUID parent = slash == std::u16string::npos ? archive->RootFolder()
+                                                : p.Folder(u"Archive 2024", path.substr(0, slash));
+    ASSERT_EQ(
+        archive->CreateFolder(parent, path.substr(slash + 1), u"", u"IPF.Note", false, created),
+        S_OK);
+  }
+  FOLDER_KEY copy = p.Key(u"Archive 2024", u"Junk copy");
+  FOLDER_KEY inner = p.Key(u"Archive 2024", u"Junk copy/Inner");
+  FOLDER_KEY projects2 = p.Key(u"Archive 2024", u"Projects 2");
+  p.Rename(u"Archive 2024", u"Junk copy", u"JUNK E-MAIL");
+  p.Rename(u"Archive 2024", u"Projects 2", u"Projects");
+
+  c.FillJunkFoldersList();
+  EXPECT_EQ(c.m_setJunkFolders.count(p.Key(u"Archive 2024", u"Junk E-mail")), 1u);
+  EXPECT_EQ(c.m_setJunkFolders.count(copy), 1u);
+  EXPECT_EQ(c.m_setJunkFolders.count(inner), 1u);
+  EXPECT_EQ(c.m_setJunkFolders.count(projects2), 0u);
+
+  // Both Projects folders are listed and both hold mail; the look-up by name takes the first.
+  tamber::test::OpenedSubtree archiveTop(c, u"Archive 2024");
+  ASSERT_NE(archiveTop.top, nullptr);
+  std::vector<CString> projectIds;
+  for (ULONG row = 0; row < archiveTop.top->cRows; ++row) {
+    const SPropValue* props = archiveTop.top->aRow[row].lpProps;
+    if (std::u16string_view(props[1].Value.lpszW) == u"Projects")
+      projectIds.push_back(CUtility::BinToHexString(props[0].Value.bin.lpb, props[0].Value.bin.cb));
+  }
+  ASSERT_EQ(projectIds.size(), 2u);
+  EXPECT_NE(projectIds[0], projectIds[1]);
+  IMAPIFolder* byName = c.GetFolderByName(archiveTop.store, u"projects");
+  ASSERT_NE(byName, nullptr);
+  LPSPropValue id = nullptr;
+  ASSERT_EQ(HrGetOneProp(byName, PR_ENTRYID, &id), S_OK);
+  EXPECT_EQ(CUtility::BinToHexString(id->Value.bin.lpb, id->Value.bin.cb), projectIds[0]);
+  MAPIFreeBuffer(id);
+  byName->Release();
 }
 
 TEST_F(ConnectSpecialFoldersTest, JunkFillSurvivesAnObjectModelErrorAndAMissingNamespace) {
@@ -96,9 +145,9 @@ TEST_F(ConnectSpecialFoldersTest, FindsAFolderWhateverFormOfItsEntryIdArrives) {
                {&storeId, &inbox, FALSE},
                {&storeId, &otherStoreDeleted, FALSE}};
   for (const Case& test : cases)
-    EXPECT_EQ(c.CheckIfFoundInFoldersSet(c.m_setDeletedItemsFolders, bin(*test.store),
-                                         bin(*test.folder)),
-              test.expected);
+    EXPECT_EQ(
+        c.CheckIfFoundInFoldersSet(c.m_setDeletedItemsFolders, bin(*test.store), bin(*test.folder)),
+        test.expected);
   EXPECT_FALSE(c.CheckIfFoundInFoldersSet(c.m_setJunkFolders, bin(storeId), bin(deleted)));
 }
 

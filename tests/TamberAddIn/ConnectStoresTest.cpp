@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,8 @@ class ConnectStoresTest : public ::testing::Test {
 TEST_F(ConnectStoresTest, ListsEveryStoreWithItsColumnsAndFindsTheDefaultOne) {
   LPSRowSet all = c.GetPSTsSet(FALSE);
   ASSERT_NE(all, nullptr);
-  EXPECT_EQ(NamesIn(all, 3),
-            (std::vector<std::u16string>{u"Archive 2024", u"Internet Calendars",
-                                         u"Personal Folders"}));
+  EXPECT_EQ(NamesIn(all, 3), (std::vector<std::u16string>{u"Archive 2024", u"Internet Calendars",
+                                                          u"Personal Folders"}));
   const ULONG expectedTags[] = {PR_ENTRYID, PR_STORE_ENTRYID, PR_IPM_SUBTREE_ENTRYID,
                                 PR_DISPLAY_NAME_W, PR_DEFAULT_STORE};
   for (ULONG row = 0; row < all->cRows; ++row) {
@@ -52,6 +52,8 @@ TEST_F(ConnectStoresTest, ListsEveryStoreWithItsColumnsAndFindsTheDefaultOne) {
     for (ULONG column = 0; column < 5; ++column)
       EXPECT_EQ(all->aRow[row].lpProps[column].ulPropTag, expectedTags[column]);
   }
+  EXPECT_EQ(c.GetMsgStore(all, all->cRows, TRUE), nullptr);  // past the last row
+  EXPECT_EQ(c.GetMsgStore(nullptr, 0, TRUE), nullptr);
   EXPECT_EQ(c.FreePSTsSet(all), 1);
   EXPECT_EQ(c.FreePSTsSet(nullptr), -1);
 
@@ -142,6 +144,53 @@ class TrickleTable final : public mapi::RowTable {
   }
 };
 
+// A table that answers MAPI_E_BUSY a given number of times and counts the questions.
+class BusyTable final : public mapi::RowTable {
+ public:
+  BusyTable(std::vector<mapi::PropertyMap> rows, int busyAnswers)
+      : RowTable(std::move(rows)), m_busyLeft(busyAnswers) {}
+  HRESULT QueryRows(LONG count, ULONG flags, LPSRowSet* rows) override {
+    ++queries;
+    if (m_busyLeft > 0) {
+      --m_busyLeft;
+      return MAPI_E_BUSY;
+    }
+    return RowTable::QueryRows(count, flags, rows);
+  }
+  int queries = 0;
+
+ private:
+  int m_busyLeft;
+};
+
+TEST(QueryAllRowsTest, BusyAnswersAreWaitedOutABoundedNumberOfTimes) {
+  tamber::test::TestRoot root;
+  std::vector<mapi::PropertyMap> rows(1);
+  rows[0][PROP_ID(PR_DISPLAY_NAME_W)] = mapi::MakeUnicode(PR_DISPLAY_NAME_W, u"only");
+  struct Case {
+    int busyAnswers;
+    int stopAfterAsks;  // 0: no stop callback
+    HRESULT expected;
+    int queries;
+  } cases[] = {{0, 0, S_OK, 2},
+               {3, 0, S_OK, 5},
+               {kMaxBusyRetries, 0, S_OK, kMaxBusyRetries + 2},
+               {INT_MAX, 0, MAPI_E_BUSY, kMaxBusyRetries + 1},
+               {INT_MAX, 2, MAPI_E_USER_CANCEL, 2}};
+  for (const Case& test : cases) {
+    auto table = platform::MakeCom<BusyTable>(rows, test.busyAnswers);
+    int asks = 0;
+    std::function<bool()> stop;
+    if (test.stopAfterAsks) stop = [&] { return ++asks >= test.stopAfterAsks; };
+    LOGGER::CBWFuncLog log(u"test");
+    LPSRowSet read = nullptr;
+    EXPECT_EQ(QueryAllRows(table.get(), 1, &read, log, stop), test.expected);
+    EXPECT_EQ(table->queries, test.queries) << test.busyAnswers;
+    EXPECT_EQ(read != nullptr, test.expected == S_OK);
+    FreeProws(read);
+  }
+}
+
 TEST(QueryAllRowsTest, ReadsEveryRowOfATableThatGivesFewerRowsThanAsked) {
   tamber::test::TestRoot root;
   for (ULONG total : {0u, 1u, 2u, 5u}) {
@@ -162,25 +211,18 @@ TEST(QueryAllRowsTest, ReadsEveryRowOfATableThatGivesFewerRowsThanAsked) {
 }
 
 TEST_F(ConnectStoresTest, SubFoldersAreTheDirectChildrenInOrderAndNoneGivesNull) {
-  IMsgStore* store = c.GetMsgStoreByName(u"Personal Folders");
-  ASSERT_NE(store, nullptr);
-  IMAPIFolder* subtree = c.GetPSTSubtreeFolder(store);
-  ASSERT_NE(subtree, nullptr);
-  LPSRowSet top = c.GetSubFoldersSet(subtree);
-  ASSERT_NE(top, nullptr);
-  EXPECT_EQ(NamesIn(top, 1),
+  tamber::test::OpenedSubtree personal(c, u"Personal Folders");
+  ASSERT_NE(personal.top, nullptr);
+  EXPECT_EQ(NamesIn(personal.top, 1),
             (std::vector<std::u16string>{u"Calendar", u"Contacts", u"Deleted Items", u"Drafts",
                                          u"Imap", u"Inbox", u"Junk E-mail", u"Outbox", u"Plain",
                                          u"Projects", u"Sent Items", u"Special",
                                          u"Sync Issues"}));  // the table's order
-  EXPECT_EQ(top->aRow[0].lpProps[0].ulPropTag, PR_ENTRYID);
-  c.FreeSubFoldersSet(top);
+  EXPECT_EQ(personal.top->aRow[0].lpProps[0].ulPropTag, PR_ENTRYID);
   auto drafts = p.OpenFolder(u"Personal Folders", u"Drafts");
   EXPECT_EQ(c.GetSubFoldersSet(drafts.get()), nullptr);
   EXPECT_EQ(c.FreeSubFoldersSet(nullptr), -1);
-  EXPECT_EQ(c.FreePSTSubtreeFolder(subtree), 1);
   EXPECT_EQ(c.FreePSTSubtreeFolder(nullptr), -1);
-  c.FreeMsgStore(store, TRUE);
 }
 
 TEST_F(ConnectStoresTest, FindsOnlyTopLevelFoldersByNameAndNeedsTheNamespace) {
@@ -189,8 +231,11 @@ TEST_F(ConnectStoresTest, FindsOnlyTopLevelFoldersByNameAndNeedsTheNamespace) {
   struct Case {
     const char16_t* asked;
     const char16_t* found;
-  } cases[] = {{u"inbox", u"Inbox"}, {u"PROJECTS", u"Projects"}, {u"Caught", nullptr},
-               {u"Older", nullptr}, {u"Nowhere", nullptr}};
+  } cases[] = {{u"inbox", u"Inbox"},
+               {u"PROJECTS", u"Projects"},
+               {u"Caught", nullptr},
+               {u"Older", nullptr},
+               {u"Nowhere", nullptr}};
   for (const Case& test : cases) {
     IMAPIFolder* folder = c.GetFolderByName(store, test.asked);
     if (!test.found) {
@@ -212,9 +257,12 @@ TEST_F(ConnectStoresTest, OpensEachKindOfDefaultFolder) {
   struct Case {
     int kind;
     const char16_t* name;  // null: none
-  } cases[] = {{FOLDER_INBOX, u"Inbox"},          {FOLDER_DELETED_ITEMS, u"Deleted Items"},
-               {FOLDER_OUTBOX, u"Outbox"},        {FOLDER_SENT_ITEMS, u"Sent Items"},
-               {FOLDER_RESTORED_ITEMS, nullptr},  {5, nullptr},
+  } cases[] = {{FOLDER_INBOX, u"Inbox"},
+               {FOLDER_DELETED_ITEMS, u"Deleted Items"},
+               {FOLDER_OUTBOX, u"Outbox"},
+               {FOLDER_SENT_ITEMS, u"Sent Items"},
+               {FOLDER_RESTORED_ITEMS, nullptr},
+               {5, nullptr},
                {-1, nullptr}};
   for (const Case& test : cases) {
     IMAPIFolder* folder = c.GetDefaultFolder(store, test.kind);
@@ -313,7 +361,7 @@ TEST_F(ConnectStoresTest, FolderNodeIndexComparesNameAndStoreExactly) {
     const char16_t* name;
     const char16_t* store;
     int expected;
-  } cases[] = {{u"Inbox", nullptr, 1}, {u"Inbox", u"AA", 2}, {u"inbox", u"AA", 0},
+  } cases[] = {{u"Inbox", nullptr, 1},  {u"Inbox", u"AA", 2},  {u"inbox", u"AA", 0},
                {u"INBOX", nullptr, -1}, {u"Inbox", u"aa", -1}, {u"Sent Items", u"BB", -1},
                {u"", nullptr, -1}};
   for (const Case& test : cases)

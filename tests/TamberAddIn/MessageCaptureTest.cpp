@@ -25,130 +25,106 @@ bool Contains(const CString& text, const char16_t* part) {
 
 using CaptureTest = CaptureFixture;
 
+// A message of the table: a corpus file, or one generated from these properties.
+struct MessageSpec {
+  const char* corpusFile = nullptr;
+  std::vector<std::pair<ULONG, std::u16string>> texts = {};
+  std::vector<std::pair<ULONG, std::string>> binaries = {};
+  std::vector<std::pair<ULONG, LONG>> numbers = {};
+  std::vector<AttachmentSpec> attachments = {};
+};
+
 struct CaptureCase {
   const char* name;
-  const char* corpusFile;  // null: a generated message
-  std::vector<std::pair<ULONG, std::u16string>> texts;
-  std::vector<std::pair<ULONG, std::string>> binaries;
-  std::vector<std::pair<ULONG, LONG>> numbers;
-  std::vector<AttachmentSpec> attachments;
-  BOOL bCompress, bSecure;
-  ULONG flags;      // expected
-  ULONG flagsMask;  // the bits compared (a corpus message's importance is its own)
-  const char16_t* bodyPart;
-  bool plainBodyKept;  // the saved copy keeps PR_BODY_W
+  MessageSpec message;
+  BOOL bCompress = TRUE;
+  BOOL bSecure = FALSE;
+  ULONG flags = 0;                // expected
+  ULONG flagsMask = 0xFFFFFFFFu;  // the bits compared (a corpus message's importance is its own)
+  const char16_t* bodyPart = nullptr;
+  bool plainBodyKept = true;  // the saved copy keeps PR_BODY_W
 };
 
 TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
   const std::string html = "<html><body><p>Hello <b>bold</b> world</p></body></html>";
   const AttachmentSpec big{u"big.bin", u"", u"", 1200 * 1024};
-  const ULONG all = 0xFFFFFFFFu;
-  const ULONG archiveBits = all & ~kImportanceBits;
+  const ULONG archiveBits = ~kImportanceBits;
+  constexpr ULONG kZipped = TAMBER_FLAG_ZIPPED, kSecured = TAMBER_FLAG_SECURED,
+                  kAttach = TAMBER_FLAG_HAS_ATTACHMENTS, kLow = TAMBER_FLAG_IMPORTANCE_LOW,
+                  kNormal = TAMBER_FLAG_IMPORTANCE_NORMAL, kHigh = TAMBER_FLAG_IMPORTANCE_HIGH;
+  // Text 0 of a generated message is its subject; tag 0 stands for the stamp's tag.
   const std::vector<CaptureCase> cases = {
-      {"plain text only, earlier stamp",
-       nullptr,
-       {{PR_SUBJECT_W, u"Plain note"},
-        {PR_BODY_W, u"Plain words only"},
-        {0x0042001F, u"Jane Doe"},
-        {0x0065001F, u"jane@example.org"},
-        {0, u"AN-EARLIER-ARCHIVE"}},
-       {},
-       {{kImportance, 1}},
-       {},
-       TRUE,
-       FALSE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_IMPORTANCE_NORMAL,
-       all,
-       u"Plain words only",
-       true},
-      {"HTML only, no importance, secured",
-       nullptr,
-       {{PR_SUBJECT_W, u"Html note"}},
-       {{PR_HTML, html}},
-       {},
-       {},
-       TRUE,
-       TRUE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_SECURED | TAMBER_FLAG_IMPORTANCE_NORMAL,
-       all,
-       u"Hello bold world",
-       false},
-      {"importance 7, compression off, secured",
-       nullptr,
-       {{PR_SUBJECT_W, u"Seven"}, {PR_BODY_W, u"seven"}},
-       {},
-       {{kImportance, 7}},
-       {},
-       FALSE,
-       TRUE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_SECURED | TAMBER_FLAG_IMPORTANCE_NORMAL,
-       all,
-       u"seven",
-       true},
-      {"importance 0, compression off, unsecured",
-       nullptr,
-       {{PR_SUBJECT_W, u"Low"}, {PR_BODY_W, u"low"}},
-       {},
-       {{kImportance, 0}},
-       {},
-       FALSE,
-       FALSE,
-       TAMBER_FLAG_IMPORTANCE_LOW,
-       all,
-       u"low",
-       true},
-      {"importance 2 with an attachment",
-       nullptr,
-       {{PR_SUBJECT_W, u"High"}, {PR_BODY_W, u"high"}},
-       {},
-       {{kImportance, 2}},
-       {{u"report.pdf", u"REPORT.PDF", u"Report", 3000}},
-       TRUE,
-       FALSE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_HAS_ATTACHMENTS | TAMBER_FLAG_IMPORTANCE_HIGH,
-       all,
-       u"high",
-       true},
-      {"larger than 1 MiB, secured",
-       nullptr,
-       {{PR_SUBJECT_W, u"Large"}, {PR_BODY_W, u"large"}},
-       {},
-       {},
-       {big},
-       TRUE,
-       TRUE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_SECURED | TAMBER_FLAG_HAS_ATTACHMENTS |
-           TAMBER_FLAG_IMPORTANCE_NORMAL,
-       all,
-       u"large",
-       true},
-      {"larger than 1 MiB, compression off",
-       nullptr,
-       {{PR_SUBJECT_W, u"Large plain"}, {PR_BODY_W, u"large plain"}},
-       {},
-       {{kImportance, 1}},
-       {big},
-       FALSE,
-       FALSE,
-       TAMBER_FLAG_HAS_ATTACHMENTS | TAMBER_FLAG_IMPORTANCE_NORMAL,
-       all,
-       u"large plain",
-       true},
-      {"corpus RTF body", "test1.msg", {}, {}, {}, {}, TRUE, TRUE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_SECURED, archiveBits, nullptr, false},
-      {"corpus attachments", "attachmentFiles.msg", {}, {}, {}, {}, TRUE, FALSE,
-       TAMBER_FLAG_ZIPPED | TAMBER_FLAG_HAS_ATTACHMENTS, archiveBits, nullptr, false},
-      {"corpus embedded message", "msgInMsg.msg", {}, {}, {}, {}, FALSE, FALSE,
-       TAMBER_FLAG_HAS_ATTACHMENTS, archiveBits, nullptr, false},
+      {.name = "plain text only, stamped by an earlier archive",
+       .message = {.texts = {{PR_SUBJECT_W, u"Plain note"},
+                             {PR_BODY_W, u"Plain words only"},
+                             {0x0042001F, u"Jane Doe"},
+                             {0x0065001F, u"jane@example.org"},
+                             {0, u"AN-EARLIER-ARCHIVE"}},
+                   .numbers = {{kImportance, 1}}},
+       .flags = kZipped | kNormal,
+       .bodyPart = u"Plain words only"},
+      {.name = "HTML only, no importance, secured",
+       .message = {.texts = {{PR_SUBJECT_W, u"Html note"}}, .binaries = {{PR_HTML, html}}},
+       .bSecure = TRUE,
+       .flags = kZipped | kSecured | kNormal,
+       .bodyPart = u"Hello bold world",
+       .plainBodyKept = false},
+      {.name = "importance 7, compression off, secured",
+       .message = {.texts = {{PR_SUBJECT_W, u"Seven"}, {PR_BODY_W, u"seven"}},
+                   .numbers = {{kImportance, 7}}},
+       .bCompress = FALSE,
+       .bSecure = TRUE,
+       .flags = kZipped | kSecured | kNormal,
+       .bodyPart = u"seven"},
+      {.name = "importance 0, compression off, unsecured",
+       .message = {.texts = {{PR_SUBJECT_W, u"Low"}, {PR_BODY_W, u"low"}},
+                   .numbers = {{kImportance, 0}}},
+       .bCompress = FALSE,
+       .flags = kLow,
+       .bodyPart = u"low"},
+      {.name = "importance 2 with an attachment",
+       .message = {.texts = {{PR_SUBJECT_W, u"High"}, {PR_BODY_W, u"high"}},
+                   .numbers = {{kImportance, 2}},
+                   .attachments = {{u"report.pdf", u"REPORT.PDF", u"Report", 3000}}},
+       .flags = kZipped | kAttach | kHigh,
+       .bodyPart = u"high"},
+      {.name = "larger than 1 MiB, secured",
+       .message = {.texts = {{PR_SUBJECT_W, u"Large"}, {PR_BODY_W, u"large"}},
+                   .attachments = {big}},
+       .bSecure = TRUE,
+       .flags = kZipped | kSecured | kAttach | kNormal,
+       .bodyPart = u"large"},
+      {.name = "larger than 1 MiB, compression off",
+       .message = {.texts = {{PR_SUBJECT_W, u"Large plain"}, {PR_BODY_W, u"large plain"}},
+                   .numbers = {{kImportance, 1}},
+                   .attachments = {big}},
+       .bCompress = FALSE,
+       .flags = kAttach | kNormal,
+       .bodyPart = u"large plain"},
+      {.name = "corpus RTF body",
+       .message = {.corpusFile = "test1.msg"},
+       .bSecure = TRUE,
+       .flags = kZipped | kSecured,
+       .flagsMask = archiveBits},
+      {.name = "corpus attachments",
+       .message = {.corpusFile = "attachmentFiles.msg"},
+       .flags = kZipped | kAttach,
+       .flagsMask = archiveBits},
+      {.name = "corpus embedded message",
+       .message = {.corpusFile = "msgInMsg.msg"},
+       .bCompress = FALSE,
+       .flags = kAttach,
+       .flagsMask = archiveBits},
   };
   const fs::path temp = platform::PrivateTempFolder();
   for (CaptureCase c : cases) {
     SCOPED_TRACE(c.name);
     SetSecurity(c.bSecure, c.bCompress);
-    for (auto& [tag, text] : c.texts)
+    MessageSpec& m = c.message;
+    for (auto& [tag, text] : m.texts)
       if (tag == 0) tag = connect->m_ulPropGuidTag;
-    const GUID id = c.corpusFile ? Import(c.corpusFile)
-                                 : Generate(c.texts, c.binaries, c.numbers, c.attachments);
+    const GUID id = m.corpusFile ? Import(m.corpusFile)
+                                 : Generate(m.texts, m.binaries, m.numbers, m.attachments);
     const MessageData original = Stored(id);
     ComPtr<IMessage> message = OpenMessage(id);
     connect->FreeMailsVector();
@@ -167,17 +143,20 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
     EXPECT_TRUE(importance == TAMBER_FLAG_IMPORTANCE_LOW ||
                 importance == TAMBER_FLAG_IMPORTANCE_NORMAL ||
                 importance == TAMBER_FLAG_IMPORTANCE_HIGH);
-    if (c.bodyPart) EXPECT_TRUE(Contains(record.Body, c.bodyPart)) << Narrow(record.Body);
-    if (!c.corpusFile) {
-      EXPECT_EQ(record.Attachments.size(), c.attachments.size());
-      EXPECT_EQ(std::u16string(record.Subject.GetString()), c.texts[0].second);
+    if (c.bodyPart) {
+      EXPECT_TRUE(Contains(record.Body, c.bodyPart)) << Narrow(record.Body);
+    }
+    if (!m.corpusFile) {
+      EXPECT_EQ(record.Attachments.size(), m.attachments.size());
+      EXPECT_EQ(std::u16string(record.Subject.GetString()), m.texts[0].second);
     }
     const bool hasAttach = (record.Flags & TAMBER_FLAG_HAS_ATTACHMENTS) != 0;
     EXPECT_EQ(Contains(record.IndexSubject, kMarker), hasAttach);
     EXPECT_TRUE(Contains(record.IndexText, record.IndexSubject));
     EXPECT_TRUE(Contains(record.IndexText, record.Body));
-    if (!record.SenderMail.IsEmpty())
+    if (!record.SenderMail.IsEmpty()) {
       EXPECT_TRUE(Contains(record.IndexText, record.SenderMail));
+    }
     LPSPropValue size = nullptr;
     ASSERT_EQ(HrGetOneProp(message.get(), PR_MESSAGE_SIZE, &size), S_OK);
     EXPECT_EQ(record.MessageSize, size->Value.ul);
@@ -205,13 +184,14 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
                                PROP_ID(PR_RTF_SYNC_TRAILING_COUNT),
                                PROP_ID(connect->m_ulPropGuidTag),
                                PROP_ID(connect->m_ulPropInfoTag)};
-    const bool plainBodyKept = c.corpusFile ? !(original.props.count(PROP_ID(PR_RTF_COMPRESSED)) ||
+    const bool plainBodyKept = m.corpusFile ? !(original.props.count(PROP_ID(PR_RTF_COMPRESSED)) ||
                                                 original.props.count(PROP_ID(PR_HTML)))
                                             : c.plainBodyKept;
     if (!plainBodyKept) leftOut.insert(PROP_ID(PR_BODY_W));
     ExpectCopyCarries(original, copy, copyNames, leftOut);
-    if (plainBodyKept && original.props.count(PROP_ID(PR_BODY_W)))
+    if (plainBodyKept && original.props.count(PROP_ID(PR_BODY_W))) {
       EXPECT_TRUE(copy.props.count(PROP_ID(PR_BODY_W)));
+    }
   }
 }
 
@@ -234,9 +214,9 @@ TEST_F(CaptureTest, SecuredContainerOpensWithSevenZipAndTheArchiveKeyOnly) {
   }
   const std::string key = "-p" + Narrow(kKey);
   EXPECT_NE(RunTool({tool, "t", "-pWrongKey", container.string()}), 0);
-  ASSERT_EQ(RunTool({tool, "x", "-y", key, "-o" + (root.path() / "out").string(),
-                     container.string()}),
-            0);
+  ASSERT_EQ(
+      RunTool({tool, "x", "-y", key, "-o" + (root.path() / "out").string(), container.string()}),
+      0);
   const std::u16string entry = HexText(store->EntryIdOf(EntryKind::Message, id)) + u".msg";
   const fs::path extracted = root.path() / "out" / Narrow(entry.c_str());
   ASSERT_TRUE(fs::exists(extracted));
@@ -244,8 +224,10 @@ TEST_F(CaptureTest, SecuredContainerOpensWithSevenZipAndTheArchiveKeyOnly) {
   NamedPropertyMap names;
   ASSERT_EQ(ReadMessageFile(extracted, copy, names), S_OK);
   const MessageData original = Stored(id);
-  std::set<ULONG> leftOut = {PROP_ID(PR_ACCESS), PROP_ID(PR_RTF_SYNC_BODY_COUNT),
-                             PROP_ID(PR_RTF_SYNC_BODY_CRC), PROP_ID(PR_RTF_SYNC_BODY_TAG_W),
+  std::set<ULONG> leftOut = {PROP_ID(PR_ACCESS),
+                             PROP_ID(PR_RTF_SYNC_BODY_COUNT),
+                             PROP_ID(PR_RTF_SYNC_BODY_CRC),
+                             PROP_ID(PR_RTF_SYNC_BODY_TAG_W),
                              PROP_ID(PR_RTF_SYNC_PREFIX_COUNT),
                              PROP_ID(PR_RTF_SYNC_TRAILING_COUNT)};
   if (original.props.count(PROP_ID(PR_RTF_COMPRESSED)) || original.props.count(PROP_ID(PR_HTML)))
@@ -316,11 +298,25 @@ TEST_F(CaptureTest, StopAfterTheSaveAppendsNothingAndLeavesNoTemporaryFile) {
   EXPECT_EQ(connect->AddMessageToMessagesArray(message.get(), kFolderPath), 1);
 }
 
+TEST_F(CaptureTest, SecuredArchiveWithoutItsKeyStoresNothingInClear) {
+  SetSecurity(TRUE, FALSE);
+  connect->m_SecurityOptions.strArchiveKey.Empty();
+  for (size_t size : {size_t{10}, size_t{1100 * 1024}}) {
+    ComPtr<IMessage> message =
+        OpenMessage(Generate({{PR_SUBJECT_W, u"Secret"}}, {}, {}, {{u"a.bin", u"", u"", size}}));
+    EXPECT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 0);
+  }
+  EXPECT_TRUE(connect->m_MailsVector.empty());
+  EXPECT_FALSE(fs::exists(platform::PrivateTempFolder() / "msg.tmp"));
+}
+
 TEST_F(CaptureTest, LargeMessagesAreSavedThroughTheTemporaryFileAndSmallOnesInMemory) {
   // A folder where "msg.tmp" would go makes the file save fail: only large messages meet it.
   const fs::path blocker = platform::PrivateTempFolder() / "msg.tmp";
-  const GUID small = Generate({{PR_SUBJECT_W, u"Small"}}, {}, {}, {{u"a.bin", u"", u"", 900 * 1024}});
-  const GUID large = Generate({{PR_SUBJECT_W, u"Large"}}, {}, {}, {{u"a.bin", u"", u"", 1100 * 1024}});
+  const GUID small =
+      Generate({{PR_SUBJECT_W, u"Small"}}, {}, {}, {{u"a.bin", u"", u"", 900 * 1024}});
+  const GUID large =
+      Generate({{PR_SUBJECT_W, u"Large"}}, {}, {}, {{u"a.bin", u"", u"", 1100 * 1024}});
   struct Case {
     GUID id;
     int result;
@@ -352,14 +348,16 @@ TEST_F(CaptureTest, ItemsTheObjectModelDoesNotResolveOrThatAreNoMailItems) {
   EXPECT_EQ(connect->m_MailsVector.size(), 1u);
 }
 
-TEST_F(CaptureTest, AttachmentEntriesAreNamedByTheFirstNameTheyHave) {
+TEST_F(CaptureTest, AttachmentEntriesAreNamedByTheFirstNameTheyHaveAndABusyTableIsWaitedFor) {
   const GUID id = Generate({{PR_SUBJECT_W, u"Report"}}, {}, {},
                            {{u"long name.txt", u"SHORT.TXT", u"Display", 5},
                             {u"", u"SHORT.TXT", u"Display", 6},
                             {u"", u"", u"Display only", 7},
                             {u"", u"", u"", 8}});
   ComPtr<IMessage> message = OpenMessage(id);
+  MapiFaults::Arm(FaultPoint::AttachmentTableQueryRows, MAPI_E_BUSY, 3);
   ASSERT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 1);
+  EXPECT_FALSE(MapiFaults::Take(FaultPoint::AttachmentTableQueryRows));  // all three answered
   const MAIL_INFO& record = connect->m_MailsVector[0];
   const std::vector<std::pair<std::u16string, int>> expected = {
       {u"long name.txt", 5}, {u"SHORT.TXT", 6}, {u"Display only", 7}, {u"", 8}};
@@ -369,6 +367,10 @@ TEST_F(CaptureTest, AttachmentEntriesAreNamedByTheFirstNameTheyHave) {
     EXPECT_EQ(record.Attachments[i].Size, expected[i].second);
   }
   EXPECT_EQ(std::u16string(record.IndexSubject.GetString()), std::u16string(kMarker) + u" Report");
+  // A table that stays busy leaves the message for a later run instead of holding the run.
+  MapiFaults::Arm(FaultPoint::AttachmentTableQueryRows, MAPI_E_BUSY, 1000);
+  EXPECT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 0);
+  EXPECT_EQ(connect->m_MailsVector.size(), 1u);
 }
 
 TEST_F(CaptureTest, FreeMailsVectorReleasesEveryMessageAndEmptiesTheBatch) {

@@ -20,13 +20,25 @@ void AddFolders(const std::shared_ptr<mapi::MailStore>& store,
     GUID parent = slash == std::u16string::npos ? store->RootFolder()
                                                 : profile.Folder(storeName, text.substr(0, slash));
     GUID created;
-    ASSERT_EQ(store->CreateFolder(parent, text.substr(slash + 1), u"", containerClass, false,
-                                  created),
-              S_OK);
+    ASSERT_EQ(
+        store->CreateFolder(parent, text.substr(slash + 1), u"", containerClass, false, created),
+        S_OK);
   }
 }
 
 }  // namespace
+
+OpenedSubtree::OpenedSubtree(CConnect& connectTo, const char16_t* storeName) : connect(connectTo) {
+  store = connect.GetMsgStoreByName(storeName);
+  if (store) subtree = connect.GetPSTSubtreeFolder(store);
+  if (subtree) top = connect.GetSubFoldersSet(subtree);
+}
+
+OpenedSubtree::~OpenedSubtree() {
+  if (top) connect.FreeSubFoldersSet(top);
+  if (subtree) connect.FreePSTSubtreeFolder(subtree);
+  if (store) connect.FreeMsgStore(store, TRUE);
+}
 
 FILETIME FileTimeOf(ULONGLONG value) {
   return FILETIME{static_cast<DWORD>(value & 0xFFFFFFFFu), static_cast<DWORD>(value >> 32)};
@@ -126,12 +138,23 @@ platform::ComPtr<IMAPIFolder> StoreProfile::OpenFolder(const std::u16string& sto
   mapi::Bytes id = FolderEntryId(storeName, path);
   platform::ComPtr<IUnknown> object;
   ULONG type = 0;
-  EXPECT_EQ(session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
-                               nullptr, MAPI_BEST_ACCESS, &type, object.Out()),
-            S_OK);
+  EXPECT_EQ(
+      session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                         nullptr, MAPI_BEST_ACCESS, &type, object.Out()),
+      S_OK);
   IMAPIFolder* folder = nullptr;
   EXPECT_EQ(object->QueryInterface(IID_IMAPIFolder, reinterpret_cast<void**>(&folder)), S_OK);
   return platform::ComPtr<IMAPIFolder>(folder);
+}
+
+void StoreProfile::Rename(const std::u16string& storeName, const std::u16string& path,
+                          const std::u16string& name) const {
+  EXPECT_EQ(Store(storeName)->UpdateFolderProps(Folder(storeName, path),
+                                                [&](mapi::PropertyMap& props) {
+                                                  props[PROP_ID(PR_DISPLAY_NAME_W)] =
+                                                      mapi::MakeUnicode(PR_DISPLAY_NAME_W, name);
+                                                }),
+            S_OK);
 }
 
 ULONG StoreProfile::StoreRow(LPSRowSet stores, const std::u16string& storeName) const {

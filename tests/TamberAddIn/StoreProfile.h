@@ -40,12 +40,16 @@ class StoreProfile {
                                       const std::u16string& path) const;
   platform::ComPtr<IMAPIFolder> OpenFolder(const std::u16string& storeName,
                                            const std::u16string& path) const;
+  // Gives the folder at |path| the display name |name| (a folder can come to share its name
+  // with a sibling this way, as a rename in another client leaves it).
+  void Rename(const std::u16string& storeName, const std::u16string& path,
+              const std::u16string& name) const;
   // The row of the store list that holds |storeName|.
   ULONG StoreRow(LPSRowSet stores, const std::u16string& storeName) const;
 
   // A new saved message in the folder with a subject and, when given, a delivery time.
-  platform::ComPtr<IMessage> AddMessage(const std::u16string& storeName,
-                                        const std::u16string& path, const std::u16string& subject,
+  platform::ComPtr<IMessage> AddMessage(const std::u16string& storeName, const std::u16string& path,
+                                        const std::u16string& subject,
                                         const FILETIME* deliveryTime = nullptr) const;
   // The subjects of the messages now in the folder.
   std::vector<std::u16string> Subjects(const std::u16string& storeName,
@@ -55,6 +59,20 @@ class StoreProfile {
   std::filesystem::path profile;
   platform::ComPtr<platform::mapi::MapiSession> session;
   platform::ComPtr<CConnect> connect;
+};
+
+// A store opened by name through the add-in (caching off), its IPM subtree and the subtree's
+// sub-folder list, each freed through the add-in at the end.
+struct OpenedSubtree {
+  OpenedSubtree(CConnect& connect, const char16_t* storeName);
+  ~OpenedSubtree();
+  OpenedSubtree(const OpenedSubtree&) = delete;
+  OpenedSubtree& operator=(const OpenedSubtree&) = delete;
+
+  CConnect& connect;
+  IMsgStore* store = nullptr;
+  IMAPIFolder* subtree = nullptr;
+  LPSRowSet top = nullptr;
 };
 
 // A FILETIME from its 64-bit count.
