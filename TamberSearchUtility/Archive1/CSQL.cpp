@@ -358,7 +358,7 @@ int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID,
       BWLOG_CONDITION(log, u"Else...if( WriteFile( hFile, pszMsgData, nLen, & dwWritten, NULL ) )",
                       LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"GetLastError()=%d", static_cast<int>(GetLastError()));
-      result = 0;
+      result = TAMBER_ERROR_WRITE_FILE;
     }
     GlobalUnlock(message.hData);
   }

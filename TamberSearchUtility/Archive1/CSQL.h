@@ -74,7 +74,8 @@ class CSQL {
   // the target under a temporary name, synced and renamed over it, so the target appears whole
   // or not at all and an existing target stays as it was on failure. |pszTempFolder| is kept
   // for the callers' sake; nothing is written there. 1; -51 for a password the container
-  // refuses; 0 for any other failure (no row, damaged container, failed write).
+  // refuses; -6 TAMBER_ERROR_WRITE_FILE when the target cannot be written; 0 for any other
+  // failure (no row, damaged container).
   int OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID, const char16_t* pszTargetPath,
               const char16_t* pszPassword);
 

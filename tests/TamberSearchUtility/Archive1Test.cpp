@@ -177,6 +177,8 @@ TEST_F(Archive1Test, WritesTheStoredMessageWholeWithTheRightPasswordOnly) {
     }
     EXPECT_EQ(1, std::distance(fs::directory_iterator(out), fs::directory_iterator())) << c.name;
   }
+  EXPECT_EQ(TAMBER_ERROR_WRITE_FILE,
+            db.OpenMsg(temp.c_str(), notZipped, U16(out / "missing" / "m.msg").c_str(), u""));
 }
 
 TEST_F(Archive1Test, OpensOnlyFilesWithAVersionRow) {
