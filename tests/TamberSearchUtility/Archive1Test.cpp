@@ -142,6 +142,31 @@ TEST_F(Archive1Test, DateOrderedReadPutsTheNewestFirstAndKeepsEqualDatesInOrder)
   EXPECT_EQ((std::vector<CString>{u"1", u"3", u"2"}), ids);
 }
 
+TEST_F(Archive1Test, DateRangeReadsTakeTheNewestOrOldestLiveRowsOfTheRange) {
+  struct Case {
+    const char* name;
+    ULONGLONG from, to;
+    int limit;
+    BOOL ascending;
+    std::vector<CString> expected;  // ids, newest first
+  } cases[] = {
+      {"whole range", 0, 1000, 10, FALSE, {u"1", u"3", u"2"}},
+      {"upper part", 200, 300, 10, FALSE, {u"1", u"3"}},
+      {"the oldest one", 0, 1000, 1, TRUE, {u"2"}},
+      {"empty range", 101, 299, 10, FALSE, {}},
+  };
+  for (const Case& c : cases) {
+    archive1::TOP_MAILS top;
+    ASSERT_EQ(TAMBER_SUCCESS, db.GetTopMails(TRUE, c.from, c.to, c.limit, c.ascending, &top, 7));
+    std::vector<CString> ids;
+    for (const auto& [date, entry] : top) {
+      ids.push_back(entry.first);
+      EXPECT_EQ(7, entry.second);
+    }
+    EXPECT_EQ(c.expected, ids) << c.name;
+  }
+}
+
 TEST_F(Archive1Test, WritesTheStoredMessageWholeWithTheRightPasswordOnly) {
   const fs::path out = root.path() / "out";
   fs::create_directories(out);
