@@ -13,6 +13,7 @@
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
 #include "tests/Support/Archive1Builder.h"
+#include "tests/Support/MsgCorpus.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
@@ -54,6 +55,7 @@ class MsgActionsTest : public ::testing::Test {
   MsgActionsTest() {
     platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
     res = LoadLibraryW(u"TamberSearchUtilityRes.dll");
+    EXPECT_GT(original.size(), 1000u);
     Archive1Builder builder(root.path() / "archive");
     const std::int64_t passwordID = builder.AddPassword(u"HOST\\ann", u"the dog's name", 777);
     Archive1Message m;
@@ -88,7 +90,9 @@ class MsgActionsTest : public ::testing::Test {
   }
 
   tamber::test::TestRoot root;
-  const std::string original = std::string("\xD0\xCF\x11\xE0", 4) + std::string(5000, 'm');
+  // A real Outlook message of the project's corpus.
+  const std::string original = tamber::test::ReadFileBytes(tamber::test::MsgCorpusDir() /
+                                                           "Friday Lunch.msg");
   HINSTANCE res = nullptr;
   std::vector<ROW_DATA> rows;
   CString archiveRoot;
