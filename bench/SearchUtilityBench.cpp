@@ -46,8 +46,8 @@ class TimingView : public ISearchView {
 };
 
 std::u16string Words(int n) {
-  static const char16_t* kWords[] = {u"budget", u"meeting", u"invoice", u"travel", u"report",
-                                     u"project", u"holiday", u"contract", u"lunch", u"review"};
+  static const char16_t* kWords[] = {u"budget",  u"meeting", u"invoice",  u"travel", u"report",
+                                     u"project", u"holiday", u"contract", u"lunch",  u"review"};
   std::u16string text;
   for (int i = 0; i < 12; ++i) {
     text += kWords[(n * 7 + i * 3) % 10];

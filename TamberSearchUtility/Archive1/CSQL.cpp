@@ -206,9 +206,9 @@ int CSQL::GetMsgData(LONGLONG lMessageID, SEARCH_RESULT* pInfo) {
   return TAMBER_SUCCESS;
 }
 
-int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender,
-                      const char16_t* pszMailTo, BOOL bOnlyWithAttachments, int nMax,
-                      SEARCH_RESULT* pInfos, int* pnCount, const std::atomic<bool>* pbStop) {
+int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender, const char16_t* pszMailTo,
+                      BOOL bOnlyWithAttachments, int nMax, SEARCH_RESULT* pInfos, int* pnCount,
+                      const std::atomic<bool>* pbStop) {
   LOGGER::CBWFuncLog log(u"CSQL::GetMsgsData");
   if (pnCount) *pnCount = 0;
   if (pInfos == nullptr || pnCount == nullptr) return 0;
@@ -280,9 +280,10 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
   if (pTopMails == nullptr) return 0;
   const char16_t* column = bByMessageDT ? u"MessageDT" : u"EntryDT";
   CString sql;
-  sql.Format(u"select MessageID, %s from TBWMessages WHERE ifnull(Deleted, 0) = 0 AND %s >= ? "
-             u"AND %s <= ? ORDER BY %s%s LIMIT ?",
-             column, column, column, column, bAscending ? u"" : u" desc");
+  sql.Format(
+      u"select MessageID, %s from TBWMessages WHERE ifnull(Deleted, 0) = 0 AND %s >= ? "
+      u"AND %s <= ? ORDER BY %s%s LIMIT ?",
+      column, column, column, column, bAscending ? u"" : u" desc");
   try {
     CppSQLite3Statement statement = m_DB.compileStatement(sql);
     statement.bind(1, static_cast<sqlite3_int64>(ullFrom));
@@ -299,8 +300,8 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
   return TAMBER_SUCCESS;
 }
 
-int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID,
-                  const char16_t* pszTargetPath, const char16_t* pszPassword) {
+int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID, const char16_t* pszTargetPath,
+                  const char16_t* pszPassword) {
   LOGGER::CBWFuncLog log(u"CSQL::OpenMsg");
   (void)pszTempFolder;
   if (pszTargetPath == nullptr || *pszTargetPath == u'\0') return 0;

@@ -77,7 +77,8 @@ std::optional<int> CArchivedMsgActions::Extract(const ROW_DATA& row, const CStri
     ShowText(kTextDatabaseFailed, &path);
     return std::nullopt;
   }
-  const int result = db.OpenMsg(m_strTempFolder, archive1::ParseSignedText(row.MessageID), target, password);
+  const int result =
+      db.OpenMsg(m_strTempFolder, archive1::ParseSignedText(row.MessageID), target, password);
   db.CloseReadDB();
   return result;
 }

@@ -26,7 +26,9 @@ void CPostingSearchView::AddRecipient(const CString& strRecipient) {
   Queue({UPDATE::Kind::Recipient, {}, strRecipient, 0});
 }
 
-void CPostingSearchView::EnableMessageActions() { Queue({UPDATE::Kind::ActionsEnabled, {}, {}, 0}); }
+void CPostingSearchView::EnableMessageActions() {
+  Queue({UPDATE::Kind::ActionsEnabled, {}, {}, 0});
+}
 
 void CPostingSearchView::SetResultsCount(int nCount) {
   Queue({UPDATE::Kind::ResultsCount, {}, {}, nCount});

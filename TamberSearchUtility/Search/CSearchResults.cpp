@@ -49,7 +49,8 @@ void CSearchResults::InsertResult(const SEARCH_RESULT* pInfo) {
 
 void CSearchResults::DisplayLocked(const RECORDS& records) {
   m_vecDisplayed = records;
-  for (const SEARCH_RESULT* record : records) m_view.InsertRow(*record, DateText(record->MessageDT));
+  for (const SEARCH_RESULT* record : records)
+    m_view.InsertRow(*record, DateText(record->MessageDT));
   m_view.SetResultsCount(static_cast<int>(records.size()));
 }
 

@@ -1,13 +1,12 @@
 // CIndexSearch with CSearchResults over a version-1 archive made by the builder: the rows that
 // word and field searches list, their order, batches of ten, hits that do not name a database
 // row, and stopping a running search.
-#include "TamberSearchUtility/Search/CIndexSearch.h"
-
 #include <gtest/gtest.h>
 
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/ThreadId.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Search/CIndexSearch.h"
 #include "TamberSearchUtility/Search/CPostingSearchView.h"
 #include "TamberSearchUtility/Search/CSearchResults.h"
 #include "tests/Support/Archive1Builder.h"
@@ -153,8 +152,8 @@ struct ScriptedEngine {
 
 TEST_F(IndexSearchTest, ReadsTenHitsAtATimeAndDropsHitsThatNameNoRow) {
   ScriptedEngine::view = &view;
-  ScriptedEngine::hits = {u"1.1", u"1.2", u"../1.3", u"1.x", u"abc.1", u"1", u"9.1", u"2.1",
-                          u"1.3", u"1.4", u"1.5", u"1.6", u"1.7", u"2.2", u"2.3", u"2.4"};
+  ScriptedEngine::hits = {u"1.1", u"1.2", u"../1.3", u"1.x", u"abc.1", u"1",   u"9.1", u"2.1",
+                          u"1.3", u"1.4", u"1.5",    u"1.6", u"1.7",   u"2.2", u"2.3", u"2.4"};
   CIndexSearch scripted(results, view, &ScriptedEngine::Search);
   ASSERT_TRUE(scripted.StartSearching(u"budget", folder, FALSE));
   ASSERT_TRUE(scripted.WaitForEnd(kWaitMs));
