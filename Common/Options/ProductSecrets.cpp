@@ -12,6 +12,7 @@ namespace {
 // The values of the original design; files written with them must keep opening.
 constexpr const char16_t* kBuiltInContainerPassword = u"k!*!m5tnepz^%";
 constexpr const char16_t* kBuiltInOptionsKey = u"pwqz!&*mvtr";
+constexpr const char16_t* kBuiltInConfigFilesPassword = u"Tq8mZ3kR7vWx";
 
 }  // namespace
 
@@ -21,6 +22,10 @@ CString CProductSecrets::GetOptionsContainerPassword() {
 
 CString CProductSecrets::GetOptionsKey() {
   return ReadMachineSetting(kOptionsKeyValue, kBuiltInOptionsKey);
+}
+
+CString CProductSecrets::GetConfigFilesPassword() {
+  return ReadMachineSetting(kConfigFilesPasswordValue, kBuiltInConfigFilesPassword);
 }
 
 CString CProductSecrets::ReadMachineSetting(const char16_t* valueName, const char16_t* builtIn) {

@@ -1,0 +1,81 @@
+// CTDGlobalData: the application-data object of the desktop search program. One global instance
+// holds the values of the installed configuration file "Config_Search.xml" (read only in its
+// encrypted form "Config_Search.xml.tenc", through CEncryptManager with type 32 and the
+// configuration-files password of CProductSecrets), the per-user registry data (CMRegistryData)
+// and the start page of the main dialog; it builds install-folder paths and web links.
+//
+// Filled once during start-up on the user-interface thread and read afterwards; no lock.
+#pragma once
+
+#include "Common/TDGlobalData/CMRegistryData.h"
+#include "Platform/Win32/CString.h"
+#include "Platform/Win32/WinTypes.h"
+
+class CXMLDocument;
+
+class CTDGlobalData {
+ public:
+  static constexpr const char16_t* kConfigFileName = u"Config_Search.xml";
+  static constexpr const char16_t* kEncryptedSuffix = u".tenc";
+  static constexpr int kConfigEncryptionType = 32;
+
+  // 1 when the configuration text was decrypted and is a well-formed document (a document
+  // without "Config" or "AppConfig" counts, every value then keeps its default); else 0, logged
+  // "Failed to load tconfig file".
+  int LoadAppConfigFile();
+
+  CString GetResourceFile() const { return m_strResFile; }
+  int GetTimelineListMaxItemsCount() const { return m_nTimelineListMaxItemsCount; }
+  CString GetHelpFile() const { return m_strHelpFile; }
+  // "<install folder>\<name>"; the install folder is the registry data's module path.
+  CString MAKEFILE(const char16_t* pszName) const;
+  // Not encrypted: MAKEFILE(name). Encrypted: the decrypted text of MAKEFILE(name) + ".tenc",
+  // or an empty text on any failure. The text ends at the first zero byte or at the decrypted
+  // size, whichever comes first; it is read as UTF-8 (the "ANSI code page").
+  CString MakeConfigFileEx(const char16_t* pszName, BOOL bEncrypted) const;
+
+  // Value readers over the children of the entered element: the first child named |pszName|
+  // (from the first child when |bRestart|, else onward from the last one found). Non-zero when a
+  // value was taken; an absent element, empty text or (for numbers and booleans) a text of the
+  // wrong form leaves |out| unchanged.
+  static BOOL XML_TO_STRING(CXMLDocument& xml, const char16_t* pszName, CString& out,
+                            BOOL bRestart);
+  static BOOL XML_TO_INT(CXMLDocument& xml, const char16_t* pszName, int& out);
+  static BOOL XML_TO_BOOL(CXMLDocument& xml, const char16_t* pszName, BOOL& out);
+
+  // "<URL_LINKS_MANAGER>?linkid=<id>&SrcID=<LinkSourceID>" and "&<extra>" when |pszExtra| is not
+  // empty.
+  CString GetLinkURL(int nLinkID, const char16_t* pszExtra) const;
+  // Opens GetLinkURL with the user's browser.
+  void OpenLink(int nLinkID, const char16_t* pszExtra) const;
+  // Opens the help file with the desktop's opener; a topic is not looked up.
+  void ShowHelp(const char16_t* pszTopic) const;
+
+  // Hexadecimal digits of an 8-bit text ("0"-"9", "A"-"F", "a"-"f"; other characters add nothing),
+  // negated when the text starts with "-". A text of more than eight digits does not fit 32 bits
+  // and is refused: 0.
+  static int HexStringToInt(const char* pszText);
+
+  // ---- configuration values (empty texts and 0 until read)
+  CString m_strProductName;
+  CString m_strProductMutex;
+  CString m_strDataCompanyName;
+  CString m_strResFile;
+  CString m_strHelpFile;
+  CString m_strThemeFileName;
+  int m_nTimelineListMaxItemsCount = 0;
+  CString m_strDataProductName;
+  CString m_strURL_LINKS_MANAGER;
+  CString m_strOnline_Server;
+  CString m_strOnline_URL;
+  BOOL m_bOnline_Secure = FALSE;
+  CString m_strUpdate_Online_Server;
+  CString m_strUpdate_Online_URL;
+  BOOL m_bUpdate_Online_Secure = FALSE;
+  int m_nLinkSourceID = 0;
+
+  CMRegistryData m_RegistryData;
+  HANDLE m_hImageList24 = nullptr;  // the theme's shared image lists (made with the theme)
+  HANDLE m_hImageList16 = nullptr;
+  int m_nStartPage = -1;  // 0 search page, 1 timeline page
+};

@@ -1,0 +1,70 @@
+// CArchivedMsgActions: opening a found message with the desktop's opener, and saving it as a
+// ".msg" file the user chose. Both read the row's stored message from its archive database (a
+// local database object per action) and, for an encrypted message, first ask for the archive
+// password, showing the hint of the password-history entry under which it was archived.
+//
+// Opened messages go to the program's private temporary folder (files 0600), named after the
+// MessageID ("_0", "_1", ... when that name is taken and cannot be removed). A saved message
+// appears whole or not at all: it is written beside the target and renamed over it, so a failed
+// save leaves an existing target as it was. Failures are told with texts 111, 112, 113, 173 and
+// 174 of the resource library in message boxes with OK. The user-interface thread only; the
+// password is not kept beyond one action.
+#pragma once
+
+#include <optional>
+
+#include "Platform/Win32/CString.h"
+#include "Platform/Win32/WinTypes.h"
+#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
+#include "TamberSearchUtility/Messages/RowData.h"
+
+namespace LOGGER {
+class CBWFuncLog;
+}
+
+// Asks the user for the archive password with the hint of the message's password; nullopt when
+// the user cancels.
+class IPasswordPrompt {
+ public:
+  virtual ~IPasswordPrompt() = default;
+  virtual std::optional<CString> AskPassword(const PASSWORD_INFO& info,
+                                             ULONGLONG ullDateOfChange) = 0;
+};
+
+class CArchivedMsgActions {
+ public:
+  // |strArchiveRoot|: the archive location, "\" and DOMAIN\user (its "Data\conf" holds the
+  // hints). |hResources|: the resource library; |strCaption|: the application title.
+  CArchivedMsgActions(HWND hOwner, HINSTANCE hResources, const CString& strCaption,
+                      const CString& strTempFolder, const CString& strArchiveRoot,
+                      IPasswordPrompt& prompt);
+
+  // Opens the row's message; the written file's path when the opener was started (also when it
+  // was written but the opener failed: then text 111 was shown), nullopt otherwise.
+  std::optional<CString> OpenMsg(const ROW_DATA* pRow);
+  // Saves the row's message to |strChosenPath| (".msg" added unless the name ends in ".msg" in
+  // any case); TRUE when written.
+  BOOL SaveMsg(const ROW_DATA* pRow, const CString& strChosenPath);
+
+  // The save target for the name the user chose.
+  static CString MakeSaveTarget(const CString& strChosenPath);
+  // The password-history entry |llPasswordID| of the archive; empty texts when it cannot be read.
+  PASSWORD_INFO GetSecurityPasswordInfo(LONGLONG llPasswordID) const;
+
+ private:
+  enum class Password { NotNeeded, Given, Cancelled };
+  Password GetPassword(const ROW_DATA& row, CString& password);
+  // The extraction's result; nullopt when the database did not open (text 113 was shown).
+  std::optional<int> Extract(const ROW_DATA& row, const CString& target, const CString& password);
+  // Texts 173, 174 (a save target that cannot be written) or 112.
+  void ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving) const;
+  void ShowText(UINT id, const CString* pArgument = nullptr) const;
+  CString FreeOpenName(const CString& messageID) const;
+
+  HWND m_hOwner;
+  HINSTANCE m_hResources;
+  CString m_strCaption;
+  CString m_strTempFolder;
+  CString m_strArchiveRoot;
+  IPasswordPrompt& m_prompt;
+};

@@ -1,0 +1,202 @@
+// CArchivedMsgActions: Open and Save of found messages give the original ".msg" bytes, after the
+// right password only, with the hint of the password the message was archived under.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "Common/Utility/CUtility.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/FilePath.h"
+#include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
+#include "tests/Support/Archive1Builder.h"
+#include "tests/Support/MsgCorpus.h"
+#include "tests/Support/TestRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+using tamber::test::Archive1Builder;
+using tamber::test::Archive1Message;
+
+std::u16string U16(const fs::path& p) {
+  const std::string s = p.string();
+  return std::u16string(s.begin(), s.end());
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Types the scripted passwords in turn and notes what it was shown.
+class ScriptedPrompt : public IPasswordPrompt {
+ public:
+  std::optional<CString> AskPassword(const PASSWORD_INFO& info, ULONGLONG date) override {
+    hints.push_back(info.Hint);
+    dates.push_back(date);
+    if (answers.empty()) return std::nullopt;
+    std::optional<CString> answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+  std::vector<std::optional<CString>> answers;
+  std::vector<CString> hints;
+  std::vector<ULONGLONG> dates;
+};
+
+class MsgActionsTest : public ::testing::Test {
+ protected:
+  MsgActionsTest() {
+    platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+    res = LoadLibraryW(u"TamberSearchUtilityRes.dll");
+    EXPECT_GT(original.size(), 1000u);
+    Archive1Builder builder(root.path() / "archive");
+    const std::int64_t passwordID = builder.AddPassword(u"HOST\\ann", u"the dog's name", 777);
+    Archive1Message m;
+    m.msg.assign(original.begin(), original.end());
+    m.zipped = false;
+    rows.push_back(Row(builder, builder.Add(m), false, 0));
+    m.zipped = true;
+    rows.push_back(Row(builder, builder.Add(m), false, 0));
+    m.secured = true;
+    m.password = u"Fido-2";
+    m.passwordID = passwordID;
+    rows.push_back(Row(builder, builder.Add(m), true, passwordID));
+    archiveRoot = U16(builder.Root()).c_str();
+    temp = CUtility::GetTempFolder() + u"TamberSearchUtility";
+    fs::create_directories(temp.ToUtf8());
+  }
+  ~MsgActionsTest() override { FreeLibrary(res); }
+
+  static ROW_DATA Row(const Archive1Builder& builder, std::int64_t id, bool secured,
+                      std::int64_t passwordID) {
+    SEARCH_RESULT record;
+    record.DBPath = U16(builder.Database(1)).c_str();
+    record.MessageID.Format(u"%lld", static_cast<long long>(id));
+    record.bEncrypted = secured;
+    record.PasswordID.Format(u"%lld", static_cast<long long>(passwordID));
+    return MakeRowData(record);
+  }
+
+  CArchivedMsgActions Actions() {
+    return CArchivedMsgActions(nullptr, res, u"Tamber Archive Search Utility", temp, archiveRoot,
+                               prompt);
+  }
+
+  tamber::test::TestRoot root;
+  // A real Outlook message of the project's corpus.
+  const std::string original =
+      tamber::test::ReadFileBytes(tamber::test::MsgCorpusDir() / "Friday Lunch.msg");
+  HINSTANCE res = nullptr;
+  std::vector<ROW_DATA> rows;
+  CString archiveRoot;
+  CString temp;
+  ScriptedPrompt prompt;
+};
+
+TEST_F(MsgActionsTest, SaveWritesTheOriginalBytesAfterTheRightPasswordOnly) {
+  const fs::path target = root.path() / "saved";
+  struct Case {
+    const char* name;
+    size_t row;
+    std::vector<std::optional<CString>> answers;
+    BOOL expected;
+    std::vector<UINT> boxes;
+    size_t prompts;
+  } cases[] = {
+      {"stored as it is", 0, {}, TRUE, {}, 0},
+      {"zipped", 1, {}, TRUE, {}, 0},
+      {"secured, right password", 2, {CString(u"Fido-2")}, TRUE, {}, 1},
+      {"secured, wrong password", 2, {CString(u"fido-2")}, FALSE, {173}, 1},
+      {"secured, cancelled", 2, {std::nullopt}, FALSE, {}, 1},
+  };
+  for (const Case& c : cases) {
+    ScriptedUi ui{UiScript()};
+    fs::remove(target.string() + ".msg");
+    prompt.answers = c.answers;
+    prompt.hints.clear();
+    EXPECT_EQ(c.expected, Actions().SaveMsg(&rows[c.row], U16(target).c_str())) << c.name;
+    std::vector<UINT> boxes;
+    for (const auto& box : ui.MessageBoxes()) boxes.push_back(box.textId.value_or(0));
+    EXPECT_EQ(c.boxes, boxes) << c.name;
+    EXPECT_EQ(c.prompts, prompt.hints.size()) << c.name;
+    if (c.prompts) EXPECT_EQ(CString(u"the dog's name"), prompt.hints[0]) << c.name;
+    EXPECT_TRUE((c.expected ? original : std::string()) == ReadBytes(target.string() + ".msg"))
+        << c.name;
+  }
+  EXPECT_EQ(777u, prompt.dates.back());
+}
+
+TEST_F(MsgActionsTest, SaveNamesTheFileAndKeepsAnEarlierOneOnFailure) {
+  struct Case {
+    const char16_t* chosen;
+    const char16_t* target;
+  } cases[] = {
+      {u"/d/report", u"/d/report.msg"},
+      {u"/d/report.msg", u"/d/report.msg"},
+      {u"/d/report.MSG", u"/d/report.MSG"},
+      {u"/d/report.msg.txt", u"/d/report.msg.txt.msg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CString(c.target), CArchivedMsgActions::MakeSaveTarget(c.chosen));
+  }
+
+  const fs::path earlier = root.path() / "earlier.msg";
+  std::ofstream(earlier) << "kept";
+  ScriptedUi ui{UiScript()};
+  prompt.answers = {CString(u"wrong")};
+  EXPECT_FALSE(Actions().SaveMsg(&rows[2], U16(earlier).c_str()));
+  EXPECT_EQ("kept", ReadBytes(earlier));
+  EXPECT_FALSE(Actions().SaveMsg(&rows[0], U16(root.path() / "none" / "x.msg").c_str()));
+  ASSERT_EQ(2u, ui.MessageBoxes().size());
+  EXPECT_EQ(174u, ui.MessageBoxes()[1].textId.value_or(0));
+  EXPECT_EQ(u"Tamber Archive Search Utility", ui.MessageBoxes()[1].caption);
+}
+
+TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
+  const fs::path record = root.path() / "opened.txt";
+  const fs::path recorder = root.path() / "recorder.sh";
+  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+  fs::permissions(recorder, fs::perms::owner_all);
+  ::setenv("TAMBER_OPENER", recorder.c_str(), 1);
+  ScriptedUi ui{UiScript()};
+  prompt.answers = {CString(u"Fido-2")};
+  const std::optional<CString> first = Actions().OpenMsg(&rows[2]);
+  const std::optional<CString> second = Actions().OpenMsg(&rows[0]);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(temp + u"\\3.msg", *first);
+  EXPECT_TRUE(original == ReadBytes(platform::ToFsPath(first->GetString())));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(platform::ToFsPath(first->GetString())).permissions());
+  prompt.answers = {CString(u"nope")};
+  EXPECT_FALSE(Actions().OpenMsg(&rows[2]));
+  ::unsetenv("TAMBER_OPENER");
+  ASSERT_EQ(1u, ui.MessageBoxes().size());
+  EXPECT_EQ(173u, ui.MessageBoxes()[0].textId.value_or(0));
+  std::string lines;
+  for (int wait = 0; wait < 500; ++wait) {  // the opener runs detached: up to 5 s
+    lines = ReadBytes(record);
+    if (std::count(lines.begin(), lines.end(), '\n') == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(first->GetString()).string()))
+      << lines;
+  EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(second->GetString()).string()));
+}
+
+TEST_F(MsgActionsTest, AMissingDatabaseIsToldWithItsPath) {
+  ScriptedUi ui{UiScript()};
+  ROW_DATA row = rows[0];
+  std::u16string missing = U16(root.path() / "archive" / "Data" / "7");
+  std::copy(missing.begin(), missing.end() + 1, row.DBPath);
+  EXPECT_FALSE(Actions().SaveMsg(&row, U16(root.path() / "x").c_str()));
+  ASSERT_EQ(1u, ui.MessageBoxes().size());
+  EXPECT_NE(std::u16string::npos, ui.MessageBoxes()[0].text.find(missing));
+}
+
+}  // namespace
