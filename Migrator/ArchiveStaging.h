@@ -1,8 +1,8 @@
-// Where a conversion writes: a staging folder beside the new archive folder ("<folder>.converting"),
-// renamed onto the new folder only once everything is written and closed. A conversion killed
-// half-way therefore leaves no folder that looks like a finished archive, and the next
-// conversion throws the leftover staging folder away and starts afresh. The version-1 archive is
-// only ever read.
+// Where a conversion writes: a staging folder beside the new archive folder
+// ("<folder>.converting"), renamed onto the new folder only once everything is written and closed.
+// A conversion killed half-way therefore leaves no folder that looks like a finished archive, and
+// the next conversion throws the leftover staging folder away and starts afresh. The version-1
+// archive is only ever read.
 #pragma once
 
 #include "Platform/Win32/CString.h"

@@ -101,8 +101,8 @@ int CConversionRun::PrepareArchiveKey(const CString& strDataFolder) {
   if (m_strArchiveKey.IsEmpty()) {
     BWLOG_CONDITION(log, u"if( strArchiveKey.IsEmpty( ) )", LOGGER::SEVERITY_FAILURE);
   } else if (CUtility::EncryptData(m_strPasscode, m_strArchiveKey, strEncrypted)) {
-    nRet = CArchiveKeyWriter::SetEncryptedEncryptionKey(strDataFolder, m_strArchiveKey,
-                                                        strEncrypted);
+    nRet =
+        CArchiveKeyWriter::SetEncryptedEncryptionKey(strDataFolder, m_strArchiveKey, strEncrypted);
   }
   if (nRet != TAMBER_SUCCESS) {
     m_host.ShowMessage(m_strArchiveKey.IsEmpty() ? IDS_NO_ARCHIVE_KEY : IDS_SET_PASSWORD_FAILED);
@@ -129,8 +129,9 @@ void CConversionRun::Progress() {
   ++m_ullDone;
   // Kept within 0..100 also when counting saw fewer rows than there are (or none).
   const UINT percent =
-      m_ullTotal == 0 ? 100u : static_cast<UINT>(std::min<unsigned long long>(
-                                   100, m_ullDone * 100 / m_ullTotal));
+      m_ullTotal == 0
+          ? 100u
+          : static_cast<UINT>(std::min<unsigned long long>(100, m_ullDone * 100 / m_ullTotal));
   if (percent != m_nLastPercent) {
     m_nLastPercent = percent;
     m_host.ReportProgress(percent);
@@ -192,9 +193,8 @@ int CConversionRun::WriteRow(const CONVERTING_MSG_DATA& record, const MESSAGE_PA
   auto add = [&] {
     return m_SQL.AddMessage(record.Sender, record.SenderMail, record.MailTo, record.Subject,
                             summary, parts.MessageDT, record.FolderPath, nFlags,
-                            static_cast<int>(container.Size()), container.Size(),
-                            container.Data(), m_bSecure ? nullptr : &parts.Attachments,
-                            record.EntryDT);
+                            static_cast<int>(container.Size()), container.Size(), container.Data(),
+                            m_bSecure ? nullptr : &parts.Attachments, record.EntryDT);
   };
   // The file is closed and the next one begun once it has reached the size limit, as the add-in
   // does; a file always takes at least one row.
@@ -253,12 +253,11 @@ CConversionRun::RowOutcome CConversionRun::ConvertRow(CSQL& source, LONGLONG lRo
   CString date;
   date.Format(u"%llu", static_cast<unsigned long long>(parts.MessageDT));
   const CString subject = CMessageRepacker::GetIndexSubject(row.data.Flags, row.data.Subject);
-  const CString all = CMessageRepacker::GetAllIndexData(
-      subject, parts.Body, row.data.MailTo, parts.MailCc, parts.MailBcc, row.data.Sender,
-      row.data.SenderMail);
-  const int nIndex =
-      index.AddBuffer(CMessageRepacker::GetDBRowText(m_SQL.GetDBFilePath(), lNewRow),
-                      row.data.Sender, row.data.MailTo, date, subject, all);
+  const CString all =
+      CMessageRepacker::GetAllIndexData(subject, parts.Body, row.data.MailTo, parts.MailCc,
+                                        parts.MailBcc, row.data.Sender, row.data.SenderMail);
+  const int nIndex = index.AddBuffer(CMessageRepacker::GetDBRowText(m_SQL.GetDBFilePath(), lNewRow),
+                                     row.data.Sender, row.data.MailTo, date, subject, all);
   if (nIndex != TAMBER_SUCCESS) {
     // A row that the index cannot find is taken out again, as the add-in does.
     m_SQL.DeleteMessage(lNewRow);
@@ -283,6 +282,8 @@ bool CConversionRun::ConvertFile(const CString& strFile, CIndex& index) {
   if (lMax < 0) ++m_nUnreadFiles;
   bool bGoOn = true;
   for (LONGLONG i = 1; bGoOn && i <= lMax; ++i) {
+    log.LogFormat(u"Converting %lld of %lld", static_cast<long long>(i),
+                  static_cast<long long>(lMax));
     Progress();
     switch (ConvertRow(source, i, FileNameOf(strFile), index)) {
       case RowOutcome::Cancelled:

@@ -28,12 +28,11 @@ CTamberEncryptionPasswordDlg::~CTamberEncryptionPasswordDlg() {
 }
 
 INT_PTR CTamberEncryptionPasswordDlg::DoModal(HWND hParent) {
-  return DialogBoxParamW(m_hResource, MAKEINTRESOURCEW(IDD_ENCRYPTION_PASSWORD), hParent,
-                         DlgProc, reinterpret_cast<LPARAM>(this));
+  return DialogBoxParamW(m_hResource, MAKEINTRESOURCEW(IDD_ENCRYPTION_PASSWORD), hParent, DlgProc,
+                         reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CTamberEncryptionPasswordDlg::DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam,
-                                              LPARAM lParam) {
+INT_PTR CTamberEncryptionPasswordDlg::DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg == WM_INITDIALOG) {
     SetWindowLongPtrW(hDlg, DWLP_USER, lParam);
     reinterpret_cast<CTamberEncryptionPasswordDlg*>(lParam)->OnInitDialog(hDlg);

@@ -31,8 +31,8 @@ class CMigratorDlg : public CConversionHost {
   void ReportProgress(UINT nPercent) override;
   void HideProgress() override;
   void ShowMessage(UINT nTextId) override;
-  INT_PTR AskPassword(const CString& strUserName, const CString& strHint,
-                      ULONGLONG ullDateOfChange, CString& strPassword) override;
+  INT_PTR AskPassword(const CString& strUserName, const CString& strHint, ULONGLONG ullDateOfChange,
+                      CString& strPassword) override;
 
  private:
   static INT_PTR DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -168,6 +168,9 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
       } else if (step->kind == ScriptStep::Kind::Wait) {
         waiting = true;
       } else {
+        // An await after this step is taken first: a thread that the step starts may show
+        // message boxes at once, and they must find their answers, not the await.
+        if (auto await = detail::TakeAwaitStep()) awaitedControl = await->control;
         detail::PlayStep(dialog, state.templateId, *step);
       }
       continue;

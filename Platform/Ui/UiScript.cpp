@@ -376,6 +376,15 @@ std::optional<ScriptStep> TakeDialogStep(int templateId) {
   return step;
 }
 
+std::optional<ScriptStep> TakeAwaitStep() {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (s.next >= s.steps.size() || s.steps[s.next].kind != ScriptStep::Kind::AwaitEnabled) {
+    return std::nullopt;
+  }
+  return s.steps[s.next++];
+}
+
 std::optional<ScriptStep> TakePickerStep(std::u16string_view title) {
   std::lock_guard lock(g_sessionMutex);
   Session& s = Current();

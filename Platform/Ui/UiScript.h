@@ -62,8 +62,9 @@ class UiScript {
   // Leaves the showing dialog alone until something else (another thread) ends it.
   UiScript& Wait();
   // Holds the showing dialog's script until control |control| is enabled (another thread of the
-  // program enables it when its work is done), then goes on with the next step. Steps for
-  // message boxes and dialogs that other threads show meanwhile are taken in their order.
+  // program enables it when its work is done), then goes on with the next step. The dialog takes
+  // it together with the step before it, so that message boxes and dialogs that the step starts
+  // on other threads take the steps after the await, in their order.
   UiScript& AwaitEnabled(int control);
   // Picks page |index| of the showing property sheet (as a click on its tab).
   UiScript& SelectPage(int index);

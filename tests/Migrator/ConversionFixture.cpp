@@ -66,4 +66,13 @@ std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+std::map<std::filesystem::path, std::vector<std::uint8_t>> FilesUnder(
+    const std::filesystem::path& folder) {
+  std::map<std::filesystem::path, std::vector<std::uint8_t>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path()] = FileBytes(entry.path());
+  }
+  return files;
+}
+
 }  // namespace tamber::test

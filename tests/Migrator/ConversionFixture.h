@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ class RecordingHost : public CConversionHost {
   void ReportProgress(UINT nPercent) override { progress.push_back(nPercent); }
   void HideProgress() override { ++hides; }
   void ShowMessage(UINT nTextId) override { messages.push_back(nTextId); }
-  INT_PTR AskPassword(const CString& strUserName, const CString& strHint,
-                      ULONGLONG ullDateOfChange, CString& strPassword) override;
+  INT_PTR AskPassword(const CString& strUserName, const CString& strHint, ULONGLONG ullDateOfChange,
+                      CString& strPassword) override;
 
   std::vector<UINT> progress;
   int hides = 0;
@@ -75,5 +76,8 @@ class ConversionFixture : public ::testing::Test {
 void ExecOnDatabase(const std::filesystem::path& file, const char* sql);
 // The bytes of a file; empty when it cannot be read.
 std::vector<std::uint8_t> FileBytes(const std::filesystem::path& file);
+// Every file below |folder| with its bytes.
+std::map<std::filesystem::path, std::vector<std::uint8_t>> FilesUnder(
+    const std::filesystem::path& folder);
 
 }  // namespace tamber::test

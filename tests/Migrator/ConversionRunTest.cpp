@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 
 std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::map<fs::path, std::vector<std::uint8_t>> Snapshot(const fs::path& folder) {
-  std::map<fs::path, std::vector<std::uint8_t>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[entry.path()] = FileBytes(entry.path());
-  }
-  return files;
-}
-
 void ExpectProgressWithinBoundsToTheEnd(const std::vector<UINT>& progress) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 100u);
@@ -73,10 +65,12 @@ TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
   AddMail(3, last);
   Builder().Finish();
   ExecOnDatabase(Builder().Database(2), ("UPDATE TBWMessages SET MessageData = x'504B0304DEAD' "
-                                         "WHERE MessageID = " + std::to_string(damagedId)).c_str());
+                                         "WHERE MessageID = " +
+                                         std::to_string(damagedId))
+                                            .c_str());
   ExecOnDatabase(Builder().Database(3),
                  ("DELETE FROM TBWMessages WHERE MessageID = " + std::to_string(gapId)).c_str());
-  const auto before = Snapshot(v1Root);
+  const auto before = FilesUnder(v1Root);
 
   const RunOutcome outcome = Convert();
 
@@ -86,7 +80,7 @@ TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
   EXPECT_EQ(outcome.unreadFiles, 0);
   EXPECT_TRUE(host.messages.empty());
   ExpectProgressWithinBoundsToTheEnd(host.progress);
-  EXPECT_EQ(Snapshot(v1Root), before) << "the version-1 archive is only read";
+  EXPECT_EQ(FilesUnder(v1Root), before) << "the version-1 archive is only read";
   EXPECT_FALSE(fs::exists(target.string() + ".converting"));
   EXPECT_EQ(FileBytes(target / "Data" / "GUID.dat"), FileBytes(v1Root / "Data" / "GUID.dat"));
   EXPECT_FALSE(fs::exists(target / "Data" / "conf")) << "not secured: no key";
@@ -122,8 +116,10 @@ TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
 }
 
 TEST_F(ConversionRunTest, SecuredArchiveGetsAKeyAndAsksForEachOldPassword) {
-  const auto firstPassword = Builder().AddPassword(u"HOST\\user", u"the cat's name", 133000000000000000ull);
-  const auto secondPassword = Builder().AddPassword(u"HOST\\user", u"the street", 133100000000000000ull);
+  const auto firstPassword =
+      Builder().AddPassword(u"HOST\\user", u"the cat's name", 133000000000000000ull);
+  const auto secondPassword =
+      Builder().AddPassword(u"HOST\\user", u"the street", 133100000000000000ull);
   TestMail mail;
   mail.body = u"albatross " + std::u16string(600, u'q');
   mail.attachments = {{u"a.pdf", u"", u"", 3}};
@@ -188,7 +184,8 @@ TEST_F(ConversionRunTest, RollsOverAtTheSizeLimitOfTheOptions) {
   // The limit comes from cusoptions.xml as the user's options give it.
   const fs::path custom = root.path() / "cusoptions.xml";
   ASSERT_TRUE(options.SaveCustomOptions(CString(custom.u16string())));
-  std::string xml(reinterpret_cast<const char*>(FileBytes(custom).data()), FileBytes(custom).size());
+  std::string xml(reinterpret_cast<const char*>(FileBytes(custom).data()),
+                  FileBytes(custom).size());
   const auto at = xml.find("m_ullMaxDBFileSize Value=\"");
   ASSERT_NE(at, std::string::npos);
   const auto valueAt = at + std::string("m_ullMaxDBFileSize Value=\"").size();
@@ -245,14 +242,26 @@ TEST_F(ConversionRunTest, EndsEarlyWithItsReasonAndPublishesNothing) {
          fs::create_directories(f.target);
          std::ofstream(f.target / "keep.txt") << "mine";
        },
-       CConversionRun::kStoppedByUser, {IDS_TARGET_NOT_EMPTY}, true},
-      {"version-1 folder missing", [](ConversionFixture& f) { fs::remove_all(f.v1Root); },
-       CConversionRun::kStoppedByUser, {IDS_SOURCE_EMPTY}, false},
-      {"no database 1", [](ConversionFixture& f) { fs::remove(f.v1Root / "Data" / "1"); },
-       TAMBER_ERROR_NO_DATA, {}, false},
+       CConversionRun::kStoppedByUser,
+       {IDS_TARGET_NOT_EMPTY},
+       true},
+      {"version-1 folder missing",
+       [](ConversionFixture& f) { fs::remove_all(f.v1Root); },
+       CConversionRun::kStoppedByUser,
+       {IDS_SOURCE_EMPTY},
+       false},
+      {"no database 1",
+       [](ConversionFixture& f) { fs::remove(f.v1Root / "Data" / "1"); },
+       TAMBER_ERROR_NO_DATA,
+       {},
+       false},
       {"cancel in the first file's prompt",
-       [](ConversionFixture& f) { f.host.answers = {{IDCANCEL, u""}}; },
-       CConversionRun::kStoppedByUser, {}, false},
+       [](ConversionFixture& f) {
+         f.host.answers = {{IDCANCEL, u""}};
+       },
+       CConversionRun::kStoppedByUser,
+       {},
+       false},
   };
   const fs::path pristine = root.path() / "pristine";
   fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);

@@ -23,8 +23,8 @@ std::u16string Text16(sqlite3_stmt* statement, int column) {
 
 int AttachmentRows(sqlite3* db, std::int64_t id) {
   sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db, "select count(*) from TBWAttachments where MessageID = ?", -1,
-                     &statement, nullptr);
+  sqlite3_prepare_v2(db, "select count(*) from TBWAttachments where MessageID = ?", -1, &statement,
+                     nullptr);
   sqlite3_bind_int64(statement, 1, id);
   const int count = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
   sqlite3_finalize(statement);

@@ -97,10 +97,10 @@ TEST(MessageRepacker, IndexTexts) {
     EXPECT_EQ(CMessageRepacker::GetIndexSubject(c.flags, CString(c.subject)).str(), c.expected);
   }
   // An empty body still takes its blank: two blanks between the subject and the To list.
-  EXPECT_EQ(CMessageRepacker::GetAllIndexData(u"Subj", u"", u"To", u"Cc", u"", u"Ann",
-                                              u"ann@example.org")
-                .str(),
-            u"Subj  To Cc  Ann ann@example.org");
+  EXPECT_EQ(
+      CMessageRepacker::GetAllIndexData(u"Subj", u"", u"To", u"Cc", u"", u"Ann", u"ann@example.org")
+          .str(),
+      u"Subj  To Cc  Ann ann@example.org");
   EXPECT_EQ(CMessageRepacker::GetDBRowText(u"C:\\archive\\Data\\12", 345).str(), u"12.345");
 }
 
@@ -156,8 +156,8 @@ TEST(MessageRepacker, ContainerLargerThanTheMessagePlus1024StillBuilds) {
   Record record(bytes);
   const std::u16string longName = std::u16string(700, u'n') + u".msg";
   CPackedMessage packed;
-  ASSERT_EQ(CMessageRepacker::Compress(longName.c_str(), u"0123456789ABCDEF0123456789ABCDE",
-                                       packed, record.data, TRUE),
+  ASSERT_EQ(CMessageRepacker::Compress(longName.c_str(), u"0123456789ABCDEF0123456789ABCDE", packed,
+                                       record.data, TRUE),
             1);
   EXPECT_GT(packed.Size(), bytes.size() + 1024);
   EXPECT_EQ(Extract(packed, u"0123456789ABCDEF0123456789ABCDE"), bytes);

@@ -132,7 +132,9 @@ TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
   const auto damaged = AddMail(1, mail);
   Builder().Finish();
   ExecOnDatabase(Builder().Database(1), ("UPDATE TBWMessages SET MessageData = x'00' WHERE "
-                                         "MessageID = " + std::to_string(damaged)).c_str());
+                                         "MessageID = " +
+                                         std::to_string(damaged))
+                                            .c_str());
   const fs::path pristine = root.path() / "pristine";
   fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);
 
@@ -144,25 +146,29 @@ TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
     std::vector<UINT> boxes;
   };
   const std::vector<Case> cases = {
-      {"no database 1", [&] { fs::remove(v1Root / "Data" / "1"); },
-       [](UiScript& s) { s.Answer(IDOK).Answer(IDOK); }, IDC_BUTTON_CONVERT,
+      {"no database 1",
+       [&] { fs::remove(v1Root / "Data" / "1"); },
+       [](UiScript& s) { s.Answer(IDOK).Answer(IDOK); },
+       IDC_BUTTON_CONVERT,
        {IDS_CONVERSION_FAILED, IDS_NO_DATA}},
       {"target not empty",
        [&] {
          fs::create_directories(target);
          std::ofstream(target / "x") << "x";
        },
-       [](UiScript& s) { s.Answer(IDOK); }, IDC_BUTTON_CONVERT, {IDS_TARGET_NOT_EMPTY}},
+       [](UiScript& s) { s.Answer(IDOK); },
+       IDC_BUTTON_CONVERT,
+       {IDS_TARGET_NOT_EMPTY}},
       {"cancel asked twice",
        [] {},
-       [](UiScript& s) {
-         s.Click(IDCANCEL).Answer(IDNO).Click(IDCANCEL).Answer(IDYES);
-       },
-       IDC_BUTTON_CONVERT, {IDS_CONFIRM_CANCEL, IDS_CONFIRM_CANCEL}},
+       [](UiScript& s) { s.Click(IDCANCEL).Answer(IDNO).Click(IDCANCEL).Answer(IDYES); },
+       IDC_BUTTON_CONVERT,
+       {IDS_CONFIRM_CANCEL, IDS_CONFIRM_CANCEL}},
       {"ignored and damaged messages are reported",
        [] {},
        [](UiScript& s) { s.Click(IDC_BUTTON_IGNORE).Answer(IDYES).Answer(IDOK); },
-       IDCANCEL, {IDS_CONFIRM_IGNORE, 0}},
+       IDCANCEL,
+       {IDS_CONFIRM_IGNORE, 0}},
   };
   for (const Case& c : cases) {
     fs::remove_all(root.path() / "v1");

@@ -38,14 +38,6 @@ int RowsIn(const fs::path& database) {
   return rows;
 }
 
-std::map<fs::path, std::vector<std::uint8_t>> FilesUnder(const fs::path& folder) {
-  std::map<fs::path, std::vector<std::uint8_t>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[entry.path()] = FileBytes(entry.path());
-  }
-  return files;
-}
-
 class MigratorProcessTest : public ConversionFixture {
  protected:
   MigratorProcessTest() {

@@ -67,8 +67,7 @@ std::vector<std::uint8_t> MakeMsgBytes(const TestMail& mail) {
                          MAPIGetDefaultMalloc(), nullptr, storage.get(), nullptr, 0, 0,
                          message.Out()),
           "OpenIMsgOnIStg");
-    std::vector<SPropValue> props = {Text(PR_SUBJECT_W, mail.subject),
-                                     Text(PR_BODY_W, mail.body)};
+    std::vector<SPropValue> props = {Text(PR_SUBJECT_W, mail.subject), Text(PR_BODY_W, mail.body)};
     if (!mail.cc.empty()) props.push_back(Text(PR_DISPLAY_CC_W, mail.cc));
     if (!mail.bcc.empty()) props.push_back(Text(PR_DISPLAY_BCC_W, mail.bcc));
     if (mail.deliveryTime != 0) {
