@@ -1,6 +1,8 @@
 // The converter's application object.
 #include "Migrator/MigratorApp.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 
 #include "Migrator/MigratorDlg.h"
@@ -15,6 +17,11 @@ CMigratorApp::CMigratorApp() : CWinApp(u"Migrator") {}
 
 BOOL CMigratorApp::InitInstance() {
   CWinApp::InitInstance();
+  // Started by the add-in, the converter inherits the mail client's answers file; a scripted
+  // user of its own comes in TAMBER_MIGRATOR_ANSWERS.
+  if (const char* answers = getenv("TAMBER_MIGRATOR_ANSWERS"); answers && *answers) {
+    setenv("TAMBER_UI_ANSWERS", answers, 1);
+  }
   CoInitializeEx(nullptr, kApartmentThreaded);
   HMODULE hResource = LoadLibraryW(u"MigratorRes");
   if (!hResource) {

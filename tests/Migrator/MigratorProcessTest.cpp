@@ -48,9 +48,14 @@ class MigratorProcessTest : public ConversionFixture {
                            << "await 2\n"
                            << "answer ok\n"
                            << "click 2\n";
-    setenv("TAMBER_UI_ANSWERS", answers.c_str(), 1);
+    // The converter's own answers, as when the mail client started it with answers of its own.
+    setenv("TAMBER_MIGRATOR_ANSWERS", answers.c_str(), 1);
+    setenv("TAMBER_UI_ANSWERS", "/nonexistent/answers-of-the-mail-client", 1);
   }
-  ~MigratorProcessTest() override { unsetenv("TAMBER_UI_ANSWERS"); }
+  ~MigratorProcessTest() override {
+    unsetenv("TAMBER_MIGRATOR_ANSWERS");
+    unsetenv("TAMBER_UI_ANSWERS");
+  }
 
   pid_t Start() {
     return StartChild({MIGRATOR_PROGRAM}, root.path() / "out.txt", root.path() / "err.txt");
