@@ -1,6 +1,8 @@
 // The conversion run over version-1 archives from the builder: what comes over, how it is
 // stored, secured and indexed, and how the run ends when something is wrong.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "Migrator/ConversionRun.h"
 #include "Migrator/Resource.h"
 #include "tests/Migrator/ConversionFixture.h"
+#include "tests/Support/ChildProcess.h"
 
 namespace tamber::test {
 namespace {
@@ -21,6 +24,40 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string FindSevenZip() {
+  for (const char* path : {"/usr/bin/7zz", "/usr/bin/7z", "/usr/local/bin/7zz"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// The stored container of one row, as a file.
+void WriteContainer(const fs::path& database, std::int64_t id, const fs::path& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, "select MessageData from TBWMessagesData where MessageID = ?", -1,
+                     &statement, nullptr);
+  sqlite3_bind_int64(statement, 1, id);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  std::ofstream(file, std::ios::binary)
+      .write(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+             sqlite3_column_bytes(statement, 0));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+// Files holding mail and keys are the owner's alone, in folders of the owner's alone.
+void ExpectPrivate(const fs::path& folder) {
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::perms expected = entry.is_directory()
+                                   ? fs::perms::owner_all
+                                   : fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, expected) << entry.path();
+  }
+}
 
 void ExpectProgressWithinBoundsToTheEnd(const std::vector<UINT>& progress) {
   ASSERT_FALSE(progress.empty());
@@ -84,6 +121,7 @@ TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
   EXPECT_FALSE(fs::exists(target.string() + ".converting"));
   EXPECT_EQ(FileBytes(target / "Data" / "GUID.dat"), FileBytes(v1Root / "Data" / "GUID.dat"));
   EXPECT_FALSE(fs::exists(target / "Data" / "conf")) << "not secured: no key";
+  ExpectPrivate(target);
 
   const auto rows = ReadConvertedArchive(target, u"");
   ASSERT_EQ(rows.size(), 3u);
@@ -178,6 +216,15 @@ TEST_F(ConversionRunTest, SecuredArchiveGetsAKeyAndAsksForEachOldPassword) {
   EXPECT_EQ(ReadConvertedArchive(target, u"0123456789ABCDEF0123456789ABCDE")[0].readResult,
             TAMBER_ERROR_WRONG_PASSWORD);
   EXPECT_EQ(SearchIndex(target, u"albatross").size(), 3u);
+
+  // An independent reader opens the containers with the key, and only with it.
+  const std::string sevenZip = FindSevenZip();
+  if (sevenZip.empty()) GTEST_SKIP() << "7-Zip is not installed";
+  const fs::path container = root.path() / "container.zip";
+  WriteContainer(target / "Data" / "1", 1, container);
+  EXPECT_EQ(
+      RunChild({sevenZip, "t", "-p" + key.ToUtf8(), container.string()}, root.path()).exitCode, 0);
+  EXPECT_NE(RunChild({sevenZip, "t", "-pwrong", container.string()}, root.path()).exitCode, 0);
 }
 
 TEST_F(ConversionRunTest, RollsOverAtTheSizeLimitOfTheOptions) {
