@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -21,6 +22,8 @@
 #include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
 
 namespace {
+
+std::atomic<int> g_outputPageAllowance{-1};
 
 // The row record of one version-1 message; its message block goes with it.
 struct RowRecord {
@@ -75,6 +78,18 @@ CConversionRun::CConversionRun(CConversionHost& host, const CString& strArchiveV
 
 CString CConversionRun::GetNextDBFile(const CString& strDBFilePath) {
   return CSQL::GetNewFileName(strDBFilePath);
+}
+
+void CConversionRun::SetOutputPageAllowance(int nPages) { g_outputPageAllowance = nPages; }
+
+int CConversionRun::OpenOutput(const CString& strPath) {
+  const int nRet = m_SQL.OpenDB(strPath);
+  const int allowance = g_outputPageAllowance;
+  if (nRet == TAMBER_SUCCESS && allowance >= 0) {
+    // A cap below the pages in use answers the pages in use.
+    m_SQL.SetMaxPageCount(m_SQL.SetMaxPageCount(1) + allowance);
+  }
+  return nRet;
 }
 
 int CConversionRun::CheckFolders() {
@@ -176,7 +191,7 @@ int CConversionRun::RollOver() {
   LOGGER::CBWFuncLog log(u"CMigratorDlg::RollOver");
   const CString next = GetNextDBFile(m_SQL.GetDBFilePath());
   m_SQL.CloseDB();
-  const int nRet = m_SQL.OpenDB(next);
+  const int nRet = OpenOutput(next);
   m_bOutputHasRows = false;
   if (nRet != TAMBER_SUCCESS) {
     BWLOG_CONDITION(log, u"error in m_SQL.OpenDB", LOGGER::SEVERITY_FAILURE);
@@ -344,7 +359,7 @@ int CConversionRun::ReadAllArchived() {
       log.LogReturn(nErr);
       return nErr;
     }
-    nRet = m_SQL.OpenDB(dataFolder + u"\\1");
+    nRet = OpenOutput(dataFolder + u"\\1");
     if (nRet != TAMBER_SUCCESS) {
       BWLOG_CONDITION(log, u"m_SQL.OpenDB failed", LOGGER::SEVERITY_FAILURE);
     } else {

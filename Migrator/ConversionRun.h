@@ -44,6 +44,10 @@ class CConversionRun {
   // Same folder, the file name's number plus one.
   static CString GetNextDBFile(const CString& strDBFilePath);
 
+  // Test seam (process-wide): every output file may grow by at most |nPages| pages beyond its
+  // size when opened, so that a test meets full files; -1 (the default) sets no limit.
+  static void SetOutputPageAllowance(int nPages);
+
  private:
   enum class RowOutcome { Converted, Skipped, Failed, Cancelled, Fatal };
 
@@ -63,6 +67,7 @@ class CConversionRun {
   int WriteRow(const CONVERTING_MSG_DATA& record, const struct MESSAGE_PARTS& parts,
                const class CPackedMessage& container, int nFlags);
   int RollOver();
+  int OpenOutput(const CString& strPath);
   void Progress();
   void NoteFailure(const CString& strFile, LONGLONG lRow, int nCode);
 

@@ -263,6 +263,46 @@ TEST_F(ConversionRunTest, RollsOverAtTheSizeLimitOfTheOptions) {
   }
 }
 
+// Full output files, as a full disk file meets them: the row goes into the next numbered file;
+// a fresh file that takes nothing ends the run without publishing.
+TEST_F(ConversionRunTest, AFullFileRollsOverAndAFreshFullFileEndsTheRun) {
+  CUtility::SetDeviceFreeSpaceProbe([](const char16_t*) { return 1ull << 40; });
+  std::mt19937 random(5);
+  for (int i = 0; i < 8; ++i) {
+    TestMail mail;
+    mail.subject = u"full" + U(std::to_string(i)) + u"x";
+    for (int c = 0; c < 6000; ++c) mail.body += static_cast<char16_t>(u'a' + random() % 26);
+    AddMail(1, mail);
+  }
+  Builder().Finish();
+
+  CConversionRun::SetOutputPageAllowance(6);
+  RunOutcome outcome = Convert();
+  EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 8);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_GE(DatabaseFiles(target).size(), 3u);
+  const auto rows = ReadConvertedArchive(target, u"");
+  ASSERT_EQ(rows.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    const auto& r = rows[static_cast<size_t>(i)];
+    EXPECT_EQ(r.subject, u"full" + U(std::to_string(i)) + u"x");
+    EXPECT_EQ(r.readResult, 1);
+    EXPECT_EQ(SearchIndex(target, r.subject),
+              std::vector<std::u16string>{U(r.file) + u"." + U(std::to_string(r.id))});
+  }
+
+  fs::remove_all(target);
+  CConversionRun::SetOutputPageAllowance(0);
+  outcome = Convert();
+  CConversionRun::SetOutputPageAllowance(-1);
+  CUtility::SetDeviceFreeSpaceProbe(nullptr);
+  EXPECT_EQ(outcome.result, TAMBER_ERROR_DB_FULL);
+  EXPECT_EQ(outcome.converted, 0);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(target.string() + ".converting"));
+}
+
 // Runs that end early or find nothing: result, what the user was told, and what is left.
 TEST_F(ConversionRunTest, EndsEarlyWithItsReasonAndPublishesNothing) {
   TestMail mail;
