@@ -121,6 +121,28 @@ TEST_F(MigratorDlgTest, SecuredConversionRecordsTheNewFolderInTheOptionsAndRegis
   EXPECT_EQ(SearchIndex(target, u"pelican").size(), 2u);
 }
 
+TEST_F(MigratorDlgTest, WithoutOptionFilesTheNewFolderIsRecordedInANewCustomOptionsFile) {
+  TestMail mail;
+  mail.body = u"puffin";
+  AddMail(1, mail);
+  RunDialog(ConvertScript([](UiScript& s) { s.Answer(IDOK); }, IDCANCEL));
+  EXPECT_EQ(BoxIds(), std::vector<UINT>{IDS_CONVERSION_DONE});
+  const fs::path custom =
+      platform::ToFsPath(CConverterOptions::CurrentDataFolder().str()) / "cusoptions.xml";
+  const auto bytes = FileBytes(custom);
+  const std::string xml(bytes.begin(), bytes.end());
+  size_t elements = 0;
+  for (size_t at = xml.find("Value=\""); at != std::string::npos;
+       at = xml.find("Value=\"", at + 1)) {
+    ++elements;
+  }
+  EXPECT_EQ(elements, 8u) << xml;
+  COptions loaded;
+  ASSERT_TRUE(loaded.LoadCustomOptions(CString(custom.u16string())));
+  EXPECT_EQ(loaded.GetArchiveLocation().str(), target.u16string());
+  EXPECT_EQ(SearchIndex(target, u"puffin").size(), 1u);
+}
+
 // The worker's final messages: what the user sees for each way a run ends, and that Convert is
 // offered again after a failure.
 TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
