@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/SQL/ArchiveRecords.h"
 #include "Platform/Com/Malloc.h"
 #include "Platform/Com/Storage.h"
 #include "Platform/Mapi/MapiDefs.h"
@@ -60,6 +61,12 @@ class CMsgFile {
   bool GetEmailHasAttach();                // PR_HASATTACH
   CString GetEmailCc();                    // PR_DISPLAY_CC_W, empty when absent
   CString GetEmailBcc();                   // PR_DISPLAY_BCC_W, empty when absent
+  // Appends one entry per attachment, in the order of the attachment table: its long file name,
+  // else its short file name, else its display name (empty when none is there), and
+  // PR_ATTACH_SIZE (0 when absent). An attachment whose number or properties cannot be read is
+  // left out. E_FAIL when no message is open, else the result of the last MAPI call. A busy
+  // table is waited for and queried again.
+  HRESULT GetAttachments(MAIL_ATTACHMENT_VECTOR& attachments);
 
   // The body as plain text: PR_BODY_W, read as a value or as a stream; without one, the text of
   // the HTML that the compressed RTF body encapsulates; without that, the text of PR_HTML. Empty

@@ -5,7 +5,9 @@
 #include "Platform/Ui/Dialogs.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
@@ -125,6 +127,7 @@ namespace {
 // Runs the dialog until it ends; the second value tells whether it took its default answer.
 std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
   bool waiting = false;
+  int awaitedControl = 0;  // a control whose enabling the script waits for
   bool triedDefault = false;
   auto handle = [&](MSG& msg) {
     if (msg.message == WM_QUIT) {
@@ -150,10 +153,24 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
       handle(msg);
       continue;
     }
+    if (awaitedControl != 0) {
+      HWND control = GetDlgItem(dialog, awaitedControl);
+      if (control != nullptr && !IsWindowEnabled(control)) {
+        // Enabling from another thread posts nothing here: look again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      awaitedControl = 0;
+    }
     if (auto step = detail::TakeDialogStep(state.templateId)) {
-      if (step->kind == ScriptStep::Kind::Wait) {
+      if (step->kind == ScriptStep::Kind::AwaitEnabled) {
+        awaitedControl = step->control;
+      } else if (step->kind == ScriptStep::Kind::Wait) {
         waiting = true;
       } else {
+        // An await after this step is taken first: a thread that the step starts may show
+        // message boxes at once, and they must find their answers, not the await.
+        if (auto await = detail::TakeAwaitStep()) awaitedControl = await->control;
         detail::PlayStep(dialog, state.templateId, *step);
       }
       continue;

@@ -100,7 +100,10 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
     return;
   }
-  if (step.kind == Kind::Answer || step.kind == Kind::Wait || step.kind == Kind::Path) return;
+  if (step.kind == Kind::Answer || step.kind == Kind::Wait || step.kind == Kind::Path ||
+      step.kind == Kind::AwaitEnabled) {
+    return;
+  }
   if (step.kind == Kind::Page) {
     if (WindowClassName(dialog) != WC_DIALOGW ||
         SendMessageW(dialog, PSM_INDEXTOHWND, static_cast<WPARAM>(step.value), 0) == 0) {

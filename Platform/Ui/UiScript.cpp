@@ -87,6 +87,14 @@ UiScript& UiScript::Wait() {
   return *this;
 }
 
+UiScript& UiScript::AwaitEnabled(int control) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::AwaitEnabled;
+  s.control = control;
+  m_steps.push_back(s);
+  return *this;
+}
+
 UiScript& UiScript::SelectPage(int index) {
   ScriptStep s;
   s.kind = ScriptStep::Kind::Page;
@@ -182,6 +190,9 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
       script.CloseBox();
     } else if (verb == "wait") {
       script.Wait();
+    } else if (verb == "await") {
+      ok = static_cast<bool>(words >> arg) && toInt(arg, id);
+      if (ok) script.AwaitEnabled(id);
     } else if (verb == "page") {
       ok = static_cast<bool>(words >> arg) && toInt(arg, value);
       if (ok) script.SelectPage(value);
@@ -296,6 +307,8 @@ std::string KindName(ScriptStep::Kind kind) {
       return "answer";
     case ScriptStep::Kind::Wait:
       return "wait";
+    case ScriptStep::Kind::AwaitEnabled:
+      return "await";
     case ScriptStep::Kind::Page:
       return "page";
     case ScriptStep::Kind::TreeClick:
@@ -361,6 +374,15 @@ std::optional<ScriptStep> TakeDialogStep(int templateId) {
                          KindName(step.kind) + " step skipped");
   }
   return step;
+}
+
+std::optional<ScriptStep> TakeAwaitStep() {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (s.next >= s.steps.size() || s.steps[s.next].kind != ScriptStep::Kind::AwaitEnabled) {
+    return std::nullopt;
+  }
+  return s.steps[s.next++];
 }
 
 std::optional<ScriptStep> TakePickerStep(std::u16string_view title) {

@@ -29,6 +29,7 @@ struct ScriptStep {
     Close,
     Answer,
     Wait,
+    AwaitEnabled,
     Page,
     TreeClick,
     Date,
@@ -60,6 +61,11 @@ class UiScript {
   UiScript& Answer(int button);
   // Leaves the showing dialog alone until something else (another thread) ends it.
   UiScript& Wait();
+  // Holds the showing dialog's script until control |control| is enabled (another thread of the
+  // program enables it when its work is done), then goes on with the next step. The dialog takes
+  // it together with the step before it, so that message boxes and dialogs that the step starts
+  // on other threads take the steps after the await, in their order.
+  UiScript& AwaitEnabled(int control);
   // Picks page |index| of the showing property sheet (as a click on its tab).
   UiScript& SelectPage(int index);
   // Clicks a tree-view item (its check box, or its label), found by the positions of it and its
@@ -74,6 +80,7 @@ class UiScript {
   // Reads an answers file: one step per line, '#' comments:
   //   type <id> <text>   click <id>   check <id> 0|1   pick <id> <index>
   //   select <id> <i,j,...>   key enter|escape   close   answer ok|cancel|yes|no|<n>   wait
+  //   await <id>
   //   page <index>   treeclick <id> <i/j/...> [label]   date <id> <yyyy-mm-dd> [hh:mm:ss]
   //   path [<text>]
   // nullopt (with the line in |error|) for a line it does not understand.

@@ -13,6 +13,10 @@ namespace platform::ui::detail {
 // The next step for a showing dialog. An answer step meant for a message box is taken too and
 // reported as a problem; nullopt when no step is left.
 std::optional<ScriptStep> TakeDialogStep(int templateId);
+// The next step when it is an AwaitEnabled step, taken; nothing otherwise. A dialog takes it
+// together with the step before it, so that whatever that step starts on other threads finds
+// the steps after the await.
+std::optional<ScriptStep> TakeAwaitStep();
 // The answer step for a showing message box, when the next step is one; nullopt when no step is
 // left or the next one is meant for a dialog (a problem is noted).
 std::optional<ScriptStep> TakeMessageBoxStep(std::u16string_view text);

@@ -101,6 +101,45 @@ TEST_F(DialogRuntimeTest, WorkerSendsToTheModalDialogAndEndsIt) {
   EXPECT_FALSE(IsWindow(g_dialog));
 }
 
+// A worker started by a click asks at once and enables a button when it is done: the script's
+// await, taken with the click, holds the dialog's steps, so the worker's box gets its answer.
+int g_workerAnswer = 0;
+std::thread g_worker;
+INT_PTR WorkerProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    EnableWindow(GetDlgItem(hDlg, 3), FALSE);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+    g_worker = std::thread([hDlg] {
+      g_workerAnswer = MessageBoxW(hDlg, u"Go on?", u"Q", MB_YESNO);
+      SendMessageW(hDlg, WM_APP, 0, 0);
+    });
+    return TRUE;
+  }
+  if (msg == WM_APP) {
+    EnableWindow(GetDlgItem(hDlg, 3), TRUE);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && LOWORD(wParam) == 3) {
+    EndDialog(hDlg, 3);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DialogRuntimeTest, AwaitTakenWithTheClickLeavesTheNextStepsToTheWorker) {
+  for (int round = 0; round < 20; ++round) {
+    g_workerAnswer = 0;
+    ScriptedUi ui(UiScript().Click(IDOK).AwaitEnabled(3).Answer(IDNO).Click(3));
+    EXPECT_EQ(DialogBoxParamW(m_hRes, MAKEINTRESOURCEW(40), nullptr, WorkerProc, 0), 3);
+    g_worker.join();
+    EXPECT_EQ(g_workerAnswer, IDNO);
+    EXPECT_TRUE(ui.Problems().empty()) << ui.Problems()[0];
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
+}
+
 struct Observed {
   std::u16string typed;
   bool radioB = false;
@@ -196,14 +235,16 @@ TEST(AnswersFileTest, ReadsEveryVerbAndRejectsUnknownLines) {
   tamber::test::TestRoot root;
   auto file = root.path() / "answers.txt";
   std::ofstream(file) << "# answers\ntype 10 two words\nclick 1\ncheck 5 1\npick 6 2\n"
-                         "select 7 0,2\nkey escape\nclose\nanswer yes\nwait\n";
+                         "select 7 0,2\nkey escape\nclose\nanswer yes\nwait\nawait 2\n";
   std::string error;
   auto script = UiScript::FromAnswersFile(file, error);
   ASSERT_TRUE(script) << error;
-  ASSERT_EQ(script->Steps().size(), 9u);
+  ASSERT_EQ(script->Steps().size(), 10u);
   EXPECT_EQ(script->Steps()[0].text, u"two words");
   EXPECT_EQ(script->Steps()[4].items, (std::vector<int>{0, 2}));
   EXPECT_EQ(script->Steps()[7].value, IDYES);
+  EXPECT_EQ(script->Steps()[9].kind, platform::ui::ScriptStep::Kind::AwaitEnabled);
+  EXPECT_EQ(script->Steps()[9].control, 2);
   std::ofstream(file) << "click\n";
   EXPECT_FALSE(UiScript::FromAnswersFile(file, error));
   EXPECT_NE(error.find(":1:"), std::string::npos);

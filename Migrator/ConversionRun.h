@@ -1,0 +1,94 @@
+// One conversion of a version-1 archive into an archive of the current layout. Every numbered
+// database of the version-1 archive is read row by row (its "conf" only read, never created);
+// each message is unpacked with the password it was archived under (asked from the user when
+// needed), re-packed (MessageRepacker.h), written as a row of the new archive's numbered
+// databases (rolled over at the size limit of the options, as the add-in does) and added to a
+// new full-text index. A secured new archive gets a new archive key, stored encrypted with the
+// passcode in its "conf". GUID.dat is carried over.
+//
+// Everything is written into a staging folder that becomes the new archive folder only at the
+// end (ArchiveStaging.h). Messages that cannot be converted are counted, logged and passed over;
+// they do not end the run. Runs on the converter's worker thread; one run per object.
+#pragma once
+
+#include "Common/Options/COptions.h"
+#include "Common/SQL/CSQL.h"
+#include "Migrator/ConversionHost.h"
+#include "Platform/Win32/CString.h"
+
+class CIndex;
+struct CONVERTING_MSG_DATA;
+
+class CConversionRun {
+ public:
+  // Result of a run that stopped at a folder check or at the user's Cancel: the user has been
+  // told why already.
+  static constexpr int kStoppedByUser = 2;
+
+  CConversionRun(CConversionHost& host, const CString& strArchiveV1Location,
+                 const CString& strArchiveV25Location, const COptions& options);
+  CConversionRun(const CConversionRun&) = delete;
+  CConversionRun& operator=(const CConversionRun&) = delete;
+
+  // 1: the new archive is complete in the new folder (FailedRows() and UnreadFiles() say what
+  // was passed over); 2: stopped at a folder check or by Cancel, nothing published; 0: no archive
+  // key could be stored; -52: the version-1 archive holds no database "1"; otherwise the failing
+  // step's code (index writer, output database, publication). Only result 1 leaves a new archive
+  // in the new folder; the version-1 archive is never changed.
+  int ReadAllArchived();
+
+  int ConvertedRows() const { return m_nConverted; }
+  int FailedRows() const { return m_nFailedRows; }
+  int UnreadFiles() const { return m_nUnreadFiles; }
+
+  // Same folder, the file name's number plus one.
+  static CString GetNextDBFile(const CString& strDBFilePath);
+
+  // Test seam (process-wide): every output file may grow by at most |nPages| pages beyond its
+  // size when opened, so that a test meets full files; -1 (the default) sets no limit.
+  static void SetOutputPageAllowance(int nPages);
+
+ private:
+  enum class RowOutcome { Converted, Skipped, Failed, Cancelled, Fatal };
+
+  int CheckFolders();
+  int PrepareArchiveKey(const CString& strDataFolder);
+  unsigned long long CountRows(const std::vector<CString>& files);
+  // Converts every row of one version-1 file; false when the run must end (Cancel or a fatal
+  // failure, in m_nFatal).
+  bool ConvertFile(const CString& strFile, CIndex& index);
+  RowOutcome ConvertRow(CSQL& source, LONGLONG lRow, const CString& strFile, CIndex& index);
+  // Reads the row, asking for the password while it does not open: 1, -51 after Ignore, 2 after
+  // Cancel, or the reader's code.
+  int ReadRow(CSQL& source, LONGLONG lRow, CONVERTING_MSG_DATA& record);
+  int AskPassword(LONGLONG lPasswordID);
+  // Writes the row into the current output file, rolling over at the size limit and when the
+  // file is full: 1, or the failing code (m_nFatal set when no output file can be had).
+  int WriteRow(const CONVERTING_MSG_DATA& record, const struct MESSAGE_PARTS& parts,
+               const class CPackedMessage& container, int nFlags);
+  int RollOver();
+  int OpenOutput(const CString& strPath);
+  void Progress();
+  void NoteFailure(const CString& strFile, LONGLONG lRow, int nCode);
+
+  CConversionHost& m_host;
+  CString m_strArchiveV1Location;
+  CString m_strArchiveV25Location;
+  BOOL m_bSecure = FALSE;
+  CString m_strPasscode;
+  ULONGLONG m_ullMaxDBFileSize = 0;
+
+  CString m_strV1ConfigPath;
+  CString m_strReadingPassword;
+  CString m_strArchiveKey;
+  CSQL m_SQL;
+  bool m_bOutputHasRows = false;
+  unsigned long long m_ullTotal = 0;
+  unsigned long long m_ullDone = 0;
+  UINT m_nLastPercent = 0;
+  int m_nFatal = 0;
+  bool m_bCancelled = false;
+  int m_nConverted = 0;
+  int m_nFailedRows = 0;
+  int m_nUnreadFiles = 0;
+};

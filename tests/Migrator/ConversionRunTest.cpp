@@ -1,0 +1,413 @@
+// The conversion run over version-1 archives from the builder: what comes over, how it is
+// stored, secured and indexed, and how the run ends when something is wrong.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+
+#include "Common/SQL/CConfigSQL.h"
+#include "Common/SQL/StorageResults.h"
+#include "Common/Utility/CUtility.h"
+#include "Migrator/ConversionRun.h"
+#include "Migrator/Resource.h"
+#include "tests/Migrator/ConversionFixture.h"
+#include "tests/Support/ChildProcess.h"
+
+namespace tamber::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string FindSevenZip() {
+  for (const char* path : {"/usr/bin/7zz", "/usr/bin/7z", "/usr/local/bin/7zz"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// The stored container of one row, as a file.
+void WriteContainer(const fs::path& database, std::int64_t id, const fs::path& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, "select MessageData from TBWMessagesData where MessageID = ?", -1,
+                     &statement, nullptr);
+  sqlite3_bind_int64(statement, 1, id);
+  ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+  std::ofstream(file, std::ios::binary)
+      .write(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+             sqlite3_column_bytes(statement, 0));
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+}
+
+// Files holding mail and keys are the owner's alone, in folders of the owner's alone.
+void ExpectPrivate(const fs::path& folder) {
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::perms expected = entry.is_directory()
+                                   ? fs::perms::owner_all
+                                   : fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(entry.status().permissions() & fs::perms::all, expected) << entry.path();
+  }
+}
+
+void ExpectProgressWithinBoundsToTheEnd(const std::vector<UINT>& progress) {
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_LE(*std::max_element(progress.begin(), progress.end()), 100u);
+}
+
+class ConversionRunTest : public ConversionFixture {};
+
+TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
+  TestMail first;
+  first.subject = u"Grüße aus 東京";
+  first.body = std::u16string(300, u'b') + u" zebrafinch " + std::u16string(400, u'c');
+  first.cc = u"Carl Copy";
+  first.deliveryTime = 133400000000000000ull;
+  first.attachments = {{u"Quarterly report.pdf", u"", u"", 1234}, {u"", u"notes.txt", u"", 10}};
+  Archive1Message row;
+  row.sender = u"Jörg Müller";
+  row.entryDT = 133400000100000000ull;
+  const auto firstId = AddMail(1, first, row);
+  TestMail deleted;
+  deleted.subject = u"was deleted";
+  Archive1Message deletedRow;
+  deletedRow.deleted = true;
+  AddMail(1, deleted, deletedRow);
+  TestMail unpacked;
+  unpacked.subject = u"stored unpacked";
+  unpacked.body = u"kingfisher";
+  Archive1Message unpackedRow;
+  unpackedRow.zipped = false;
+  AddMail(2, unpacked, unpackedRow);
+  TestMail damaged;
+  damaged.subject = u"damaged";
+  const auto damagedId = AddMail(2, damaged);
+  TestMail gap;
+  gap.subject = u"removed";
+  const auto gapId = AddMail(3, gap);
+  TestMail last;
+  last.subject = u"third file";
+  last.body = u"nightingale";
+  AddMail(3, last);
+  Builder().Finish();
+  ExecOnDatabase(Builder().Database(2), ("UPDATE TBWMessages SET MessageData = x'504B0304DEAD' "
+                                         "WHERE MessageID = " +
+                                         std::to_string(damagedId))
+                                            .c_str());
+  ExecOnDatabase(Builder().Database(3),
+                 ("DELETE FROM TBWMessages WHERE MessageID = " + std::to_string(gapId)).c_str());
+  const auto before = FilesUnder(v1Root);
+
+  const RunOutcome outcome = Convert();
+
+  EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 3);
+  EXPECT_EQ(outcome.failed, 1) << "the damaged row";
+  EXPECT_EQ(outcome.unreadFiles, 0);
+  EXPECT_TRUE(host.messages.empty());
+  ExpectProgressWithinBoundsToTheEnd(host.progress);
+  EXPECT_EQ(FilesUnder(v1Root), before) << "the version-1 archive is only read";
+  EXPECT_FALSE(fs::exists(target.string() + ".converting"));
+  EXPECT_EQ(FileBytes(target / "Data" / "GUID.dat"), FileBytes(v1Root / "Data" / "GUID.dat"));
+  EXPECT_FALSE(fs::exists(target / "Data" / "conf")) << "not secured: no key";
+  ExpectPrivate(target);
+
+  const auto rows = ReadConvertedArchive(target, u"");
+  ASSERT_EQ(rows.size(), 3u);
+  std::vector<std::u16string> subjects;
+  for (const auto& r : rows) subjects.push_back(r.subject);
+  EXPECT_EQ(subjects, (std::vector<std::u16string>{first.subject, unpacked.subject, last.subject}));
+  const TestMail* mails[] = {&first, &unpacked, &last};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].readResult, 1) << i;
+    EXPECT_EQ(rows[i].msg, MakeMsgBytes(*mails[i])) << i;
+    EXPECT_EQ(rows[i].flags & (TAMBER_FLAG_ZIPPED | TAMBER_FLAG_SECURED), TAMBER_FLAG_ZIPPED) << i;
+  }
+  const ConvertedRow& r0 = rows[0];
+  EXPECT_EQ(r0.sender, u"Jörg Müller");
+  EXPECT_EQ(r0.summary, first.body.substr(0, 500));
+  EXPECT_EQ(r0.messageDT, first.deliveryTime);
+  EXPECT_EQ(r0.entryDT, row.entryDT);
+  EXPECT_EQ(r0.attachmentRows, 2);
+  EXPECT_NE(r0.flags & TAMBER_FLAG_HAS_ATTACHMENTS, 0);
+  EXPECT_EQ(r0.folderPath, u"\\Inbox");
+
+  const std::u16string firstRow = U(r0.file) + u"." + U(std::to_string(r0.id));
+  EXPECT_EQ(SearchIndex(target, u"zebrafinch"), std::vector<std::u16string>{firstRow});
+  EXPECT_EQ(SearchIndex(target, u"Carl"), std::vector<std::u16string>{firstRow});
+  EXPECT_EQ(SearchIndex(target, u"16ABE68005874995A8CC062DDC6EFE71"),
+            std::vector<std::u16string>{firstRow});
+  EXPECT_EQ(SearchIndex(target, u"nightingale").size(), 1u);
+  EXPECT_TRUE(SearchIndex(target, u"damaged").empty());
+  (void)firstId;
+}
+
+TEST_F(ConversionRunTest, SecuredArchiveGetsAKeyAndAsksForEachOldPassword) {
+  const auto firstPassword =
+      Builder().AddPassword(u"HOST\\user", u"the cat's name", 133000000000000000ull);
+  const auto secondPassword =
+      Builder().AddPassword(u"HOST\\user", u"the street", 133100000000000000ull);
+  TestMail mail;
+  mail.body = u"albatross " + std::u16string(600, u'q');
+  mail.attachments = {{u"a.pdf", u"", u"", 3}};
+  Archive1Message row;
+  row.secured = true;
+  row.password = u"pässwort";
+  row.passwordID = firstPassword;
+  AddMail(1, mail, row);
+  mail.subject = u"same password";
+  AddMail(1, mail, row);
+  row.password = u"older";
+  row.passwordID = secondPassword;
+  mail.subject = u"older password";
+  AddMail(2, mail, row);
+  options.SetSecure(TRUE);
+  ASSERT_TRUE(options.SetPasscode(u"Passcode1"));
+  host.answers = {{IDOK, u"wrong"}, {IDOK, u"pässwort"}, {IDOK, u"older"}};
+
+  const RunOutcome outcome = Convert();
+
+  ASSERT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 3);
+  ASSERT_EQ(host.prompts.size(), 3u) << "wrong, right, then the older password";
+  EXPECT_EQ(host.prompts[0].hint, u"the cat's name");
+  EXPECT_EQ(host.prompts[1].hint, u"the cat's name");
+  EXPECT_EQ(host.prompts[2].hint, u"the street");
+  EXPECT_EQ(host.prompts[2].date, 133100000000000000ull);
+
+  // The key is stored only encrypted with the passcode, and its check container opens with it.
+  CConfigSQL conf;
+  ASSERT_EQ(conf.OpenConfigDB(CString((target / "Data" / "conf").u16string()), FALSE), 1);
+  const LONGLONG keyRow = conf.GetLastRowID();
+  ASSERT_EQ(keyRow, 1);
+  CString encrypted;
+  ASSERT_EQ(conf.GetEncryptedEncryptionKey(keyRow, encrypted), 1);
+  BOOL tested = FALSE;
+  EXPECT_EQ(conf.VerifyEncryptionKey(keyRow, u"Passcode1", &tested), 1);
+  EXPECT_TRUE(tested);
+  EXPECT_EQ(conf.VerifyEncryptionKey(keyRow, u"Passcode2", &tested), 0);
+  conf.CloseConfigDB();
+  CString key;
+  ASSERT_TRUE(CUtility::DecryptData(u"Passcode1", encrypted, key));
+  ASSERT_EQ(key.GetLength(), 31);
+  for (int i = 0; i < key.GetLength(); ++i) {
+    EXPECT_TRUE((key[i] >= u'0' && key[i] <= u'9') || (key[i] >= u'A' && key[i] <= u'F'));
+  }
+
+  const auto rows = ReadConvertedArchive(target, key.str());
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& r : rows) {
+    EXPECT_EQ(r.readResult, 1);
+    EXPECT_EQ(r.flags & 0x111, 0x111) << "zipped, secured, attachments kept";
+    EXPECT_TRUE(r.summary.empty());
+    EXPECT_EQ(r.attachmentRows, 0);
+  }
+  EXPECT_EQ(ReadConvertedArchive(target, u"0123456789ABCDEF0123456789ABCDE")[0].readResult,
+            TAMBER_ERROR_WRONG_PASSWORD);
+  EXPECT_EQ(SearchIndex(target, u"albatross").size(), 3u);
+
+  // An independent reader opens the containers with the key, and only with it.
+  const std::string sevenZip = FindSevenZip();
+  if (sevenZip.empty()) GTEST_SKIP() << "7-Zip is not installed";
+  const fs::path container = root.path() / "container.zip";
+  WriteContainer(target / "Data" / "1", 1, container);
+  EXPECT_EQ(
+      RunChild({sevenZip, "t", "-p" + key.ToUtf8(), container.string()}, root.path()).exitCode, 0);
+  EXPECT_NE(RunChild({sevenZip, "t", "-pwrong", container.string()}, root.path()).exitCode, 0);
+}
+
+TEST_F(ConversionRunTest, RollsOverAtTheSizeLimitOfTheOptions) {
+  // The limit comes from cusoptions.xml as the user's options give it.
+  const fs::path custom = root.path() / "cusoptions.xml";
+  ASSERT_TRUE(options.SaveCustomOptions(CString(custom.u16string())));
+  std::string xml(reinterpret_cast<const char*>(FileBytes(custom).data()),
+                  FileBytes(custom).size());
+  const auto at = xml.find("m_ullMaxDBFileSize Value=\"");
+  ASSERT_NE(at, std::string::npos);
+  const auto valueAt = at + std::string("m_ullMaxDBFileSize Value=\"").size();
+  xml.replace(valueAt, xml.find('"', valueAt) - valueAt, "60000");
+  std::ofstream(custom, std::ios::binary | std::ios::trunc) << xml;
+  ASSERT_TRUE(options.LoadCustomOptions(CString(custom.u16string())));
+  ASSERT_EQ(options.GetMaxDBFileSize(), 60000u);
+
+  std::mt19937 random(3);
+  for (int i = 0; i < 12; ++i) {
+    TestMail mail;
+    mail.subject = u"word" + U(std::to_string(i)) + u"x";
+    for (int c = 0; c < 12000; ++c) mail.body += static_cast<char16_t>(u'a' + random() % 26);
+    AddMail(1 + i / 6, mail);
+  }
+  const RunOutcome outcome = Convert();
+  ASSERT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 12);
+  const auto files = DatabaseFiles(target);
+  EXPECT_GE(files.size(), 3u);
+  const auto rows = ReadConvertedArchive(target, u"");
+  ASSERT_EQ(rows.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    const auto& r = rows[static_cast<size_t>(i)];
+    EXPECT_EQ(r.subject, u"word" + U(std::to_string(i)) + u"x");
+    EXPECT_EQ(SearchIndex(target, r.subject),
+              std::vector<std::u16string>{U(r.file) + u"." + U(std::to_string(r.id))});
+  }
+}
+
+// Full output files, as a full disk file meets them: the row goes into the next numbered file;
+// a fresh file that takes nothing ends the run without publishing.
+TEST_F(ConversionRunTest, AFullFileRollsOverAndAFreshFullFileEndsTheRun) {
+  CUtility::SetDeviceFreeSpaceProbe([](const char16_t*) { return 1ull << 40; });
+  std::mt19937 random(5);
+  for (int i = 0; i < 8; ++i) {
+    TestMail mail;
+    mail.subject = u"full" + U(std::to_string(i)) + u"x";
+    for (int c = 0; c < 6000; ++c) mail.body += static_cast<char16_t>(u'a' + random() % 26);
+    AddMail(1, mail);
+  }
+  Builder().Finish();
+
+  CConversionRun::SetOutputPageAllowance(6);
+  RunOutcome outcome = Convert();
+  EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 8);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_GE(DatabaseFiles(target).size(), 3u);
+  const auto rows = ReadConvertedArchive(target, u"");
+  ASSERT_EQ(rows.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    const auto& r = rows[static_cast<size_t>(i)];
+    EXPECT_EQ(r.subject, u"full" + U(std::to_string(i)) + u"x");
+    EXPECT_EQ(r.readResult, 1);
+    EXPECT_EQ(SearchIndex(target, r.subject),
+              std::vector<std::u16string>{U(r.file) + u"." + U(std::to_string(r.id))});
+  }
+
+  fs::remove_all(target);
+  CConversionRun::SetOutputPageAllowance(0);
+  outcome = Convert();
+  CConversionRun::SetOutputPageAllowance(-1);
+  CUtility::SetDeviceFreeSpaceProbe(nullptr);
+  EXPECT_EQ(outcome.result, TAMBER_ERROR_DB_FULL);
+  EXPECT_EQ(outcome.converted, 0);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(target.string() + ".converting"));
+}
+
+// Runs that end early or find nothing: result, what the user was told, and what is left.
+TEST_F(ConversionRunTest, EndsEarlyWithItsReasonAndPublishesNothing) {
+  TestMail mail;
+  Archive1Message secured;
+  secured.secured = true;
+  secured.password = u"secret";
+  AddMail(1, mail);
+  AddMail(1, mail, secured);
+  AddMail(2, mail);
+  AddMail(3, mail);
+  Builder().Finish();
+
+  struct Case {
+    const char* what;
+    std::function<void(ConversionFixture&)> arrange;
+    int result;
+    std::vector<UINT> messages;
+    bool targetLeft;  // the target folder exists afterwards (as it did before)
+  };
+  // Cases arrange the archive (and the host) of a fresh copy of the fixture's folders.
+  const std::vector<Case> cases = {
+      {"target not empty",
+       [](ConversionFixture& f) {
+         fs::create_directories(f.target);
+         std::ofstream(f.target / "keep.txt") << "mine";
+       },
+       CConversionRun::kStoppedByUser,
+       {IDS_TARGET_NOT_EMPTY},
+       true},
+      {"version-1 folder missing",
+       [](ConversionFixture& f) { fs::remove_all(f.v1Root); },
+       CConversionRun::kStoppedByUser,
+       {IDS_SOURCE_EMPTY},
+       false},
+      {"no database 1",
+       [](ConversionFixture& f) { fs::remove(f.v1Root / "Data" / "1"); },
+       TAMBER_ERROR_NO_DATA,
+       {},
+       false},
+      {"cancel in the first file's prompt",
+       [](ConversionFixture& f) {
+         f.host.answers = {{IDCANCEL, u""}};
+       },
+       CConversionRun::kStoppedByUser,
+       {},
+       false},
+  };
+  const fs::path pristine = root.path() / "pristine";
+  fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);
+  for (const Case& c : cases) {
+    fs::remove_all(root.path() / "v1");
+    fs::remove_all(target);
+    fs::copy(pristine, root.path() / "v1", fs::copy_options::recursive);
+    host = RecordingHost();
+    c.arrange(*this);
+    const RunOutcome outcome = Convert();
+    EXPECT_EQ(outcome.result, c.result) << c.what;
+    EXPECT_EQ(host.messages, c.messages) << c.what;
+    EXPECT_EQ(fs::exists(target), c.targetLeft) << c.what;
+    EXPECT_FALSE(fs::exists(target.string() + ".converting")) << c.what;
+    if (c.result == CConversionRun::kStoppedByUser) {
+      EXPECT_GE(host.hides, 1) << c.what;
+    }
+  }
+}
+
+TEST_F(ConversionRunTest, IgnoredAndEmptyAndLeftoverCases) {
+  TestMail mail;
+  mail.body = u"heron";
+  Archive1Message secured;
+  secured.secured = true;
+  secured.password = u"secret";
+  AddMail(1, mail, secured);
+  AddMail(1, mail);
+  Builder().Finish();
+  fs::remove(v1Root / "Data" / "conf");  // an old archive without its configuration
+  // What a killed conversion left behind is thrown away.
+  fs::create_directories(target.string() + ".converting/Data");
+  std::ofstream(target.string() + ".converting/Data/1") << "half written";
+  host.answers = {{IDIGNORE, u""}};
+
+  const RunOutcome outcome = Convert();
+
+  EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 1);
+  EXPECT_EQ(outcome.failed, 1) << "the ignored message is not converted, and says so";
+  ASSERT_EQ(host.prompts.size(), 1u);
+  EXPECT_TRUE(host.prompts[0].hint.empty());
+  EXPECT_FALSE(fs::exists(v1Root / "Data" / "conf")) << "read only: never created";
+  EXPECT_EQ(ReadConvertedArchive(target, u"").size(), 1u);
+  EXPECT_EQ(SearchIndex(target, u"heron").size(), 1u);
+}
+
+TEST_F(ConversionRunTest, AnArchiveWithoutRowsConvertsToAnEmptyArchive) {
+  TestMail mail;
+  const auto id = AddMail(1, mail);
+  Builder().Finish();
+  ExecOnDatabase(Builder().Database(1),
+                 ("DELETE FROM TBWMessages WHERE MessageID = " + std::to_string(id)).c_str());
+  const RunOutcome outcome = Convert();
+  EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+  EXPECT_EQ(outcome.converted, 0);
+  EXPECT_EQ(host.progress, std::vector<UINT>{100});
+  EXPECT_EQ(DatabaseFiles(target), std::vector<std::string>{"1"});
+}
+
+}  // namespace
+}  // namespace tamber::test

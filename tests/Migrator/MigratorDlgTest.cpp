@@ -1,0 +1,212 @@
+// The converter's dialog driven by the script as a user would drive it: the folders it offers,
+// Convert with the worker's messages and password prompts, and what it records afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "Common/Options/CArchive1Options.h"
+#include "Migrator/ConverterOptions.h"
+#include "Migrator/MigratorDlg.h"
+#include "Migrator/Resource.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/TextConversion.h"
+#include "tests/Common/Options/OptionsTestSupport.h"
+#include "tests/Migrator/ConversionFixture.h"
+
+namespace tamber::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+
+class MigratorDlgTest : public ConversionFixture {
+ protected:
+  MigratorDlgTest() {
+    platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+    m_hRes = LoadLibraryW(u"MigratorRes");
+  }
+  ~MigratorDlgTest() override { FreeLibrary(m_hRes); }
+
+  // Runs the dialog under |script|; what was shown.
+  void RunDialog(UiScript script) {
+    Builder().Finish();
+    ui.reset();  // one scripted user at a time
+    ui = std::make_unique<ScriptedUi>(std::move(script));
+    CMigratorDlg dlg(m_hRes);
+    dlg.DoModal();
+  }
+  // Types both folders, converts, and closes once control |awaited| is enabled at the end of
+  // the run. The dialog's script waits from the click on; the steps of |duringRun| meanwhile go
+  // to the worker's prompts and message boxes, in their order.
+  UiScript ConvertScript(const std::function<void(UiScript&)>& duringRun, int awaited) {
+    UiScript script;
+    script.Type(IDC_EDIT_ARCHIVE_V1, v1Root.u16string())
+        .Type(IDC_EDIT_ARCHIVE_V25, target.u16string())
+        .Click(IDC_BUTTON_CONVERT)
+        .AwaitEnabled(awaited);
+    duringRun(script);
+    script.Click(IDCANCEL);
+    return script;
+  }
+  std::vector<UINT> BoxIds() const {
+    std::vector<UINT> ids;
+    for (const auto& box : ui->MessageBoxes()) ids.push_back(box.textId.value_or(0));
+    return ids;
+  }
+  static std::u16string EditText(const platform::ui::ShownDialog& dialog, int id) {
+    for (const auto& control : dialog.controls) {
+      if (control.id == id) return control.text;
+    }
+    return u"<missing>";
+  }
+
+  HMODULE m_hRes = nullptr;
+  std::unique_ptr<ScriptedUi> ui;
+};
+
+TEST_F(MigratorDlgTest, FirstStartOffersTheDefaultFolders) {
+  RunDialog(UiScript().Click(IDCANCEL));
+  ASSERT_EQ(ui->Dialogs().size(), 1u);
+  const auto dialogs = ui->Dialogs();
+  const auto& shown = dialogs[0];
+  EXPECT_EQ(shown.templateId, IDD_MIGRATOR_DIALOG);
+  CArchive1Options v1Defaults;
+  EXPECT_EQ(EditText(shown, IDC_EDIT_ARCHIVE_V1),
+            v1Defaults.GetArchiveLocation().str() + u"\\" +
+                CConverterOptions::GetSamCompatibleUserName().str());
+  COptions defaults;
+  EXPECT_EQ(EditText(shown, IDC_EDIT_ARCHIVE_V25), defaults.GetArchiveLocation().str());
+  EXPECT_TRUE(ui->MessageBoxes().empty());
+  EXPECT_TRUE(ui->Problems().empty());
+}
+
+TEST_F(MigratorDlgTest, SecuredConversionRecordsTheNewFolderInTheOptionsAndRegistry) {
+  // The user's current options: secured with a passcode, a custom option of their own.
+  const fs::path dataFolder = platform::ToFsPath(CConverterOptions::CurrentDataFolder().str());
+  fs::create_directories(dataFolder);
+  COptions saved;
+  saved.SetSecure(TRUE);
+  ASSERT_TRUE(saved.SetPasscode(u"Passcode1"));
+  saved.SetDontShowPausedWarning(TRUE);
+  ASSERT_TRUE(saved.SaveUserOptions(CString((dataFolder / "usroptions.vqx").u16string())));
+  ASSERT_TRUE(saved.SaveCustomOptions(CString((dataFolder / "cusoptions.xml").u16string())));
+  const auto passwordId = Builder().AddPassword(u"HOST\\user", u"hint", 133000000000000000ull);
+  TestMail mail;
+  mail.body = u"pelican";
+  Archive1Message row;
+  row.secured = true;
+  row.password = u"pässwort";
+  row.passwordID = passwordId;
+  AddMail(1, mail, row);
+  AddMail(2, mail);
+
+  RunDialog(ConvertScript(
+      [](UiScript& s) { s.Type(IDC_EDIT_PASSWORD, u"pässwort").Click(IDOK).Answer(IDOK); },
+      IDCANCEL));
+
+  EXPECT_EQ(BoxIds(), std::vector<UINT>{IDS_CONVERSION_DONE});
+  ASSERT_EQ(ui->Dialogs().size(), 2u);
+  EXPECT_EQ(ui->Dialogs()[1].templateId, IDD_ENCRYPTION_PASSWORD);
+  EXPECT_EQ(EditText(ui->Dialogs()[1], IDC_EDIT_HINT), u"hint");
+  for (const auto& problem : ui->Problems()) ADD_FAILURE() << problem;
+  COptions loaded;
+  ASSERT_TRUE(loaded.LoadCustomOptions(CString((dataFolder / "cusoptions.xml").u16string())));
+  EXPECT_EQ(loaded.GetArchiveLocation().str(), target.u16string());
+  EXPECT_TRUE(loaded.IsDontShowPausedWarning()) << "the other options are written back unchanged";
+  EXPECT_EQ(GetProductValue(false, u"Location").str(), target.u16string());
+  EXPECT_EQ(SearchIndex(target, u"pelican").size(), 2u);
+}
+
+TEST_F(MigratorDlgTest, WithoutOptionFilesTheNewFolderIsRecordedInANewCustomOptionsFile) {
+  TestMail mail;
+  mail.body = u"puffin";
+  AddMail(1, mail);
+  RunDialog(ConvertScript([](UiScript& s) { s.Answer(IDOK); }, IDCANCEL));
+  EXPECT_EQ(BoxIds(), std::vector<UINT>{IDS_CONVERSION_DONE});
+  const fs::path custom =
+      platform::ToFsPath(CConverterOptions::CurrentDataFolder().str()) / "cusoptions.xml";
+  const auto bytes = FileBytes(custom);
+  const std::string xml(bytes.begin(), bytes.end());
+  size_t elements = 0;
+  for (size_t at = xml.find("Value=\""); at != std::string::npos;
+       at = xml.find("Value=\"", at + 1)) {
+    ++elements;
+  }
+  EXPECT_EQ(elements, 8u) << xml;
+  COptions loaded;
+  ASSERT_TRUE(loaded.LoadCustomOptions(CString(custom.u16string())));
+  EXPECT_EQ(loaded.GetArchiveLocation().str(), target.u16string());
+  EXPECT_EQ(SearchIndex(target, u"puffin").size(), 1u);
+}
+
+// The worker's final messages: what the user sees for each way a run ends, and that Convert is
+// offered again after a failure.
+TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
+  TestMail mail;
+  Archive1Message secured;
+  secured.secured = true;
+  secured.password = u"secret";
+  AddMail(1, mail, secured);
+  const auto damaged = AddMail(1, mail);
+  Builder().Finish();
+  ExecOnDatabase(Builder().Database(1), ("UPDATE TBWMessages SET MessageData = x'00' WHERE "
+                                         "MessageID = " +
+                                         std::to_string(damaged))
+                                            .c_str());
+  const fs::path pristine = root.path() / "pristine";
+  fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<void(UiScript&)> duringRun;
+    int awaited;  // the control enabled at the end: Close after success, Convert after failure
+    std::vector<UINT> boxes;
+  };
+  const std::vector<Case> cases = {
+      {"no database 1",
+       [&] { fs::remove(v1Root / "Data" / "1"); },
+       [](UiScript& s) { s.Answer(IDOK).Answer(IDOK); },
+       IDC_BUTTON_CONVERT,
+       {IDS_CONVERSION_FAILED, IDS_NO_DATA}},
+      {"target not empty",
+       [&] {
+         fs::create_directories(target);
+         std::ofstream(target / "x") << "x";
+       },
+       [](UiScript& s) { s.Answer(IDOK); },
+       IDC_BUTTON_CONVERT,
+       {IDS_TARGET_NOT_EMPTY}},
+      {"cancel asked twice",
+       [] {},
+       [](UiScript& s) { s.Click(IDCANCEL).Answer(IDNO).Click(IDCANCEL).Answer(IDYES); },
+       IDC_BUTTON_CONVERT,
+       {IDS_CONFIRM_CANCEL, IDS_CONFIRM_CANCEL}},
+      {"ignored and damaged messages are reported",
+       [] {},
+       [](UiScript& s) { s.Click(IDC_BUTTON_IGNORE).Answer(IDYES).Answer(IDOK); },
+       IDCANCEL,
+       {IDS_CONFIRM_IGNORE, 0}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root.path() / "v1");
+    fs::remove_all(target);
+    fs::copy(pristine, root.path() / "v1", fs::copy_options::recursive);
+    c.arrange();
+    RunDialog(ConvertScript(c.duringRun, c.awaited));
+    EXPECT_EQ(BoxIds(), c.boxes) << c.what;
+    for (const auto& problem : ui->Problems()) ADD_FAILURE() << c.what << ": " << problem;
+    EXPECT_EQ(ui->StepsLeft(), 0u) << c.what;
+  }
+  const auto boxes = ui->MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].text.find(u"2 message(s) could not be converted"), std::u16string::npos)
+      << platform::Utf16ToUtf8(boxes[1].text);
+}
+
+}  // namespace
+}  // namespace tamber::test
