@@ -134,11 +134,5 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
-  auto object = HandleTable::Instance().Get<ProcessObject>(process);
-  if (!object || exitCode == nullptr) {
-    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  *exitCode = object->ExitCode();
-  return TRUE;
+  return platform::GetEndingExitCode<ProcessObject>(process, exitCode);
 }

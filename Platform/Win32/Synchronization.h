@@ -12,6 +12,8 @@
 #include <string>
 
 #include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/WinError.h"
 #include "Platform/Win32/WinTypes.h"
 
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -61,6 +63,18 @@ class EndingObject : public WaitableObject {
   DWORD m_exitCode = kStillActive;
   bool m_ended = false;
 };
+
+// GetExitCodeThread and GetExitCodeProcess: the exit code of the handle's object of type T.
+template <class T>
+BOOL GetEndingExitCode(HANDLE handle, LPDWORD exitCode) {
+  auto object = HandleTable::Instance().Get<T>(handle);
+  if (!object || exitCode == nullptr) {
+    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *exitCode = object->ExitCode();
+  return TRUE;
+}
 
 }  // namespace platform
 

@@ -163,13 +163,7 @@ int GetThreadPriority(HANDLE thread) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
-  auto object = HandleTable::Instance().Get<ThreadObject>(thread);
-  if (!object || exitCode == nullptr) {
-    SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  *exitCode = object->ExitCode();
-  return TRUE;
+  return platform::GetEndingExitCode<ThreadObject>(thread, exitCode);
 }
 
 BOOL TerminateThread(HANDLE, DWORD) {
