@@ -98,8 +98,12 @@ std::u16string JoinRecipients(const MessageData& data, ULONG type) {
 
 PropertyValue Cut(const PropertyValue& value) {
   if (value.bytes.size() <= kTableValueLimit || !value.items.empty()) return value;
-  PropertyValue cut = value;
-  cut.bytes.resize(kTableValueLimit);
+  // Only the kept bytes are copied: a row of a large folder's table must not hold the whole
+  // body of every message.
+  PropertyValue cut;
+  cut.tag = value.tag;
+  cut.bytes.assign(value.bytes.begin(),
+                   value.bytes.begin() + static_cast<std::ptrdiff_t>(kTableValueLimit));
   return cut;
 }
 

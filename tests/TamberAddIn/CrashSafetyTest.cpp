@@ -130,7 +130,7 @@ TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
     int killed = 0;
     for (int k = 0; k < kills; ++k) {
       ASSERT_TRUE(host.Start(run));
-      std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 3000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 6000));
       host.Kill();
       ++killed;
       for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
