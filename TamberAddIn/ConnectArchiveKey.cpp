@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Common/SQL/ArchiveKeyRow.h"
 #include "Common/SQL/CConfigSQL.h"
 #include "Common/SQL/StorageResults.h"
 #include "Common/Utility/CUtility.h"
@@ -19,9 +20,6 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/UniqueFd.h"
-#include "Platform/ZipEngine/CZipArchive.h"
-#include "Platform/ZipEngine/CZipException.h"
-#include "Platform/ZipEngine/CZipMemFile.h"
 #include "TamberAddIn/Connect.h"
 
 namespace {
@@ -29,8 +27,6 @@ namespace {
 constexpr int kGuidChars = 32;
 constexpr size_t kGuidBytes = kGuidChars * sizeof(char16_t);
 // The key-check container's entry: seven letters and a zero byte, the same in every archive.
-constexpr BYTE kCheckText[8] = {'T', 'A', 'M', 'B', 'E', 'R', 'K', 0};
-constexpr int kZipEncryptionMethod = 3;
 
 CString DataFolderOf(const CString& strArchiveLocation) { return strArchiveLocation + u"\\Data"; }
 
@@ -62,34 +58,6 @@ bool ReadWhole(int fd, BYTE* bytes, size_t count) { return TransferWhole(fd, byt
 
 bool WriteWhole(int fd, const BYTE* bytes, size_t count) {
   return TransferWhole(fd, bytes, count, ::write);
-}
-
-// The key-check container: the check text zipped as "internal" under the archive key.
-bool BuildKeyCheckContainer(const CString& strArchiveKey, std::string& container) {
-  LOGGER::CBWFuncLog log(u"BuildKeyCheckContainer");
-  CZipMemFile checkFile;
-  CZipMemFile zipFile;
-  CZipArchive zip;
-  try {
-    checkFile.Write(kCheckText, sizeof(kCheckText));
-    zip.Open(zipFile, CZipArchive::zipCreate);
-    zip.SetPassword(strArchiveKey);
-    zip.SetEncryptionMethod(kZipEncryptionMethod);
-    if (!zip.AddNewFile(checkFile, u"internal")) {
-      BWLOG_CONDITION(log, u"zip.AddNewFile failed", LOGGER::SEVERITY_FAILURE);
-      zip.Close(CZipArchive::afAbort);
-      return false;
-    }
-    zip.Close();
-  } catch (const CZipException& error) {
-    BWLOG_CONDITION(log, u"catch( CZipException & e )", LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"e.m_iCause = %d", error.m_iCause);
-    zip.Close(CZipArchive::afAfterException);
-    return false;
-  }
-  const BYTE* data = zipFile.GetData();
-  container.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(zipFile.GetLength()));
-  return !container.empty();
 }
 
 // Opens the archive's "conf" without creating it and hands |use| its newest key row: -52 when
@@ -221,21 +189,7 @@ int CConnect::GetEncryptedEncryptionKey(CString& strEncryptedKey) {
 int CConnect::SetEncryptedEncryptionKey(const CString& strArchiveKey,
                                         const CString& strEncryptedKey) {
   LOGGER::CBWFuncLog log(u"CConnect::SetEncryptedEncryptionKey");
-  const CString dataFolder = DataFolderOf(m_strArchiveLocation);
-  CUtility::CreateDir(dataFolder);
-  CConfigSQL config;
-  int nRet = config.OpenConfigDB(dataFolder + u"\\conf", TRUE);
-  if (nRet != TAMBER_SUCCESS) {
-    log.LogReturn(nRet);
-    return nRet;
-  }
-  nRet = 0;
-  std::string container;
-  if (BuildKeyCheckContainer(strArchiveKey, container)) {
-    nRet = config.SetEncryptedEncryptionKey(strEncryptedKey, static_cast<DWORD>(container.size()),
-                                            reinterpret_cast<const BYTE*>(container.data()));
-  }
-  config.CloseConfigDB();
+  int nRet = StoreArchiveKeyRow(DataFolderOf(m_strArchiveLocation), strArchiveKey, strEncryptedKey);
   log.LogReturn(nRet);
   return nRet;
 }

@@ -106,7 +106,9 @@ TEST_F(ChangeArchiveLocationDlgTest, OkMovesTheArchiveAndPointsEverythingAtTheNe
   const auto dialogs = ui.Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   for (const auto& control : dialogs[0].controls) {
-    if (control.id == IDC_NEW_FOLDER) EXPECT_EQ(control.text, std::u16string(PathText(Old())));
+    if (control.id == IDC_NEW_FOLDER) {
+      EXPECT_EQ(control.text, std::u16string(PathText(Old())));
+    }
   }
   EXPECT_TRUE(ui.MessageBoxes().empty());
   EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));

@@ -45,7 +45,9 @@ TEST_F(ToolbarCommandsTest, PauseAndAutoArchiveMoveBetweenTheModesAndSaveOnlyWha
     fs::remove(CustomOptionsFile());
     ASSERT_TRUE(Press(c.press));
     EXPECT_EQ(fs::exists(CustomOptionsFile()), c.fileWritten);
-    if (c.fileWritten) EXPECT_EQ(LoadedOptions().IsLastSessionPaused(), c.paused ? TRUE : FALSE);
+    if (c.fileWritten) {
+      EXPECT_EQ(LoadedOptions().IsLastSessionPaused(), c.paused ? TRUE : FALSE);
+    }
     EXPECT_FALSE(ToolbarLine(c.paused ? "Paused" : "Ready").empty());
     EXPECT_EQ(ShowsIcon(ToolbarLine("Pause")), c.paused);
     EXPECT_EQ(ShowsIcon(ToolbarLine("Auto Archive")), !c.paused);
@@ -77,8 +79,9 @@ TEST_F(ToolbarCommandsTest, AboutShowsTheVersionAndOpensItsLinkOnlyWhenTheLinkIs
     EXPECT_EQ(dialogs[0].templateId, 100);
     EXPECT_EQ(dialogs[0].result, IDCANCEL);
     for (const auto& control : dialogs[0].controls) {
-      if (control.id == IDC_ABOUT_LINK)
+      if (control.id == IDC_ABOUT_LINK) {
         EXPECT_NE(control.text.find(u"version 2.50"), std::u16string::npos);
+      }
     }
     EXPECT_TRUE(ui.Problems().empty());
   }

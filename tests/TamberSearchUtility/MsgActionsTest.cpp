@@ -125,7 +125,9 @@ TEST_F(MsgActionsTest, SaveWritesTheOriginalBytesAfterTheRightPasswordOnly) {
     for (const auto& box : ui.MessageBoxes()) boxes.push_back(box.textId.value_or(0));
     EXPECT_EQ(c.boxes, boxes) << c.name;
     EXPECT_EQ(c.prompts, prompt.hints.size()) << c.name;
-    if (c.prompts) EXPECT_EQ(CString(u"the dog's name"), prompt.hints[0]) << c.name;
+    if (c.prompts) {
+      EXPECT_EQ(CString(u"the dog's name"), prompt.hints[0]) << c.name;
+    }
     EXPECT_TRUE((c.expected ? original : std::string()) == ReadBytes(target.string() + ".msg"))
         << c.name;
   }

@@ -377,14 +377,20 @@ TEST_F(MailHostTest, ExportAppearsWholeOrNotAtAllAndReplacesOnlyWhenAsked) {
     if (c.force) args.insert(args.begin() + 1, "--force");
     RunResult result = Host(args, {c.fileSize, 022});
     EXPECT_EQ(result.exitCode, c.exitCode) << c.name << result.err;
-    if (!c.message.empty()) EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    if (!c.message.empty()) {
+      EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
     EXPECT_EQ(result.err.find("Input/output error"), std::string::npos) << result.err;
     // Nothing beside the target: no temporary, no 0-byte leftover.
     std::vector<std::string> expected;
     if (c.existing || c.replaced) expected.push_back("message.msg");
     EXPECT_EQ(NamesIn(out), expected) << c.name;
-    if (c.replaced) EXPECT_EQ(ReadAll(target), message) << c.name;
-    if (c.existing && !c.replaced) EXPECT_EQ(ReadAll(target), old) << c.name;
+    if (c.replaced) {
+      EXPECT_EQ(ReadAll(target), message) << c.name;
+    }
+    if (c.existing && !c.replaced) {
+      EXPECT_EQ(ReadAll(target), old) << c.name;
+    }
   }
 
   // A symbolic link is never written through, not even with --force.
