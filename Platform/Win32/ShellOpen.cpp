@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Platform/Win32/CString.h"
+#include "Platform/Win32/ChildProcesses.h"
+#include "Platform/Win32/FilePath.h"
 
 extern char** environ;
 
@@ -38,21 +40,42 @@ std::string FindOpener() {
   return {};
 }
 
+// A program named "*.exe": Windows runs it rather than handing it to an opener.
+bool NamesProgram(const CString& file) {
+  return file.GetLength() > 4 && file.Right(4).CompareNoCase(u".exe") == 0;
+}
+
 }  // namespace
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int) {
+HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
+                        int) {
   if (verb != nullptr && CString(verb).CompareNoCase(u"open") != 0) return Result(SE_ERR_NOASSOC);
   if (file == nullptr || *file == 0) return Result(SE_ERR_NOASSOC);
-  std::string opener = FindOpener();
-  if (opener.empty()) return Result(SE_ERR_FNF);
-  std::string target = CString(file).ToUtf8();
+  std::vector<std::string> args;
+  std::string folder;
+  if (NamesProgram(file)) {
+    std::string program = platform::FindProgramFile(file);
+    if (program.empty()) return Result(SE_ERR_FNF);
+    args.push_back(program);
+    for (std::string& arg : platform::SplitCommandLine(parameters != nullptr ? parameters : u"")) {
+      args.push_back(std::move(arg));
+    }
+    if (directory != nullptr && *directory != 0) folder = platform::ToFsPath(directory).string();
+  } else {
+    std::string opener = FindOpener();
+    if (opener.empty()) return Result(SE_ERR_FNF);
+    args = {opener, CString(file).ToUtf8()};
+  }
   // Everything the children need is made before fork: after it only async-signal-safe calls.
-  std::vector<char*> argv{opener.data(), target.data(), nullptr};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
   pid_t child = ::fork();
   if (child < 0) return Result(SE_ERR_OOM);
   if (child == 0) {
     pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
       ::execve(argv[0], argv.data(), environ);
       ::_exit(127);
     }

@@ -1,8 +1,10 @@
 // Stands in for the shell's "open" (ShellExecuteW): the file or address goes to the desktop's
 // opener, "xdg-open", or to the program named by the environment variable TAMBER_OPENER (tests
 // point it at a recorder). The opener runs detached (its own child is reaped at once), with the
-// target as its one argument, never through a shell. Only the verbs "open" and null are known;
-// parameters, the working folder and the show state are accepted and not used.
+// target as its one argument, never through a shell. A file named "*.exe" is a program and is run
+// itself, detached in the same way, with the parameters split as a command line and the working
+// folder given (ChildProcesses.h finds the file). Only the verbs "open" and null are known; the
+// show state is accepted and not used.
 #pragma once
 
 #include "Platform/Win32/WinUser.h"
