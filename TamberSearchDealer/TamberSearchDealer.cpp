@@ -61,7 +61,8 @@ int RunDealer() {
     return 0;
   }
   CString strInstallPath(szModuleFile);
-  int nLastSeparator = std::max(strInstallPath.ReverseFind(u'\\'), strInstallPath.ReverseFind(u'/'));
+  int nLastSeparator =
+      std::max(strInstallPath.ReverseFind(u'\\'), strInstallPath.ReverseFind(u'/'));
   strInstallPath = strInstallPath.Left(std::max(nLastSeparator, 0));
 
   // The work folder lies in the user's private temporary folder, never in a shared one.
@@ -89,9 +90,9 @@ int RunDealer() {
   wc.lpfnWndProc = MainWndProc;
   wc.lpszClassName = u"TAMBERSEARCHDEALER";
   RegisterClassExW(&wc);
-  HWND hWnd = CreateWindowExW(0, u"TAMBERSEARCHDEALER", u"TamberSearchDealer", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                              CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND hWnd = CreateWindowExW(0, u"TAMBERSEARCHDEALER", u"TamberSearchDealer",
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, 0,
+                              CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
   if (hWnd == nullptr) {
     BWLOG_CONDITION(log, u"CreateWindow failed", LOGGER::SEVERITY_FAILURE);
     CloseHandle(hMutex);

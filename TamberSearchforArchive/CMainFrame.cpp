@@ -42,9 +42,9 @@ BOOL CMainFrame::Create() {
   wc.lpfnWndProc = FrameWndProc;
   wc.lpszClassName = kFrameClassName;
   RegisterClassExW(&wc);
-  m_hWnd = CreateWindowExW(0, kFrameClassName, kFrameWindowName,
-                           WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, 0,
-                           CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, this);
+  m_hWnd =
+      CreateWindowExW(0, kFrameClassName, kFrameWindowName, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+                      CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, this);
   return m_hWnd != nullptr ? TRUE : FALSE;
 }
 
@@ -90,7 +90,8 @@ int CMainFrame::OnCreate() {
     }
   }
   BWLOG_CONDITION(log, u"Failed to create tray icon", LOGGER::SEVERITY_FAILURE);
-  if (m_app.m_bShowMessages) MessageBoxW(nullptr, u"Failed to create tray icon", nullptr, MB_ICONSTOP);
+  if (m_app.m_bShowMessages)
+    MessageBoxW(nullptr, u"Failed to create tray icon", nullptr, MB_ICONSTOP);
   return -1;
 }
 
@@ -100,8 +101,13 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnDispatchMode() {
   LOGGER::CBWFuncLog log(u"CMainFrame::OnDispatchMode");
+  RunMode(m_app.m_nMode);
+  return 1;
+}
+
+void CMainFrame::RunMode(int nMode) {
   CTamberServer server(m_app.m_hStartEvent, m_app.m_hExitEvent);
-  switch (m_app.m_nMode) {
+  switch (nMode) {
     case MODE_STARTUP:
     case MODE_STARTSERVER:
       server.StartServer();
@@ -116,19 +122,19 @@ LRESULT CMainFrame::OnDispatchMode() {
       server.StopServer();
       break;
     case MODE_SHUTDOWN:
-      // Only a first instance gets here: started to shut the program down, it must not stay.
+      // A first instance started to shut the program down must not stay; "E&xit" comes here too.
       m_app.Shutdown();
       break;
     default:
       break;
   }
-  return 1;
 }
 
 BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* pCopyData) {
   LOGGER::CBWFuncLog log(u"CMainFrame::OnCopyData");
   if (pCopyData == nullptr) return FALSE;
-  if (m_hCopyDataMutex == nullptr) m_hCopyDataMutex = CreateMutexW(nullptr, FALSE, kCopyDataMutexName);
+  if (m_hCopyDataMutex == nullptr)
+    m_hCopyDataMutex = CreateMutexW(nullptr, FALSE, kCopyDataMutexName);
   bool bLocked = m_hCopyDataMutex != nullptr &&
                  WaitForSingleObject(m_hCopyDataMutex, INFINITE) == WAIT_OBJECT_0;
   int nMode = static_cast<int>(pCopyData->dwData);
@@ -144,16 +150,15 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* pCopyData) {
 }
 
 void CMainFrame::OnCommand(UINT nID) {
-  CTamberServer server(m_app.m_hStartEvent, m_app.m_hExitEvent);
   switch (nID) {
     case ID_TRAY_SEARCH:
-      server.StartNewSearch(FALSE);
+      RunMode(MODE_SEARCH);
       break;
     case ID_TRAY_TIMELINE:
-      server.StartNewSearch(TRUE);
+      RunMode(MODE_TIMELINE);
       break;
     case ID_TRAY_EXIT:
-      m_app.Shutdown();
+      RunMode(MODE_SHUTDOWN);
       break;
     case ID_APP_ABOUT:
       m_app.OnAppAbout();

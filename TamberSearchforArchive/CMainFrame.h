@@ -31,6 +31,8 @@ class CMainFrame {
   int OnCreate();
   LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnDispatchMode();
+  // What a start mode asks for: start the launcher, a search, a timeline, stop, or shut down.
+  void RunMode(int nMode);
   BOOL OnCopyData(const COPYDATASTRUCT* pCopyData);
   void OnCommand(UINT nID);
 

@@ -18,7 +18,7 @@ namespace {
 
 // The program's string table.
 constexpr const char16_t* kAppTitle = u"Tamber Search for Archive";  // 57344
-constexpr const char16_t* kMissingConfig =                          // 57345
+constexpr const char16_t* kMissingConfig =                           // 57345
     u"Error missing tconfig.xml file\nRe-installing the Application may fix the problem";
 
 // 528 bytes: the instance counter, the first instance's window, and room that carries nothing.
@@ -150,7 +150,8 @@ void CTamberSearchforArchiveApp::Shutdown() {
   // it alone rather than empty a folder nobody meant.
   CString strTempFolder = CUtility::GetTempFolder();
   if (strTempFolder.IsEmpty()) {
-    BWLOG_CONDITION(log, u"no temporary folder: TempBW_MSG left alone", LOGGER::SEVERITY_RECOVERABLE);
+    BWLOG_CONDITION(log, u"no temporary folder: TempBW_MSG left alone",
+                    LOGGER::SEVERITY_RECOVERABLE);
   } else {
     CUtility::DeleteFolderContents(nullptr, strTempFolder + u"TempBW_MSG\\");
   }
@@ -160,8 +161,9 @@ void CTamberSearchforArchiveApp::Shutdown() {
 }
 
 void CTamberSearchforArchiveApp::OnAppAbout() {
-  MessageBoxW(nullptr, u"Tamber Search for Archive 2.5\nVersion 2.5 (build 2.5.22.22)\n"
-                       u"Part of Brindlewick solutions",
+  MessageBoxW(nullptr,
+              u"Tamber Search for Archive 2.5\nVersion 2.5 (build 2.5.22.22)\n"
+              u"Part of Brindlewick solutions",
               u"About Tamber Archive Search Utility", MB_OK);
 }
 

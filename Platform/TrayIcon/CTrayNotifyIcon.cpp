@@ -61,8 +61,9 @@ BOOL CTrayNotifyIcon::SetDefaultMenuItem(UINT nCommand) {
   if (!m_record || nCommand == 0) return FALSE;
   std::lock_guard lock(Area().iconsMutex);
   const auto& menu = m_record->view.menu;
-  bool found = std::any_of(menu.begin(), menu.end(),
-                           [nCommand](const TrayMenuItem& item) { return item.nCommand == nCommand; });
+  bool found = std::any_of(menu.begin(), menu.end(), [nCommand](const TrayMenuItem& item) {
+    return item.nCommand == nCommand;
+  });
   if (found) m_record->view.nDefaultCommand = nCommand;
   return found ? TRUE : FALSE;
 }

@@ -31,8 +31,8 @@ class CTrayNotifyIcon {
 
   // Puts the icon into the notification area. FALSE when it is already created, the owner is no
   // window, or the area refuses it (see platform::tray::FailNextCreates).
-  BOOL Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, HICON hIcon,
-              UINT nCallbackMessage, std::vector<TrayMenuItem> menu, BOOL bShow = TRUE);
+  BOOL Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, HICON hIcon, UINT nCallbackMessage,
+              std::vector<TrayMenuItem> menu, BOOL bShow = TRUE);
   // Makes the entry with that command the default (bold, chosen by a double click). FALSE when
   // the menu has no such command.
   BOOL SetDefaultMenuItem(UINT nCommand);

@@ -64,10 +64,11 @@ CopyDataListener::CopyDataListener(std::u16string_view name, HWND hwnd)
   int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   // A socket file left by a process that ended is taken over; a live listener keeps its name.
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno == EADDRINUSE) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 &&
+      errno == EADDRINUSE) {
     int probe = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    bool alive = probe >= 0 &&
-                 ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    bool alive =
+        probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     if (probe >= 0) ::close(probe);
     if (alive || ::unlink(m_path.c_str()) != 0 ||
         ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
@@ -75,7 +76,8 @@ CopyDataListener::CopyDataListener(std::u16string_view name, HWND hwnd)
       return;
     }
   }
-  if (::chmod(m_path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 || ::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
+  if (::chmod(m_path.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 ||
+      ::pipe2(m_wakePipe, O_CLOEXEC) != 0) {
     ::close(fd);
     return;
   }
@@ -119,8 +121,7 @@ void CopyDataListener::Serve() {
       copyData.dwData = static_cast<ULONG_PTR>(header.dwData);
       copyData.cbData = header.cbData;
       copyData.lpData = header.cbData != 0 ? packet.data() + sizeof(Header) : nullptr;
-      LRESULT answer =
-          SendMessageW(m_hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData));
+      LRESULT answer = SendMessageW(m_hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData));
       std::int64_t reply = answer;
       (void)::send(peer, &reply, sizeof(reply), MSG_NOSIGNAL);
     }

@@ -86,7 +86,8 @@ class NamedMutex : public WaitableObject {
 
 class EventObject : public WaitableObject {
  public:
-  EventObject(sem_t* sem, std::string unlinkName) : m_sem(sem), m_unlinkName(std::move(unlinkName)) {}
+  EventObject(sem_t* sem, std::string unlinkName)
+      : m_sem(sem), m_unlinkName(std::move(unlinkName)) {}
   ~EventObject() override {
     ::sem_close(m_sem);
     // The creator takes the name away with it; handles opened by others stay usable.

@@ -107,6 +107,23 @@ std::vector<std::string> OpenerRecorder::Lines() const {
   return lines;
 }
 
+bool ProcessGroupAlive(int leader) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // "pid (name) state parent group ...": the name may hold anything, so read after its end.
+    auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long parent = 0, group = 0;
+    rest >> state >> parent >> group;
+    if (group == leader && state != 'Z') return true;
+  }
+  return false;
+}
+
 int PortOfAddress(const std::string& address) {
   const std::string prefix = "http://127.0.0.1:";
   if (address.rfind(prefix, 0) != 0) return 0;

@@ -48,6 +48,9 @@ class OpenerRecorder {
   std::filesystem::path m_record;
 };
 
+// Whether a process of the process group led by |leader| is still alive (zombies do not count).
+bool ProcessGroupAlive(int leader);
+
 // The port of an address "http://127.0.0.1:<port>/..."; 0 when it has none.
 int PortOfAddress(const std::string& address);
 

@@ -1,5 +1,3 @@
-#include "TamberSearchDealer/CSearchManager.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -9,6 +7,7 @@
 
 #include "Platform/Win32/ChildProcesses.h"
 #include "Platform/Win32/FilePath.h"
+#include "TamberSearchDealer/CSearchManager.h"
 #include "TamberSearchDealer/PortProbe.h"
 #include "tests/Support/TestRoot.h"
 #include "tests/Support/WebSearchSupport.h"
@@ -35,21 +34,16 @@ pid_t ServerPid(const std::filesystem::path& work) {
   return static_cast<pid_t>(pid);
 }
 
-// Whether any process of the group led by |leader| is still alive (zombies do not count).
-bool GroupAlive(pid_t leader) {
+// How many server processes (group leaders) run with their logs in |work|.
+int ServersOf(const std::filesystem::path& work) {
+  int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    long parent, group;
-    rest >> state >> parent >> group;
-    if (group == leader && state != 'Z') return true;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string line(std::istreambuf_iterator<char>(in), {});
+    pid_t pid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
+    if (pid > 0 && line.find(work.string()) != std::string::npos && ::getpgid(pid) == pid) ++count;
   }
-  return false;
+  return count;
 }
 
 class SearchManagerTest : public ::testing::Test {
@@ -121,10 +115,10 @@ TEST_F(SearchManagerTest, ExitEndsTheServerWithEveryWorkerAndNoRequestStartsAnot
   int port = m_manager.GetPort();
   pid_t server = ServerPid(m_work);
   ASSERT_GT(server, 0);
-  ASSERT_TRUE(GroupAlive(server));
+  ASSERT_TRUE(tamber::test::ProcessGroupAlive(server));
 
   m_manager.ExitServer();
-  EXPECT_TRUE(WaitFor([&] { return !GroupAlive(server); }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s));
   EXPECT_FALSE(PortAnswers(port));
   EXPECT_FALSE(m_manager.StartSearch(FALSE));
   EXPECT_EQ(m_manager.GetServerState(), CSearchManager::SERVER_STOPPED);
@@ -144,6 +138,18 @@ TEST_F(SearchManagerTest, AServerThatDiesIsStartedAgainByTheNextRequest) {
   EXPECT_NE(ServerPid(m_work), first);
   EXPECT_EQ(HttpGetStatus(m_manager.GetPort(), "/tamber/default.php"), 200);
   EXPECT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, 10s));
+}
+
+TEST_F(SearchManagerTest, TwoRequestsWhileStartingShareOneServerAndOpenTwoPages) {
+  Request(FALSE);
+  Request(FALSE);
+  ASSERT_TRUE(WaitRunning());
+  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, 20s));
+  int port = m_manager.GetPort();
+  EXPECT_EQ(PortOfAddress(m_opener.Lines()[0]), port);
+  EXPECT_EQ(PortOfAddress(m_opener.Lines()[1]), port);
+  EXPECT_EQ(ServersOf(m_work), 1);
+  EXPECT_EQ(m_manager.GetServerState(), CSearchManager::SERVER_RUNNING);
 }
 
 // A start that never becomes ready is tried a bounded number of times and then reported.
@@ -170,12 +176,18 @@ TEST(SearchManagerCommandLineTest, QuotesEveryPathAndEachDirective) {
   std::vector<std::string> args = platform::SplitCommandLine(line.GetString());
   std::vector<std::string> expected = {
       "/opt/Tamber Archive\\TamberServer\\apache2\\bin\\TamberWebServer.exe",
-      "-d", "/opt/Tamber Archive\\TamberServer\\apache2",
-      "-f", "/opt/Tamber Archive\\TamberServer\\apache2\\conf\\httpd.conf",
-      "-c", "ErrorLog \"/tmp/my work/TamberWebSearch\\error.log\"",
-      "-c", "CustomLog \"/tmp/my work/TamberWebSearch\\access.log\" combined",
-      "-c", "PidFile \"/tmp/my work/TamberWebSearch\\httpd.pid\"",
-      "-c", "Listen 127.0.0.1:5403"};
+      "-d",
+      "/opt/Tamber Archive\\TamberServer\\apache2",
+      "-f",
+      "/opt/Tamber Archive\\TamberServer\\apache2\\conf\\httpd.conf",
+      "-c",
+      "ErrorLog \"/tmp/my work/TamberWebSearch\\error.log\"",
+      "-c",
+      "CustomLog \"/tmp/my work/TamberWebSearch\\access.log\" combined",
+      "-c",
+      "PidFile \"/tmp/my work/TamberWebSearch\\httpd.pid\"",
+      "-c",
+      "Listen 127.0.0.1:5403"};
   EXPECT_EQ(args, expected);
   // A quotation mark in a folder could end the directive early: no command line at all.
   CSearchManager odd(u"/opt/a\"b", u"/tmp/w", u"/opt/c");

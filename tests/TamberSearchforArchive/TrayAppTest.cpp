@@ -59,10 +59,14 @@ TEST(TrayAppTest, CommandLineVerbsAndConfigFile) {
     const char16_t* commandLine;
     int mode;  // -1: refused
   } cases[] = {
-      {u"", MODE_SEARCH},           {u"-search", MODE_SEARCH},
-      {u"-TIMELINE", MODE_TIMELINE}, {u"-StopServer", MODE_STOPSERVER},
-      {u"-startserver", MODE_STARTSERVER}, {u"-search extra", -1},
-      {u"search", -1},              {u"-shutdownx", -1},
+      {u"", MODE_SEARCH},
+      {u"-search", MODE_SEARCH},
+      {u"-TIMELINE", MODE_TIMELINE},
+      {u"-StopServer", MODE_STOPSERVER},
+      {u"-startserver", MODE_STARTSERVER},
+      {u"-search extra", -1},
+      {u"search", -1},
+      {u"-shutdownx", -1},
   };
   for (const Case& c : cases) {
     tamber::test::TestRoot root;
@@ -93,8 +97,9 @@ TEST(TrayAppTest, MissingConfigurationEndsTheProgramWithAMessageUnlessStartedAtS
     EXPECT_FALSE(tray.app.InitInstance());
     ASSERT_EQ(ui.MessageBoxes().size(), c.boxes);
     if (c.boxes == 1) {
-      EXPECT_EQ(ui.MessageBoxes()[0].text,
-                u"Error missing tconfig.xml file\nRe-installing the Application may fix the problem");
+      EXPECT_EQ(
+          ui.MessageBoxes()[0].text,
+          u"Error missing tconfig.xml file\nRe-installing the Application may fix the problem");
       EXPECT_EQ(ui.MessageBoxes()[0].caption, u"Tamber Search for Archive");
     }
   }
@@ -115,8 +120,8 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   EXPECT_EQ(icons[0].nDefaultCommand, ID_TRAY_SEARCH);
   std::vector<UINT> commands;
   for (const auto& item : icons[0].menu) commands.push_back(item.nCommand);
-  EXPECT_EQ(commands, (std::vector<UINT>{ID_TRAY_SEARCH, ID_TRAY_TIMELINE, ID_TRAY_EXIT, 0,
-                                         ID_APP_ABOUT}));
+  EXPECT_EQ(commands,
+            (std::vector<UINT>{ID_TRAY_SEARCH, ID_TRAY_TIMELINE, ID_TRAY_EXIT, 0, ID_APP_ABOUT}));
 
   // Right click, "&Timeline": Search.xml is rewritten and the launcher started.
   ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_TIMELINE));
@@ -152,9 +157,8 @@ TEST(TrayAppTest, IconIsTriedTwiceThenTheProgramEnds) {
     const char16_t* commandLine;
     bool started;
     std::size_t boxes;
-  } cases[] = {{1, u"-stopserver", true, 0},
-               {2, u"-stopserver", false, 1},
-               {2, u"-startup", false, 0}};
+  } cases[] = {
+      {1, u"-stopserver", true, 0}, {2, u"-stopserver", false, 1}, {2, u"-startup", false, 0}};
   for (const Case& c : cases) {
     tamber::test::TestRoot root;
     TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
@@ -228,7 +232,7 @@ TEST(TamberServerTest, ARunningLauncherIsSignalledNotStartedAgain) {
   HANDLE exit = CreateEventW(nullptr, FALSE, FALSE, kExitEventName);
   HANDLE launcher = CreateMutexW(nullptr, TRUE, kLauncherMutexName);
   CTamberServer server(start, exit);
-  EXPECT_TRUE(server.StartServer());      // "already started"
+  EXPECT_TRUE(server.StartServer());           // "already started"
   EXPECT_FALSE(server.StartNewSearch(FALSE));  // only signalled
   EXPECT_EQ(WaitForSingleObject(start, 0), WAIT_OBJECT_0);
   EXPECT_TRUE(server.StopServer());

@@ -31,7 +31,8 @@ bool LauncherRuns() {
 
 class TrayEndToEndTest : public ::testing::Test {
  protected:
-  TrayEndToEndTest() : m_opener(m_root.path()), m_install(m_root.path(), TrayInstall::Launcher::Real) {}
+  TrayEndToEndTest()
+      : m_opener(m_root.path()), m_install(m_root.path(), TrayInstall::Launcher::Real) {}
 
   ~TrayEndToEndTest() override {
     // Whatever a failed test left running goes with the test.
@@ -112,9 +113,9 @@ TEST_F(TrayEndToEndTest, AFirstInstanceStartedToShutDownEnds) {
 TEST_F(TrayEndToEndTest, ASecondLauncherEndsAtOnceWhileOneRuns) {
   HANDLE held = CreateMutexW(nullptr, TRUE, kLauncherMutexName);
   ASSERT_NE(held, nullptr);
-  pid_t launcher = tamber::test::StartChild(
-      {(m_install.folder() / "TamberSearchDealer").string()}, m_root.path() / "dealer.out",
-      m_root.path() / "dealer.err");
+  pid_t launcher =
+      tamber::test::StartChild({(m_install.folder() / "TamberSearchDealer").string()},
+                               m_root.path() / "dealer.out", m_root.path() / "dealer.err");
   EXPECT_EQ(WaitChildFor(launcher, 30), 0);
   CloseHandle(held);
   EXPECT_TRUE(m_opener.Lines().empty());

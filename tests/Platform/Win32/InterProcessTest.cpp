@@ -210,23 +210,6 @@ TEST(CommandLineTest, SplitsAsWindowsProgramsDo) {
   }
 }
 
-// Whether a process of the group led by |leader| is alive (zombies do not count).
-bool GroupAlive(pid_t leader) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(line.substr(close + 2));
-    char state;
-    long parent, group;
-    rest >> state >> parent >> group;
-    if (group == leader && state != 'Z') return true;
-  }
-  return false;
-}
-
 TEST(ChildProcessTest, StartsInItsFolderAndTerminateEndsItsWholeGroup) {
   tamber::test::TestRoot root;
   std::filesystem::path folder = root.path() / "work dir";
@@ -241,8 +224,8 @@ TEST(ChildProcessTest, StartsInItsFolderAndTerminateEndsItsWholeGroup) {
   ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
   EXPECT_EQ(code, STILL_ACTIVE);
   EXPECT_EQ(WaitForSingleObject(info.hProcess, 20), WAIT_TIMEOUT);
-  ASSERT_TRUE(tamber::test::WaitFor([&] { return std::filesystem::exists(folder / "where.txt"); },
-                                    10s));
+  ASSERT_TRUE(
+      tamber::test::WaitFor([&] { return std::filesystem::exists(folder / "where.txt"); }, 10s));
   pid_t leader = static_cast<pid_t>(info.dwProcessId);
   EXPECT_EQ(::getpgid(leader), leader);
 
@@ -250,7 +233,7 @@ TEST(ChildProcessTest, StartsInItsFolderAndTerminateEndsItsWholeGroup) {
   EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
   ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
   EXPECT_EQ(code, 128u + SIGKILL);
-  EXPECT_TRUE(tamber::test::WaitFor([&] { return !GroupAlive(leader); }, 10s));
+  EXPECT_TRUE(tamber::test::WaitFor([&] { return !tamber::test::ProcessGroupAlive(leader); }, 10s));
   // Ended and reaped: it is never signalled again, whatever takes its number.
   EXPECT_FALSE(TerminateProcess(info.hProcess, 1));
   CloseHandle(info.hProcess);
@@ -275,8 +258,8 @@ TEST(ChildProcessTest, ExeNamesFindProgramsWithoutTheExtension) {
   CloseHandle(info.hThread);
 
   std::u16string missing = u"/no/such/program.exe";
-  EXPECT_FALSE(CreateProcessW(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              nullptr, &startup, &info));
+  EXPECT_FALSE(CreateProcessW(nullptr, missing.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &startup, &info));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
@@ -292,7 +275,8 @@ TEST(ShellOpenTest, AProgramIsRunWithItsParametersAndAnAddressGoesToTheOpener) {
   EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
   ASSERT_TRUE(tamber::test::WaitFor(
       [&] { return tamber::test::ReadWholeFile(record) == "-search\na b\n"; }, 10s));
-  result = ShellExecuteW(nullptr, u"open", CString(u"/no/such/Tool.exe"), nullptr, nullptr, SW_HIDE);
+  result =
+      ShellExecuteW(nullptr, u"open", CString(u"/no/such/Tool.exe"), nullptr, nullptr, SW_HIDE);
   EXPECT_EQ(reinterpret_cast<INT_PTR>(result), SE_ERR_FNF);
 
   tamber::test::OpenerRecorder opener(root.path());
