@@ -87,9 +87,15 @@ BOOL CSearchManager::StartServer(BOOL bOpenBrowser) {
   LOGGER::CBWFuncLog log(u"CSearchManager::StartServer");
   m_nServerState = SERVER_STARTING;
   BOOL bReady = FALSE;
+  int nFirstPort = kFirstPort;
   for (int nAttempt = 1; nAttempt <= kStartAttempts && !bReady && !m_bExiting; ++nAttempt) {
-    bReady = StartOneServer();
-    if (!bReady) log.LogFormat(u"Web server not ready, attempt %d of %d", nAttempt, kStartAttempts);
+    bReady = StartOneServer(nFirstPort);
+    if (!bReady) {
+      log.LogFormat(u"Web server not ready, attempt %d of %d", nAttempt, kStartAttempts);
+      // Another program may have taken the port between the probe and the server's bind: the
+      // next attempt looks beyond it.
+      nFirstPort = m_nPort + 1;
+    }
   }
   if (!bReady) {
     BWLOG_CONDITION(log, u"Web server could not be started", LOGGER::SEVERITY_FAILURE);
@@ -116,10 +122,10 @@ BOOL CSearchManager::StartServer(BOOL bOpenBrowser) {
   return bResult;
 }
 
-BOOL CSearchManager::StartOneServer() {
+BOOL CSearchManager::StartOneServer(int nFirstPort) {
   LOGGER::CBWFuncLog log(u"CSearchManager::StartOneServer");
   DeleteWorkFiles();
-  int nPort = kFirstPort;
+  int nPort = nFirstPort;
   while (nPort <= 65535 && IsPortInUse(nPort)) ++nPort;
   if (nPort > 65535) {
     BWLOG_CONDITION(log, u"no free port", LOGGER::SEVERITY_FAILURE);

@@ -21,8 +21,8 @@ class CSearchManager {
 
   static constexpr int kFirstPort = 5401;
   // A server that ends (or never answers) before it is ready is started again this many times in
-  // all, each time on a freshly chosen port, before the request fails.
-  static constexpr int kStartAttempts = 3;
+  // all, each time on a freshly chosen port beyond the last one tried, before the request fails.
+  static constexpr int kStartAttempts = 5;
   // How long one start may take to become ready, in polls of kPollMs.
   static constexpr int kPollMs = 500;
   static constexpr int kReadyPolls = 60;
@@ -63,9 +63,9 @@ class CSearchManager {
   void SetSleep(std::function<void(DWORD)> sleep) { m_sleep = std::move(sleep); }
 
  private:
-  // One attempt: chooses the port, starts the process and waits until it is ready. The process
-  // handle in m_hServerProcess on success; TRUE when ready.
-  BOOL StartOneServer();
+  // One attempt: chooses the first free port from |nFirstPort|, starts the process and waits
+  // until it is ready. The process handle in m_hServerProcess on success; TRUE when ready.
+  BOOL StartOneServer(int nFirstPort);
   BOOL WaitUntilReady(HANDLE hProcess, int nPort);
   void DeleteWorkFiles() const;
   void CloseServerProcess();

@@ -84,14 +84,17 @@ class NamedMutex : public WaitableObject {
   bool m_owned = false;
 };
 
+// A named event lives while some handle to it is open, in any process: every holder keeps a
+// shared lock on the event's lock file, and the last one to close (the only one that can take the
+// lock exclusively) takes the semaphore's name away.
 class EventObject : public WaitableObject {
  public:
-  EventObject(sem_t* sem, std::string unlinkName)
-      : m_sem(sem), m_unlinkName(std::move(unlinkName)) {}
+  EventObject(sem_t* sem, std::string semName, int lockFd)
+      : m_sem(sem), m_semName(std::move(semName)), m_lockFd(lockFd) {}
   ~EventObject() override {
     ::sem_close(m_sem);
-    // The creator takes the name away with it; handles opened by others stay usable.
-    if (!m_unlinkName.empty()) ::sem_unlink(m_unlinkName.c_str());
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) ::sem_unlink(m_semName.c_str());
+    ::close(m_lockFd);
   }
 
   DWORD Wait(DWORD timeoutMs) override {
@@ -134,7 +137,8 @@ class EventObject : public WaitableObject {
 
  private:
   sem_t* m_sem;
-  std::string m_unlinkName;
+  std::string m_semName;
+  int m_lockFd;
 };
 
 // A semaphore of this name that another user made must not be used: its mode could let others
@@ -148,10 +152,12 @@ bool SemaphoreIsOurs(const std::string& semName) {
 
 }  // namespace
 
-std::string NamedMutexFile(std::u16string_view name) {
+std::string NamedMutexFile(std::u16string_view name) { return RuntimeObjectFile("mutex-", name); }
+
+std::string RuntimeObjectFile(const std::string& prefix, std::u16string_view name) {
   std::filesystem::path folder = RuntimeFolder();
   if (folder.empty()) return {};
-  return (folder / ("mutex-" + SafeFileName(name))).string();
+  return (folder / (prefix + SafeFileName(name))).string();
 }
 
 std::string NamedEventSemaphore(std::u16string_view name) {
@@ -260,10 +266,23 @@ HANDLE OpenOrCreateEvent(LPCWSTR name, bool create, BOOL initialState) {
     return nullptr;
   }
   std::string semName = platform::NamedEventSemaphore(name);
+  std::string lockFile = platform::RuntimeObjectFile("event-", name);
+  int lockFd = lockFile.empty()
+                   ? -1
+                   : ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lockFd < 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  // No other holder: a semaphore of that name is what a process that ended left behind, and the
+  // event it stood for no longer exists.
+  if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) ::sem_unlink(semName.c_str());
+  ::flock(lockFd, LOCK_SH);
   sem_t* sem = ::sem_open(semName.c_str(), 0);
   bool existed = sem != SEM_FAILED;
   if (!existed) {
     if (!create) {
+      ::close(lockFd);
       SetLastError(ERROR_FILE_NOT_FOUND);
       return nullptr;
     }
@@ -274,16 +293,18 @@ HANDLE OpenOrCreateEvent(LPCWSTR name, bool create, BOOL initialState) {
     }
     if (sem == SEM_FAILED) {
       platform::SetLastErrorFromErrno(errno);
+      ::close(lockFd);
       return nullptr;
     }
   }
   if (!platform::SemaphoreIsOurs(semName)) {
     ::sem_close(sem);
+    ::close(lockFd);
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  HANDLE handle = HandleTable::Instance().Insert(
-      std::make_shared<platform::EventObject>(sem, existed ? std::string() : semName));
+  HANDLE handle =
+      HandleTable::Instance().Insert(std::make_shared<platform::EventObject>(sem, semName, lockFd));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }

@@ -4,7 +4,8 @@
 // A named mutex is a lock file "mutex-<name>" in the per-user runtime folder held with flock: it
 // "exists" while some process holds it, and it is let go when its holder closes it or ends,
 // however it ends. A named event is an auto-reset POSIX named semaphore of mode 0600 whose name
-// is tied to the user and the runtime folder, so that test roots never meet. Both are reachable
+// is tied to the user and the runtime folder, so that test roots never meet; like a Windows event
+// it lives while any process has a handle to it, and no longer. Both are reachable
 // only by processes of the same user; security descriptors are accepted and not looked into.
 // Not provided: manual-reset named events, mutex recursion, WaitForMultipleObjects, abandoned-mutex
 // results.
@@ -53,6 +54,8 @@ class WaitableObject : public KernelObject {
 
 // The lock file of a named mutex and the semaphore name of a named event (exposed for tests).
 std::string NamedMutexFile(std::u16string_view name);
+// "<runtime folder>/<prefix><name as a safe file name>"; empty without a runtime folder.
+std::string RuntimeObjectFile(const std::string& prefix, std::u16string_view name);
 std::string NamedEventSemaphore(std::u16string_view name);
 
 }  // namespace platform

@@ -112,14 +112,12 @@ TEST_F(SearchManagerTest, ExitEndsTheServerWithEveryWorkerAndNoRequestStartsAnot
   Request(TRUE);
   ASSERT_TRUE(WaitRunning());
   EXPECT_TRUE(m_opener.Lines().empty());  // just the server, no page
-  int port = m_manager.GetPort();
   pid_t server = ServerPid(m_work);
   ASSERT_GT(server, 0);
   ASSERT_TRUE(tamber::test::ProcessGroupAlive(server));
 
   m_manager.ExitServer();
   EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s));
-  EXPECT_FALSE(PortAnswers(port));
   EXPECT_FALSE(m_manager.StartSearch(FALSE));
   EXPECT_EQ(m_manager.GetServerState(), CSearchManager::SERVER_STOPPED);
 }

@@ -69,6 +69,13 @@ TEST_F(TrayEndToEndTest, SearchTimelineStopAndShutdownDriveTheServer) {
   EXPECT_NE(port, taken.port());
   EXPECT_EQ(tamber::test::HttpGetStatus(port, "/tamber/default.php"), 200);
   EXPECT_TRUE(LauncherRuns());
+  // The server's pid file lies in the launcher's work folder in the private temporary folder.
+  std::filesystem::path pidFile =
+      platform::ToFsPath(CUtility::GetTempFolder().GetString()) / "TamberWebSearch" / "httpd.pid";
+  long server = 0;
+  std::ifstream(pidFile) >> server;
+  ASSERT_GT(server, 0);
+  EXPECT_TRUE(tamber::test::ProcessGroupAlive(static_cast<int>(server)));
 
   std::string install = m_install.folder().string();
   EXPECT_EQ(TrayInstall::ServerFile(m_root.path(), "config.xml"),
@@ -85,7 +92,9 @@ TEST_F(TrayEndToEndTest, SearchTimelineStopAndShutdownDriveTheServer) {
   // "-stopserver": the launcher ends and takes the server with it.
   EXPECT_EQ(Tray("-stopserver"), 0);
   EXPECT_TRUE(WaitFor([] { return !LauncherRuns(); }, 30s));
-  EXPECT_TRUE(WaitFor([port] { return !tamber::test::PortAnswers(port); }, 10s));
+  // Every process of the server has gone (its port may already serve another program).
+  EXPECT_TRUE(WaitFor(
+      [server] { return !tamber::test::ProcessGroupAlive(static_cast<int>(server)); }, 10s));
 
   // "-startserver" starts it again without a page.
   EXPECT_EQ(Tray("-startserver"), 0);

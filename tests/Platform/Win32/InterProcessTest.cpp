@@ -92,11 +92,18 @@ TEST(NamedEventTest, AutoResetSignalsMergeAndOnlyExistingEventsOpen) {
     tamber::test::TestRoot other;
     EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, u"start"), nullptr);
   }
-  // The creator takes the name away; an open handle stays usable.
+  // The event lives while any handle is open: a new creator after the first one ended reaches the
+  // holder that is still there (a launcher outliving its tray program).
   CloseHandle(created);
-  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, u"start"), nullptr);
-  EXPECT_TRUE(SetEvent(opened));
+  HANDLE again = CreateEventW(nullptr, FALSE, FALSE, u"start");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  SetEvent(again);
+  EXPECT_EQ(WaitForSingleObject(opened, 1000), WAIT_OBJECT_0);
+  // With the last handle the event is gone.
+  CloseHandle(again);
   CloseHandle(opened);
+  EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, FALSE, u"start"), nullptr);
   EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, u"manual"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
 }
