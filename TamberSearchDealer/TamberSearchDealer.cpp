@@ -52,6 +52,11 @@ HANDLE OpenTrayEvent(LOGGER::CBWFuncLog& log, const char16_t* pszName, const cha
   return hEvent;
 }
 
+void CloseTrayEvents(HANDLE hExitEvent, HANDLE hStartEvent) {
+  if (hExitEvent != nullptr) CloseHandle(hExitEvent);
+  if (hStartEvent != nullptr) CloseHandle(hStartEvent);
+}
+
 int RunDealer() {
   LOGGER::CBWFuncLog log(u"wWinMain");
   char16_t szModuleFile[MAX_PATH + 1] = {};
@@ -75,12 +80,18 @@ int RunDealer() {
   CreateDirectoryW(strWorkPath, nullptr);
   CString strConfPath = strInstallPath + u"\\TamberServer\\apache2\\conf\\httpd.conf";
 
+  // The events are open before the mutex shows that the launcher runs: a tray program that sees
+  // the mutex and signals, then ends, cannot take the events away before the launcher holds them.
+  HANDLE hExitEvent = OpenTrayEvent(log, kExitEventName, u"OpenEvent(g_hExitEvent) WINAPI failed");
+  HANDLE hStartEvent =
+      OpenTrayEvent(log, kStartEventName, u"OpenEvent(g_hStopEvent) WINAPI failed");
   // One launcher at a time: a second one, started in the window between the tray program's test
   // and its start, ends at once and leaves the running one alone.
   HANDLE hMutex = CreateMutexW(nullptr, TRUE, kLauncherMutexName);
   if (hMutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
     BWLOG_CONDITION(log, u"launcher already running", LOGGER::SEVERITY_RECOVERABLE);
     if (hMutex != nullptr) CloseHandle(hMutex);
+    CloseTrayEvents(hExitEvent, hStartEvent);
     return 0;
   }
 
@@ -96,12 +107,10 @@ int RunDealer() {
   if (hWnd == nullptr) {
     BWLOG_CONDITION(log, u"CreateWindow failed", LOGGER::SEVERITY_FAILURE);
     CloseHandle(hMutex);
+    CloseTrayEvents(hExitEvent, hStartEvent);
     return 0;
   }
 
-  HANDLE hExitEvent = OpenTrayEvent(log, kExitEventName, u"OpenEvent(g_hExitEvent) WINAPI failed");
-  HANDLE hStartEvent =
-      OpenTrayEvent(log, kStartEventName, u"OpenEvent(g_hStopEvent) WINAPI failed");
   CDealerThreads threads(*manager, hWnd);
   if (hExitEvent != nullptr) threads.StartExitThread(hExitEvent);
   if (hStartEvent != nullptr) threads.StartStartThread(hStartEvent);
@@ -115,8 +124,7 @@ int RunDealer() {
   // However the launcher ends, its server ends with it: nobody else could stop it afterwards.
   manager->ExitServer();
   threads.Stop();
-  if (hExitEvent != nullptr) CloseHandle(hExitEvent);
-  if (hStartEvent != nullptr) CloseHandle(hStartEvent);
+  CloseTrayEvents(hExitEvent, hStartEvent);
   CloseHandle(hMutex);
   return static_cast<int>(msg.wParam);
 }

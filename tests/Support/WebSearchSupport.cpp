@@ -107,11 +107,21 @@ std::vector<std::string> OpenerRecorder::Lines() const {
   return lines;
 }
 
+std::string ReadProcFile(const std::filesystem::path& file) {
+  // A process may end while it is read: its files then fail to read, which means "gone".
+  try {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 bool ProcessGroupAlive(int leader) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string line = ReadProcFile(entry.path() / "stat");
+    if (line.empty()) continue;
     // "pid (name) state parent group ...": the name may hold anything, so read after its end.
     auto close = line.rfind(')');
     if (close == std::string::npos || close + 2 >= line.size()) continue;

@@ -48,6 +48,9 @@ class OpenerRecorder {
   std::filesystem::path m_record;
 };
 
+// The whole of a file under /proc; empty when the process has gone meanwhile.
+std::string ReadProcFile(const std::filesystem::path& file);
+
 // Whether a process of the process group led by |leader| is still alive (zombies do not count).
 bool ProcessGroupAlive(int leader);
 

@@ -37,9 +37,9 @@ pid_t ServerPid(const std::filesystem::path& work) {
 // How many server processes (group leaders) run with their logs in |work|.
 int ServersOf(const std::filesystem::path& work) {
   int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string line(std::istreambuf_iterator<char>(in), {});
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    std::string line = tamber::test::ReadProcFile(entry.path() / "cmdline");
     pid_t pid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
     if (pid > 0 && line.find(work.string()) != std::string::npos && ::getpgid(pid) == pid) ++count;
   }

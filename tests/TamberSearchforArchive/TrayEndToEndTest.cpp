@@ -40,7 +40,13 @@ class TrayEndToEndTest : public ::testing::Test {
       Tray("-shutdown");
       if (WaitChildFor(m_first, 20) < 0) ADD_FAILURE() << "first instance did not end";
     }
-    WaitFor([] { return !LauncherRuns(); }, 20s);
+    if (!WaitFor([] { return !LauncherRuns(); }, 20s)) {
+      // A launcher left behind is asked to end as the tray program would ask it.
+      HANDLE exitEvent = CreateEventW(nullptr, FALSE, FALSE, kExitEventName);
+      SetEvent(exitEvent);
+      EXPECT_TRUE(WaitFor([] { return !LauncherRuns(); }, 20s)) << "launcher left running";
+      CloseHandle(exitEvent);
+    }
   }
 
   pid_t StartTray(const std::string& verb) {
