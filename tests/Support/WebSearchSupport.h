@@ -35,7 +35,7 @@ class PortHolder {
 };
 
 // Points TAMBER_OPENER at a script in |folder| that records each address it is asked to open,
-// one a line; restores the variable when it goes.
+// one a line; unsets the variable when it goes.
 class OpenerRecorder {
  public:
   explicit OpenerRecorder(const std::filesystem::path& folder);
