@@ -36,7 +36,8 @@ constexpr Verb kVerbs[] = {{u"-startup", MODE_STARTUP},       {u"-search", MODE_
 
 }  // namespace
 
-CTamberSearchforArchiveApp::CTamberSearchforArchiveApp() : CWinApp(kAppTitle) {}
+CTamberSearchforArchiveApp::CTamberSearchforArchiveApp()
+    : CWinApp(kAppTitle), m_GlobalData(CMRegistryData::Keys{kTrayInstallKey, kTrayUserKey}) {}
 
 CTamberSearchforArchiveApp::~CTamberSearchforArchiveApp() = default;
 
@@ -98,7 +99,10 @@ BOOL CTamberSearchforArchiveApp::InitInstance() {
         static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(hFrame) | 1u);
   }
 
-  if (CTrayAppData::LoadAppConfigFile() != 1) {
+  m_GlobalData.m_RegistryData.FirstTimeInit();
+  m_GlobalData.m_RegistryData.Load();
+  m_bRegistryLoaded = true;
+  if (m_GlobalData.LoadAppConfigFile() != 1) {
     if (m_bShowMessages) MessageBoxW(nullptr, kMissingConfig, kAppTitle, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
@@ -177,6 +181,8 @@ int CTamberSearchforArchiveApp::ExitInstance() {
     CloseHandle(m_hInstanceMutex);
     m_hInstanceMutex = nullptr;
   }
+  if (m_bRegistryLoaded) m_GlobalData.m_RegistryData.Save();
+  m_bRegistryLoaded = false;
   if (m_hExitEvent != nullptr) CloseHandle(m_hExitEvent);
   if (m_hStartEvent != nullptr) CloseHandle(m_hStartEvent);
   m_hExitEvent = m_hStartEvent = nullptr;

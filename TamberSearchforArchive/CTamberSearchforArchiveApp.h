@@ -1,13 +1,15 @@
 // The tray program's application object: takes the verb of the command line, writes config.xml,
 // forwards the request of a later instance to the first one (bounded in time) and, in the first
-// instance, creates the instance mutex, the hidden frame with its icon and the launcher's two
-// events, then lets the message loop dispatch the mode.
+// instance, creates the instance mutex and the hidden frame with its icon, loads the registry data
+// and the installed application configuration, creates the launcher's two events, then lets the
+// message loop dispatch the mode.
 //
 // One object per process, used on the user-interface thread; the frame calls back into it.
 #pragma once
 
 #include <memory>
 
+#include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Platform/AFX/CWinApp.h"
 #include "Platform/Win32/CopyDataChannel.h"
 #include "Platform/Win32/SharedSection.h"
@@ -41,6 +43,8 @@ class CTamberSearchforArchiveApp : public CWinApp {
   HANDLE m_hExitEvent = nullptr;
   int m_nMode = 1;
   CString m_strModulePath;
+  // The registry data and the installed application configuration (first instance only).
+  CTDGlobalData m_GlobalData;
 
  private:
   void StartLogFile();
@@ -55,4 +59,7 @@ class CTamberSearchforArchiveApp : public CWinApp {
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<platform::CopyDataListener> m_pCopyDataListener;
   bool m_bCounted = false;
+  // Only registry data this instance loaded is saved: a later instance must not write defaults
+  // over the first one's values.
+  bool m_bRegistryLoaded = false;
 };

@@ -4,7 +4,6 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/ModuleFiles.h"
 
 CString CTrayAppData::GetInstallFolder() {
@@ -24,22 +23,4 @@ CString CTrayAppData::GetInstallFolder() {
   CString strFile(szModuleFile);
   int nSeparator = std::max(strFile.ReverseFind(u'\\'), strFile.ReverseFind(u'/'));
   return nSeparator > 0 ? strFile.Left(nSeparator) : CString();
-}
-
-CString CTrayAppData::MAKEFILE(const char16_t* pszFileName) {
-  CString strFolder = GetInstallFolder();
-  if (strFolder.IsEmpty()) return CString();
-  return strFolder + u"\\" + pszFileName;
-}
-
-int CTrayAppData::LoadAppConfigFile() {
-  LOGGER::CBWFuncLog log(u"CTrayAppData::LoadAppConfigFile");
-  CString strConfigFile = MAKEFILE(u"Config_Search.xml.tenc");
-  if (strConfigFile.IsEmpty() || !PathFileExistsW(strConfigFile)) {
-    BWLOG_CONDITION(log, u"application configuration missing", LOGGER::SEVERITY_FAILURE);
-    log.LogReturn(0);
-    return 0;
-  }
-  log.LogReturn(1);
-  return 1;
 }

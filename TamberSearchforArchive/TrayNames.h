@@ -12,6 +12,13 @@ inline constexpr const char16_t* kCopyDataMutexName = u"TamberSearchforArchive_C
 inline constexpr const char16_t* kInstanceSectionName = u"TamberSearchforArchive";
 inline constexpr const char16_t* kFrameWindowName = u"TamberSearchforArchive";
 
+// The registry keys of the current product: the install folder (machine hive) and the user's
+// values.
+inline constexpr const char16_t* kTrayInstallKey =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2";
+inline constexpr const char16_t* kTrayUserKey =
+    u"Software\\Brindlewick\\Tamber Archive for Outlook 2\\Main";
+
 // Start modes: the verb of the command line, also the dwData of a forwarded request.
 enum TrayMode : int {
   MODE_STARTUP = 0,

@@ -85,13 +85,18 @@ TEST(TrayAppTest, CommandLineVerbsAndConfigFile) {
 }
 
 TEST(TrayAppTest, MissingConfigurationEndsTheProgramWithAMessageUnlessStartedAtStartup) {
+  using Configuration = TrayInstall::Configuration;
   struct Case {
     const char16_t* commandLine;
+    Configuration configuration;
     std::size_t boxes;
-  } cases[] = {{u"-search", 1}, {u"-startup", 0}};
+  } cases[] = {{u"-search", Configuration::Missing, 1},
+               {u"-startup", Configuration::Missing, 0},
+               // A file of that name is not enough: it must decrypt to the configuration.
+               {u"-search", Configuration::Undecryptable, 1}};
   for (const Case& c : cases) {
     tamber::test::TestRoot root;
-    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder, false);
+    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder, c.configuration);
     platform::ui::ScriptedUi ui;
     App tray(c.commandLine);
     EXPECT_FALSE(tray.app.InitInstance());

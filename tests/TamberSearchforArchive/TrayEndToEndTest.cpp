@@ -8,6 +8,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/NamedMutex.h"
+#include "TamberAddIn/SystemPrograms.h"
 #include "TamberSearchforArchive/TrayNames.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/TestRoot.h"
@@ -134,6 +135,21 @@ TEST_F(TrayEndToEndTest, ASecondLauncherEndsAtOnceWhileOneRuns) {
   EXPECT_EQ(WaitChildFor(launcher, 30), 0);
   CloseHandle(held);
   EXPECT_TRUE(m_opener.Lines().empty());
+}
+
+// The add-in starts "<program folder>\TamberSearchforArchive.exe" and judges by the mutexes
+// whether the web search runs: the name must reach the program the build makes, and the tests
+// must see the mutexes that the real programs hold.
+TEST_F(TrayEndToEndTest, TheAddInStartsTheTrayProgramByItsWindowsNameAndSeesItRun) {
+  const CString folder = platform::FromFsPath(m_install.folder());
+  EXPECT_FALSE(IsNamedMutexHeld(kTrayProgramMutex));
+  EXPECT_GT(StartSystemProgram(nullptr, TrayProgramPath(folder), u"-startserver", SW_SHOWNORMAL),
+            32);
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kTrayProgramMutex) != FALSE; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kLauncherMutex) != FALSE; }, 30s));
+  EXPECT_GT(StartSystemProgram(nullptr, TrayProgramPath(folder), u"-shutdown", SW_SHOWNORMAL), 32);
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kTrayProgramMutex) == FALSE; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kLauncherMutex) == FALSE; }, 30s));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include "Common/Options/ProductSecrets.h"
+#include "Global_DLL/bw_encryption/src/bwenc.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Registry.h"
 #include "tests/Support/ChildProcess.h"
@@ -17,20 +19,37 @@ namespace {
 constexpr const char16_t* kAppPathsKey =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2";
 
-void StoreInstallPath(const std::filesystem::path& folder) {
-  std::u16string path = platform::FromFsPath(folder).GetString();
+void StoreText(HKEY key, const char16_t* name, const std::filesystem::path& value) {
+  std::u16string text = platform::FromFsPath(value).GetString();
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+}
+
+// The install folder ("Path") and the program file (the key's default value), as installed.
+void StoreInstallPath(const std::filesystem::path& folder, const std::filesystem::path& program) {
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                   nullptr);
-  RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                 static_cast<DWORD>((path.size() + 1) * sizeof(char16_t)));
+  StoreText(key, u"Path", folder);
+  StoreText(key, u"", program);
   RegCloseKey(key);
+}
+
+void InstallConfiguration(const std::filesystem::path& folder) {
+  std::filesystem::path plain = folder / "Config_Search.xml";
+  std::ofstream(plain) << "<?xml version=\"1.0\"?><Config><AppConfig>"
+                          "<ProductName>Tamber Search for Archive</ProductName>"
+                          "</AppConfig></Config>";
+  bwenc_file_encrypt(platform::FromFsPath(plain).GetString(),
+                     platform::FromFsPath(folder / "Config_Search.xml.tenc").GetString(), 32,
+                     CProductSecrets::GetConfigFilesPassword().GetString());
+  std::filesystem::remove(plain);  // only the encrypted form is installed
 }
 
 }  // namespace
 
 TrayInstall::TrayInstall(const std::filesystem::path& root, Launcher launcher,
-                         bool withConfiguration)
+                         Configuration configuration)
     : m_folder(root / "install") {
   std::filesystem::create_directories(m_folder);
   std::filesystem::path bin = TAMBER_BIN_DIR;
@@ -43,8 +62,11 @@ TrayInstall::TrayInstall(const std::filesystem::path& root, Launcher launcher,
                           << "'\n";
     ::chmod(script.c_str(), 0700);
   }
-  if (withConfiguration) std::ofstream(m_folder / "Config_Search.xml.tenc") << "configuration";
-  StoreInstallPath(m_folder);
+  if (configuration == Configuration::Installed) InstallConfiguration(m_folder);
+  if (configuration == Configuration::Undecryptable) {
+    std::ofstream(m_folder / "Config_Search.xml.tenc") << "<Config><AppConfig/></Config>";
+  }
+  StoreInstallPath(m_folder, trayProgram());
 }
 
 std::vector<std::string> TrayInstall::LauncherStarts() const {

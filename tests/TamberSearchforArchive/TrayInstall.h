@@ -1,6 +1,6 @@
 // An install folder for the tray program's tests under the test root, named in the registry as
 // the install path: the programs linked in from the build (or a recording stand-in for the
-// launcher), and the application configuration file when asked for.
+// launcher), and the application configuration file as asked for.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +12,10 @@ namespace tamber::test {
 class TrayInstall {
  public:
   enum class Launcher { Real, Recorder, None };
-  TrayInstall(const std::filesystem::path& root, Launcher launcher, bool withConfiguration = true);
+  // Installed encrypted as the product installs it, missing, or a file that does not decrypt.
+  enum class Configuration { Installed, Missing, Undecryptable };
+  TrayInstall(const std::filesystem::path& root, Launcher launcher,
+              Configuration configuration = Configuration::Installed);
 
   const std::filesystem::path& folder() const { return m_folder; }
   std::filesystem::path trayProgram() const { return m_folder / "TamberSearchforArchive"; }

@@ -12,6 +12,7 @@
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/Processes.h"
 #include "Platform/Win32/SharedSection.h"
 #include "Platform/Win32/ShellOpen.h"
 #include "Platform/Win32/WinError.h"
@@ -49,6 +50,29 @@ TEST(NamedMutexTest, ExistsWhileHeldAndTellsASecondCreatorThatItRuns) {
   EXPECT_TRUE(ReleaseMutex(second));
   CloseHandle(second);
   EXPECT_EQ(OpenMutexW(READ_CONTROL, FALSE, u"{guid}"), nullptr);
+}
+
+// A mutex made without an owner still tells later programs that its maker runs, and ownership
+// passes between handles by wait and release.
+TEST(NamedMutexTest, AMutexMadeWithoutAnOwnerIsThereAndAnyHandleMayTakeIt) {
+  tamber::test::TestRoot root;
+  HANDLE made = CreateMutexW(nullptr, FALSE, u"{guid}");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, u"{guid}");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(made, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(opened));
+  EXPECT_EQ(WaitForSingleObject(made, 0), WAIT_OBJECT_0);
+  CloseHandle(made);  // closing the owner lets the mutex go, and it stays while a handle is open
+  EXPECT_EQ(WaitForSingleObject(opened, 0), WAIT_OBJECT_0);
+  HANDLE again = CreateMutexW(nullptr, TRUE, u"{guid}");
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_TIMEOUT);
+  CloseHandle(again);
+  CloseHandle(opened);
+  EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, u"{guid}"), nullptr);
 }
 
 TEST(NamedMutexTest, NamesThatAreNotFileNamesStayApart) {
@@ -242,6 +266,26 @@ TEST(ChildProcessTest, StartsInItsFolderAndTerminateEndsItsWholeGroup) {
   EXPECT_EQ(code, 128u + SIGKILL);
   EXPECT_TRUE(tamber::test::WaitFor([&] { return !tamber::test::ProcessGroupAlive(leader); }, 10s));
   // Ended and reaped: it is never signalled again, whatever takes its number.
+  EXPECT_FALSE(TerminateProcess(info.hProcess, 1));
+  CloseHandle(info.hProcess);
+}
+
+// What the shell starts is a process like any other: waitable, with its exit code, and ended with
+// every process it started.
+TEST(ChildProcessTest, AProgramTheShellStartsIsEndedWithItsGroup) {
+  tamber::test::TestRoot root;
+  SHELLEXECUTEINFOW info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = u"/bin/sh";
+  info.lpParameters = u"-c \"sleep 60 & sleep 60\"";
+  ASSERT_TRUE(ShellExecuteExW(&info));
+  ASSERT_NE(info.hProcess, nullptr);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 20), WAIT_TIMEOUT);
+  EXPECT_TRUE(TerminateProcess(info.hProcess, 1));
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+  EXPECT_EQ(code, 128u + SIGKILL);
   EXPECT_FALSE(TerminateProcess(info.hProcess, 1));
   CloseHandle(info.hProcess);
 }
