@@ -1,7 +1,6 @@
 // The shell's start of programs and documents, over the started processes of ChildProcesses.h.
 #include "Platform/Win32/Processes.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,8 +40,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     if (!isUrl && !std::filesystem::exists(document, error)) {
       return Failed(info, ERROR_FILE_NOT_FOUND, SE_ERR_FNF);
     }
-    const char* opener = std::getenv("TAMBER_OPEN_WITH");
-    argv.push_back(opener && *opener ? opener : "xdg-open");
+    argv.push_back(platform::DesktopOpener());
     argv.push_back(isUrl ? platform::Utf16ToUtf8(file) : document.string());
   }
   auto process = platform::StartProcess(argv, {}, nullptr);

@@ -1,11 +1,10 @@
 // Stands in for the shell's ShellExecuteExW: an executable file is started as CreateProcessW starts
 // it (ChildProcesses.h: an argument vector, the parameters split as a Windows command line, never
 // through a shell); "name.exe" that does not exist is looked for as "name", since programs here
-// carry no extension. Anything else ("open" of a
-// document or URL) goes to the program named by TAMBER_OPEN_WITH, else xdg-open. With
-// SEE_MASK_NOCLOSEPROCESS the caller gets the process as a waitable handle. Not provided: verbs
-// other than "open" and null, working folders, show states, ShellExecuteW's 32-bit instance codes
-// beyond the failure ones.
+// carry no extension. Anything else ("open" of a document or URL) goes to the desktop's opener,
+// as ShellExecuteW's does (ShellOpen.h). With SEE_MASK_NOCLOSEPROCESS the caller gets the process
+// as a waitable handle. Not provided: verbs other than "open" and null, working folders, show
+// states, ShellExecuteW's 32-bit instance codes beyond the failure ones.
 #pragma once
 
 #include "Platform/Win32/ChildProcesses.h"

@@ -14,18 +14,17 @@ namespace {
 
 HINSTANCE Result(int code) { return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(code)); }
 
-// The opener: TAMBER_OPENER as given, or "xdg-open" looked up on PATH.
-std::string Opener() {
-  const char* named = std::getenv("TAMBER_OPENER");
-  return named != nullptr && *named != 0 ? named : "xdg-open";
-}
-
 // A program named "*.exe": Windows runs it rather than handing it to an opener.
 bool NamesProgram(const CString& file) {
   return file.GetLength() > 4 && file.Right(4).CompareNoCase(u".exe") == 0;
 }
 
 }  // namespace
+
+std::string platform::DesktopOpener() {
+  const char* named = std::getenv("TAMBER_OPENER");
+  return named != nullptr && *named != 0 ? named : "xdg-open";
+}
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                         int) {
@@ -40,7 +39,7 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
     args.insert(args.begin(), program);
     if (directory != nullptr && *directory != 0) folder = platform::ToFsPath(directory).string();
   } else {
-    args = {Opener(), CString(file).ToUtf8()};
+    args = {platform::DesktopOpener(), CString(file).ToUtf8()};
   }
   if (!platform::StartProcess(args, folder, nullptr)) return Result(SE_ERR_FNF);
   return Result(42);

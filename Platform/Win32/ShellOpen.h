@@ -3,9 +3,11 @@
 // point it at a recorder). The opener runs on its own (a reaper thread of this process collects it
 // when it ends), with the target as its one argument, never through a shell. A file named "*.exe"
 // is a program and is started as CreateProcessW starts one (ChildProcesses.h finds the file, also
-// without the suffix), with the parameters split as a command line and the working folder given. Only the verbs "open" and null are known; the
-// show state is accepted and not used.
+// without the suffix), with the parameters split as a command line and the working folder given.
+// Only the verbs "open" and null are known; the show state is accepted and not used.
 #pragma once
+
+#include <string>
 
 #include "Platform/Win32/WinUser.h"
 
@@ -18,3 +20,9 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 // target, SE_ERR_FNF when the opener or program cannot be found or started.
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
                         LPCWSTR directory, int show);
+
+namespace platform {
+// The desktop's opener of documents and addresses: TAMBER_OPENER as given, else "xdg-open" (looked
+// up on PATH when started).
+std::string DesktopOpener();
+}  // namespace platform
