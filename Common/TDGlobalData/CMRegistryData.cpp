@@ -89,7 +89,7 @@ BOOL CMRegistryData::Load() {
 }
 
 void CMRegistryData::ReadAppPaths() {
-  OpenKey key(HKEY_LOCAL_MACHINE, kInstallKey, KEY_READ);
+  OpenKey key(HKEY_LOCAL_MACHINE, m_keys.install, KEY_READ);
   CString path;
   CString file;
   if (key && ReadText(key.Get(), u"Path", path) && ReadText(key.Get(), u"", file)) {
@@ -107,12 +107,12 @@ void CMRegistryData::SetDefaults() {
 }
 
 void CMRegistryData::ReadUserValues() {
-  if (OpenKey key(HKEY_CURRENT_USER, kUserKey, KEY_ALL_ACCESS); key) {
+  if (OpenKey key(HKEY_CURRENT_USER, m_keys.user, KEY_ALL_ACCESS); key) {
     ReadValues(key.Get(), false);
     return;
   }
   HKEY created = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kUserKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, m_keys.user, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created,
                       nullptr) != ERROR_SUCCESS) {
     SetDefaults();
     return;
@@ -141,12 +141,12 @@ void CMRegistryData::WriteValues(HKEY key) {
 }
 
 void CMRegistryData::Save() {
-  if (OpenKey key(HKEY_CURRENT_USER, kUserKey, KEY_ALL_ACCESS); key) WriteValues(key.Get());
+  if (OpenKey key(HKEY_CURRENT_USER, m_keys.user, KEY_ALL_ACCESS); key) WriteValues(key.Get());
 }
 
 void CMRegistryData::SaveWindowPlacement(const WINDOWPLACEMENT* pPlacement) {
   if (pPlacement == nullptr) return;
-  if (OpenKey key(HKEY_CURRENT_USER, kUserKey, KEY_ALL_ACCESS); key) {
+  if (OpenKey key(HKEY_CURRENT_USER, m_keys.user, KEY_ALL_ACCESS); key) {
     RegSetValueExW(key.Get(), u"Postion", 0, REG_BINARY, reinterpret_cast<const BYTE*>(pPlacement),
                    kPlacementSize);
   }
@@ -154,7 +154,7 @@ void CMRegistryData::SaveWindowPlacement(const WINDOWPLACEMENT* pPlacement) {
 
 BOOL CMRegistryData::LoadWindowPlacement(WINDOWPLACEMENT* pPlacement) {
   if (pPlacement == nullptr) return FALSE;
-  OpenKey key(HKEY_CURRENT_USER, kUserKey, KEY_ALL_ACCESS);
+  OpenKey key(HKEY_CURRENT_USER, m_keys.user, KEY_ALL_ACCESS);
   if (!key) return FALSE;
   WINDOWPLACEMENT read{};
   DWORD type = 0;

@@ -5,7 +5,8 @@
 // No failure is reported: missing install values fall back to the program's own file; a missing
 // user key is created with defaults by Load (only by Load); unreadable user values are rewritten
 // with defaults. Save and SaveWindowPlacement write only into an existing user key. Used on the
-// user-interface thread only.
+// user-interface thread only. The tray program keeps the same values under the keys of the
+// current product (Keys).
 #pragma once
 
 #include "Platform/Win32/CString.h"
@@ -19,7 +20,14 @@ class CMRegistryData {
   static constexpr const char16_t* kUserKey = u"SOFTWARE\\Brindlewick\\TamberArchive_Outlook\\Main";
   static constexpr DWORD kPlacementSize = 44;
 
+  // The install key (machine hive) and the user key (current user) the values live in.
+  struct Keys {
+    const char16_t* install = kInstallKey;
+    const char16_t* user = kUserKey;
+  };
+
   CMRegistryData() = default;
+  explicit CMRegistryData(Keys keys) : m_keys(keys) {}
   virtual ~CMRegistryData() = default;
 
   // Module file = the running program's file; module path = its folder.
@@ -39,6 +47,8 @@ class CMRegistryData {
   LONG m_lWindowPosition = 0;
 
  private:
+  Keys m_keys;
+
   void ReadAppPaths();
   void ReadUserValues();
   // |bRereading| stops the reset-and-reread from repeating itself.

@@ -19,6 +19,10 @@ class CTDGlobalData {
   static constexpr const char16_t* kEncryptedSuffix = u".tenc";
   static constexpr int kConfigEncryptionType = 32;
 
+  CTDGlobalData() = default;
+  // An object whose registry data lives under |keys| (the tray program's product keys).
+  explicit CTDGlobalData(CMRegistryData::Keys keys) : m_RegistryData(keys) {}
+
   // 1 when the configuration text was decrypted and is a well-formed document (a document
   // without "Config" or "AppConfig" counts, every value then keeps its default); else 0, logged
   // "Failed to load tconfig file".

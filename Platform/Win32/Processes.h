@@ -1,18 +1,16 @@
-// Stands in for the shell's ShellExecuteExW and the process calls the system makes on what it
-// starts: an executable file is started with posix_spawn and an argument vector (the parameters
-// split at blanks, double quotes group), never through a shell; "name.exe" that does not exist
-// is looked for as "name", since programs here carry no extension. Anything else ("open" of a
-// document or URL) goes to the program named by TAMBER_OPEN_WITH, else xdg-open. With
-// SEE_MASK_NOCLOSEPROCESS the caller gets the process as a waitable handle. Not provided: verbs
-// other than "open" and null, working folders, show states, ShellExecuteW's 32-bit instance codes
-// beyond the failure ones.
+// Stands in for the shell's ShellExecuteExW: an executable file is started as CreateProcessW starts
+// it (ChildProcesses.h: an argument vector, the parameters split as a Windows command line, never
+// through a shell); "name.exe" that does not exist is looked for as "name", since programs here
+// carry no extension. Anything else ("open" of a document or URL) goes to the desktop's opener,
+// as ShellExecuteW's does (ShellOpen.h). With SEE_MASK_NOCLOSEPROCESS the caller gets the process
+// as a waitable handle. Not provided: verbs other than "open" and null, working folders, show
+// states, ShellExecuteW's 32-bit instance codes beyond the failure ones.
 #pragma once
 
-#include "Platform/Win32/WinUser.h"
+#include "Platform/Win32/ChildProcesses.h"
+#include "Platform/Win32/ShellOpen.h"
 
 inline constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
-inline constexpr int SE_ERR_FNF = 2;
-inline constexpr int SE_ERR_NOASSOC = 31;
 
 struct SHELLEXECUTEINFOW {
   DWORD cbSize = sizeof(SHELLEXECUTEINFOW);
@@ -29,5 +27,3 @@ struct SHELLEXECUTEINFOW {
 
 // FALSE with the last error (ERROR_FILE_NOT_FOUND, ERROR_NO_ASSOCIATION) when nothing started.
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info);
-// STILL_ACTIVE (259) while the process runs; else its exit status (128 + signal when killed).
-BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);

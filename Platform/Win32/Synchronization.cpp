@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/UniqueFd.h"
 #include "Platform/Win32/WinError.h"
 
 namespace platform {
@@ -58,16 +61,17 @@ class LocalEvent final : public WaitableObject {
   bool m_set;
 };
 
-// An auto-reset event shared between processes: the semaphore's count is 0 or 1.
+// An auto-reset event shared between processes: the semaphore's count is 0 or 1. Like a Windows
+// event it lives while any handle to it is open, in any process: every holder keeps a shared lock
+// on the event's lock file, and the last one to close (the only one that can take the lock
+// exclusively) takes the semaphore's name away.
 class NamedEvent final : public WaitableObject {
  public:
-  NamedEvent(sem_t* semaphore, std::string unlinkName)
-      : m_semaphore(semaphore), m_unlinkName(std::move(unlinkName)) {}
-  // The creator's handle takes the name with it, so that no semaphore outlives the program that
-  // made it; handles opened elsewhere keep working until they are closed.
+  NamedEvent(sem_t* semaphore, std::string semName, UniqueFd lock)
+      : m_semaphore(semaphore), m_semName(std::move(semName)), m_lock(std::move(lock)) {}
   ~NamedEvent() override {
     sem_close(m_semaphore);
-    if (!m_unlinkName.empty()) sem_unlink(m_unlinkName.c_str());
+    if (::flock(m_lock.get(), LOCK_EX | LOCK_NB) == 0) sem_unlink(m_semName.c_str());
   }
 
   DWORD Wait(DWORD timeoutMs) override {
@@ -108,11 +112,34 @@ class NamedEvent final : public WaitableObject {
 
  private:
   sem_t* m_semaphore;
-  std::string m_unlinkName;  // set for the handle that created the semaphore
+  std::string m_semName;
+  UniqueFd m_lock;  // shared-locked while this handle is open
 };
+
+// A semaphore of this name that another user made must not be used: its mode could let others
+// signal or wait on it.
+bool SemaphoreIsOurs(const std::string& semName) {
+  struct stat info {};
+  std::string file = "/dev/shm/sem." + semName.substr(1);
+  if (::stat(file.c_str(), &info) != 0) return true;  // no /dev/shm view: nothing more to check
+  return info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
 
 HANDLE OpenNamed(LPCWSTR name, bool create, bool initialState) {
   std::string semName = NamedEventSemaphoreName(name);
+  std::string lockFile = RuntimeObjectFile("event-", name);
+  UniqueFd lock(lockFile.empty() ? -1
+                                 : ::open(lockFile.c_str(),
+                                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock.valid()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  // No other holder: a semaphore of that name is what a process that ended left behind, and the
+  // event it stood for no longer exists.
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) sem_unlink(semName.c_str());
+  while (::flock(lock.get(), LOCK_SH) != 0 && errno == EINTR) {
+  }
   sem_t* semaphore = SEM_FAILED;
   bool existed = false;
   if (create) {
@@ -125,10 +152,15 @@ HANDLE OpenNamed(LPCWSTR name, bool create, bool initialState) {
       SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrnoToWinError(errno));
       return nullptr;
     }
+    existed = true;
   }
-  bool created = create && !existed;
+  if (!SemaphoreIsOurs(semName)) {
+    sem_close(semaphore);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
   HANDLE handle = HandleTable::Instance().Insert(
-      std::make_shared<NamedEvent>(semaphore, created ? semName : std::string()));
+      std::make_shared<NamedEvent>(semaphore, semName, std::move(lock)));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : 0);
   return handle;
 }
@@ -166,6 +198,18 @@ std::string NamedEventSemaphoreName(std::u16string_view name) {
   char text[64];
   std::snprintf(text, sizeof text, "/tamber-%u-%016zx", static_cast<unsigned>(getuid()), hash);
   return text;
+}
+
+std::string RuntimeObjectFile(const std::string& prefix, std::u16string_view name) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::filesystem::path folder = RuntimeFolder();
+  if (folder.empty()) return {};
+  std::string file = prefix;
+  for (unsigned char c : Utf16ToUtf8(std::u16string(name))) {
+    file += kDigits[c >> 4];
+    file += kDigits[c & 15];
+  }
+  return (folder / file).string();
 }
 
 }  // namespace platform

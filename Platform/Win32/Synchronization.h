@@ -1,10 +1,11 @@
 // Stands in for the kernel's waitable objects and events (synchapi.h): WaitForSingleObject on
-// any waitable handle (events, threads, processes), and events made by CreateEventW. Events
-// inside a process are condition-variable events; a named event is a POSIX named semaphore of
-// mode 0600 (so only processes of the same user open it), auto-reset only, its name tied to the
-// runtime folder so that test roots never meet. Not provided: WaitForMultipleObjects, mutexes,
-// semaphores as such, security descriptors beyond "same user", named manual-reset events
-// (ERROR_NOT_SUPPORTED), PulseEvent.
+// any waitable handle (events, threads, processes, named mutexes), and events made by
+// CreateEventW. Events inside a process are condition-variable events; a named event is a POSIX
+// named semaphore of mode 0600 (so only processes of the same user open it), auto-reset only, its
+// name tied to the runtime folder so that test roots never meet. Like a Windows event it lives
+// while any process has a handle to it, and no longer (a lock file "event-<hex>" in the runtime
+// folder counts the holders). Not provided: WaitForMultipleObjects, semaphores as such, security
+// descriptors beyond "same user", named manual-reset events (ERROR_NOT_SUPPORTED), PulseEvent.
 #pragma once
 
 #include <condition_variable>
@@ -19,6 +20,8 @@
 inline constexpr DWORD WAIT_OBJECT_0 = 0;
 inline constexpr DWORD WAIT_TIMEOUT = 258;
 inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+// The exit code of a thread or process that has not ended.
+inline constexpr DWORD STILL_ACTIVE = 259;
 
 struct SECURITY_ATTRIBUTES {
   DWORD nLength = sizeof(SECURITY_ATTRIBUTES);
@@ -50,7 +53,7 @@ class WaitableObject : public KernelObject {
 // that end's exit code.
 class EndingObject : public WaitableObject {
  public:
-  static constexpr DWORD kStillActive = 259;  // STILL_ACTIVE
+  static constexpr DWORD kStillActive = STILL_ACTIVE;
   DWORD Wait(DWORD timeoutMs) override;
   // Records the exit code and wakes every waiter; only the first end counts.
   void End(DWORD exitCode);
@@ -86,6 +89,7 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
                     LPCWSTR name);
 inline constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
 inline constexpr DWORD SYNCHRONIZE = 0x00100000;
+inline constexpr DWORD READ_CONTROL = 0x00020000;
 inline constexpr DWORD EVENT_ALL_ACCESS = 0x001F0003;
 // Null with ERROR_FILE_NOT_FOUND when no event of that name exists for this user.
 HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
@@ -95,4 +99,7 @@ BOOL ResetEvent(HANDLE event);
 namespace platform {
 // The semaphore name a named event gets ("/tamber-<uid>-<hash of runtime folder and name>").
 std::string NamedEventSemaphoreName(std::u16string_view name);
+// "<runtime folder>/<prefix><name's UTF-8 bytes in hexadecimal>", so that any name is a safe file
+// name and two names never share a file; empty without a runtime folder.
+std::string RuntimeObjectFile(const std::string& prefix, std::u16string_view name);
 }  // namespace platform

@@ -8,6 +8,7 @@
 // Not provided: suspended creation, stack sizes, thread-local storage slots.
 #pragma once
 
+#include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/WinTypes.h"
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
@@ -19,7 +20,6 @@ inline constexpr int THREAD_PRIORITY_NORMAL = 0;
 inline constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
 inline constexpr int THREAD_PRIORITY_HIGHEST = 2;
 inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
-inline constexpr DWORD STILL_ACTIVE = 259;
 inline constexpr DWORD CREATE_SUSPENDED = 0x4;
 
 // Null with the last error when no thread can be started (or |flags| asks for a suspended one).

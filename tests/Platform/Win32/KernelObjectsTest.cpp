@@ -57,7 +57,7 @@ TEST(EventTest, ANamedEventIsSharedByNameAndOnlyItsUserMayOpenIt) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(info.st_uid, getuid());
   for (HANDLE handle : {opened, again, created}) CloseHandle(handle);
-  EXPECT_NE(stat(semaphore.c_str(), &info), 0) << "the name goes with its creator";
+  EXPECT_NE(stat(semaphore.c_str(), &info), 0) << "the name goes with the last handle";
   EXPECT_EQ(CreateEventW(nullptr, TRUE, FALSE, name), nullptr);  // named manual-reset: refused
 }
 

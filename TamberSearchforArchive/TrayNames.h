@@ -1,0 +1,43 @@
+// Names and numbers the tray program shares with its later instances, the add-in and the launcher.
+#pragma once
+
+#include "Platform/Win32/WinUser.h"
+#include "TamberSearchDealer/DealerNames.h"
+
+// Created owned by the first instance and held until it ends; the add-in tests it.
+inline constexpr const char16_t* kInstanceMutexName = u"{74946822-1922-4429-99D9-DDE6B21AC397}";
+inline constexpr const char16_t* kCopyDataMutexName = u"TamberSearchforArchive_CopyDataMutex";
+// The instance section (instance counter, first instance's window) and the channel through which
+// later instances reach the first one's window.
+inline constexpr const char16_t* kInstanceSectionName = u"TamberSearchforArchive";
+inline constexpr const char16_t* kFrameWindowName = u"TamberSearchforArchive";
+
+// The registry keys of the current product: the install folder (machine hive) and the user's
+// values.
+inline constexpr const char16_t* kTrayInstallKey =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2";
+inline constexpr const char16_t* kTrayUserKey =
+    u"Software\\Brindlewick\\Tamber Archive for Outlook 2\\Main";
+
+// Start modes: the verb of the command line, also the dwData of a forwarded request.
+enum TrayMode : int {
+  MODE_STARTUP = 0,
+  MODE_SEARCH = 1,
+  MODE_TIMELINE = 2,
+  MODE_SHUTDOWN = 3,
+  MODE_STOPSERVER = 4,
+  MODE_STARTSERVER = 5,
+};
+
+inline constexpr UINT WM_TRAY_NOTIFY = WM_USER + 100;
+inline constexpr UINT WM_DISPATCH_MODE = WM_USER + 101;
+
+// Menu 32001 and its commands; icon 130.
+inline constexpr UINT IDR_TRAY_MENU = 32001;
+inline constexpr UINT ID_TRAY_SEARCH = 32002;
+inline constexpr UINT ID_TRAY_EXIT = 32003;
+inline constexpr UINT ID_TRAY_TIMELINE = 32005;
+inline constexpr UINT ID_APP_ABOUT = 57664;
+
+// A later instance waits this long for the first one to take its request.
+inline constexpr DWORD kForwardTimeoutMs = 10000;

@@ -1,0 +1,252 @@
+// The tray program's application object, frame and icon in the test's own process, with a
+// recording stand-in for the launcher.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "Common/Utility/CUtility.h"
+#include "Platform/TrayIcon/CTrayNotifyIcon.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/NamedMutex.h"
+#include "TamberSearchforArchive/CMainFrame.h"
+#include "TamberSearchforArchive/CTamberSearchforArchiveApp.h"
+#include "TamberSearchforArchive/CTamberServer.h"
+#include "TamberSearchforArchive/TrayNames.h"
+#include "tests/Support/TestRoot.h"
+#include "tests/Support/WebSearchSupport.h"
+#include "tests/TamberSearchforArchive/TrayInstall.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tamber::test::TrayInstall;
+using tamber::test::WaitFor;
+
+constexpr const char* kTimelineSearchXml =
+    "<?xml version=\"1.0\"?>\r\n<Search>\r\n<TimeLine Value=\"TRUE\"/>\r\n</Search>\r\n";
+
+// Runs the calling thread's message loop until |condition| holds or the loop ends; false when
+// neither happened in time.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+               bool* quit = nullptr) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        if (quit != nullptr) *quit = true;
+        return true;
+      }
+      DispatchMessageW(&msg);
+    }
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+struct App {
+  explicit App(const char16_t* commandLine) { app.SetCommandLine(commandLine); }
+  ~App() { app.ExitInstance(); }
+  CTamberSearchforArchiveApp app;
+};
+
+TEST(TrayAppTest, CommandLineVerbsAndConfigFile) {
+  struct Case {
+    const char16_t* commandLine;
+    int mode;  // -1: refused
+  } cases[] = {
+      {u"", MODE_SEARCH},
+      {u"-search", MODE_SEARCH},
+      {u"-TIMELINE", MODE_TIMELINE},
+      {u"-StopServer", MODE_STOPSERVER},
+      {u"-startserver", MODE_STARTSERVER},
+      {u"-search extra", -1},
+      {u"search", -1},
+      {u"-shutdownx", -1},
+  };
+  for (const Case& c : cases) {
+    tamber::test::TestRoot root;
+    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+    App tray(c.commandLine);
+    BOOL started = tray.app.InitInstance();
+    EXPECT_EQ(started, c.mode >= 0 ? TRUE : FALSE) << CString(c.commandLine).ToUtf8();
+    if (c.mode >= 0) {
+      EXPECT_EQ(tray.app.m_nMode, c.mode);
+    }
+    // Written on every start, also when the command line then proves invalid.
+    EXPECT_EQ(TrayInstall::ServerFile(root.path(), "config.xml"),
+              "<?xml version=\"1.0\"?>\r\n<Config>\r\n<InstallationPath Value=\"" +
+                  install.folder().string() + "\"/>\r\n</Config>\r\n");
+  }
+}
+
+TEST(TrayAppTest, MissingConfigurationEndsTheProgramWithAMessageUnlessStartedAtStartup) {
+  using Configuration = TrayInstall::Configuration;
+  struct Case {
+    const char16_t* commandLine;
+    Configuration configuration;
+    std::size_t boxes;
+  } cases[] = {{u"-search", Configuration::Missing, 1},
+               {u"-startup", Configuration::Missing, 0},
+               // A file of that name is not enough: it must decrypt to the configuration.
+               {u"-search", Configuration::Undecryptable, 1}};
+  for (const Case& c : cases) {
+    tamber::test::TestRoot root;
+    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder, c.configuration);
+    platform::ui::ScriptedUi ui;
+    App tray(c.commandLine);
+    EXPECT_FALSE(tray.app.InitInstance());
+    ASSERT_EQ(ui.MessageBoxes().size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_EQ(
+          ui.MessageBoxes()[0].text,
+          u"Error missing tconfig.xml file\nRe-installing the Application may fix the problem");
+      EXPECT_EQ(ui.MessageBoxes()[0].caption, u"Tamber Search for Archive");
+    }
+  }
+}
+
+TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
+  tamber::test::TestRoot root;
+  TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+  App tray(u"-startserver");
+  ASSERT_TRUE(tray.app.InitInstance());
+  // The dispatch of "-startserver" starts the launcher (a recorder here, which holds no mutex).
+  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 1; }, 10s));
+
+  auto icons = platform::tray::Icons();
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_EQ(icons[0].nID, IDR_TRAY_MENU);
+  EXPECT_EQ(icons[0].strTooltip, CString(u"Tamber Search for Archive"));
+  EXPECT_EQ(icons[0].nDefaultCommand, ID_TRAY_SEARCH);
+  std::vector<UINT> commands;
+  for (const auto& item : icons[0].menu) commands.push_back(item.nCommand);
+  EXPECT_EQ(commands,
+            (std::vector<UINT>{ID_TRAY_SEARCH, ID_TRAY_TIMELINE, ID_TRAY_EXIT, 0, ID_APP_ABOUT}));
+
+  // Right click, "&Timeline": Search.xml is rewritten and the launcher started.
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_TIMELINE));
+  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, 10s));
+  EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
+  EXPECT_EQ(platform::tray::Icons()[0].nMenusShown, 1);
+
+  // Double click: the default entry, a search.
+  ASSERT_TRUE(platform::tray::DoubleClick(IDR_TRAY_MENU));
+  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, 10s));
+
+  // A right click closed without a choice does nothing.
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, 0));
+  PumpUntil([] { return false; }, 200ms);
+  EXPECT_EQ(install.LauncherStarts().size(), 3u);
+
+  // "E&xit" empties TempBW_MSG and ends the loop.
+  std::filesystem::path tempMessages =
+      platform::ToFsPath(CUtility::GetTempFolder().GetString()) / "TempBW_MSG";
+  std::filesystem::create_directories(tempMessages / "sub");
+  std::ofstream(tempMessages / "sub" / "a.msg") << "x";
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_EXIT));
+  bool quit = false;
+  ASSERT_TRUE(PumpUntil([] { return false; }, 10s, &quit));
+  EXPECT_TRUE(quit);
+  EXPECT_TRUE(std::filesystem::is_empty(tempMessages));
+  EXPECT_TRUE(platform::tray::Icons().empty());
+}
+
+TEST(TrayAppTest, IconIsTriedTwiceThenTheProgramEnds) {
+  struct Case {
+    int failures;
+    const char16_t* commandLine;
+    bool started;
+    std::size_t boxes;
+  } cases[] = {
+      {1, u"-stopserver", true, 0}, {2, u"-stopserver", false, 1}, {2, u"-startup", false, 0}};
+  for (const Case& c : cases) {
+    tamber::test::TestRoot root;
+    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+    platform::ui::ScriptedUi ui;
+    platform::tray::FailNextCreates(c.failures);
+    {
+      App tray(c.commandLine);
+      EXPECT_EQ(tray.app.InitInstance(), c.started ? TRUE : FALSE);
+      EXPECT_EQ(platform::tray::Icons().size(), c.started ? 1u : 0u);
+    }
+    platform::tray::FailNextCreates(0);
+    ASSERT_EQ(ui.MessageBoxes().size(), c.boxes);
+    if (c.boxes == 1) {
+      EXPECT_EQ(ui.MessageBoxes()[0].text, u"Failed to create tray icon");
+    }
+  }
+}
+
+// A later instance hands its verb to the first one and ends; "-shutdown" ends the first one.
+TEST(TrayAppTest, LaterInstancesForwardTheirVerbToTheFirst) {
+  tamber::test::TestRoot root;
+  TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+  App first(u"-stopserver");
+  ASSERT_TRUE(first.app.InitInstance());
+  {
+    std::atomic<int> result{-1};
+    std::thread instance([&] {
+      App tray(u"-timeline");
+      result = tray.app.InitInstance();
+    });
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 1; }, 20s));
+    instance.join();
+    EXPECT_EQ(result, FALSE);
+  }
+  EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
+  {
+    std::atomic<int> result{-1};
+    std::thread instance([&] {
+      App tray(u"-SHUTDOWN");
+      result = tray.app.InitInstance();
+    });
+    bool quit = false;
+    ASSERT_TRUE(PumpUntil([] { return false; }, 20s, &quit));
+    instance.join();
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(result, FALSE);
+  }
+}
+
+TEST(TamberServerTest, NoLauncherStartWithoutAnInstallFolder) {
+  tamber::test::TestRoot root;
+  HANDLE start = CreateEventW(nullptr, FALSE, FALSE, kStartEventName);
+  HANDLE exit = CreateEventW(nullptr, FALSE, FALSE, kExitEventName);
+  CTamberServer server(start, exit);
+  EXPECT_FALSE(server.StartServer());
+  // A timeline is written even though the start then fails; no signal is left behind.
+  EXPECT_FALSE(server.StartNewSearch(TRUE));
+  EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
+  EXPECT_EQ(WaitForSingleObject(start, 0), WAIT_TIMEOUT);
+  // Stopping while no launcher runs signals nothing.
+  EXPECT_TRUE(server.StopServer());
+  EXPECT_EQ(WaitForSingleObject(exit, 0), WAIT_TIMEOUT);
+  CloseHandle(start);
+  CloseHandle(exit);
+}
+
+TEST(TamberServerTest, ARunningLauncherIsSignalledNotStartedAgain) {
+  tamber::test::TestRoot root;
+  TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+  HANDLE start = CreateEventW(nullptr, FALSE, FALSE, kStartEventName);
+  HANDLE exit = CreateEventW(nullptr, FALSE, FALSE, kExitEventName);
+  HANDLE launcher = CreateMutexW(nullptr, TRUE, kLauncherMutexName);
+  CTamberServer server(start, exit);
+  EXPECT_TRUE(server.StartServer());           // "already started"
+  EXPECT_FALSE(server.StartNewSearch(FALSE));  // only signalled
+  EXPECT_EQ(WaitForSingleObject(start, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(server.StopServer());
+  EXPECT_EQ(WaitForSingleObject(exit, 0), WAIT_OBJECT_0);
+  PumpUntil([] { return false; }, 100ms);
+  EXPECT_TRUE(install.LauncherStarts().empty());
+  CloseHandle(launcher);
+  CloseHandle(start);
+  CloseHandle(exit);
+}
+
+}  // namespace
