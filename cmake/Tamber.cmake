@@ -1,10 +1,17 @@
-# tamber_add_test(NAME <name> LABEL <subsystem> [THREADS] SOURCES <files...> LIBS <targets...>)
+# tamber_add_test(NAME <name> LABEL <subsystem> [THREADS] [LOCK <resource>] SOURCES <files...>
+#                 LIBS <targets...>)
 # One GoogleTest executable per module; every case becomes a ctest test carrying the label.
 # THREADS marks an executable whose cases run several threads (its own or the code's): its cases
 # also carry the label "threads", and the target tamber_threaded_tests builds it, so that a
 # ThreadSanitizer build needs to build and run only those (scripts/test.sh).
+# LOCK names a resource that the cases share across executables (e.g. the loopback ports of the
+# web server): ctest runs cases holding the same lock one at a time.
 function(tamber_add_test)
-  cmake_parse_arguments(T "THREADS" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "NAME;LABEL;LOCK" "SOURCES;LIBS" ${ARGN})
+  set(lock_property)
+  if(T_LOCK)
+    set(lock_property RESOURCE_LOCK ${T_LOCK})
+  endif()
   if(T_THREADS)
     if(NOT TARGET tamber_threaded_tests)
       add_custom_target(tamber_threaded_tests)
@@ -20,7 +27,7 @@ function(tamber_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300)
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300 ${lock_property})
   if(T_THREADS)
     # A list does not pass through the discovery script as one property value, so the second
     # label is set by a script of our own that ctest reads after the discovered cases.
