@@ -10,6 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-olefile libemail-outlook-message-perl libemail-address-perl
   7zip
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core
 )
 
 missing=()
