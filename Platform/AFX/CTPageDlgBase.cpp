@@ -128,7 +128,35 @@ INT_PTR CTPageDlgBase::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   return self->Dispatch(message, wParam, lParam);
 }
 
+namespace {
+
+// The control a message to the parent is about, for reflection.
+HWND ReflectedControl(UINT message, LPARAM lParam) {
+  switch (message) {
+    case WM_DRAWITEM: return reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_DELETEITEM: return reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX: return reinterpret_cast<HWND>(lParam);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
 INT_PTR CTPageDlgBase::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HWND control = ReflectedControl(message, lParam)) {
+    if (CWnd* wrapper = CWnd::FromHandlePermanent(control)) {
+      LRESULT result = 0;
+      if (wrapper->OnChildNotify(message, wParam, lParam, &result)) {
+        // Control colours answer with the brush itself, the others through DWLP_MSGRESULT.
+        if (message != WM_DRAWITEM && message != WM_DELETEITEM) return static_cast<INT_PTR>(result);
+        SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, result);
+        return TRUE;
+      }
+    }
+  }
   switch (message) {
     case WM_COMMAND:
       return OnCommand(LOWORD(wParam), HIWORD(wParam));

@@ -62,6 +62,13 @@ LRESULT CWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return self->WindowProc(message, wParam, lParam);
 }
 
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+  auto it = Wrappers().find(hwnd);
+  return it != Wrappers().end() ? it->second : nullptr;
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return Default(message, wParam, lParam);
 }

@@ -38,6 +38,12 @@ class CWnd {
   void Invalidate(BOOL erase = TRUE) const { ::InvalidateRect(m_hWnd, nullptr, erase); }
   int GetDlgCtrlID() const;
 
+  // The wrapper subclassing |hwnd|; null when there is none.
+  static CWnd* FromHandlePermanent(HWND hwnd);
+  // A message the parent received for this control (owner drawing, item deletion, control
+  // colours), offered to the control first as MFC reflects it; TRUE with *pResult when handled.
+  virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+
   HWND m_hWnd = nullptr;
 
  protected:

@@ -4,6 +4,7 @@
 // drawn without anti-aliasing, so that the pixels are the ones the same calls give on Windows
 // (right and bottom edges excluded). No clipping regions, no other raster operations.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -324,8 +325,17 @@ HGDIOBJ GetStockObject(int index) {
   }
 }
 
+namespace {
+std::atomic<platform::gdi::ForeignDeleter> g_foreignDeleter{nullptr};
+}  // namespace
+
+void platform::gdi::SetForeignObjectDeleter(ForeignDeleter deleter) { g_foreignDeleter = deleter; }
+
 BOOL DeleteObject(HGDIOBJ object) {
   Object* o = FindAny(object);
+  if (o == nullptr && object != nullptr) {
+    if (auto deleter = g_foreignDeleter.load()) return deleter(object);
+  }
   // Deleting an object that a context still holds would leave the context drawing with freed
   // memory: refused, as the system's own selection classes must put the old object back first.
   if (o == nullptr || o->kind == Kind::Dc || o->selections > 0) return FALSE;

@@ -119,6 +119,24 @@ constexpr UINT IMAGE_ICON = 1;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
 
+// ---- rectangles
+inline BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (r == nullptr) return FALSE;
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+  return TRUE;
+}
+inline BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (r == nullptr) return FALSE;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+  return TRUE;
+}
+
 // ---- device contexts
 // A context of its own on a fresh white surface of the given size: what a window's client area
 // is to the painting code here.
@@ -154,7 +172,13 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HGDIOBJ GetStockObject(int index);
+// Deletes a graphics object; a handle this layer does not know goes to the foreign deleter
+// (the resource loader's bitmaps), if one is set.
 BOOL DeleteObject(HGDIOBJ object);
+namespace platform::gdi {
+using ForeignDeleter = BOOL (*)(HGDIOBJ object);
+void SetForeignObjectDeleter(ForeignDeleter deleter);
+}  // namespace platform::gdi
 // BITMAP or LOGFONTW of an object; the number of bytes written, 0 for a wrong handle or size.
 int GetObjectW(HGDIOBJ object, int size, void* out);
 
