@@ -61,7 +61,11 @@ LayoutPtr MakeLayout(cairo_t* cr, const Font* font, const std::u16string& text) 
   const LOGFONTW& lf = font != nullptr ? font->logFont : LOGFONTW{};
   std::string face = Utf16ToUtf8(std::u16string(lf.lfFaceName));
   pango_font_description_set_family(desc, face.empty() ? "Sans" : face.c_str());
-  const int height = lf.lfHeight == 0 ? 13 : std::abs(static_cast<int>(lf.lfHeight));
+  // A negative height is the characters' height, a positive one the cell's (characters plus
+  // internal leading, about a fifth more).
+  const double height = lf.lfHeight == 0 ? 13.0
+                        : lf.lfHeight < 0 ? -static_cast<double>(lf.lfHeight)
+                                          : lf.lfHeight * 0.8;
   pango_font_description_set_absolute_size(desc, height * PANGO_SCALE);
   pango_font_description_set_weight(
       desc, static_cast<PangoWeight>(lf.lfWeight <= 0 ? 400 : std::clamp<int>(lf.lfWeight, 100, 1000)));

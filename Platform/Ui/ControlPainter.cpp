@@ -1,10 +1,13 @@
 #include "Platform/Ui/ControlPainter.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/Time.h"
 #include "Platform/Win32/Windows.h"
 
 namespace platform::ui {
@@ -102,6 +105,17 @@ void PaintCombo(HWND hwnd, HDC hdc, RECT r) {
   Fill(hdc, RECT{r.right - 16, r.top + 1, r.right - 1, std::min<LONG>(r.bottom, r.top + 21)}, kFace);
 }
 
+void PaintDatePicker(HWND hwnd, HDC hdc, RECT r) {
+  PaintEdit(hwnd, hdc, r);
+  SYSTEMTIME t{};
+  if (SendMessageW(hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t)) != GDT_VALID) return;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
+  const std::u16string text(buffer, buffer + std::strlen(buffer));
+  Text(hdc, text, RECT{r.left + 3, r.top, r.right - 3, r.bottom}, DT_SINGLELINE | DT_VCENTER,
+       TextColor(hwnd));
+}
+
 void PaintListView(HWND hwnd, HDC hdc, RECT r) {
   Fill(hdc, r, RGB(255, 255, 255));
   const int columns = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNCOUNT, 0, 0));
@@ -182,6 +196,7 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
   else if (cls == WC_COMBOBOXW) PaintCombo(hwnd, hdc, r);
   else if (cls == WC_LISTVIEWW) PaintListView(hwnd, hdc, r);
   else if (cls == WC_LISTBOXW) PaintListBox(hwnd, hdc, r);
+  else if (cls == DATETIMEPICK_CLASSW) PaintDatePicker(hwnd, hdc, r);
   else if (cls != WC_DIALOGW) Frame(hdc, r, kFrame);
 }
 

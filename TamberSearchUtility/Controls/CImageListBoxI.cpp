@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"

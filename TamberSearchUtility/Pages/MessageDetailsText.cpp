@@ -18,10 +18,7 @@ CString DetailsValue(const CString& value) {
   return text;
 }
 
-namespace {
-
-// The local "<short date> <time>" of a decimal FILETIME text (UTC); empty for no number.
-CString DateText(const CString& fileTime) {
+CString FileTimeText(const CString& fileTime) {
   ULONGLONG value = 0;
   if (fileTime.IsEmpty()) return CString();
   for (char16_t c : std::u16string_view(fileTime.GetString(), fileTime.GetLength())) {
@@ -32,8 +29,6 @@ CString DateText(const CString& fileTime) {
   return CUtility::FileTimeToDateTimeString(&ft);
 }
 
-}  // namespace
-
 CString ComposeMessageDetails(const SEARCH_RESULT& record) {
   struct Line {
     const char16_t* label;
@@ -43,7 +38,7 @@ CString ComposeMessageDetails(const SEARCH_RESULT& record) {
       {u"Subject:", u"\t\t", record.Subject},
       {u"From:", u"\t\t", record.Sender},
       {u"To:", u"\t\t\t", record.MailTo},
-      {u"Date:", u"\t\t\t", DateText(record.MessageDT)},
+      {u"Date:", u"\t\t\t", FileTimeText(record.MessageDT)},
       {u"Original Folder:", u"\t", record.FolderPath},
   };
   CString text;

@@ -7,6 +7,9 @@
 #include "TamberSearchUtility/Archive1/SearchResult.h"
 
 CString ComposeMessageDetails(const SEARCH_RESULT& record);
+// The local "<short date> <time>" of a decimal FILETIME text (UTC); empty for a text that is no
+// number.
+CString FileTimeText(const CString& fileTime);
 // The escaped value in the text font of the details ("<font size=13 ...>%s</font>").
 CString DetailsValue(const CString& value);
 // A bold label in the label font.
