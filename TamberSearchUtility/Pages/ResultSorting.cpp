@@ -41,15 +41,4 @@ int CResultSorter::CompareItems(const CString& a, const CString& b) const {
   return m_bSortAscending[m_nSortColumn] ? order : -order;
 }
 
-void CResultSorter::SortItems(std::vector<Row>& rows, int nColumn) {
-  if (nColumn < 0 || nColumn >= kColumns) return;
-  m_nSortColumn = nColumn;
-  m_bSortAscending[nColumn] = !m_bSortAscending[nColumn];
-  // The list compares texts of at most 259 characters.
-  auto shown = [](const CString& s) { return s.Left(259); };
-  std::stable_sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
-    return CompareItems(shown(x[nColumn]), shown(y[nColumn])) < 0;
-  });
-}
-
 }  // namespace search_page

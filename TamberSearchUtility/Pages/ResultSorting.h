@@ -8,6 +8,7 @@
 // of the program: the first sort by a column is ascending, the next descending, and so on.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -33,7 +34,20 @@ using Row = std::array<CString, kColumns>;
 class CResultSorter {
  public:
   // Flips the column's direction, then sorts |rows| by it (stable: equal rows keep their order).
-  void SortItems(std::vector<Row>& rows, int nColumn);
+  void SortItems(std::vector<Row>& rows, int nColumn) {
+    SortBy(rows, nColumn, [](const Row& row) -> const Row& { return row; });
+  }
+  // The same for any row type; |textsOf| gives a row's texts.
+  template <class T, class TextsOf>
+  void SortBy(std::vector<T>& rows, int nColumn, TextsOf textsOf) {
+    if (nColumn < 0 || nColumn >= kColumns) return;
+    m_nSortColumn = nColumn;
+    m_bSortAscending[nColumn] = !m_bSortAscending[nColumn];
+    // The list compares texts of at most 259 characters.
+    std::stable_sort(rows.begin(), rows.end(), [&](const T& x, const T& y) {
+      return CompareItems(textsOf(x)[nColumn].Left(259), textsOf(y)[nColumn].Left(259)) < 0;
+    });
+  }
   // The comparison of two rows' texts of column |nColumn| under its current direction.
   int CompareItems(const CString& a, const CString& b) const;
   int GetSortColumn() const { return m_nSortColumn; }

@@ -72,8 +72,8 @@ void PagesFixture::BuildArchive(const std::vector<Mail>& mails) {
     m.messageDT = LocalTime(mail.minute);
     m.entryDT = LocalTime(mail.minute);
     m.hasAttachments = mail.attachments;
-    m.sender = u"Ann Example";
-    m.mailTo = u"Bob Example";
+    m.sender = mail.sender;
+    m.mailTo = mail.mailTo;
     m.msg = {0xD0, 0xCF, 0x11, 0xE0, 1, 2, 3};
     m.zipped = false;
     builder.Add(m);

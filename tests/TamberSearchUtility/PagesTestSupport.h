@@ -21,6 +21,8 @@ struct Mail {
   int minute;  // minutes after 08:00 local time of the test day
   const char16_t* subject;
   bool attachments = false;
+  const char16_t* sender = u"Ann Example";
+  const char16_t* mailTo = u"Bob Example";
 };
 
 class PagesFixture {
