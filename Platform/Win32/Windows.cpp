@@ -225,14 +225,34 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
   return SendMessageW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// The rectangle as kept: a child's in its parent's client coordinates, a top-level window's on
+// the screen. Windows have no frame here: the client area is the whole window.
+bool StoredRect(HWND hwnd, RECT& rect) {
+  return WithWindow(hwnd, [&](WindowRecord& r) { rect = r.rect; });
+}
+
+}  // namespace
+
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  if (rect == nullptr) return FALSE;
-  return WithWindow(hwnd, [&](WindowRecord& r) { *rect = r.rect; }) ? TRUE : FALSE;
+  // In screen coordinates, as the system answers: a child's rectangle moves by the client
+  // origins of its ancestors.
+  if (rect == nullptr || !StoredRect(hwnd, *rect)) return FALSE;
+  for (HWND w = GetParent(hwnd); w != nullptr; w = GetParent(w)) {
+    RECT r;
+    if (!StoredRect(w, r)) break;
+    rect->left += r.left;
+    rect->right += r.left;
+    rect->top += r.top;
+    rect->bottom += r.top;
+  }
+  return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   RECT window;
-  if (rect == nullptr || !GetWindowRect(hwnd, &window)) return FALSE;
+  if (rect == nullptr || !StoredRect(hwnd, window)) return FALSE;
   *rect = RECT{0, 0, window.right - window.left, window.bottom - window.top};
   return TRUE;
 }
@@ -245,7 +265,7 @@ bool ClientOrigin(HWND hwnd, POINT& origin) {
   if (!IsWindow(hwnd)) return false;
   for (HWND w = hwnd; w != nullptr; w = GetParent(w)) {
     RECT r;
-    if (!GetWindowRect(w, &r)) break;
+    if (!StoredRect(w, r)) break;
     origin.x += r.left;
     origin.y += r.top;
   }
