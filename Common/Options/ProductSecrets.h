@@ -1,8 +1,7 @@
 // The product's built-in secrets as settings: the password of the user-options container
 // ("usroptions.vqx"), the options key under which the passcode is stored, and the password of
-// the installed configuration files. Every program that
-// reads or writes the option files (add-in, converter, retriever, search program) asks here, so
-// that they all agree.
+// the installed configuration files. Every program that reads or writes these files (add-in,
+// converter, retriever, search program, tray program) asks here, so that they all agree.
 //
 // Each is a REG_SZ value under HKEY_LOCAL_MACHINE\Software\Brindlewick\Tamber Archive for
 // Outlook 2 in the registry stand-in, read at every call; when the value is missing, empty or

@@ -147,8 +147,8 @@ void CMRegistryData::Save() {
 void CMRegistryData::SaveWindowPlacement(const WINDOWPLACEMENT* pPlacement) {
   if (pPlacement == nullptr) return;
   if (OpenKey key(HKEY_CURRENT_USER, kUserKey, KEY_ALL_ACCESS); key) {
-    RegSetValueExW(key.Get(), u"Postion", 0, REG_BINARY,
-                   reinterpret_cast<const BYTE*>(pPlacement), kPlacementSize);
+    RegSetValueExW(key.Get(), u"Postion", 0, REG_BINARY, reinterpret_cast<const BYTE*>(pPlacement),
+                   kPlacementSize);
   }
 }
 

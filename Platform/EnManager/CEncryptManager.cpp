@@ -34,7 +34,9 @@ long ReadFully(int fd, char* buffer, size_t count) {
 
 }  // namespace
 
-CEncryptManager::~CEncryptManager() { std::fill(m_strPassword.begin(), m_strPassword.end(), u'\0'); }
+CEncryptManager::~CEncryptManager() {
+  std::fill(m_strPassword.begin(), m_strPassword.end(), u'\0');
+}
 
 BOOL CEncryptManager::EnablerEncryptionType(int nType, const char16_t* pszPassword) {
   m_bEnabled = false;

@@ -29,7 +29,15 @@ class CTamberSearchUtilityApp : public CWinApp {
   int ExitInstance() override;
 
   // What start-up reached, for the program's end and for tests.
-  enum class Outcome { NotStarted, HandedOver, NoModule, NoConfig, NoResources, AccessRefused, Ran };
+  enum class Outcome {
+    NotStarted,
+    HandedOver,
+    NoModule,
+    NoConfig,
+    NoResources,
+    AccessRefused,
+    Ran
+  };
   Outcome GetOutcome() const { return m_outcome; }
 
   CTDGlobalData m_GlobalData;

@@ -35,8 +35,8 @@ class CArch1ConfigSQL {
   // file is refused (-48) and left as it was.
   int CreateConfigDB(const char16_t* pszFilePath);
   void CloseConfigDB();
-  int CreateConfigTable();  // 1 or 0
-  int SetVersion();         // 1, -47 or -48
+  int CreateConfigTable();                           // 1 or 0
+  int SetVersion();                                  // 1, -47 or -48
   int GetVersioningInfo(VERSIONING_INFO* pVerInfo);  // 1, 0 for null, -48
   int DBUpdate();                                    // the version read's result
   // 1 (three empty texts for an id without a row), 0 for a null record, -48.

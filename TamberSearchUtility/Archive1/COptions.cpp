@@ -25,7 +25,8 @@ std::u16string DecodeDocument(const BYTE* bytes, size_t size) {
     }
     return text;
   }
-  const size_t skip = (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ? 3 : 0;
+  const size_t skip =
+      (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) ? 3 : 0;
   const char* utf8 = reinterpret_cast<const char*>(bytes) + skip;
   const int count = static_cast<int>(size - skip);
   text.resize(static_cast<size_t>(CXMLDocument::DecodeUTF8(nullptr, utf8, count)));

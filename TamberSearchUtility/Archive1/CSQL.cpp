@@ -14,6 +14,7 @@
 #include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/LastError.h"
+#include "TamberSearchUtility/Archive1/DecimalText.h"
 #include "TamberSearchUtility/Archive1/IdList.h"
 #include "TamberSearchUtility/Archive1/TextMatch.h"
 
@@ -25,23 +26,6 @@ constexpr int kBusyTimeoutMs = 60000;
 constexpr const char16_t* kListColumns =
     u"select MessageID, Sender, SenderMail, MailTo, Subject, MessageDT, EntryDT, FolderPath, "
     u"Flags, PasswordID from TBWMessages where ifnull(Deleted, 0) = 0 and MessageID in (";
-
-ULONGLONG ParseUnsigned(const char16_t* text) {
-  ULONGLONG value = 0;
-  for (const char16_t* p = text ? text : u""; *p >= u'0' && *p <= u'9'; ++p) {
-    value = value * 10 + static_cast<ULONGLONG>(*p - u'0');
-  }
-  return value;
-}
-
-int ParseFlags(const char16_t* text) {
-  const char16_t* p = text ? text : u"";
-  const bool negative = *p == u'-';
-  if (negative) ++p;
-  long long value = 0;
-  for (; *p >= u'0' && *p <= u'9' && value <= 0xFFFFFFFFLL; ++p) value = value * 10 + (*p - u'0');
-  return static_cast<int>(negative ? -value : value);
-}
 
 // The statement of the id-list reads: one placeholder per id, each bound as a 64-bit integer.
 CppSQLite3Statement CompileIdRead(CppSQLite3DB& db, const std::vector<LONGLONG>& ids) {
@@ -187,7 +171,7 @@ void CSQL::FillResult(CppSQLite3Query& row, SEARCH_RESULT& out) const {
   out.EntryDT = row.fieldValue(u"EntryDT");
   out.FolderPath = row.fieldValue(u"FolderPath");
   out.PasswordID = row.fieldValue(u"PasswordID");
-  const int flags = ParseFlags(row.fieldValue(u"Flags"));
+  const int flags = ParseFlagsText(row.fieldValue(u"Flags"));
   out.bEncrypted = (flags & TAMBER_FLAG_SECURED) ? TRUE : FALSE;
   out.bHasAttachments = (flags & TAMBER_FLAG_HAS_ATTACHMENTS) ? TRUE : FALSE;
 }
@@ -222,9 +206,9 @@ int CSQL::GetMsgData(LONGLONG lMessageID, SEARCH_RESULT* pInfo) {
   return TAMBER_SUCCESS;
 }
 
-int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender,
-                      const char16_t* pszMailTo, BOOL bOnlyWithAttachments, int nMax,
-                      SEARCH_RESULT* pInfos, int* pnCount, const std::atomic<bool>* pbStop) {
+int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender, const char16_t* pszMailTo,
+                      BOOL bOnlyWithAttachments, int nMax, SEARCH_RESULT* pInfos, int* pnCount,
+                      const std::atomic<bool>* pbStop) {
   LOGGER::CBWFuncLog log(u"CSQL::GetMsgsData");
   if (pnCount) *pnCount = 0;
   if (pInfos == nullptr || pnCount == nullptr) return 0;
@@ -249,7 +233,7 @@ int CSQL::GetMsgsData(const char16_t* pszIDs, const char16_t* pszSender,
     for (; !row.eof() && *pnCount < nMax; row.nextRow()) {
       if (pbStop && pbStop->load()) break;
       if (bOnlyWithAttachments &&
-          !(ParseFlags(row.fieldValue(u"Flags")) & TAMBER_FLAG_HAS_ATTACHMENTS)) {
+          !(ParseFlagsText(row.fieldValue(u"Flags")) & TAMBER_FLAG_HAS_ATTACHMENTS)) {
         continue;
       }
       if (!sender.IsEmpty() && !sender.FoundIn(row.fieldValue(u"Sender")) &&
@@ -280,7 +264,7 @@ int CSQL::GetMsgsData(BOOL bByMessageDT, const char16_t* pszIDs, RESULTS_BY_DATE
     for (CppSQLite3Query row = statement.execQuery(); !row.eof(); row.nextRow()) {
       SEARCH_RESULT record;
       FillResult(row, record);
-      const ULONGLONG key = ParseUnsigned(bByMessageDT ? record.MessageDT : record.EntryDT);
+      const ULONGLONG key = ParseUnsignedText(bByMessageDT ? record.MessageDT : record.EntryDT);
       pMails->emplace(key, std::move(record));
     }
   } catch (const CppSQLite3Exception& error) {
@@ -296,16 +280,17 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
   if (pTopMails == nullptr) return 0;
   const char16_t* column = bByMessageDT ? u"MessageDT" : u"EntryDT";
   CString sql;
-  sql.Format(u"select MessageID, %s from TBWMessages WHERE ifnull(Deleted, 0) = 0 AND %s >= ? "
-             u"AND %s <= ? ORDER BY %s%s LIMIT ?",
-             column, column, column, column, bAscending ? u"" : u" desc");
+  sql.Format(
+      u"select MessageID, %s from TBWMessages WHERE ifnull(Deleted, 0) = 0 AND %s >= ? "
+      u"AND %s <= ? ORDER BY %s%s LIMIT ?",
+      column, column, column, column, bAscending ? u"" : u" desc");
   try {
     CppSQLite3Statement statement = m_DB.compileStatement(sql);
     statement.bind(1, static_cast<sqlite3_int64>(ullFrom));
     statement.bind(2, static_cast<sqlite3_int64>(ullTo));
     statement.bind(3, nLimit);
     for (CppSQLite3Query row = statement.execQuery(); !row.eof(); row.nextRow()) {
-      pTopMails->emplace(ParseUnsigned(row.fieldValue(1)),
+      pTopMails->emplace(ParseUnsignedText(row.fieldValue(1)),
                          std::make_pair(CString(row.fieldValue(0)), nTag));
     }
   } catch (const CppSQLite3Exception& error) {
@@ -315,8 +300,8 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
   return TAMBER_SUCCESS;
 }
 
-int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID,
-                  const char16_t* pszTargetPath, const char16_t* pszPassword) {
+int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID, const char16_t* pszTargetPath,
+                  const char16_t* pszPassword) {
   LOGGER::CBWFuncLog log(u"CSQL::OpenMsg");
   (void)pszTempFolder;
   if (pszTargetPath == nullptr || *pszTargetPath == u'\0') return 0;
@@ -333,7 +318,7 @@ int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID,
       log.LogReturn(0);
       return 0;
     }
-    const int flags = ParseFlags(row.fieldValue(0));
+    const int flags = ParseFlagsText(row.fieldValue(0));
     int length = 0;
     const BYTE* blob = row.getBlobField(2, length);
     if (flags & TAMBER_FLAG_ZIPPED) {

@@ -9,6 +9,7 @@
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/ShellOpen.h"
 #include "TamberSearchUtility/Archive1/CSQL.h"
+#include "TamberSearchUtility/Archive1/DecimalText.h"
 
 namespace {
 
@@ -18,25 +19,6 @@ constexpr UINT kTextDatabaseFailed = 113;
 constexpr UINT kTextWrongPassword = 173;
 constexpr UINT kTextTargetFailed = 174;
 constexpr int kShowNormal = 1;
-
-LONGLONG ParseSigned(const char16_t* text) {
-  const char16_t* p = text;
-  const bool negative = *p == u'-';
-  if (negative) ++p;
-  LONGLONG value = 0;
-  for (int digits = 0; *p >= u'0' && *p <= u'9' && digits < 18; ++p, ++digits) {
-    value = value * 10 + (*p - u'0');
-  }
-  return negative ? -value : value;
-}
-
-ULONGLONG ParseUnsigned(const char16_t* text) {
-  ULONGLONG value = 0;
-  for (const char16_t* p = text; *p >= u'0' && *p <= u'9'; ++p) {
-    value = value * 10 + static_cast<ULONGLONG>(*p - u'0');
-  }
-  return value;
-}
 
 }  // namespace
 
@@ -69,9 +51,9 @@ PASSWORD_INFO CArchivedMsgActions::GetSecurityPasswordInfo(LONGLONG llPasswordID
 CArchivedMsgActions::Password CArchivedMsgActions::GetPassword(const ROW_DATA& row,
                                                                CString& password) {
   if (!row.bEncrypted) return Password::NotNeeded;
-  const PASSWORD_INFO info = GetSecurityPasswordInfo(ParseSigned(row.PasswordID));
+  const PASSWORD_INFO info = GetSecurityPasswordInfo(archive1::ParseSignedText(row.PasswordID));
   const std::optional<CString> typed =
-      m_prompt.AskPassword(info, ParseUnsigned(info.DateOfChange.GetString()));
+      m_prompt.AskPassword(info, archive1::ParseUnsignedText(info.DateOfChange.GetString()));
   if (!typed) return Password::Cancelled;
   password = *typed;
   return Password::Given;
@@ -95,7 +77,8 @@ std::optional<int> CArchivedMsgActions::Extract(const ROW_DATA& row, const CStri
     ShowText(kTextDatabaseFailed, &path);
     return std::nullopt;
   }
-  const int result = db.OpenMsg(m_strTempFolder, ParseSigned(row.MessageID), target, password);
+  const int result =
+      db.OpenMsg(m_strTempFolder, archive1::ParseSignedText(row.MessageID), target, password);
   db.CloseReadDB();
   return result;
 }

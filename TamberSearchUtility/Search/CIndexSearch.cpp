@@ -8,6 +8,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/TextConversion.h"
 #include "TamberSearchUtility/Archive1/CSQL.h"
+#include "TamberSearchUtility/Archive1/DecimalText.h"
 #include "TamberSearchUtility/Search/CSearchResults.h"
 #include "TamberSearchUtility/Search/ISearchView.h"
 
@@ -16,14 +17,6 @@ namespace {
 constexpr int kAnswerError = 0;
 constexpr int kAnswerContinue = 1;
 constexpr int kAnswerStop = 2;
-
-bool IsDecimal(const CString& text) {
-  if (text.IsEmpty() || text.GetLength() > 18) return false;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9') return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -125,7 +118,7 @@ int CIndexSearch::OnHit(const char16_t* hit) {
   const CString database = dot >= 0 ? text.Left(dot) : text;
   const CString id = dot >= 0 ? text.Mid(dot + 1) : CString();
   // Names that become paths, and ids that reach SQL, must be what the index promises.
-  if (!IsDecimal(database) || !IsDecimal(id)) return kAnswerContinue;
+  if (!archive1::IsDecimalName(database) || !archive1::IsDecimalName(id)) return kAnswerContinue;
   const CString path = m_strDataFolder + u"\\" + database;
   if (m_mapDBs.find(path) == m_mapDBs.end()) {
     auto db = std::make_unique<archive1::CSQL>();

@@ -35,6 +35,7 @@ class CIndexSearch {
 
   static constexpr int kHitsPerBatch = 10;
 
+  // |results| and |view| outlive this object (its destructor waits for the worker that uses them).
   CIndexSearch(CSearchResults& results, ISearchView& view);
   // For tests: another engine with the same contract.
   CIndexSearch(CSearchResults& results, ISearchView& view, ENGINE_SEARCH engine);

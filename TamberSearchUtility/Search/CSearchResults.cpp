@@ -5,6 +5,7 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
+#include "TamberSearchUtility/Archive1/DecimalText.h"
 #include "TamberSearchUtility/Search/ISearchView.h"
 
 namespace {
@@ -20,11 +21,7 @@ bool File(std::map<CString, CSearchResults::RECORDS>& map, const CString& key,
 }  // namespace
 
 CString CSearchResults::DateText(const CString& strFileTime) {
-  ULONGLONG value = 0;
-  for (const char16_t* p = strFileTime.GetString(); *p >= u'0' && *p <= u'9'; ++p) {
-    value = value * 10 + static_cast<ULONGLONG>(*p - u'0');
-  }
-  FILETIME ft = CUtility::ULongLongToFileTime(value);
+  FILETIME ft = CUtility::ULongLongToFileTime(archive1::ParseUnsignedText(strFileTime));
   return CUtility::FileTimeToDateTimeString(&ft);
 }
 
@@ -52,7 +49,8 @@ void CSearchResults::InsertResult(const SEARCH_RESULT* pInfo) {
 
 void CSearchResults::DisplayLocked(const RECORDS& records) {
   m_vecDisplayed = records;
-  for (const SEARCH_RESULT* record : records) m_view.InsertRow(*record, DateText(record->MessageDT));
+  for (const SEARCH_RESULT* record : records)
+    m_view.InsertRow(*record, DateText(record->MessageDT));
   m_view.SetResultsCount(static_cast<int>(records.size()));
 }
 

@@ -62,6 +62,6 @@ class CSearchResults {
   RECORDS m_vecDisplayed;
   FILED m_mapSenders;
   FILED m_mapRecipients;
-  std::optional<CString> m_selectedSender;     // nullopt: the box's first item
+  std::optional<CString> m_selectedSender;  // nullopt: the box's first item
   std::optional<CString> m_selectedRecipient;
 };

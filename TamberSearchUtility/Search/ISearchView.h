@@ -2,7 +2,8 @@
 // results list, items of the From and To boxes, and the state of its controls. The search page
 // implements it; during a search its members are called on the worker thread, so the page must
 // turn each call into a message to its own window (CPostingSearchView does) and never touch its
-// controls from the caller's thread.
+// controls from the caller's thread. A view must not call back into CSearchResults from these
+// members: result processing holds its lock while it reports.
 #pragma once
 
 #include "Platform/Win32/CString.h"

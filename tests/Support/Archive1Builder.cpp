@@ -33,7 +33,9 @@ void Check(int rc, sqlite3* db, const char* what) {
   }
 }
 
-void Exec(sqlite3* db, const char* sql) { Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
+void Exec(sqlite3* db, const char* sql) {
+  Check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
 
 sqlite3* OpenNew(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
@@ -55,13 +57,14 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   void Text(int i, const std::u16string& s) {
-    Check(sqlite3_bind_text16(m_stmt, i, s.data(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT),
-          m_db, "bind");
+    Check(
+        sqlite3_bind_text16(m_stmt, i, s.data(), static_cast<int>(s.size() * 2), SQLITE_TRANSIENT),
+        m_db, "bind");
   }
   void Int(int i, std::int64_t v) { Check(sqlite3_bind_int64(m_stmt, i, v), m_db, "bind"); }
   void Blob(int i, const std::vector<std::uint8_t>& b) {
-    Check(sqlite3_bind_blob(m_stmt, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT), m_db,
-          "bind");
+    Check(sqlite3_bind_blob(m_stmt, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT),
+          m_db, "bind");
   }
   void Run() { Check(sqlite3_step(m_stmt), m_db, "step"); }
 
@@ -132,8 +135,7 @@ sqlite3* Archive1Builder::Db(int number) {
 }
 
 std::int64_t Archive1Builder::AddPassword(const std::u16string& fullUserName,
-                                          const std::u16string& hint,
-                                          std::uint64_t dateOfChange) {
+                                          const std::u16string& hint, std::uint64_t dateOfChange) {
   sqlite3* conf = OpenNew(DataFolder() / "conf");
   std::int64_t id = 0;
   {
@@ -189,7 +191,7 @@ std::int64_t Archive1Builder::Add(const Archive1Message& m) {
     row.Int(9, m.passwordID);
     row.Int(10, m.deleted ? 1 : 0);
     const std::vector<std::uint8_t> data =
-        m.deleted ? std::vector<std::uint8_t>{}
+        m.deleted  ? std::vector<std::uint8_t>{}
         : m.zipped ? MakeContainer(m.msg, u"message.msg", m.secured ? m.password : u"")
                    : m.msg;
     row.Int(11, m.deleted ? 0 : static_cast<std::int64_t>(m.msg.size()));
@@ -202,8 +204,8 @@ std::int64_t Archive1Builder::Add(const Archive1Message& m) {
   const std::u16string date = Decimal(static_cast<std::int64_t>(m.messageDT));
   const std::u16string all = m.subject + u" " + from + u" " + m.mailTo + u" " + m.body;
   const char16_t* names[7] = {u"DB.ROW", u"FROM", u"TO", u"MSGDATE", u"SUBJECT", u"ALL", nullptr};
-  const char16_t* values[7] = {key.c_str(),  from.c_str(),    m.mailTo.c_str(), date.c_str(),
-                               m.subject.c_str(), all.c_str(), nullptr};
+  const char16_t* values[7] = {key.c_str(),       from.c_str(), m.mailTo.c_str(), date.c_str(),
+                               m.subject.c_str(), all.c_str(),  nullptr};
   const int fieldFlags[7] = {1, 1, 1, 1, 3, 3, 0};
   if (BW_FastFindAddBufferToIndexer(m_pIndexWriter, names, values, fieldFlags) != BW_FF_OK) {
     throw std::runtime_error("cannot index a message");

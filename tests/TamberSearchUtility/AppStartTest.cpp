@@ -1,7 +1,5 @@
 // CTamberSearchUtilityApp: what start-up does with its instances, configuration, resources and
 // options, and what every way out releases.
-#include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/Registry.h"
 #include "TamberSearchUtility/App/AppStrings.h"
+#include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/App/IProgramInstances.h"
 #include "tests/Support/TestRoot.h"
 
@@ -89,8 +88,8 @@ class AppStartTest : public ::testing::Test {
     install = root.path() / "install";
     fs::create_directories(install);
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, CMRegistryData::kInstallKey, 0, nullptr, 0,
-                    KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, CMRegistryData::kInstallKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                    nullptr, &key, nullptr);
     const std::u16string path = U16(install);
     const std::u16string file = U16(install / "TamberSearchUtility");
     RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
@@ -106,8 +105,9 @@ class AppStartTest : public ::testing::Test {
     std::ofstream(plain) << "<Config><AppConfig><ResFile>" << resFile
                          << "</ResFile><ProductMutex>{TSU-MUTEX}</ProductMutex></AppConfig>"
                             "</Config>";
-    ASSERT_EQ(0, bwenc_file_encrypt(U16(plain).c_str(), U16(install / "Config_Search.xml.tenc").c_str(),
-                                    32, CProductSecrets::GetConfigFilesPassword()));
+    ASSERT_EQ(
+        0, bwenc_file_encrypt(U16(plain).c_str(), U16(install / "Config_Search.xml.tenc").c_str(),
+                              32, CProductSecrets::GetConfigFilesPassword()));
     fs::remove(plain);
   }
 
@@ -212,8 +212,8 @@ TEST_F(AppStartTest, AFullStartRunsTheMainDialogWithAPrivateTemporaryFolder) {
   // Each instance has its own folder: the second never empties what the first opened.
   EXPECT_NE(first.tempFolderDuringRun, second.tempFolderDuringRun);
   EXPECT_TRUE(fs::exists(Fs(first.tempFolderDuringRun) / "opened.msg"));
-  EXPECT_EQ(fs::perms::owner_all, fs::status(Fs(first.tempFolderDuringRun)).permissions() &
-                                      (fs::perms::all));
+  EXPECT_EQ(fs::perms::owner_all,
+            fs::status(Fs(first.tempFolderDuringRun)).permissions() & (fs::perms::all));
   first.ExitInstance();
   second.ExitInstance();
   EXPECT_FALSE(fs::exists(Fs(first.tempFolderDuringRun)));

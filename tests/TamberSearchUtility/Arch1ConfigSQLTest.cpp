@@ -1,11 +1,10 @@
 // CArch1ConfigSQL: password hints of a version-1 archive, read without ever creating the file.
-#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "Common/SQL/StorageResults.h"
+#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/TestRoot.h"
 

@@ -1,6 +1,4 @@
 // archive1::COptions: the version-1 user options read from their container in memory.
-#include "TamberSearchUtility/Archive1/COptions.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/ZipEngine/CZipArchive.h"
 #include "Platform/ZipEngine/CZipMemFile.h"
+#include "TamberSearchUtility/Archive1/COptions.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {

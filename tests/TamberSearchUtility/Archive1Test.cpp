@@ -1,13 +1,12 @@
 // archive1::CSQL over archives written by the version-1 builder: listed rows, filters, order,
 // stop requests, and messages written out whole with the right password only.
-#include "TamberSearchUtility/Archive1/CSQL.h"
-
 #include <gtest/gtest.h>
-
-#include <fstream>
 #include <sqlite3.h>
 
+#include <fstream>
+
 #include "Common/SQL/StorageResults.h"
+#include "TamberSearchUtility/Archive1/CSQL.h"
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/TestRoot.h"
 
@@ -100,11 +99,20 @@ TEST_F(Archive1Test, ListsTheRowsThatTheFiltersKeep) {
     BOOL attachments;
     std::vector<CString> expected;
   } cases[] = {
-      {"all live rows; deleted left out", u"1,2,3,4", nullptr, nullptr, FALSE,
+      {"all live rows; deleted left out",
+       u"1,2,3,4",
+       nullptr,
+       nullptr,
+       FALSE,
        {u"Jörg MÜLLER", u"100% Sale_Team", u"Ann"}},
       {"case folded beyond ASCII", u"1,2,3", u"müller", nullptr, FALSE, muller},
       {"sender address", u"1,2,3", u"JOERG@", nullptr, FALSE, muller},
-      {"recipient containment", u"1,2,3", nullptr, u"ANN", FALSE, {u"Jörg MÜLLER", u"100% Sale_Team", u"Ann"}},
+      {"recipient containment",
+       u"1,2,3",
+       nullptr,
+       u"ANN",
+       FALSE,
+       {u"Jörg MÜLLER", u"100% Sale_Team", u"Ann"}},
       {"percent is a character", u"1,2,3", u"0%", nullptr, FALSE, sale},
       {"underscore is a character", u"1,2,3", u"e_T", nullptr, FALSE, sale},
       {"a wildcard pattern finds nothing", u"1,2,3", u"J%R", nullptr, FALSE, none},
@@ -120,8 +128,8 @@ TEST_F(Archive1Test, ListsTheRowsThatTheFiltersKeep) {
 }
 
 TEST_F(Archive1Test, RefusesIdListsThatAreNotDecimalIds) {
-  for (const char16_t* ids : {u"1) or (1=1", u"1;DROP TABLE TBWMessages", u"1,,2", u"-1",
-                              u"1234567890123456789"}) {
+  for (const char16_t* ids :
+       {u"1) or (1=1", u"1;DROP TABLE TBWMessages", u"1,,2", u"-1", u"1234567890123456789"}) {
     SEARCH_RESULT results[4];
     int count = -1;
     EXPECT_EQ(0, db.GetMsgsData(ids, nullptr, nullptr, FALSE, 4, results, &count, nullptr));
@@ -140,6 +148,31 @@ TEST_F(Archive1Test, DateOrderedReadPutsTheNewestFirstAndKeepsEqualDatesInOrder)
   std::vector<CString> ids;
   for (const auto& [key, record] : byDate) ids.push_back(record.MessageID);
   EXPECT_EQ((std::vector<CString>{u"1", u"3", u"2"}), ids);
+}
+
+TEST_F(Archive1Test, DateRangeReadsTakeTheNewestOrOldestLiveRowsOfTheRange) {
+  struct Case {
+    const char* name;
+    ULONGLONG from, to;
+    int limit;
+    BOOL ascending;
+    std::vector<CString> expected;  // ids, newest first
+  } cases[] = {
+      {"whole range", 0, 1000, 10, FALSE, {u"1", u"3", u"2"}},
+      {"upper part", 200, 300, 10, FALSE, {u"1", u"3"}},
+      {"the oldest one", 0, 1000, 1, TRUE, {u"2"}},
+      {"empty range", 101, 299, 10, FALSE, {}},
+  };
+  for (const Case& c : cases) {
+    archive1::TOP_MAILS top;
+    ASSERT_EQ(TAMBER_SUCCESS, db.GetTopMails(TRUE, c.from, c.to, c.limit, c.ascending, &top, 7));
+    std::vector<CString> ids;
+    for (const auto& [date, entry] : top) {
+      ids.push_back(entry.first);
+      EXPECT_EQ(7, entry.second);
+    }
+    EXPECT_EQ(c.expected, ids) << c.name;
+  }
 }
 
 TEST_F(Archive1Test, WritesTheStoredMessageWholeWithTheRightPasswordOnly) {

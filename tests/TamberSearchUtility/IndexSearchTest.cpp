@@ -1,10 +1,13 @@
 // CIndexSearch with CSearchResults over a version-1 archive made by the builder: the rows that
 // word and field searches list, their order, batches of ten, hits that do not name a database
 // row, and stopping a running search.
-#include "TamberSearchUtility/Search/CIndexSearch.h"
-
 #include <gtest/gtest.h>
 
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/ThreadId.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Search/CIndexSearch.h"
+#include "TamberSearchUtility/Search/CPostingSearchView.h"
 #include "TamberSearchUtility/Search/CSearchResults.h"
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/TestRoot.h"
@@ -149,8 +152,8 @@ struct ScriptedEngine {
 
 TEST_F(IndexSearchTest, ReadsTenHitsAtATimeAndDropsHitsThatNameNoRow) {
   ScriptedEngine::view = &view;
-  ScriptedEngine::hits = {u"1.1", u"1.2", u"../1.3", u"1.x", u"abc.1", u"1", u"9.1", u"2.1",
-                          u"1.3", u"1.4", u"1.5", u"1.6", u"1.7", u"2.2", u"2.3", u"2.4"};
+  ScriptedEngine::hits = {u"1.1", u"1.2", u"../1.3", u"1.x", u"abc.1", u"1",   u"9.1", u"2.1",
+                          u"1.3", u"1.4", u"1.5",    u"1.6", u"1.7",   u"2.2", u"2.3", u"2.4"};
   CIndexSearch scripted(results, view, &ScriptedEngine::Search);
   ASSERT_TRUE(scripted.StartSearching(u"budget", folder, FALSE));
   ASSERT_TRUE(scripted.WaitForEnd(kWaitMs));
@@ -173,6 +176,59 @@ TEST_F(IndexSearchTest, OneSearchAtATime) {
   ASSERT_TRUE(scripted.StartSearching(u"budget", folder, FALSE));
   ASSERT_TRUE(scripted.WaitForEnd(kWaitMs));
   EXPECT_EQ(1u, view.rows.size());
+}
+
+// The page's side of the posting view: every update is applied on the window's own thread.
+struct PageState {
+  CPostingSearchView* view = nullptr;
+  DWORD thread = 0;
+  bool otherThreadSeen = false;
+  std::vector<CString> subjects;
+  std::vector<int> ended;
+};
+PageState* g_page = nullptr;
+
+LRESULT PageWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != CPostingSearchView::WM_SEARCH_UPDATE) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  if (GetCurrentThreadId() != g_page->thread) g_page->otherThreadSeen = true;
+  for (const auto& update : g_page->view->TakeUpdates()) {
+    if (update.kind == CPostingSearchView::UPDATE::Kind::Row) {
+      g_page->subjects.push_back(update.record.Subject);
+    }
+    if (update.kind == CPostingSearchView::UPDATE::Kind::Ended) {
+      g_page->ended.push_back(update.nNumber);
+      PostQuitMessage(0);
+    }
+  }
+  return 0;
+}
+
+TEST_F(IndexSearchTest, TheWorkerReachesThePageOnlyThroughItsWindowsMessages) {
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = PageWndProc;
+  wc.lpszClassName = u"TamberSearchPageTest";
+  RegisterClassExW(&wc);
+  HWND page = CreateWindowExW(0, u"TamberSearchPageTest", u"", 0, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(nullptr, page);
+  CPostingSearchView posting(page);
+  PageState state;
+  state.view = &posting;
+  state.thread = GetCurrentThreadId();
+  g_page = &state;
+  CSearchResults pageResults(posting);
+  CIndexSearch pageSearch(pageResults, posting);
+  ASSERT_TRUE(pageSearch.StartSearching(u"budget", folder, FALSE));
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+  ASSERT_TRUE(pageSearch.WaitForEnd(kWaitMs));
+  EXPECT_FALSE(state.otherThreadSeen);
+  EXPECT_EQ(Where([](int) { return true; }), state.subjects);
+  EXPECT_EQ(std::vector<int>{static_cast<int>(live.size())}, state.ended);
+  DestroyWindow(page);
+  g_page = nullptr;
 }
 
 }  // namespace

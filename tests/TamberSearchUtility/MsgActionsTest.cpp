@@ -1,7 +1,5 @@
 // CArchivedMsgActions: Open and Save of found messages give the original ".msg" bytes, after the
 // right password only, with the hint of the password the message was archived under.
-#include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +10,9 @@
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
+#include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "tests/Support/Archive1Builder.h"
+#include "tests/Support/MsgCorpus.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
@@ -54,6 +54,7 @@ class MsgActionsTest : public ::testing::Test {
   MsgActionsTest() {
     platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
     res = LoadLibraryW(u"TamberSearchUtilityRes.dll");
+    EXPECT_GT(original.size(), 1000u);
     Archive1Builder builder(root.path() / "archive");
     const std::int64_t passwordID = builder.AddPassword(u"HOST\\ann", u"the dog's name", 777);
     Archive1Message m;
@@ -88,7 +89,9 @@ class MsgActionsTest : public ::testing::Test {
   }
 
   tamber::test::TestRoot root;
-  const std::string original = std::string("\xD0\xCF\x11\xE0", 4) + std::string(5000, 'm');
+  // A real Outlook message of the project's corpus.
+  const std::string original =
+      tamber::test::ReadFileBytes(tamber::test::MsgCorpusDir() / "Friday Lunch.msg");
   HINSTANCE res = nullptr;
   std::vector<ROW_DATA> rows;
   CString archiveRoot;
@@ -181,7 +184,8 @@ TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
     if (std::count(lines.begin(), lines.end(), '\n') == 2) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(first->GetString()).string())) << lines;
+  EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(first->GetString()).string()))
+      << lines;
   EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(second->GetString()).string()));
 }
 

@@ -1,7 +1,7 @@
 // NormalizeQuery: the page's query syntax as the index engine receives it.
-#include "TamberSearchUtility/Search/QueryNormalizer.h"
-
 #include <gtest/gtest.h>
+
+#include "TamberSearchUtility/Search/QueryNormalizer.h"
 
 namespace {
 

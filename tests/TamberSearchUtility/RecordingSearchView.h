@@ -22,11 +22,21 @@ class RecordingSearchView : public ISearchView {
     }
     if (hook) hook();
   }
-  void AddSender(const CString& s) override { Locked([&] { senders.push_back(s); }); }
-  void AddRecipient(const CString& r) override { Locked([&] { recipients.push_back(r); }); }
-  void EnableMessageActions() override { Locked([&] { ++actionsEnabled; }); }
-  void SetResultsCount(int n) override { Locked([&] { counts.push_back(n); }); }
-  void SearchEnded(int n) override { Locked([&] { ended.push_back(n); }); }
+  void AddSender(const CString& s) override {
+    Locked([&] { senders.push_back(s); });
+  }
+  void AddRecipient(const CString& r) override {
+    Locked([&] { recipients.push_back(r); });
+  }
+  void EnableMessageActions() override {
+    Locked([&] { ++actionsEnabled; });
+  }
+  void SetResultsCount(int n) override {
+    Locked([&] { counts.push_back(n); });
+  }
+  void SearchEnded(int n) override {
+    Locked([&] { ended.push_back(n); });
+  }
 
   std::vector<CString> Subjects() {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,8 +1,7 @@
 // CSearchResults: filing by sender and recipients, and what the From and To boxes show.
-#include "TamberSearchUtility/Search/CSearchResults.h"
-
 #include <gtest/gtest.h>
 
+#include "TamberSearchUtility/Search/CSearchResults.h"
 #include "tests/TamberSearchUtility/RecordingSearchView.h"
 
 namespace {
@@ -27,9 +26,9 @@ std::vector<CString> Ids(const CSearchResults::RECORDS& records) {
 class SearchResultsTest : public ::testing::Test {
  protected:
   SearchResultsTest() {
-    for (const SEARCH_RESULT& r :
-         {Record(u"1", u"Ann", u"a; b;;c"), Record(u"2", u"Bob", u"   "),
-          Record(u"3", u"Ann", u"c"), Record(u"4", u"Bob", u" a ; c"), Record(u"5", u"Ann", u"b")}) {
+    for (const SEARCH_RESULT& r : {Record(u"1", u"Ann", u"a; b;;c"), Record(u"2", u"Bob", u"   "),
+                                   Record(u"3", u"Ann", u"c"), Record(u"4", u"Bob", u" a ; c"),
+                                   Record(u"5", u"Ann", u"b")}) {
       results.InsertResult(&r);
     }
     results.InsertResult(nullptr);  // logged, nothing else

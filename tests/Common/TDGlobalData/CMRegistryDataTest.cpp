@@ -1,8 +1,7 @@
 // CMRegistryData: the version-1 registry keys, their defaults and their repair.
-#include "Common/TDGlobalData/CMRegistryData.h"
-
 #include <gtest/gtest.h>
 
+#include "Common/TDGlobalData/CMRegistryData.h"
 #include "Platform/Win32/Registry.h"
 #include "tests/Support/TestRoot.h"
 
@@ -32,8 +31,8 @@ void WriteNumber(const char16_t* name, DWORD value) {
 void WriteText(HKEY root, const char16_t* keyPath, const char16_t* name, const char16_t* text,
                size_t chars) {
   HKEY key = nullptr;
-  ASSERT_EQ(0, RegCreateKeyExW(root, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                               nullptr));
+  ASSERT_EQ(0,
+            RegCreateKeyExW(root, keyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                  static_cast<DWORD>((chars + 1) * sizeof(char16_t)));
   RegCloseKey(key);

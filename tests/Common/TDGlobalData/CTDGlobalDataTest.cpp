@@ -1,13 +1,12 @@
 // CTDGlobalData: the encrypted application configuration as installed, its values, links and
 // hexadecimal colours.
-#include "Common/TDGlobalData/CTDGlobalData.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "Common/Options/ProductSecrets.h"
+#include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Global_DLL/bw_encryption/src/bwenc.h"
 #include "Platform/Win32/Registry.h"
 #include "tests/Support/TestRoot.h"
@@ -29,9 +28,9 @@ class CTDGlobalDataTest : public ::testing::Test {
   void Install(const std::string& plain, const char16_t* password) {
     const fs::path source = root.path() / "Config_Search.xml";
     std::ofstream(source, std::ios::binary) << plain;
-    ASSERT_EQ(0, bwenc_file_encrypt(U16(source).c_str(),
-                                    U16(root.path() / "Config_Search.xml.tenc").c_str(), 32,
-                                    password));
+    ASSERT_EQ(
+        0, bwenc_file_encrypt(U16(source).c_str(),
+                              U16(root.path() / "Config_Search.xml.tenc").c_str(), 32, password));
     fs::remove(source);  // only the encrypted form is ever read
   }
   void Install(const std::string& plain) {
@@ -135,13 +134,19 @@ TEST(HexStringToIntTest, ReadsColoursAndRefusesWhatDoesNotFit) {
     const char* text;
     int expected;
   } cases[] = {
-      {"1A", 26},         {"-1a", -26},     {"#FF", 255},        {"", 0},
-      {"966E4A", 0x966E4A}, {"7FFFFFFF", 0x7FFFFFFF}, {"FFFFFFFF", -1},
-      {"123456789", 0},   // nine digits do not fit 32 bits
+      {"1A", 26},
+      {"-1a", -26},
+      {"#FF", 255},
+      {"", 0},
+      {"966E4A", 0x966E4A},
+      {"7FFFFFFF", 0x7FFFFFFF},
+      {"FFFFFFFF", -1},
+      {"123456789", 0},  // nine digits do not fit 32 bits
       {"FFFFFFFFFFFFFFFFFFFF", 0},
       {"g-1", 1},  // other characters add nothing; only a leading "-" negates
   };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, CTDGlobalData::HexStringToInt(c.text)) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, CTDGlobalData::HexStringToInt(c.text)) << c.text;
   EXPECT_EQ(0, CTDGlobalData::HexStringToInt(nullptr));
 }
 

@@ -1,7 +1,5 @@
 // CEncryptManager: files of the encryption library decrypt in memory, whole and exact; anything
 // else is refused without a partial result.
-#include "Platform/EnManager/CEncryptManager.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "Global_DLL/bw_encryption/src/bwenc.h"
+#include "Platform/EnManager/CEncryptManager.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
