@@ -38,11 +38,10 @@ RECT ChildRect(HWND parent, HWND child) {
 
 }  // namespace
 
-CSearchPage::CSearchPage(CTamberSearchUtilityApp& app)
-    : CTPageDlg(IDD), m_app(app), m_results(*this), m_search(m_results, *this) {}
+CSearchPage::CSearchPage(CTamberSearchUtilityApp& app) : CTPageDlg(IDD), m_app(app) {}
 
 CSearchPage::CSearchPage(CTamberSearchUtilityApp& app, CIndexSearch::ENGINE_SEARCH engine)
-    : CTPageDlg(IDD), m_app(app), m_results(*this), m_search(m_results, *this, engine) {}
+    : CTPageDlg(IDD), m_app(app), m_engine(engine) {}
 
 CSearchPage::~CSearchPage() {
   // The worker calls back into members declared after it: it must be gone first.
@@ -52,6 +51,10 @@ CSearchPage::~CSearchPage() {
 
 BOOL CSearchPage::OnInitDialog() {
   CTPageDlg::OnInitDialog();
+  m_view = std::make_unique<CPostingSearchView>(m_hWnd);
+  m_results = std::make_unique<CSearchResults>(*m_view);
+  m_search = m_engine != nullptr ? std::make_unique<CIndexSearch>(*m_results, *m_view, m_engine)
+                                 : std::make_unique<CIndexSearch>(*m_results, *m_view);
   SetBackgroundColor(kWhite);
   SetTextColor(RGB(0, 0, 0));
   SetEraseBackground(FALSE);
@@ -130,10 +133,10 @@ BOOL CSearchPage::OnKillActive() {
 }
 
 void CSearchPage::StopSearch(bool bWait) {
-  if (!m_search.IsSearching()) return;
+  if (!IsSearching()) return;
   EnableWindow(GetDlgItem(1003), FALSE);
-  m_search.StopSearching();
-  if (bWait) m_search.WaitForEnd(kStopWaitMs);
+  m_search->StopSearching();
+  if (bWait) m_search->WaitForEnd(kStopWaitMs);
 }
 
 void CSearchPage::OnBnClickedButtonSearch() {
@@ -157,14 +160,14 @@ void CSearchPage::OnBnClickedButtonSearch() {
     return;
   }
   ChangeSearchStopState();
-  m_results.ClearResults();
+  m_results->ClearResults();
   List_RemoveAllData();
   ShowWindow(GetDlgItem(1015), SW_HIDE);
   for (int id : {1011, 1012, 1040, 1041, 1043}) EnableWindow(GetDlgItem(id), FALSE);
   ResetCombo(1011);
   ResetCombo(1012);
   const CString indexFolder = m_app.m_strPath + u"\\" + m_app.m_strUser;
-  if (!m_search.StartSearching(m_strQuery, indexFolder, m_bOnlyWithAttachments)) {
+  if (!m_search->StartSearching(m_strQuery, indexFolder, m_bOnlyWithAttachments)) {
     ChangeSearchStopState();
   }
   // The attachments choice of the advanced search holds for this search only.
@@ -209,81 +212,61 @@ void CSearchPage::OnAdvancedSearch() {
   OnBnClickedButtonSearch();
 }
 
-// ---- the worker's side: queued, run on the user-interface thread
-
-void CSearchPage::Queue(std::function<void()> call) {
-  bool post = false;
-  {
-    std::lock_guard lock(m_queueMutex);
-    m_queue.push_back(std::move(call));
-    post = !std::exchange(m_bWakeUpPosted, true);
-  }
-  if (post && m_hWnd != nullptr) PostMessageW(m_hWnd, WM_SEARCH_VIEW, 0, 0);
-}
+// ---- the worker's updates, applied on the user-interface thread
 
 void CSearchPage::DrainViewQueue() {
-  std::vector<std::function<void()>> calls;
-  {
-    std::lock_guard lock(m_queueMutex);
-    calls.swap(m_queue);
-    m_bWakeUpPosted = false;
+  if (!m_view) return;
+  for (const CPostingSearchView::UPDATE& update : m_view->TakeUpdates()) Apply(update);
+}
+
+void CSearchPage::Apply(const CPostingSearchView::UPDATE& update) {
+  using Kind = CPostingSearchView::UPDATE::Kind;
+  switch (update.kind) {
+    case Kind::Row:
+      InsertRow(update.record, update.strText);
+      break;
+    case Kind::Sender:
+    case Kind::Recipient:
+      SendDlgItemMessageW(m_hWnd, update.kind == Kind::Sender ? 1011 : 1012, CB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(update.strText.GetString()));
+      break;
+    case Kind::ActionsEnabled:
+      for (int id : {1040, 1041, 1043}) EnableWindow(GetDlgItem(id), TRUE);
+      // The first row is selected, so that Open acts on it at once.
+      ListView_SetItemState(List(), 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      break;
+    case Kind::ResultsCount:
+      ShowStatus(update.nNumber, FALSE);
+      break;
+    case Kind::Ended:
+      SearchEnded(update.nNumber);
+      break;
   }
-  for (auto& call : calls) call();
 }
 
 void CSearchPage::InsertRow(const SEARCH_RESULT& record, const CString& strDate) {
-  Queue([this, record, strDate] {
-    ListedRow row;
-    row.texts = {record.Sender, record.MailTo, record.Subject, strDate};
-    row.data = MakeRowData(record);
-    row.bHasAttachments = record.bHasAttachments;
-    m_rows.push_back(row);
-    LVITEMW item;
-    item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(m_rows.size()) - 1;
-    item.pszText = const_cast<LPWSTR>(row.texts[0].GetString());
-    const int position = ListView_InsertItem(List(), &item);
-    for (int c = 1; c < search_page::kColumns; ++c) {
-      ListView_SetItemText(List(), position, c, const_cast<LPWSTR>(row.texts[c].GetString()));
-    }
-  });
-}
-
-void CSearchPage::AddSender(const CString& strSender) {
-  Queue([this, strSender] {
-    SendDlgItemMessageW(m_hWnd, 1011, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(strSender.GetString()));
-  });
-}
-
-void CSearchPage::AddRecipient(const CString& strRecipient) {
-  Queue([this, strRecipient] {
-    SendDlgItemMessageW(m_hWnd, 1012, CB_ADDSTRING, 0,
-                        reinterpret_cast<LPARAM>(strRecipient.GetString()));
-  });
-}
-
-void CSearchPage::EnableMessageActions() {
-  Queue([this] {
-    for (int id : {1040, 1041, 1043}) EnableWindow(GetDlgItem(id), TRUE);
-    if (ListView_GetItemCount(List()) > 0) {
-      ListView_SetItemState(List(), 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    }
-  });
-}
-
-void CSearchPage::SetResultsCount(int nCount) {
-  Queue([this, nCount] { ShowStatus(nCount, FALSE); });
+  ListedRow row;
+  row.texts = {record.Sender, record.MailTo, record.Subject, strDate};
+  row.data = MakeRowData(record);
+  row.bHasAttachments = record.bHasAttachments;
+  m_rows.push_back(row);
+  LVITEMW item;
+  item.mask = LVIF_TEXT;
+  item.iItem = static_cast<int>(m_rows.size()) - 1;
+  item.pszText = const_cast<LPWSTR>(row.texts[0].GetString());
+  const int position = ListView_InsertItem(List(), &item);
+  for (int c = 1; c < search_page::kColumns; ++c) {
+    ListView_SetItemText(List(), position, c, const_cast<LPWSTR>(row.texts[c].GetString()));
+  }
 }
 
 void CSearchPage::SearchEnded(int nResults) {
-  Queue([this, nResults] {
-    if (!m_bReadyToSearch) ChangeSearchStopState();
-    ShowStatus(nResults, TRUE);
-    if (nResults > 0) {
-      EnableWindow(GetDlgItem(1011), TRUE);
-      EnableWindow(GetDlgItem(1012), TRUE);
-    }
-  });
+  if (!m_bReadyToSearch) ChangeSearchStopState();
+  ShowStatus(nResults, TRUE);
+  if (nResults > 0) {
+    EnableWindow(GetDlgItem(1011), TRUE);
+    EnableWindow(GetDlgItem(1012), TRUE);
+  }
 }
 
 // ---- rows
@@ -338,9 +321,9 @@ void CSearchPage::OnComboChosen(int nComboID, int nItem) {
   }
   List_RemoveAllData();
   if (nComboID == 1011) {
-    m_results.OnSenderChosen(choice);
+    m_results->OnSenderChosen(choice);
   } else {
-    m_results.OnRecipientChosen(choice);
+    m_results->OnRecipientChosen(choice);
   }
   DrainViewQueue();
 }
@@ -420,7 +403,7 @@ BOOL CSearchPage::OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
 }
 
 BOOL CSearchPage::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
-  if (message != WM_SEARCH_VIEW) return FALSE;
+  if (message != CPostingSearchView::WM_SEARCH_UPDATE) return FALSE;
   DrainViewQueue();
   *pResult = 0;
   return TRUE;
@@ -452,5 +435,5 @@ void CSearchPage::OnDestroy() {
   StopSearch(true);
   DrainViewQueue();
   List_RemoveAllData();
-  m_results.ClearResults();
+  if (m_results) m_results->ClearResults();
 }

@@ -2,17 +2,14 @@
 // search, watches results arrive in a four-column list, narrows them by sender and recipient,
 // sorts by any column and opens, saves or inspects the selected message.
 //
-// The search runs on CIndexSearch's worker. The worker reaches the page only through this
-// page's ISearchView side, which queues each call and posts one wake-up to the page's window;
-// the queue is drained on the user-interface thread, so the worker never waits for the page and
-// the page never touches results from two threads. Leaving or destroying the page stops a
-// running search, and destruction waits for the worker to end before the rows and records are
-// freed. The user-interface thread only (except the ISearchView side).
+// The search runs on CIndexSearch's worker. The worker reaches the page only through a
+// CPostingSearchView, which queues each call and posts one notice to the page's window; the
+// queue is drained on the user-interface thread, so the worker never waits for the page.
+// Leaving or destroying the page stops a running search, and destruction waits for the worker
+// to end before the rows and records are freed. The user-interface thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "Platform/AFX/CBCGButton.h"
@@ -21,15 +18,14 @@
 #include "TamberSearchUtility/Pages/ResultSorting.h"
 #include "TamberSearchUtility/Search/CIndexSearch.h"
 #include "TamberSearchUtility/Search/CSearchResults.h"
-#include "TamberSearchUtility/Search/ISearchView.h"
+#include "TamberSearchUtility/Search/CPostingSearchView.h"
 #include "TamberSearchUtility/Ui/CColorCtrl.h"
 
 class CTamberSearchUtilityApp;
 
-class CSearchPage : public CTPageDlg, private ISearchView {
+class CSearchPage : public CTPageDlg {
  public:
   enum { IDD = 102 };
-  static constexpr UINT WM_SEARCH_VIEW = WM_APP + 0x102;
 
   explicit CSearchPage(CTamberSearchUtilityApp& app);
   // For tests: another index engine with the same contract.
@@ -49,8 +45,8 @@ class CSearchPage : public CTPageDlg, private ISearchView {
   void OnComboChosen(int nComboID, int nItem);
 
   BOOL IsReadyToSearch() const { return m_bReadyToSearch; }
-  BOOL IsSearching() const { return m_search.IsSearching(); }
-  // Runs what the worker queued (the window's wake-up does the same).
+  BOOL IsSearching() const { return m_search && m_search->IsSearching(); }
+  // Applies what the worker queued (the window's notice does the same).
   void DrainViewQueue();
   // The texts of one list row.
   search_page::Row GetRowTexts(int nRow) const;
@@ -76,14 +72,9 @@ class CSearchPage : public CTPageDlg, private ISearchView {
     BOOL bHasAttachments = FALSE;
   };
 
-  // ISearchView, called on the worker thread: queued for the user-interface thread.
-  void InsertRow(const SEARCH_RESULT& record, const CString& strDate) override;
-  void AddSender(const CString& strSender) override;
-  void AddRecipient(const CString& strRecipient) override;
-  void EnableMessageActions() override;
-  void SetResultsCount(int nCount) override;
-  void SearchEnded(int nResults) override;
-  void Queue(std::function<void()> call);
+  void Apply(const CPostingSearchView::UPDATE& update);
+  void InsertRow(const SEARCH_RESULT& record, const CString& strDate);
+  void SearchEnded(int nResults);
 
   void ChangeSearchStopState();
   void StopSearch(bool bWait);
@@ -96,8 +87,11 @@ class CSearchPage : public CTPageDlg, private ISearchView {
   HWND List() const { return GetDlgItem(1002); }
 
   CTamberSearchUtilityApp& m_app;
-  CSearchResults m_results;
-  CIndexSearch m_search;
+  CIndexSearch::ENGINE_SEARCH m_engine = nullptr;
+  // Made with the window (the view posts to it); the worker goes first, then what it uses.
+  std::unique_ptr<CPostingSearchView> m_view;
+  std::unique_ptr<CSearchResults> m_results;
+  std::unique_ptr<CIndexSearch> m_search;
   BOOL m_bReadyToSearch = TRUE;
   search_page::CResultSorter m_sorter;
   std::vector<ListedRow> m_rows;  // the list's rows, in the list's order
@@ -111,8 +105,4 @@ class CSearchPage : public CTPageDlg, private ISearchView {
   CBrush m_brAnimation;
   CPasswordPrompt m_prompt;
   bool m_bCreated = false;
-
-  std::mutex m_queueMutex;  // guards m_queue and m_bWakeUpPosted
-  std::vector<std::function<void()>> m_queue;
-  bool m_bWakeUpPosted = false;
 };

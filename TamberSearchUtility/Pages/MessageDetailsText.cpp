@@ -2,8 +2,7 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Xml/CXMLDocument.h"
-
-#include <string_view>
+#include "TamberSearchUtility/Archive1/DecimalText.h"
 
 CString DetailsLabel(const CString& label) {
   CString text;
@@ -19,13 +18,8 @@ CString DetailsValue(const CString& value) {
 }
 
 CString FileTimeText(const CString& fileTime) {
-  ULONGLONG value = 0;
-  if (fileTime.IsEmpty()) return CString();
-  for (char16_t c : std::u16string_view(fileTime.GetString(), fileTime.GetLength())) {
-    if (c < u'0' || c > u'9') return CString();
-    value = value * 10 + static_cast<ULONGLONG>(c - u'0');
-  }
-  FILETIME ft = CUtility::ULongLongToFileTime(value);
+  if (fileTime.IsEmpty() || !archive1::IsDecimalName(fileTime.GetString())) return CString();
+  FILETIME ft = CUtility::ULongLongToFileTime(archive1::ParseUnsignedText(fileTime.GetString()));
   return CUtility::FileTimeToDateTimeString(&ft);
 }
 
