@@ -125,7 +125,15 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
   Fill(hdc, RECT{r.left, r.top, r.right, r.top + header}, kFace);
   std::vector<int> widths;
   for (int c = 0, x = r.left; c < columns; ++c) {
-    widths.push_back(static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNWIDTH, c, 0)));
+    char16_t title[128] = {};
+    LVCOLUMNW column;
+    column.mask = LVCF_WIDTH | LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = 128;
+    SendMessageW(hwnd, LVM_GETCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+    widths.push_back(column.cx);
+    Text(hdc, title, RECT{x + 4, r.top, x + column.cx - 2, r.top + header},
+         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, RGB(0, 0, 0));
     x += widths.back();
     Fill(hdc, RECT{x - 1, r.top + 2, x, r.top + header - 2}, kFrame);
   }

@@ -1,5 +1,6 @@
 #include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
 
+#include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
@@ -14,6 +15,8 @@ CTamberSearchUtilityUiApp::~CTamberSearchUtilityUiApp() {
 
 void CTamberSearchUtilityUiApp::PrepareTheme() {
   if (m_bThemeReady) return;
+  // Every window of the program comes from its resource library.
+  AfxSetResourceHandle(m_hResourceLibrary);
   CGlobalColors& colors = GetGlobalColors();
   colors.Initialize();
   colors.LoadThemeFile(m_GlobalData);

@@ -15,7 +15,8 @@ class CTamberSearchUtilityUiApp : public CTamberSearchUtilityApp {
   void RunMainDialog(int nStartPage) override;
 
  private:
-  // Colours, fonts, pictures and the shared image lists, once.
+  // The resource library for every window; colours, fonts, pictures and the shared image
+  // lists, once.
   void PrepareTheme();
   bool m_bThemeReady = false;
 };
