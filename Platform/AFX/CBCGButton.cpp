@@ -9,14 +9,7 @@ int CBCGButton::CurrentImage() const {
 
 LRESULT CBCGButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    CDC dc;
-    dc.Attach(BeginPaint(m_hWnd, &ps));
-    RECT client;
-    GetClientRect(&client);
-    Paint(dc, client);
-    EndPaint(m_hWnd, &ps);
-    return 0;
+    return PaintClient([this](CDC& dc, const RECT& client) { Paint(dc, client); });
   }
   return Default(message, wParam, lParam);
 }

@@ -30,8 +30,12 @@ class CAccessibility {
 
 class CBCGButton : public CButton {
  public:
-  enum FlatStyle { BUTTONSTYLE_3D = 0, BUTTONSTYLE_FLAT = 1, BUTTONSTYLE_SEMIFLAT = 2,
-                   BUTTONSTYLE_NOBORDERS = 3 };
+  enum FlatStyle {
+    BUTTONSTYLE_3D = 0,
+    BUTTONSTYLE_FLAT = 1,
+    BUTTONSTYLE_SEMIFLAT = 2,
+    BUTTONSTYLE_NOBORDERS = 3
+  };
   enum ImageAlign { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2 };
 
   // Pictures for the states normal, hot, disabled and pressed: indexes into |hImages|.

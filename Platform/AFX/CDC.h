@@ -40,7 +40,8 @@ class CDC {
     return ::Rectangle(m_hDC, rect->left, rect->top, rect->right, rect->bottom);
   }
   BOOL RoundRect(const RECT* rect, POINT ellipse) {
-    return ::RoundRect(m_hDC, rect->left, rect->top, rect->right, rect->bottom, ellipse.x, ellipse.y);
+    return ::RoundRect(m_hDC, rect->left, rect->top, rect->right, rect->bottom, ellipse.x,
+                       ellipse.y);
   }
   BOOL BitBlt(int x, int y, int width, int height, CDC* source, int sx, int sy, DWORD rop) {
     return ::BitBlt(m_hDC, x, y, width, height, source->m_hDC, sx, sy, rop);

@@ -38,7 +38,8 @@ BOOL CFont::CreatePointFont(int pointSize10, LPCWSTR face) {
   LOGFONTW lf;
   lf.lfHeight = -(pointSize10 * 96 / 720);
   lf.lfWeight = FW_NORMAL;
-  for (int i = 0; face != nullptr && face[i] != 0 && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  for (int i = 0; face != nullptr && face[i] != 0 && i < LF_FACESIZE - 1; ++i)
+    lf.lfFaceName[i] = face[i];
   return CreateFontIndirect(&lf);
 }
 
@@ -50,4 +51,6 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
   return dc != nullptr && Attach(::CreateCompatibleBitmap(dc->m_hDC, width, height));
 }
 
-int CBitmap::GetBitmap(BITMAP* bitmap) const { return ::GetObjectW(m_hObject, sizeof(BITMAP), bitmap); }
+int CBitmap::GetBitmap(BITMAP* bitmap) const {
+  return ::GetObjectW(m_hObject, sizeof(BITMAP), bitmap);
+}

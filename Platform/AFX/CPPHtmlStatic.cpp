@@ -157,15 +157,10 @@ void CPPHtmlStatic::Draw(CDC& dc, const RECT& rect) const {
 
 LRESULT CPPHtmlStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    CDC dc;
-    dc.Attach(BeginPaint(m_hWnd, &ps));
-    RECT client;
-    GetClientRect(&client);
-    dc.FillSolidRect(&client, m_clrBackground);
-    Draw(dc, client);
-    EndPaint(m_hWnd, &ps);
-    return 0;
+    return PaintClient([this](CDC& dc, const RECT& client) {
+      dc.FillSolidRect(&client, m_clrBackground);
+      Draw(dc, client);
+    });
   }
   return Default(message, wParam, lParam);
 }

@@ -11,16 +11,10 @@ void CResizableDialog::AddAnchor(int nID, SIZE topLeft, SIZE bottomRight) {
 void CResizableDialog::AddAnchor(HWND hwnd, SIZE topLeft, SIZE bottomRight) {
   if (hwnd == nullptr) return;
   RemoveAnchor(hwnd);
-  RECT r;
-  ::GetWindowRect(hwnd, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  ::ScreenToClient(m_hWnd, &corners[0]);
-  ::ScreenToClient(m_hWnd, &corners[1]);
   RECT client;
   ::GetClientRect(m_hWnd, &client);
-  m_anchors.push_back(Anchor{hwnd, topLeft, bottomRight,
-                             RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
-                             SIZE{client.right, client.bottom}});
+  m_anchors.push_back(
+      Anchor{hwnd, topLeft, bottomRight, GetChildRect(hwnd), SIZE{client.right, client.bottom}});
 }
 
 void CResizableDialog::RemoveAnchor(HWND hwnd) {

@@ -55,6 +55,15 @@ BOOL CTPageDlgBase::SaveSnapshot(const std::filesystem::path& file) const {
 
 HWND CTPageDlgBase::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
+RECT CTPageDlgBase::GetChildRect(HWND hChild) const {
+  RECT r{};
+  ::GetWindowRect(hChild, &r);
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  ::ScreenToClient(m_hWnd, &corners[0]);
+  ::ScreenToClient(m_hWnd, &corners[1]);
+  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
 CString CTPageDlgBase::GetDlgItemText(int id) const {
   HWND item = GetDlgItem(id);
   const int length = item != nullptr ? GetWindowTextLengthW(item) : 0;
@@ -133,13 +142,17 @@ namespace {
 // The control a message to the parent is about, for reflection.
 HWND ReflectedControl(UINT message, LPARAM lParam) {
   switch (message) {
-    case WM_DRAWITEM: return reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem;
-    case WM_DELETEITEM: return reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_DRAWITEM:
+      return reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_DELETEITEM:
+      return reinterpret_cast<DELETEITEMSTRUCT*>(lParam)->hwndItem;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX: return reinterpret_cast<HWND>(lParam);
-    default: return nullptr;
+    case WM_CTLCOLORLISTBOX:
+      return reinterpret_cast<HWND>(lParam);
+    default:
+      return nullptr;
   }
 }
 

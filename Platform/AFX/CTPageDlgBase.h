@@ -34,6 +34,9 @@ class CTPageDlgBase {
   HWND GetSafeHwnd() const { return m_hWnd; }
   UINT GetTemplateId() const { return m_nIDTemplate; }
   HWND GetDlgItem(int id) const;
+  // A child window's rectangle in this dialog's client coordinates.
+  RECT GetChildRect(HWND hChild) const;
+  RECT GetItemRect(int id) const { return GetChildRect(GetDlgItem(id)); }
   CString GetDlgItemText(int id) const;
   void SetDlgItemText(int id, const CString& text);
   BOOL UpdateData(BOOL bSaveAndValidate = TRUE);

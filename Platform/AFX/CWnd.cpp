@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Platform/AFX/CDC.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -76,6 +77,17 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT CWnd::Default(UINT message, WPARAM wParam, LPARAM lParam) {
   if (m_oldProc != nullptr) return CallWindowProcW(m_oldProc, m_hWnd, message, wParam, lParam);
   return DefWindowProcW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::PaintClient(const std::function<void(CDC& dc, const RECT& client)>& paint) {
+  PAINTSTRUCT ps;
+  CDC dc;
+  dc.Attach(BeginPaint(m_hWnd, &ps));
+  RECT client;
+  GetClientRect(&client);
+  paint(dc, client);
+  EndPaint(m_hWnd, &ps);
+  return 0;
 }
 
 void CWnd::SetWindowText(const CString& text) { ::SetWindowTextW(m_hWnd, text.GetString()); }

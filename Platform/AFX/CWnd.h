@@ -5,6 +5,8 @@
 // permanent handle map, message maps, creation of windows.
 #pragma once
 
+#include <functional>
+
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinUser.h"
@@ -50,6 +52,8 @@ class CWnd {
   // The control's messages; the default passes them to the window's own procedure.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
+  // Answers WM_PAINT by drawing the client area with |paint| between BeginPaint and EndPaint.
+  LRESULT PaintClient(const std::function<void(class CDC& dc, const RECT& client)>& paint);
   // Called from WindowProc for WM_PAINT by classes that draw themselves.
   HFONT m_hFont = nullptr;
 

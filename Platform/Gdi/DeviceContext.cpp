@@ -141,14 +141,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     return previous;
   };
   switch (o->kind) {
-    case Kind::Pen: return swap(dc->pen);
-    case Kind::Brush: return swap(dc->brush);
-    case Kind::Font: return swap(dc->font);
+    case Kind::Pen:
+      return swap(dc->pen);
+    case Kind::Brush:
+      return swap(dc->brush);
+    case Kind::Font:
+      return swap(dc->font);
     case Kind::Bitmap:
       // A bitmap lives in one memory context at a time.
       if (o->selections > 0 && dc->bitmap != o) return nullptr;
       return swap(dc->bitmap);
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -156,11 +160,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT kind) {
   Dc* dc = FindDc(hdc);
   if (dc == nullptr) return nullptr;
   switch (kind) {
-    case OBJ_PEN: return dc->pen;
-    case OBJ_BRUSH: return dc->brush;
-    case OBJ_FONT: return dc->font;
-    case OBJ_BITMAP: return dc->bitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+      return dc->pen;
+    case OBJ_BRUSH:
+      return dc->brush;
+    case OBJ_FONT:
+      return dc->font;
+    case OBJ_BITMAP:
+      return dc->bitmap;
+    default:
+      return nullptr;
   }
 }
 
@@ -175,8 +184,10 @@ int GetDeviceCaps(HDC hdc, int index) {
       const int value = dpi != nullptr ? std::atoi(dpi) : 0;
       return value > 0 ? value : 96;
     }
-    case TECHNOLOGY: return dc->printer ? DT_RASPRINTER : DT_RASDISPLAY;
-    default: return 0;
+    case TECHNOLOGY:
+      return dc->printer ? DT_RASPRINTER : DT_RASDISPLAY;
+    default:
+      return 0;
   }
 }
 
@@ -239,9 +250,8 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     return CLR_INVALID;
   }
   cairo_surface_flush(s);
-  const unsigned char* row =
-      cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(dy) *
-                                            cairo_image_surface_get_stride(s);
+  const unsigned char* row = cairo_image_surface_get_data(s) +
+                             static_cast<std::ptrdiff_t>(dy) * cairo_image_surface_get_stride(s);
   const std::uint32_t argb = reinterpret_cast<const std::uint32_t*>(row)[dx];
   return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
 }
@@ -315,13 +325,20 @@ HGDIOBJ GetStockObject(int index) {
     return MakeStock(std::move(f));
   }();
   switch (index) {
-    case WHITE_BRUSH: return white;
-    case BLACK_BRUSH: return black;
-    case NULL_BRUSH: return hollow;
-    case BLACK_PEN: return blackPen;
-    case NULL_PEN: return nullPen;
-    case DEFAULT_GUI_FONT: return guiFont;
-    default: return nullptr;
+    case WHITE_BRUSH:
+      return white;
+    case BLACK_BRUSH:
+      return black;
+    case NULL_BRUSH:
+      return hollow;
+    case BLACK_PEN:
+      return blackPen;
+    case NULL_PEN:
+      return nullPen;
+    case DEFAULT_GUI_FONT:
+      return guiFont;
+    default:
+      return nullptr;
   }
 }
 
@@ -395,8 +412,7 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
   if (dc == nullptr) return FALSE;
   ContextPtr cr = dc->Cairo();
   if (!cr) return FALSE;
-  const int w = (dc->pen != nullptr && dc->pen->style != PS_NULL) ? std::max(1, dc->pen->width)
-                                                                  : 0;
+  const int w = (dc->pen != nullptr && dc->pen->style != PS_NULL) ? std::max(1, dc->pen->width) : 0;
   const double half = w / 2.0;
   RoundPath(cr.get(), left + half, top + half, right - half, bottom - half, width, height);
   if (dc->brush != nullptr) FillWithBrush(cr.get(), *dc->brush);

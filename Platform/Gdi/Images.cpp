@@ -23,7 +23,8 @@ std::uint32_t Le(const std::vector<unsigned char>& b, size_t at, int bytes) {
 
 SurfacePtr ReadBmp(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return nullptr;
   const std::uint32_t offset = Le(b, 10, 4);
   const int width = static_cast<std::int32_t>(Le(b, 18, 4));
@@ -72,7 +73,8 @@ SurfacePtr ReadImage(const std::filesystem::path& file) {
 }  // namespace
 
 HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int, int, UINT flags) {
-  if (name == nullptr || !(flags & LR_LOADFROMFILE) || (type != IMAGE_BITMAP && type != IMAGE_ICON)) {
+  if (name == nullptr || !(flags & LR_LOADFROMFILE) ||
+      (type != IMAGE_BITMAP && type != IMAGE_ICON)) {
     return nullptr;
   }
   SurfacePtr surface = ReadImage(platform::ToFsPath(name));

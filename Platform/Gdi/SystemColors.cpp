@@ -15,7 +15,7 @@ constexpr int kColors = 31;
 
 // Indexes 0..30 of the system colour table.
 constexpr std::array<COLORREF, kColors> kNormal = {
-    RGB(200, 200, 200), RGB(58, 110, 165), RGB(153, 180, 209), RGB(191, 205, 219),
+    RGB(200, 200, 200), RGB(58, 110, 165),  RGB(153, 180, 209), RGB(191, 205, 219),
     RGB(240, 240, 240), RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),
     RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(180, 180, 180), RGB(244, 247, 252),
     RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255), RGB(240, 240, 240),

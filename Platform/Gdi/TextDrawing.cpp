@@ -33,8 +33,10 @@ std::u16string TakeText(LPCWSTR text, int length) {
 std::u16string WithoutPrefixes(const std::u16string& text) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&' && i + 1 < text.size()) ++i;
-    else if (text[i] == u'&') continue;
+    if (text[i] == u'&' && i + 1 < text.size())
+      ++i;
+    else if (text[i] == u'&')
+      continue;
     out += text[i];
   }
   return out;
@@ -63,18 +65,20 @@ LayoutPtr MakeLayout(cairo_t* cr, const Font* font, const std::u16string& text) 
   pango_font_description_set_family(desc, face.empty() ? "Sans" : face.c_str());
   // A negative height is the characters' height, a positive one the cell's (characters plus
   // internal leading, about a fifth more).
-  const double height = lf.lfHeight == 0 ? 13.0
+  const double height = lf.lfHeight == 0  ? 13.0
                         : lf.lfHeight < 0 ? -static_cast<double>(lf.lfHeight)
                                           : lf.lfHeight * 0.8;
   pango_font_description_set_absolute_size(desc, height * PANGO_SCALE);
   pango_font_description_set_weight(
-      desc, static_cast<PangoWeight>(lf.lfWeight <= 0 ? 400 : std::clamp<int>(lf.lfWeight, 100, 1000)));
+      desc,
+      static_cast<PangoWeight>(lf.lfWeight <= 0 ? 400 : std::clamp<int>(lf.lfWeight, 100, 1000)));
   pango_font_description_set_style(desc, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_layout_set_font_description(layout.get(), desc);
   pango_font_description_free(desc);
   if (lf.lfUnderline || lf.lfStrikeOut) {
     PangoAttrList* attrs = pango_attr_list_new();
-    if (lf.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (lf.lfUnderline)
+      pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (lf.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
@@ -87,8 +91,8 @@ LayoutPtr MakeLayout(cairo_t* cr, const Font* font, const std::u16string& text) 
   pango_layout_set_font_description(probe.get(), pango_layout_get_font_description(layout.get()));
   pango_layout_set_text(probe.get(), "x", 1);
   pango_layout_get_pixel_extents(probe.get(), nullptr, &logical);
-  PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT,
-                                                           std::max(1, logical.width) * 8);
+  PangoTabArray* tabs =
+      pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, std::max(1, logical.width) * 8);
   pango_layout_set_tabs(layout.get(), tabs);
   pango_tab_array_free(tabs);
   return layout;
@@ -131,12 +135,16 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   }
   if (!cr) return textHeight;
   int x = rect->left;
-  if (format & DT_CENTER) x = rect->left + (width - textWidth) / 2;
-  else if (format & DT_RIGHT) x = rect->right - textWidth;
+  if (format & DT_CENTER)
+    x = rect->left + (width - textWidth) / 2;
+  else if (format & DT_RIGHT)
+    x = rect->right - textWidth;
   int y = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - textHeight) / 2;
-    else if (format & DT_BOTTOM) y = rect->bottom - textHeight;
+    if (format & DT_VCENTER)
+      y = rect->top + (rect->bottom - rect->top - textHeight) / 2;
+    else if (format & DT_BOTTOM)
+      y = rect->bottom - textHeight;
   }
   if (!(format & DT_NOCLIP)) {
     cairo_rectangle(cr.get(), rect->left, rect->top, width, rect->bottom - rect->top);

@@ -190,8 +190,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 BOOL LineTo(HDC hdc, int x, int y);
-BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
-            DWORD rop);
+BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 // Text with the selected font and text colour; the background is painted in OPAQUE mode. Tabs
 // expand to eight average characters. Answers the height of the text drawn.
 int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format);

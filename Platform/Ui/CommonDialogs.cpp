@@ -49,7 +49,8 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) {
   // As the system's dialog: with OFN_FILEMUSTEXIST a name of no existing file is refused (the
   // user is told and can only pick an existing file or cancel).
   if ((ofn->Flags & OFN_FILEMUSTEXIST) && !PathFileExistsW(path.c_str())) {
-    platform::ui::detail::AddProblem("the file chosen to save to does not exist (OFN_FILEMUSTEXIST)");
+    platform::ui::detail::AddProblem(
+        "the file chosen to save to does not exist (OFN_FILEMUSTEXIST)");
     return FALSE;
   }
   std::size_t name = NameStart(path);

@@ -19,7 +19,8 @@ constexpr COLORREF kDisabledText = RGB(150, 150, 150);
 
 std::u16string TextOf(HWND hwnd) {
   std::u16string text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -63,8 +64,8 @@ void PaintButton(HWND hwnd, HDC hdc, RECT r) {
     if (SendMessageW(hwnd, BM_GETCHECK, 0, 0) == 1) {
       Fill(hdc, RECT{mark.left + 3, mark.top + 3, mark.right - 3, mark.bottom - 3}, RGB(0, 0, 0));
     }
-    Text(hdc, text, RECT{r.left + box + 4, r.top, r.right, r.bottom},
-         DT_SINGLELINE | DT_VCENTER, TextColor(hwnd));
+    Text(hdc, text, RECT{r.left + box + 4, r.top, r.right, r.bottom}, DT_SINGLELINE | DT_VCENTER,
+         TextColor(hwnd));
     return;
   }
   Fill(hdc, r, kFace);
@@ -76,8 +77,9 @@ void PaintStatic(HWND hwnd, HDC hdc, RECT r) {
   // The parent chooses colours and background, as WM_CTLCOLORSTATIC does on Windows.
   SetTextColor(hdc, TextColor(hwnd));
   SetBkMode(hdc, TRANSPARENT);
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
-      GetParent(hwnd), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                     reinterpret_cast<WPARAM>(hdc),
+                                                     reinterpret_cast<LPARAM>(hwnd)));
   if (brush != nullptr) FillRect(hdc, &r, brush);
   const std::u16string text = TextOf(hwnd);
   DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK);
@@ -96,13 +98,15 @@ void PaintCombo(HWND hwnd, HDC hdc, RECT r) {
   PaintEdit(hwnd, hdc, RECT{r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + 22)});
   const int sel = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   if (sel >= 0) {
-    std::u16string item(static_cast<size_t>(SendMessageW(hwnd, CB_GETLBTEXTLEN, sel, 0)) + 1, u'\0');
+    std::u16string item(static_cast<size_t>(SendMessageW(hwnd, CB_GETLBTEXTLEN, sel, 0)) + 1,
+                        u'\0');
     SendMessageW(hwnd, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(item.data()));
     item.resize(std::char_traits<char16_t>::length(item.c_str()));
     Text(hdc, item, RECT{r.left + 3, r.top, r.right - 18, std::min<LONG>(r.bottom, r.top + 22)},
          DT_SINGLELINE | DT_VCENTER, TextColor(hwnd));
   }
-  Fill(hdc, RECT{r.right - 16, r.top + 1, r.right - 1, std::min<LONG>(r.bottom, r.top + 21)}, kFace);
+  Fill(hdc, RECT{r.right - 16, r.top + 1, r.right - 1, std::min<LONG>(r.bottom, r.top + 21)},
+       kFace);
 }
 
 void PaintDatePicker(HWND hwnd, HDC hdc, RECT r) {
@@ -198,14 +202,22 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
   RECT r;
   GetClientRect(hwnd, &r);
   const std::u16string cls = platform::WindowClassName(hwnd);
-  if (cls == WC_BUTTONW) PaintButton(hwnd, hdc, r);
-  else if (cls == WC_STATICW) PaintStatic(hwnd, hdc, r);
-  else if (cls == WC_EDITW) PaintEdit(hwnd, hdc, r);
-  else if (cls == WC_COMBOBOXW) PaintCombo(hwnd, hdc, r);
-  else if (cls == WC_LISTVIEWW) PaintListView(hwnd, hdc, r);
-  else if (cls == WC_LISTBOXW) PaintListBox(hwnd, hdc, r);
-  else if (cls == DATETIMEPICK_CLASSW) PaintDatePicker(hwnd, hdc, r);
-  else if (cls != WC_DIALOGW) Frame(hdc, r, kFrame);
+  if (cls == WC_BUTTONW)
+    PaintButton(hwnd, hdc, r);
+  else if (cls == WC_STATICW)
+    PaintStatic(hwnd, hdc, r);
+  else if (cls == WC_EDITW)
+    PaintEdit(hwnd, hdc, r);
+  else if (cls == WC_COMBOBOXW)
+    PaintCombo(hwnd, hdc, r);
+  else if (cls == WC_LISTVIEWW)
+    PaintListView(hwnd, hdc, r);
+  else if (cls == WC_LISTBOXW)
+    PaintListBox(hwnd, hdc, r);
+  else if (cls == DATETIMEPICK_CLASSW)
+    PaintDatePicker(hwnd, hdc, r);
+  else if (cls != WC_DIALOGW)
+    Frame(hdc, r, kFrame);
 }
 
 }  // namespace platform::ui

@@ -478,5 +478,3 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
   }
   return platform::HandleTable::Instance().Insert(bitmap);
 }
-
-

@@ -1,6 +1,7 @@
 // Stands in for resource-only libraries (a program's "*Res.dll") and the calls that read them:
 // LoadLibraryW / LoadLibraryExW / FreeLibrary of a resource library by name or path, LoadStringW,
-// LoadBitmapW (its bitmaps are deleted with DeleteObject of the graphics stand-in). A library is our own data folder named after it
+// LoadBitmapW (its bitmaps are deleted with DeleteObject of the graphics stand-in). A library is
+// our own data folder named after it
 // (<name>/strings.txt, dialogs.txt, bitmaps.txt and the bitmap files), installed beside the
 // programs; its dialog templates are read by the dialog runtime (Dialogs.h). The folder is looked
 // for in the folder of the path asked for, the program's own folder, the folders of

@@ -9,7 +9,9 @@
 
 namespace {
 
-std::u16string Take(LPCWSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
+std::u16string Take(LPCWSTR text) {
+  return text != nullptr ? std::u16string(text) : std::u16string();
+}
 
 // Copies |text| into a caller's buffer of |room| units, cut and terminated.
 void CopyOut(const std::u16string& text, LPWSTR buffer, int room) {
@@ -51,9 +53,11 @@ int CImageListBoxI::InsertItem(const IMAGELISTBOX_ITEM* pItem) {
   if (pItem->uMask & ILBIF_BADGE) record->badge = Take(pItem->pszBadge);
   record->item.pszText = record->item.pszDetail = record->item.pszBadge = nullptr;
   if (!(pItem->uMask & ILBIF_FORMAT)) record->item.uFormat = DT_NOPREFIX;
-  const int position = static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(pItem->nItem), 0));
+  const int position =
+      static_cast<int>(SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(pItem->nItem), 0));
   if (position < 0) return position;  // the copy goes with |record|
-  SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(position), reinterpret_cast<LPARAM>(record.get()));
+  SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(position),
+              reinterpret_cast<LPARAM>(record.get()));
   const Record* key = record.get();
   m_records.emplace(key, std::move(record));
   return position;
@@ -75,7 +79,8 @@ int CImageListBoxI::GetItem(IMAGELISTBOX_ITEM* pItem) const {
   if (mask & ILBIF_DETAIL) CopyOut(record->detail, pItem->pszDetail, pItem->cchDetail);
   if ((mask & ILBIF_BADGE) && pItem->pszBadge != nullptr) {
     // The caller's buffer must hold the whole badge text.
-    std::memcpy(pItem->pszBadge, record->badge.c_str(), (record->badge.size() + 1) * sizeof(char16_t));
+    std::memcpy(pItem->pszBadge, record->badge.c_str(),
+                (record->badge.size() + 1) * sizeof(char16_t));
   }
   if (mask & ILBIF_FLAGS) pItem->uFlags = record->item.uFlags;
   if (mask & ILBIF_FORMAT) pItem->uFormat = record->item.uFormat;
@@ -92,11 +97,10 @@ HIMAGELIST CImageListBoxI::SetImageList(HIMAGELIST hImages, int nKind) {
 }
 
 void CImageListBoxI::SetAppearance(COLORREF clrText, COLORREF clrDetail, COLORREF clrBack,
-                                   COLORREF clrSelBack, COLORREF clrSelText,
-                                   COLORREF clrSelDetail, COLORREF clrSelBorder, int nItemMarginX,
-                                   int nItemMarginY, int nTitleMarginX, int nTitleMarginY,
-                                   int nGap, int nDetailOffset, int nCornerWidth,
-                                   int nCornerHeight) {
+                                   COLORREF clrSelBack, COLORREF clrSelText, COLORREF clrSelDetail,
+                                   COLORREF clrSelBorder, int nItemMarginX, int nItemMarginY,
+                                   int nTitleMarginX, int nTitleMarginY, int nGap,
+                                   int nDetailOffset, int nCornerWidth, int nCornerHeight) {
   m_clrText = clrText;
   m_clrDetail = clrDetail;
   m_clrBack = clrBack;
@@ -162,7 +166,8 @@ void CImageListBoxI::DrawItem(const DRAWITEMSTRUCT* pDIS) {
   if (round) InflateRect(&r, -m_nCornerWidth, -m_nCornerHeight);
 
   // 2. Font and colours.
-  HGDIOBJ oldFont = dc.SelectObject(m_hFont != nullptr ? m_hFont : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont =
+      dc.SelectObject(m_hFont != nullptr ? m_hFont : GetStockObject(DEFAULT_GUI_FONT));
   dc.SetBkMode(TRANSPARENT);
   dc.SetBkColor(selected && !round ? m_clrSelBack : m_clrBack);
   dc.SetTextColor(selected ? m_clrSelText : m_clrText);

@@ -23,9 +23,9 @@ constexpr UINT ILBIF_FORMAT = 0x20;
 constexpr UINT ILBIF_PARAM = 0x40;
 constexpr UINT ILBIF_BADGE = 0x80;
 // Layout flags.
-constexpr UINT ILBF_IMAGE_RIGHT = 0x01;   // picture at the right, badge text above it
-constexpr UINT ILBF_IMAGE_TOP = 0x02;     // picture centred above the title
-constexpr UINT ILBF_ROUND_FRAME = 0x10;   // rounded selection frame
+constexpr UINT ILBF_IMAGE_RIGHT = 0x01;  // picture at the right, badge text above it
+constexpr UINT ILBF_IMAGE_TOP = 0x02;    // picture centred above the title
+constexpr UINT ILBF_ROUND_FRAME = 0x10;  // rounded selection frame
 
 struct IMAGELISTBOX_ITEM {
   int nItem = -1;
@@ -94,6 +94,6 @@ class CImageListBoxI : public CWnd {
   HFONT m_hDetailFont = nullptr;
   COLORREF m_clrText = 0, m_clrDetail = 0, m_clrBack = 0, m_clrSelBack = 0, m_clrSelText = 0,
            m_clrSelDetail = 0, m_clrSelBorder = 0;
-  int m_nItemMarginX = 0, m_nItemMarginY = 0, m_nTitleMarginX = 0, m_nTitleMarginY = 0,
-      m_nGap = 0, m_nDetailOffset = 0, m_nCornerWidth = 8, m_nCornerHeight = 8;
+  int m_nItemMarginX = 0, m_nItemMarginY = 0, m_nTitleMarginX = 0, m_nTitleMarginY = 0, m_nGap = 0,
+      m_nDetailOffset = 0, m_nCornerWidth = 8, m_nCornerHeight = 8;
 };

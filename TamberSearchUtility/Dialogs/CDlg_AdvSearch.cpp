@@ -8,8 +8,7 @@
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
-CString CDlg_AdvSearch::ComposeQuery(const CString& words, const CString& from,
-                                     const CString& to) {
+CString CDlg_AdvSearch::ComposeQuery(const CString& words, const CString& from, const CString& to) {
   CString query = words;
   if (!from.IsEmpty()) query += CString(u" FROM:") + from;
   if (!to.IsEmpty()) query += CString(u" TO:") + to;

@@ -1,8 +1,8 @@
 #include "TamberSearchUtility/Dialogs/CTamberEncryptionPasswordDlg.h"
 
 #include "Common/Utility/CUtility.h"
-#include "Common/Xml/CXMLDocument.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
+#include "TamberSearchUtility/Pages/MessageDetailsText.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
@@ -14,19 +14,14 @@ CString Bold(const CString& text) {
   return out;
 }
 
-CString Normal(const CString& text) {
-  CString out;
-  out.Format(u"<font size=13 face='Tahoma' color='#000000'>%s</font>",
-             CXMLDocument::EscapeText(text.GetString()).GetString());
-  return out;
-}
+// The hint is the user's own text: escaped, as the details' values are.
+CString Normal(const CString& text) { return DetailsValue(text); }
 
 }  // namespace
 
 CTamberEncryptionPasswordDlg::CTamberEncryptionPasswordDlg(const CString& strUserName,
-                                                           const CString& strHint,
-                                                           DWORD dwDateLow, DWORD dwDateHigh,
-                                                           HWND hParent)
+                                                           const CString& strHint, DWORD dwDateLow,
+                                                           DWORD dwDateHigh, HWND hParent)
     : CTPageDlgBase(IDD, hParent),
       m_strUserName(strUserName),
       m_strHint(strHint),

@@ -10,8 +10,8 @@
 class CTamberEncryptionPasswordDlg : public CTPageDlgBase {
  public:
   enum { IDD = 130 };
-  CTamberEncryptionPasswordDlg(const CString& strUserName, const CString& strHint,
-                               DWORD dwDateLow, DWORD dwDateHigh, HWND hParent = nullptr);
+  CTamberEncryptionPasswordDlg(const CString& strUserName, const CString& strHint, DWORD dwDateLow,
+                               DWORD dwDateHigh, HWND hParent = nullptr);
 
   CString GetEncryptionPassword() const { return m_strPassword; }
   // The hint area's text for |hint| and the change date (escaped values).

@@ -27,15 +27,6 @@ constexpr UINT kNmDblClk = static_cast<UINT>(-3);
 // Waiting for a stopped worker: it stops at its next hit or record, well within this.
 constexpr DWORD kStopWaitMs = 60'000;
 
-RECT ChildRect(HWND parent, HWND child) {
-  RECT r;
-  GetWindowRect(child, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  ScreenToClient(parent, &corners[0]);
-  ScreenToClient(parent, &corners[1]);
-  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
 }  // namespace
 
 CSearchPage::CSearchPage(CTamberSearchUtilityApp& app) : CTPageDlg(IDD), m_app(app) {}
@@ -305,9 +296,8 @@ search_page::Row CSearchPage::GetRowTexts(int nRow) const {
 
 void CSearchPage::SortItems(int nColumn) {
   // The rows are reordered as the list shows them; the records keep their own order.
-  m_sorter.SortBy(m_rows, nColumn, [](const ListedRow& row) -> const search_page::Row& {
-    return row.texts;
-  });
+  m_sorter.SortBy(m_rows, nColumn,
+                  [](const ListedRow& row) -> const search_page::Row& { return row.texts; });
   ShowRows();
 }
 
@@ -369,11 +359,21 @@ void CSearchPage::OnMessageDetails() {
 
 BOOL CSearchPage::OnCommand(int nID, int nCode) {
   switch (nID) {
-    case 1003: OnBnClickedButtonSearch(); return TRUE;
-    case 1045: OnAdvancedSearch(); return TRUE;
-    case 1040: OnOpenMessage(); return TRUE;
-    case 1041: OnSaveMessage(); return TRUE;
-    case 1043: OnMessageDetails(); return TRUE;
+    case 1003:
+      OnBnClickedButtonSearch();
+      return TRUE;
+    case 1045:
+      OnAdvancedSearch();
+      return TRUE;
+    case 1040:
+      OnOpenMessage();
+      return TRUE;
+    case 1041:
+      OnSaveMessage();
+      return TRUE;
+    case 1043:
+      OnMessageDetails();
+      return TRUE;
     case 1011:
     case 1012:
       if (nCode == CBN_SELCHANGE) {
@@ -383,8 +383,10 @@ BOOL CSearchPage::OnCommand(int nID, int nCode) {
     case IDOK:  // Enter in the query edit: Search or Stop
       OnBnClickedButtonSearch();
       return TRUE;
-    case IDCANCEL: return TRUE;  // a page never ends its parent
-    default: return CTPageDlg::OnCommand(nID, nCode);
+    case IDCANCEL:
+      return TRUE;  // a page never ends its parent
+    default:
+      return CTPageDlg::OnCommand(nID, nCode);
   }
 }
 
@@ -422,11 +424,11 @@ void CSearchPage::OnPaint(CDC* pDC) {
   CSelPen pen(&dc, RGB(207, 207, 207));
   {
     CSelBrush grey(&dc, kGrey);
-    RECT box = ChildRect(m_hWnd, GetDlgItem(1009));
+    RECT box = GetItemRect(1009);
     dc.Rectangle(&box);
   }
   CSelBrush white(&dc, kWhite);
-  RECT results = ChildRect(m_hWnd, GetDlgItem(1010));
+  RECT results = GetItemRect(1010);
   dc.Rectangle(&results);
 }
 

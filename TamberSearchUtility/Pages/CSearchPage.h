@@ -17,8 +17,8 @@
 #include "TamberSearchUtility/Dialogs/CPasswordPrompt.h"
 #include "TamberSearchUtility/Pages/ResultSorting.h"
 #include "TamberSearchUtility/Search/CIndexSearch.h"
-#include "TamberSearchUtility/Search/CSearchResults.h"
 #include "TamberSearchUtility/Search/CPostingSearchView.h"
+#include "TamberSearchUtility/Search/CSearchResults.h"
 #include "TamberSearchUtility/Ui/CColorCtrl.h"
 
 class CTamberSearchUtilityApp;

@@ -24,15 +24,6 @@ constexpr int kHeaderTop = 29;
 constexpr int kTileFrom = 643;
 constexpr int kTileWidth = 10;
 
-RECT ChildRect(HWND parent, HWND child) {
-  RECT r;
-  GetWindowRect(child, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  ScreenToClient(parent, &corners[0]);
-  ScreenToClient(parent, &corners[1]);
-  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
 }  // namespace
 
 CTamberSearchUtilityDlg::CTamberSearchUtilityDlg(CTamberSearchUtilityApp& app, HWND hParent)
@@ -66,7 +57,7 @@ void CTamberSearchUtilityDlg::SetPageButton(CBCGButton& button, int nImage, HIMA
   if (!image.GetSize(&bm) || bm.bmWidth < 2) return;  // the button keeps its text
   hImages = ImageList_Create(bm.bmWidth / 2, bm.bmHeight, ILC_COLORDDB, 1, 1);
   ImageList_Add(hImages, image.GetBitmap(), nullptr);
-  RECT r = ChildRect(m_hWnd, button.m_hWnd);
+  RECT r = GetChildRect(button.m_hWnd);
   MoveWindow(button.m_hWnd, r.left, r.top, bm.bmWidth / 2, bm.bmHeight, TRUE);
   button.SetWindowText(CString());
   button.m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
@@ -78,7 +69,7 @@ void CTamberSearchUtilityDlg::SetPageButton(CBCGButton& button, int nImage, HIMA
 
 BOOL CTamberSearchUtilityDlg::CreateTPages() {
   LOGGER::CBWFuncLog log(u"CTamberSearchUtilityDlg::CreateTPages");
-  const RECT area = ChildRect(m_hWnd, GetDlgItem(1018));
+  const RECT area = GetItemRect(1018);
   if (!m_pages.Create(m_hWnd, area, 6, 65535)) return FALSE;
   m_pages.SetControlColorBg(RGB(200, 200, 200));
   m_pages.SetControlVisible(FALSE);
@@ -131,17 +122,28 @@ BOOL CTamberSearchUtilityDlg::ProcessShortcutKey(UINT nKey, BOOL bAltDown) {
 
 BOOL CTamberSearchUtilityDlg::OnCommand(int nID, int nCode) {
   switch (nID) {
-    case 1019: SelectPage(0); return TRUE;
-    case 1020: SelectPage(1); return TRUE;
-    case ID_FILE_CHANGE_LOCATION: OnMenuFileChangeLocation(); return TRUE;
-    case ID_FILE_EXIT: EndDialog(IDCANCEL); return TRUE;
-    case ID_HELP_HELP: m_app.m_GlobalData.ShowHelp(u""); return TRUE;
+    case 1019:
+      SelectPage(0);
+      return TRUE;
+    case 1020:
+      SelectPage(1);
+      return TRUE;
+    case ID_FILE_CHANGE_LOCATION:
+      OnMenuFileChangeLocation();
+      return TRUE;
+    case ID_FILE_EXIT:
+      EndDialog(IDCANCEL);
+      return TRUE;
+    case ID_HELP_HELP:
+      m_app.m_GlobalData.ShowHelp(u"");
+      return TRUE;
     case ID_HELP_ABOUT: {
       CAboutDlg about(m_app.m_GlobalData, m_hWnd);
       about.DoModal();
       return TRUE;
     }
-    default: return CResizableDialog::OnCommand(nID, nCode);
+    default:
+      return CResizableDialog::OnCommand(nID, nCode);
   }
 }
 
@@ -164,7 +166,7 @@ void CTamberSearchUtilityDlg::OnSize(int cx, int cy) {
   if (m_pages.GetParentHwnd() == nullptr) return;
   RECT client;
   GetClientRect(m_hWnd, &client);
-  const RECT area = ChildRect(m_hWnd, GetDlgItem(1018));
+  const RECT area = GetItemRect(1018);
   m_pages.MoveWindow(RECT{area.left, area.top, client.right, client.bottom});
 }
 

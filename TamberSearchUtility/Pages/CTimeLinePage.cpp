@@ -29,15 +29,6 @@ bool IsAbsolute(const CString& path) {
   return !path.IsEmpty() && (path[0] == u'/' || path[0] == u'\\' || path.Find(u':') == 1);
 }
 
-RECT ChildRect(HWND parent, HWND child) {
-  RECT r;
-  GetWindowRect(child, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  ScreenToClient(parent, &corners[0]);
-  ScreenToClient(parent, &corners[1]);
-  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
 }  // namespace
 
 CTimeLinePage::CTimeLinePage(CTamberSearchUtilityApp& app)
@@ -111,7 +102,7 @@ BOOL CTimeLinePage::OnInitDialog() {
   if (colors.GetImage(CGlobalColors::BtnSearch).GetSize(&bm) && bm.bmWidth >= 3) {
     m_hShowImages = ImageList_Create(bm.bmWidth / 3, bm.bmHeight, ILC_COLORDDB | ILC_MASK, 1, 1);
     ImageList_Add(m_hShowImages, colors.GetImage(CGlobalColors::BtnSearch).GetBitmap(), nullptr);
-    RECT r = ChildRect(m_hWnd, m_btnShow.m_hWnd);
+    RECT r = GetChildRect(m_btnShow.m_hWnd);
     MoveWindow(m_btnShow.m_hWnd, r.left, r.top, bm.bmWidth / 3, bm.bmHeight, TRUE);
     m_btnShow.SetWindowText(CString());
     m_btnShow.SetImageList(m_hShowImages);
@@ -261,19 +252,41 @@ void CTimeLinePage::OnMessageDetails() {
 
 BOOL CTimeLinePage::OnCommand(int nID, int nCode) {
   switch (nID) {
-    case 1035: OnBnClickedButtonShow(); return TRUE;
-    case 1034: OnBnClickedButtonPrevious(); return TRUE;
-    case 1033: OnBnClickedButtonNext(); return TRUE;
-    case 1031: EnableMsgDateItems(TRUE); return TRUE;
-    case 1032: EnableMsgDateItems(FALSE); return TRUE;
-    case 1006: EnableUseDateItems(TRUE); return TRUE;
-    case 1005: EnableUseDateItems(FALSE); return TRUE;
-    case 1040: OnOpenMessage(); return TRUE;
-    case 1041: OnSaveMessage(); return TRUE;
-    case 1043: OnMessageDetails(); return TRUE;
+    case 1035:
+      OnBnClickedButtonShow();
+      return TRUE;
+    case 1034:
+      OnBnClickedButtonPrevious();
+      return TRUE;
+    case 1033:
+      OnBnClickedButtonNext();
+      return TRUE;
+    case 1031:
+      EnableMsgDateItems(TRUE);
+      return TRUE;
+    case 1032:
+      EnableMsgDateItems(FALSE);
+      return TRUE;
+    case 1006:
+      EnableUseDateItems(TRUE);
+      return TRUE;
+    case 1005:
+      EnableUseDateItems(FALSE);
+      return TRUE;
+    case 1040:
+      OnOpenMessage();
+      return TRUE;
+    case 1041:
+      OnSaveMessage();
+      return TRUE;
+    case 1043:
+      OnMessageDetails();
+      return TRUE;
     case IDOK:
-    case IDCANCEL: return TRUE;  // a page never ends its parent
-    default: return CTPageDlg::OnCommand(nID, nCode);
+    case IDCANCEL:
+      return TRUE;  // a page never ends its parent
+    default:
+      return CTPageDlg::OnCommand(nID, nCode);
   }
 }
 
@@ -291,18 +304,18 @@ void CTimeLinePage::OnPaint(CDC* pDC) {
   RECT client;
   ::GetClientRect(m_hWnd, &client);
   dc.FillSolidRect(&client, GetGlobalColors().Get(theme::clrDlgBk));
-  RECT list = ChildRect(m_hWnd, m_list.GetSafeHwnd());
+  RECT list = GetChildRect(m_list.GetSafeHwnd());
   InflateRect(&list, 1, 1);
   dc.Rectangle(&list);
   {
     CSelBrush brush(&dc, kPanel);
     CSelPen pen(&dc, RGB(207, 207, 207));
-    RECT panel = ChildRect(m_hWnd, GetDlgItem(1009));
+    RECT panel = GetItemRect(1009);
     dc.Rectangle(&panel);
   }
   CSelBrush white(&dc, RGB(255, 255, 255));
   CSelPen pen(&dc, RGB(207, 207, 207));
-  RECT listPanel = ChildRect(m_hWnd, GetDlgItem(1010));
+  RECT listPanel = GetItemRect(1010);
   dc.Rectangle(&listPanel);
 }
 

@@ -32,9 +32,12 @@ std::optional<long long> ParseNumber(const CString& text, bool hex) {
   for (; i < s.size(); ++i, ++digits) {
     const char16_t c = s[i];
     int d = -1;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
     if (d < 0) break;
     value = (value * base + static_cast<unsigned>(d)) & 0xFFFFFFFFULL;
   }
@@ -96,7 +99,7 @@ int CGlobalColors::LoadThemeText(const CString& strText, const CTDGlobalData* pC
   if (!xml.FindElement(u"Theme")) return 0;
   xml.EnterElement();
   // Images come in the order of their use, not of the records.
-  static constexpr Image kOrder[] = {MainTab, SearchTab, TimeLineTab, MailImageList,
+  static constexpr Image kOrder[] = {MainTab,   SearchTab,   TimeLineTab, MailImageList,
                                      ImageList, AboutHeader, ThankHeader, BtnSearch};
   if (xml.FindElement(u"Bitmaps")) {
     xml.EnterElement();
@@ -116,7 +119,8 @@ int CGlobalColors::LoadThemeText(const CString& strText, const CTDGlobalData* pC
     xml.EnterElement();
     for (int i = 0; i < theme::kColorCount; ++i) {
       XmlReadColor(xml, theme::kColorKeys[i].name, m_colors[i]);
-      if (i == theme::kBoolAfter) XmlReadBool(xml, u"clrDlgCollapseTextAlign", m_bCollapseTextAlign);
+      if (i == theme::kBoolAfter)
+        XmlReadBool(xml, u"clrDlgCollapseTextAlign", m_bCollapseTextAlign);
       if (i == theme::kArcAfter) XmlReadShort(xml, u"HomePageBorder_Arc", m_nHomePageBorderArc);
     }
     xml.LeaveElement();
@@ -143,40 +147,36 @@ BOOL XmlReadString(CXMLDocument& xml, const char16_t* pszName, CString& out, BOO
 }
 
 BOOL XmlReadBool(CXMLDocument& xml, const char16_t* pszName, BOOL& out) {
-  CString text;
-  if (!XmlReadString(xml, pszName, text)) return FALSE;
-  if (text.CompareNoCase(u"TRUE") == 0) {
-    out = TRUE;
-  } else if (text.CompareNoCase(u"FALSE") == 0) {
-    out = FALSE;
-  } else {
-    return FALSE;
-  }
-  return TRUE;
+  return CTDGlobalData::XML_TO_BOOL(xml, pszName, out);
 }
 
-BOOL XmlReadShort(CXMLDocument& xml, const char16_t* pszName, SHORT& out) {
+namespace {
+
+// The number of element |pszName| as StrToIntExW reads it (with |hex|, "0x" numbers too).
+std::optional<long long> ReadNumber(CXMLDocument& xml, const char16_t* pszName, bool hex) {
   CString text;
-  if (!XmlReadString(xml, pszName, text)) return FALSE;
-  const auto value = ParseNumber(text, false);
+  if (!XmlReadString(xml, pszName, text)) return std::nullopt;
+  return ParseNumber(text, hex);
+}
+
+}  // namespace
+
+BOOL XmlReadShort(CXMLDocument& xml, const char16_t* pszName, SHORT& out) {
+  const auto value = ReadNumber(xml, pszName, false);
   if (!value) return FALSE;
   out = static_cast<SHORT>(static_cast<std::uint16_t>(*value & 0xFFFF));  // the low 16 bits
   return TRUE;
 }
 
 BOOL XmlReadInt(CXMLDocument& xml, const char16_t* pszName, int& out) {
-  CString text;
-  if (!XmlReadString(xml, pszName, text)) return FALSE;
-  const auto value = ParseNumber(text, false);
+  const auto value = ReadNumber(xml, pszName, false);
   if (!value) return FALSE;
   out = static_cast<int>(*value);
   return TRUE;
 }
 
 BOOL XmlReadHexInt(CXMLDocument& xml, const char16_t* pszName, int& out) {
-  CString text;
-  if (!XmlReadString(xml, pszName, text)) return FALSE;
-  const auto value = ParseNumber(text, true);
+  const auto value = ReadNumber(xml, pszName, true);
   if (!value) return FALSE;
   out = static_cast<int>(*value);
   return TRUE;

@@ -16,10 +16,19 @@ class CXMLDocument;
 
 class CGlobalColors {
  public:
-  enum Image { MailImageList, MainTab, SearchTab, TimeLineTab, ImageList, AboutHeader,
-               ThankHeader, BtnSearch, kImageCount };
+  enum Image {
+    MailImageList,
+    MainTab,
+    SearchTab,
+    TimeLineTab,
+    ImageList,
+    AboutHeader,
+    ThankHeader,
+    BtnSearch,
+    kImageCount
+  };
   static constexpr const char16_t* kImageNames[kImageCount] = {
-      u"MailImageList", u"MainTab",      u"SearchTab",    u"TimeLineTab",
+      u"MailImageList", u"MainTab",     u"SearchTab",   u"TimeLineTab",
       u"ImageList",     u"AboutHeader", u"ThankHeader", u"BtnSearch"};
 
   CGlobalColors() = default;

@@ -136,8 +136,8 @@ void CTimeLineMails::ReadMore(int nFile) {
   const int limit = already + m_nListMaxItemsCount + 1;
   archive1::TOP_MAILS rows;
   ++m_nReads;
-  const int result = m_vecDBs[nFile]->GetTopMails(m_bByMessageDate, m_ullFromDate, to, limit,
-                                                  FALSE, &rows, nFile);
+  const int result =
+      m_vecDBs[nFile]->GetTopMails(m_bByMessageDate, m_ullFromDate, to, limit, FALSE, &rows, nFile);
   // A failed read keeps what it returned; the file is not read again.
   if (result != 1 || static_cast<int>(rows.size()) < limit) c.exhausted = true;
   bool added = false;

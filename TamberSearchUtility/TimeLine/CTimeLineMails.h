@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "Platform/Win32/CString.h"
-#include "Platform/Win32/WinTypes.h"
 #include "Platform/Win32/Time.h"
+#include "Platform/Win32/WinTypes.h"
 #include "TamberSearchUtility/Archive1/CSQL.h"
 
 class CTimeLineMails {
@@ -55,7 +55,7 @@ class CTimeLineMails {
   struct FileCursor {
     bool exhausted = false;
     bool started = false;
-    ULONGLONG oldest = 0;         // oldest date read from the file
+    ULONGLONG oldest = 0;           // oldest date read from the file
     std::set<CString> idsAtOldest;  // ids read at that date
   };
   // Reads until the merged list is complete for |nRows| rows from the newest (or the files are

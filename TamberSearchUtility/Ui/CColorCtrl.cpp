@@ -36,9 +36,14 @@ HBRUSH CColorCtrl<BASE>::CtlColor(CDC* pDC, UINT nCtlColor) {
   if (back == CLR_NONE_VALUE) {
     switch (nCtlColor) {
       case CTLCOLOR_EDIT:
-      case CTLCOLOR_LISTBOX: back = GetSysColor(COLOR_WINDOW); break;
-      case CTLCOLOR_SCROLLBAR: return nullptr;
-      default: back = GetSysColor(COLOR_BTNFACE); break;
+      case CTLCOLOR_LISTBOX:
+        back = GetSysColor(COLOR_WINDOW);
+        break;
+      case CTLCOLOR_SCROLLBAR:
+        return nullptr;
+      default:
+        back = GetSysColor(COLOR_BTNFACE);
+        break;
     }
   }
   if (text == CLR_NONE_VALUE) {

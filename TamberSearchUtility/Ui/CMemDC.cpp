@@ -24,8 +24,8 @@ CMemDC::CMemDC(CDC* pDC, const RECT* pRect, bool bCopyFirst)
 
 CMemDC::~CMemDC() {
   if (m_bMemDC) {
-    m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.right - m_rect.left,
-                  m_rect.bottom - m_rect.top, this, m_rect.left, m_rect.top, SRCCOPY);
+    m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top,
+                  this, m_rect.left, m_rect.top, SRCCOPY);
     SelectObject(m_oldBitmap);
     DeleteDC();
   } else {

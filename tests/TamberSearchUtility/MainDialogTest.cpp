@@ -1,8 +1,6 @@
 // The main dialog: both pages in the page area, switched by the page buttons and Alt+S / Alt+T,
 // Enter and Escape never closing it while the close box does, the themed header and page-button
 // pictures drawn, and the window placement kept between runs.
-#include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
+#include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
@@ -47,7 +46,8 @@ class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
   }
   void TearDown() override {
     CGlobalColors& colors = GetGlobalColors();
-    for (auto image : {CGlobalColors::MainTab, CGlobalColors::SearchTab, CGlobalColors::TimeLineTab}) {
+    for (auto image :
+         {CGlobalColors::MainTab, CGlobalColors::SearchTab, CGlobalColors::TimeLineTab}) {
       colors.GetImage(image).SetFile(CString(), FALSE);
       colors.GetImage(image).DeleteObjects();
     }
@@ -88,10 +88,10 @@ TEST_F(MainDialogTest, PagesSwitchByButtonsAndKeys) {
     BOOL consumed;
     UINT pageAfter;
   } keys[] = {
-      {'T', TRUE, FALSE, 2243},     // Alt+T on the timeline page does nothing
-      {'S', FALSE, FALSE, 2243},    // S without Alt is typing
+      {'T', TRUE, FALSE, 2243},   // Alt+T on the timeline page does nothing
+      {'S', FALSE, FALSE, 2243},  // S without Alt is typing
       {VK_ESCAPE, FALSE, TRUE, 2243},
-      {'S', TRUE, TRUE, 102},       // Alt+S on the timeline page: back to the search page
+      {'S', TRUE, TRUE, 102},  // Alt+S on the timeline page: back to the search page
       {'T', TRUE, TRUE, 2243},
   };
   for (const Key& k : keys) {

@@ -1,14 +1,13 @@
 // Sorting the result list: text columns in locale order, the date column by time with texts
 // that are no date after every date, each column with its own remembered direction; the date
 // comparison is a strict weak ordering, so sorting many rows with broken dates is sound.
-#include "TamberSearchUtility/Pages/ResultSorting.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
 #include "Common/Utility/CUtility.h"
+#include "TamberSearchUtility/Pages/ResultSorting.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
@@ -34,10 +33,10 @@ TEST(ResultSortingTest, DateComparisonOrdersByTimeAndPutsNonDatesLast) {
     CString a, b;
     int expected;
   } cases[] = {
-      {jan, nov, -1}, {nov, feb, 1},  {feb, feb, 0},
-      {jan, u"not a date", -1}, {u"not a date", jan, 1},
-      {u"", u"junk", 0},  // both no date: equal, never "each before the other"
-      {jan + u"x", jan, 1},  // trailing text makes it no date
+      {jan, nov, -1},          {nov, feb, 1},     {feb, feb, 0}, {jan, u"not a date", -1},
+      {u"not a date", jan, 1}, {u"", u"junk", 0},  // both no date: equal, never "each before the
+                                                   // other"
+      {jan + u"x", jan, 1},                        // trailing text makes it no date
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CompareAsDates(c.a, c.b), c.expected) << c.a.GetLength() << " vs " << c.b.GetLength();

@@ -1,8 +1,6 @@
 // The search page over a real version-1 archive and its index: results listed in four columns,
 // sender filter, sorting by each column (dates by time), details, open and save through the
 // page, and a page destroyed during a search that waits for its worker before freeing anything.
-#include "TamberSearchUtility/Pages/CSearchPage.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -16,6 +14,7 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {
@@ -45,7 +44,8 @@ class SearchPageTest : public ::testing::Test, public pages_test::PagesFixture {
 
   std::vector<std::u16string> Column(int c) const {
     std::vector<std::u16string> out;
-    for (int i = 0; i < page->GetRowCount(); ++i) out.push_back(page->GetRowTexts(i)[c].GetString());
+    for (int i = 0; i < page->GetRowCount(); ++i)
+      out.push_back(page->GetRowTexts(i)[c].GetString());
     return out;
   }
 

@@ -1,13 +1,12 @@
 // The theme: colour texts of the theme file, the order of its parts, the 16-bit border arc,
 // icons that are kept but not drawn, pictures cut into the shared image lists, and high contrast
 // taking system colours and no pictures.
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
+#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
@@ -46,7 +45,8 @@ TEST_F(ThemeTest, ColourTextsAndTheOrderOfTheParts) {
   struct Case {
     const char16_t* text;
     COLORREF expected;
-  } cases[] = {{u"4A6E96", RGB(0x4A, 0x6E, 0x96)}, {u"#FF0000", RGB(255, 0, 0)},
+  } cases[] = {{u"4A6E96", RGB(0x4A, 0x6E, 0x96)},
+               {u"#FF0000", RGB(255, 0, 0)},
                {u"00ff7f", RGB(0, 255, 127)}};
   for (const Case& c : cases) {
     CString text;
@@ -61,18 +61,20 @@ TEST_F(ThemeTest, ColourTextsAndTheOrderOfTheParts) {
   colors.Initialize();
   const auto tab = Strip(root.path() / "tab.png", 10, 4, {RGB(1, 2, 3)});
   CString text;
-  text.Format(u"<Theme><Colors><clrDlgText>123456</clrDlgText></Colors><Bitmaps>"
-              u"<MainTab_CRC>0x1F</MainTab_CRC><MainTab>%s</MainTab></Bitmaps></Theme>",
-              Path(tab).GetString());
+  text.Format(
+      u"<Theme><Colors><clrDlgText>123456</clrDlgText></Colors><Bitmaps>"
+      u"<MainTab_CRC>0x1F</MainTab_CRC><MainTab>%s</MainTab></Bitmaps></Theme>",
+      Path(tab).GetString());
   EXPECT_EQ(colors.LoadThemeText(text, nullptr), 0);
   EXPECT_EQ(colors.Get(theme::clrDlgText), RGB(0, 0, 0));
   EXPECT_EQ(colors.GetImage(CGlobalColors::MainTab).GetFile(), Path(tab));
   EXPECT_EQ(colors.GetImage(CGlobalColors::MainTab).GetCRC(), 0x1Fu);
 
-  colors.LoadThemeText(u"<Theme><Colors><clrHomePageBorder>000000</clrHomePageBorder>"
-                       u"<HomePageBorder_Arc>70000</HomePageBorder_Arc>"
-                       u"<clrDlgCollapseTextAlign>false</clrDlgCollapseTextAlign></Colors></Theme>",
-                       nullptr);
+  colors.LoadThemeText(
+      u"<Theme><Colors><clrHomePageBorder>000000</clrHomePageBorder>"
+      u"<HomePageBorder_Arc>70000</HomePageBorder_Arc>"
+      u"<clrDlgCollapseTextAlign>false</clrDlgCollapseTextAlign></Colors></Theme>",
+      nullptr);
   EXPECT_EQ(colors.GetHomePageBorderArc(), static_cast<SHORT>(70000 & 0xFFFF));
   EXPECT_FALSE(colors.GetCollapseTextAlign());
 }
@@ -81,9 +83,10 @@ TEST_F(ThemeTest, PicturesBecomeTheSharedImageListsAndIconsAreNotDrawn) {
   const auto mail = Strip(root.path() / "mail.png", 24, 24, {RGB(200, 0, 0), RGB(255, 0, 255)});
   const auto icon = Strip(root.path() / "Header.ICO", 8, 8, {RGB(0, 0, 200)});
   CString text;
-  text.Format(u"<Theme><Bitmaps><MailImageList>%s</MailImageList><AboutHeader>%s</AboutHeader>"
-              u"</Bitmaps></Theme>",
-              Path(mail).GetString(), Path(icon).GetString());
+  text.Format(
+      u"<Theme><Bitmaps><MailImageList>%s</MailImageList><AboutHeader>%s</AboutHeader>"
+      u"</Bitmaps></Theme>",
+      Path(mail).GetString(), Path(icon).GetString());
   colors.LoadThemeText(text, nullptr);
   CTDGlobalData config;
   colors.CreateImageLists(config);
@@ -112,9 +115,10 @@ TEST_F(ThemeTest, HighContrastTakesSystemColoursAndNoPictures) {
   EXPECT_EQ(colors.Get(theme::clrDlgText), GetSysColor(COLOR_WINDOWTEXT));
   const auto tab = Strip(root.path() / "tab.png", 10, 4, {RGB(1, 2, 3)});
   CString text;
-  text.Format(u"<Theme><Bitmaps><SearchTab>%s</SearchTab></Bitmaps>"
-              u"<Colors><clrDlgBk>FF0000</clrDlgBk></Colors></Theme>",
-              Path(tab).GetString());
+  text.Format(
+      u"<Theme><Bitmaps><SearchTab>%s</SearchTab></Bitmaps>"
+      u"<Colors><clrDlgBk>FF0000</clrDlgBk></Colors></Theme>",
+      Path(tab).GetString());
   EXPECT_EQ(colors.LoadThemeText(text, nullptr), 0);
   EXPECT_EQ(colors.Get(theme::clrDlgBk), GetSysColor(COLOR_BTNFACE)) << "theme file ignored";
   CTDGlobalData config;

@@ -1,8 +1,6 @@
 // The timeline's pages over real version-1 archives: every message of the range listed exactly
 // once, newest first, whatever the page size, the number of files, how their dates interleave or
 // how many messages share a date across a page boundary; a day covers its last second whole.
-#include "TamberSearchUtility/TimeLine/CTimeLineMails.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Win32/Time.h"
+#include "TamberSearchUtility/TimeLine/CTimeLineMails.h"
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/TestRoot.h"
 
@@ -50,7 +49,8 @@ std::vector<std::u16string> ListAll(const std::vector<Mail>& mails, int pageSize
   std::vector<std::u16string> listed;
   int pages = 0;
   do {
-    for (const auto& [date, record] : timeline.ReadPage()) listed.push_back(record.Subject.GetString());
+    for (const auto& [date, record] : timeline.ReadPage())
+      listed.push_back(record.Subject.GetString());
     if (++pages > 1000) break;
   } while (timeline.Next());
   return listed;
@@ -78,17 +78,41 @@ TEST(TimeLineMailsTest, EveryMessageIsListedOnceNewestFirst) {
     int pageSize;
     std::vector<Mail> mails;
   } cases[] = {
-      {"one file, 12 messages, pages of 5", 5,
-       {{1, 10}, {1, 20}, {1, 30}, {1, 40}, {1, 50}, {1, 60}, {1, 70}, {1, 80}, {1, 90},
-        {1, 100}, {1, 110}, {1, 120}}},
+      {"one file, 12 messages, pages of 5",
+       5,
+       {{1, 10},
+        {1, 20},
+        {1, 30},
+        {1, 40},
+        {1, 50},
+        {1, 60},
+        {1, 70},
+        {1, 80},
+        {1, 90},
+        {1, 100},
+        {1, 110},
+        {1, 120}}},
       // The newest candidates of file 1 are far newer than those of file 2: a single boundary
       // taken from the oldest candidate of all files would skip file 1's rows between.
-      {"two files interleaved", 2,
-       {{1, 100}, {1, 99}, {1, 98}, {1, 97}, {1, 50}, {1, 49}, {1, 10}, {2, 60}, {2, 59},
-        {2, 58}, {2, 12}, {2, 11}}},
-      {"same date across page boundaries in one file", 3,
+      {"two files interleaved",
+       2,
+       {{1, 100},
+        {1, 99},
+        {1, 98},
+        {1, 97},
+        {1, 50},
+        {1, 49},
+        {1, 10},
+        {2, 60},
+        {2, 59},
+        {2, 58},
+        {2, 12},
+        {2, 11}}},
+      {"same date across page boundaries in one file",
+       3,
        {{1, 500}, {1, 400}, {1, 400}, {1, 400}, {1, 400}, {1, 400}, {1, 400}, {1, 400}, {1, 300}}},
-      {"same date across files and boundaries", 2,
+      {"same date across files and boundaries",
+       2,
        {{1, 400}, {2, 400}, {1, 400}, {2, 400}, {3, 400}, {1, 300}, {3, 400}, {2, 200}}},
       {"page size 1, three files", 1, {{1, 3}, {2, 2}, {3, 1}, {1, 6}, {2, 5}, {3, 4}}},
       {"exactly one full page", 4, {{1, 1}, {1, 2}, {2, 3}, {2, 4}}},

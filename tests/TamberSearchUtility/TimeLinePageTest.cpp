@@ -1,8 +1,6 @@
 // The timeline page over a real version-1 archive: a day's messages from two files paged across
 // page boundaries with nothing lost, the buttons following the pages, details and saving of the
 // selected item, and the owner-drawn list rendered with the theme's pictures.
-#include "TamberSearchUtility/Pages/CTimeLinePage.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Pages/CTimeLinePage.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {

@@ -41,8 +41,8 @@ TEST(GdiTest, ShapesCoverThePixelsGdiCovers) {
   struct Case {
     int x, y;
     COLORREF expected;
-  } cases[] = {{20, 20, grey}, {29, 25, grey},  {25, 29, grey},
-               {21, 21, fill}, {28, 28, fill},  {30, 25, RGB(255, 255, 255)}};
+  } cases[] = {{20, 20, grey}, {29, 25, grey}, {25, 29, grey},
+               {21, 21, fill}, {28, 28, fill}, {30, 25, RGB(255, 255, 255)}};
   for (const Case& c : cases) EXPECT_EQ(GetPixel(dc.h, c.x, c.y), c.expected) << c.x << "," << c.y;
 
   RECT under{0, 20, 16, 36};
