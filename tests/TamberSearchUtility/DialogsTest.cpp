@@ -12,11 +12,13 @@
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
 #include "TamberSearchUtility/Dialogs/CDlg_MsgDetails.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 #include "TamberSearchUtility/Pages/MessageDetailsText.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/CColorCtrl.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 #include "tests/Support/TestRoot.h"
@@ -165,6 +167,84 @@ TEST_F(DialogsTest, DrawingClassesPaintOffScreenAndRestoreTheContext) {
     EXPECT_EQ(GetCurrentObject(target, OBJ_PEN), penBefore);
     DeleteDC(target.Detach());
   }
+}
+
+// The details dialog grows its text area with it and keeps OK centred at the bottom.
+class ResizingDetails : public CDlg_MsgDetails {
+ protected:
+  BOOL OnInitDialog() override {
+    CDlg_MsgDetails::OnInitDialog();
+    MoveWindow(m_hWnd, 0, 0, 680, 340, TRUE);
+    html = GetItemRect(1042);
+    ok = GetItemRect(IDOK);
+    return TRUE;
+  }
+
+ public:
+  RECT html{};
+  RECT ok{};
+};
+
+TEST_F(DialogsTest, ResizingTheDetailsGrowsTheTextAndCentresOk) {
+  ScriptedUi ui{UiScript().Click(IDOK)};
+  ResizingDetails dlg;
+  dlg.m_strDetails = u"x";
+  ASSERT_EQ(dlg.DoModal(), IDOK);
+  // The template: dialog 480 x 240, text 10,10 460 x 176, OK 200,198 80 x 28.
+  EXPECT_EQ(dlg.html.left, 10);
+  EXPECT_EQ(dlg.html.right - dlg.html.left, 460 + 200);
+  EXPECT_EQ(dlg.html.bottom - dlg.html.top, 176 + 100);
+  EXPECT_EQ(dlg.ok.right - dlg.ok.left, 80);
+  EXPECT_EQ((dlg.ok.left + dlg.ok.right) / 2, 680 / 2) << "centred";
+  EXPECT_EQ(dlg.ok.bottom, 340 - (240 - 226));
+}
+
+TEST_F(DialogsTest, ColourControlAnswersWithItsColoursAndBlinks) {
+  CDC dc;
+  dc.Attach(CreateSurfaceDC(4, 4));
+  struct Case {
+    COLORREF back;
+    COLORREF text;
+    UINT kind;
+    bool brush;
+    COLORREF textAfter;
+    int mode;
+  } cases[] = {
+      // Only a background: the static's text colour is the window text colour, transparent.
+      {RGB(230, 230, 230), CLR_NONE_VALUE, CTLCOLOR_STATIC, true, GetSysColor(COLOR_WINDOWTEXT),
+       TRANSPARENT},
+      {CLR_NONE_VALUE, CLR_NONE_VALUE, CTLCOLOR_STATIC, false, 0, 0},  // the parent's handling
+      {CLR_NONE_VALUE, RGB(26, 74, 114), CTLCOLOR_SCROLLBAR, false, 0, 0},
+      {CLR_SYS_FLAG | COLOR_HIGHLIGHT, CLR_NONE_VALUE, CTLCOLOR_BTN, true,
+       GetSysColor(COLOR_BTNTEXT), TRANSPARENT},
+  };
+  for (const Case& c : cases) {
+    CColorStatic control;
+    control.m_crBkgnd = c.back;
+    control.m_crText = c.text;
+    SetTextColor(dc, RGB(1, 2, 3));
+    HBRUSH brush = control.CtlColor(&dc, c.kind);
+    EXPECT_EQ(brush != nullptr, c.brush);
+    if (!c.brush) continue;
+    EXPECT_EQ(GetTextColor(dc), c.textAfter);
+    EXPECT_EQ(GetBkMode(dc), c.mode);
+    RECT r{0, 0, 4, 4};
+    FillRect(dc, &r, brush);
+    const COLORREF expected =
+        (c.back & CLR_SYS_FLAG) ? GetSysColor(static_cast<int>(c.back & 0xFF)) : c.back;
+    EXPECT_EQ(GetPixel(dc, 1, 1), expected);
+  }
+  CColorStatic blinking;
+  blinking.m_bBlinkBkgnd = TRUE;
+  blinking.m_crBlinkBkgnd[0] = RGB(255, 0, 0);
+  blinking.m_crBlinkBkgnd[1] = RGB(0, 0, 255);
+  RECT r{0, 0, 4, 4};
+  for (COLORREF expected : {RGB(255, 0, 0), RGB(0, 0, 255), RGB(255, 0, 0)}) {
+    FillRect(dc, &r, blinking.CtlColor(&dc, CTLCOLOR_STATIC));
+    EXPECT_EQ(GetPixel(dc, 1, 1), expected);
+    blinking.OnBlinkTimer();
+  }
+  DeleteDC(dc.Detach());
 }
 
 }  // namespace

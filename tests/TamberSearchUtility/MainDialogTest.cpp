@@ -166,4 +166,22 @@ TEST_F(MainDialogTest, WindowPlacementIsKeptAndNeverComesBackMinimised) {
   }
 }
 
+TEST_F(MainDialogTest, TheMinimumSizeFollowsTheScreenResolution) {
+  struct Case {
+    const char* dpi;
+    int resolutionClass;
+    LONG cx, cy;
+  } cases[] = {{"96", 1, 790, 570}, {"120", 2, 800, 645}, {"72", 0, 790, 570}};
+  for (const Case& c : cases) {
+    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
+    GetGlobalColors().Initialize();
+    EXPECT_EQ(GetGlobalColors().GetResolutionClass(), c.resolutionClass);
+    CTamberSearchUtilityDlg dlg(app);
+    EXPECT_EQ(dlg.GetMinTrackSize().cx, c.cx);
+    EXPECT_EQ(dlg.GetMinTrackSize().cy, c.cy);
+  }
+  unsetenv("TAMBER_SCREEN_DPI");
+  GetGlobalColors().Initialize();
+}
+
 }  // namespace
