@@ -87,16 +87,7 @@ BOOL CSearchPage::OnInitDialog() {
   m_statusFont.CreateFontIndirect(&lf);
   m_status.SetFont(static_cast<HFONT>(m_statusFont.GetSafeHandle()));
 
-  CGlobalColors& colors = GetGlobalColors();
-  m_btnOpen.SubclassDlgItem(1040, m_hWnd);
-  m_btnSave.SubclassDlgItem(1041, m_hWnd);
-  m_btnDetails.SubclassDlgItem(1043, m_hWnd);
-  for (CXPStyleButtonST* button : {&m_btnOpen, &m_btnSave, &m_btnDetails}) {
-    button->SetThemeHelper(colors.GetThemeHelper());
-    button->SetFlat(FALSE);
-  }
-  m_btnOpen.SetIcon(111);
-  m_btnSave.SetIcon(110);
+  m_actions.Attach(m_hWnd, FALSE);
   m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
   m_btnAdvanced.SetFaceColor(kGrey);
   m_brAnimation.CreateSolidBrush(kGrey);
@@ -222,7 +213,7 @@ void CSearchPage::Apply(const CPostingSearchView::UPDATE& update) {
                           reinterpret_cast<LPARAM>(update.strText.GetString()));
       break;
     case Kind::ActionsEnabled:
-      for (int id : {1040, 1041, 1043}) EnableWindow(GetDlgItem(id), TRUE);
+      m_actions.Enable(TRUE);
       // The first row is selected, so that Open acts on it at once.
       ListView_SetItemState(List(), 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
       break;

@@ -20,6 +20,7 @@
 #include "TamberSearchUtility/Search/CPostingSearchView.h"
 #include "TamberSearchUtility/Search/CSearchResults.h"
 #include "TamberSearchUtility/Ui/CColorCtrl.h"
+#include "TamberSearchUtility/Ui/CMessageActionButtons.h"
 
 class CTamberSearchUtilityApp;
 
@@ -99,9 +100,7 @@ class CSearchPage : public CTPageDlg {
   CColorStatic m_status;
   CFont m_statusFont;
   CBCGButton m_btnAdvanced;
-  CXPStyleButtonST m_btnOpen;
-  CXPStyleButtonST m_btnSave;
-  CXPStyleButtonST m_btnDetails;
+  CMessageActionButtons m_actions;
   CBrush m_brAnimation;
   CPasswordPrompt m_prompt;
   bool m_bCreated = false;

@@ -76,15 +76,7 @@ BOOL CTimeLinePage::OnInitDialog() {
                        RGB(1, 55, 83), RGB(42, 116, 144), RGB(224, 221, 206), 0, 0, 0, 0, 0, 0, 8,
                        8);
 
-  m_btnOpen.SubclassDlgItem(1040, m_hWnd);
-  m_btnSave.SubclassDlgItem(1041, m_hWnd);
-  m_btnDetails.SubclassDlgItem(1043, m_hWnd);
-  for (CXPStyleButtonST* button : {&m_btnOpen, &m_btnSave, &m_btnDetails}) {
-    button->SetThemeHelper(colors.GetThemeHelper());
-    button->SetFlat(TRUE);
-  }
-  m_btnOpen.SetIcon(111);
-  m_btnSave.SetIcon(110);
+  m_actions.Attach(m_hWnd, TRUE);
 
   m_btnPrevious.SubclassDlgItem(1034, m_hWnd);
   m_btnNext.SubclassDlgItem(1033, m_hWnd);
@@ -175,7 +167,7 @@ void CTimeLinePage::DisplayMails() {
 
 void CTimeLinePage::EnableButtons() {
   const BOOL any = m_list.GetSafeHwnd() != nullptr && m_list.GetCount() > 0;
-  for (int id : {1040, 1041, 1043}) EnableWindow(GetDlgItem(id), any);
+  m_actions.Enable(any);
 }
 
 int CTimeLinePage::List_InsertResult(const SEARCH_RESULT& record) {
@@ -210,7 +202,7 @@ void CTimeLinePage::List_RemoveAllData() {
     if (m_list.GetItem(&item)) delete reinterpret_cast<ROW_DATA*>(item.lParam);
   }
   m_list.ResetContent();
-  for (int id : {1040, 1041, 1043}) EnableWindow(GetDlgItem(id), FALSE);
+  m_actions.Enable(FALSE);
 }
 
 const ROW_DATA* CTimeLinePage::SelectedRow(bool bTellUser) {

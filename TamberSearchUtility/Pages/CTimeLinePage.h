@@ -9,6 +9,7 @@
 #include "TamberSearchUtility/Controls/CImageListBoxI.h"
 #include "TamberSearchUtility/Dialogs/CPasswordPrompt.h"
 #include "TamberSearchUtility/TimeLine/CTimeLineMails.h"
+#include "TamberSearchUtility/Ui/CMessageActionButtons.h"
 
 class CTamberSearchUtilityApp;
 
@@ -52,9 +53,7 @@ class CTimeLinePage : public CTPageDlg {
   CBCGButton m_btnShow;
   CBCGButton m_btnPrevious;
   CBCGButton m_btnNext;
-  CXPStyleButtonST m_btnOpen;
-  CXPStyleButtonST m_btnSave;
-  CXPStyleButtonST m_btnDetails;
+  CMessageActionButtons m_actions;
   CFont m_listFont;
   CFont m_detailFont;
   HIMAGELIST m_hShowImages = nullptr;
