@@ -11,6 +11,7 @@ PACKAGES=(
   python3-olefile libemail-outlook-message-perl libemail-address-perl
   7zip
   apache2-bin
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "Platform/Com/Malloc.h"
 #include "Platform/Ui/UiSession.h"
+#include "Platform/Win32/FileSystem.h"
 
 namespace {
 
@@ -45,6 +46,13 @@ BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn) {
   shown.initial = ofn->lpstrFile;
   std::u16string path = AskScript(shown);
   if (path.empty()) return FALSE;
+  // As the system's dialog: with OFN_FILEMUSTEXIST a name of no existing file is refused (the
+  // user is told and can only pick an existing file or cancel).
+  if ((ofn->Flags & OFN_FILEMUSTEXIST) && !PathFileExistsW(path.c_str())) {
+    platform::ui::detail::AddProblem(
+        "the file chosen to save to does not exist (OFN_FILEMUSTEXIST)");
+    return FALSE;
+  }
   std::size_t name = NameStart(path);
   std::size_t dot = path.find_last_of(u'.');
   bool hasExtension = dot != std::u16string::npos && dot >= name;

@@ -97,6 +97,18 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETCOLUMNCOUNT:
       return static_cast<LRESULT>(s.columns.size());
+    case LVM_GETCOLUMNW: {
+      auto* col = reinterpret_cast<LVCOLUMNW*>(lParam);
+      if (col == nullptr || wParam >= s.columns.size()) return FALSE;
+      const Column& c = s.columns[wParam];
+      if (col->mask & LVCF_WIDTH) col->cx = c.width;
+      if ((col->mask & LVCF_TEXT) && col->pszText != nullptr && col->cchTextMax > 0) {
+        const std::size_t n = std::min<std::size_t>(c.header.size(), col->cchTextMax - 1);
+        std::copy_n(c.header.begin(), n, col->pszText);
+        col->pszText[n] = u'\0';
+      }
+      return TRUE;
+    }
     case LVM_SETCOLUMNWIDTH: {
       if (wParam >= s.columns.size()) return FALSE;
       int width = static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(lParam)));

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Win32/CodeModules.h"
 #include "Platform/Win32/FilePath.h"
@@ -453,7 +454,19 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int maxCount) {
   return n;
 }
 
+namespace {
+
+// DeleteObject of the graphics stand-in hands over the handles it does not know: the bitmaps of
+// LoadBitmapW live in the kernel handle table.
+BOOL DeleteResourceBitmap(HGDIOBJ object) {
+  return platform::HandleTable::Instance().CloseAs<platform::ui::BitmapObject>(object) ? TRUE
+                                                                                       : FALSE;
+}
+
+}  // namespace
+
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+  platform::gdi::SetForeignObjectDeleter(&DeleteResourceBitmap);
   auto module = platform::ui::FindResourceModule(instance);
   if (!module) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -480,9 +493,4 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     bitmap->height = std::abs(le32(22));
   }
   return platform::HandleTable::Instance().Insert(bitmap);
-}
-
-BOOL DeleteObject(HGDIOBJ object) {
-  return platform::HandleTable::Instance().CloseAs<platform::ui::BitmapObject>(object) ? TRUE
-                                                                                       : FALSE;
 }

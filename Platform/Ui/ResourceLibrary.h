@@ -1,6 +1,7 @@
 // Stands in for resource-only libraries (a program's "*Res.dll") and the calls that read them:
 // LoadLibraryW / LoadLibraryExW / FreeLibrary of a resource library by name or path, LoadStringW,
-// LoadBitmapW and DeleteObject. A library is our own data folder named after it
+// LoadBitmapW (its bitmaps are deleted with DeleteObject of the graphics stand-in). A library is
+// our own data folder named after it
 // (<name>/strings.txt, dialogs.txt, bitmaps.txt and the bitmap files), installed beside the
 // programs; its dialog templates are read by the dialog runtime (Dialogs.h). The folder is looked
 // for in the folder of the path asked for, the program's own folder, the folders of
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Ui/DialogTemplate.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/WinUser.h"
@@ -51,7 +53,6 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int maxCount);
 // A bitmap object of the file that bitmaps.txt gives for |name| (an integer id); null with
 // ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
-BOOL DeleteObject(HGDIOBJ object);
 
 namespace platform::ui {
 

@@ -262,7 +262,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   RECT window;
-  if (rect == nullptr || !GetWindowRect(hwnd, &window)) return FALSE;
+  if (rect == nullptr || !StoredRect(hwnd, window)) return FALSE;
   *rect = RECT{0, 0, window.right - window.left, window.bottom - window.top};
   return TRUE;
 }

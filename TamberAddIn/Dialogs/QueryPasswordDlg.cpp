@@ -4,11 +4,8 @@
 
 #include <string.h>
 
-#include <vector>
-
 #include "Common/Options/COptions.h"
-#include "Common/Utility/CUtility.h"
-#include "Common/Xml/CXMLDocument.h"
+#include "Common/Utility/PasswordSignatureText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/Windows.h"
@@ -17,21 +14,12 @@
 
 namespace {
 
-constexpr int kSignatureBytes = 32;
-constexpr int kKeyStrength = 32;
-
 HINSTANCE g_hQueryPasswordRes = nullptr;  // the texts' module for the dialog showing
 
 }  // namespace
 
 BOOL IsAccessPasswordMatching(const char16_t* pszPassword, const char16_t* pszStoredSignature) {
-  int nRoom = CXMLDocument::DecodeBase64(pszStoredSignature, nullptr, 0);
-  if (nRoom <= 0) return FALSE;
-  std::vector<unsigned char> signature(static_cast<size_t>(nRoom));
-  int nBytes = CXMLDocument::DecodeBase64(pszStoredSignature, signature.data(), nRoom);
-  // The signature check reads 32 bytes: anything else is no signature of ours.
-  if (nBytes != kSignatureBytes) return FALSE;
-  return CUtility::CheckPasswordSignature(pszPassword, signature.data(), kKeyStrength) == 1;
+  return IsPasswordSignatureText(pszPassword, pszStoredSignature);
 }
 
 INT_PTR ShowQueryPasswordDlg(HINSTANCE hResource, HWND hOwner, COptions* pOptions) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Platform/Win32/TextConversion.h"
-#include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
+#include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
 #include "TamberSearchUtility/App/StandaloneInstances.h"
 
 int main(int argc, char** argv) {
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     line += argv[i];
   }
   StandaloneInstances instances;
-  CTamberSearchUtilityApp app(instances, platform::Utf8ToUtf16(line).c_str());
+  CTamberSearchUtilityUiApp app(instances, platform::Utf8ToUtf16(line).c_str());
   app.InitInstance();
   return app.ExitInstance();
 }

@@ -1,0 +1,88 @@
+// Stands in for the buttons of TamberAFX: CBCGButton (a flat button with a face colour, or
+// pictures from an image list chosen by state) and CButtonST / CXPStyleButtonST (a button with an
+// icon beside its text, flat or raised, drawn in the visual style of a CThemeHelperST), plus
+// CThemeHelperST itself and CAccessibility, which reports the high-contrast setting. The buttons
+// draw themselves when their window paints; clicks reach the parent as for any button.
+#pragma once
+
+#include <array>
+
+#include "Platform/AFX/CDC.h"
+#include "Platform/AFX/CWnd.h"
+
+class CThemeHelperST {
+ public:
+  BOOL IsAppThemed() const { return !HighContrastOn(); }
+};
+
+class CAccessibility {
+ public:
+  // Reads the system's setting; TRUE when high contrast is on.
+  BOOL Initialize() {
+    m_bHighContrast = HighContrastOn();
+    return m_bHighContrast;
+  }
+  BOOL IsHighContrast() const { return m_bHighContrast; }
+
+ private:
+  BOOL m_bHighContrast = FALSE;
+};
+
+class CBCGButton : public CButton {
+ public:
+  enum FlatStyle {
+    BUTTONSTYLE_3D = 0,
+    BUTTONSTYLE_FLAT = 1,
+    BUTTONSTYLE_SEMIFLAT = 2,
+    BUTTONSTYLE_NOBORDERS = 3
+  };
+  enum ImageAlign { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2 };
+
+  // Pictures for the states normal, hot, disabled and pressed: indexes into |hImages|.
+  void SetImageList(HIMAGELIST hImages) { m_hImages = hImages; }
+  void SetImagelistOrder(int normal, int hot, int disabled, int pressed) {
+    m_order = {normal, hot, disabled, pressed};
+  }
+  void SetFaceColor(COLORREF color) { m_clrFace = color; }
+  void SetTextColor(COLORREF color) { m_clrText = color; }
+  void SetHandCursor(BOOL bHand) { m_bHandCursor = bHand; }
+  BOOL HasImages() const { return m_hImages != nullptr; }
+  // The picture index the button shows now.
+  int CurrentImage() const;
+
+  int m_nFlatStyle = BUTTONSTYLE_3D;
+  BOOL m_bRighImage = FALSE;
+  int m_nAlignStyle = ALIGN_CENTER;
+  BOOL m_bTransparent = FALSE;
+  BOOL m_bDrawFocus = TRUE;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  virtual void Paint(CDC& dc, const RECT& client);
+
+  HIMAGELIST m_hImages = nullptr;
+  std::array<int, 4> m_order{0, 0, 0, 0};
+  COLORREF m_clrFace = RGB(225, 225, 225);
+  COLORREF m_clrText = RGB(0, 0, 0);
+  BOOL m_bHandCursor = FALSE;
+  BOOL m_bPressed = FALSE;
+};
+
+class CButtonST : public CBCGButton {
+ public:
+  ~CButtonST() override;
+  // The picture |nIconId| of the resource library beside the text; 0 for none.
+  void SetIcon(int nIconId);
+  void SetFlat(BOOL bFlat) { m_bFlat = bFlat; }
+  void SetThemeHelper(CThemeHelperST* pHelper) { m_pTheme = pHelper; }
+  BOOL HasIcon() const { return m_hIcon != nullptr; }
+
+ protected:
+  void Paint(CDC& dc, const RECT& client) override;
+
+  HBITMAP m_hIcon = nullptr;
+  BOOL m_bFlat = TRUE;
+  CThemeHelperST* m_pTheme = nullptr;
+};
+
+class CXPStyleButtonST : public CButtonST {};

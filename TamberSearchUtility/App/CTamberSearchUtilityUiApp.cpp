@@ -1,0 +1,38 @@
+#include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
+
+#include "Platform/AFX/AfxModuleState.h"
+#include "Platform/Ui/CommCtrl.h"
+#include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
+#include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
+#include "TamberSearchUtility/Theme/CGlobalColors.h"
+
+CTamberSearchUtilityUiApp::~CTamberSearchUtilityUiApp() {
+  for (HANDLE* list : {&m_GlobalData.m_hImageList24, &m_GlobalData.m_hImageList16}) {
+    if (*list != nullptr) ImageList_Destroy(*list);
+    *list = nullptr;
+  }
+}
+
+void CTamberSearchUtilityUiApp::PrepareTheme() {
+  if (m_bThemeReady) return;
+  // Every window of the program comes from its resource library.
+  AfxSetResourceHandle(m_hResourceLibrary);
+  CGlobalColors& colors = GetGlobalColors();
+  colors.Initialize();
+  colors.LoadThemeFile(m_GlobalData);
+  colors.CreateImageLists(m_GlobalData);
+  m_bThemeReady = true;
+}
+
+BOOL CTamberSearchUtilityUiApp::QueryAccessPassword(const CString& strStored) {
+  PrepareTheme();
+  CTamberQueryPasswordDlg dlg(strStored);
+  return dlg.DoModal() == IDOK;
+}
+
+void CTamberSearchUtilityUiApp::RunMainDialog(int nStartPage) {
+  PrepareTheme();
+  CTamberSearchUtilityDlg dlg(*this);
+  dlg.m_nStartPage = nStartPage;
+  dlg.DoModal();
+}

@@ -1,0 +1,22 @@
+// CTamberSearchUtilityUiApp: the desktop search program with its windows: the theme is read
+// before the first window shows, the access password is asked in its dialog, and the main dialog
+// runs on the start page. Everything else is the application object's start-up and end.
+#pragma once
+
+#include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
+
+class CTamberSearchUtilityUiApp : public CTamberSearchUtilityApp {
+ public:
+  using CTamberSearchUtilityApp::CTamberSearchUtilityApp;
+  ~CTamberSearchUtilityUiApp() override;
+
+ protected:
+  BOOL QueryAccessPassword(const CString& strStored) override;
+  void RunMainDialog(int nStartPage) override;
+
+ private:
+  // The resource library for every window; colours, fonts, pictures and the shared image
+  // lists, once.
+  void PrepareTheme();
+  bool m_bThemeReady = false;
+};

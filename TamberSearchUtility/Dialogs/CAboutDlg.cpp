@@ -1,0 +1,32 @@
+#include "TamberSearchUtility/Dialogs/CAboutDlg.h"
+
+#include "Common/TDGlobalData/CTDGlobalData.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/CMemDC.h"
+
+BOOL CAboutDlg::OnInitDialog() {
+  CTPageDlgBase::OnInitDialog();
+  const CGlobalColors& colors = GetGlobalColors();
+  SetBackgroundColor(colors.Get(theme::clrDlgBk));
+  SetTextColor(colors.Get(theme::clrDlgText));
+  m_btnLink.SubclassDlgItem(2280, m_hWnd);
+  m_btnLink.SetFaceColor(colors.Get(theme::clrDlgBk));
+  return TRUE;
+}
+
+BOOL CAboutDlg::OnCommand(int nID, int nCode) {
+  if (nID == 2280) {
+    m_config.OpenLink(1, u"");
+    return TRUE;
+  }
+  return CTPageDlgBase::OnCommand(nID, nCode);
+}
+
+void CAboutDlg::OnPaint(CDC* pDC) {
+  CMemDC dc(pDC);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  dc.FillSolidRect(&client, GetGlobalColors().Get(theme::clrDlgBk));
+  GetGlobalColors().GetImage(CGlobalColors::AboutHeader).Draw(&dc, client.left, client.top);
+}

@@ -1,0 +1,432 @@
+#include "TamberSearchUtility/Pages/CSearchPage.h"
+
+#include <algorithm>
+
+#include "Platform/AFX/AfxModuleState.h"
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
+#include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
+#include "TamberSearchUtility/Dialogs/MessageDetails.h"
+#include "TamberSearchUtility/Dialogs/ResourceText.h"
+#include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
+#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/CMemDC.h"
+#include "TamberSearchUtility/Ui/CSelect.h"
+
+namespace {
+
+constexpr COLORREF kGrey = RGB(230, 230, 230);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
+constexpr UINT kNmDblClk = static_cast<UINT>(-3);
+// Waiting for a stopped worker: it stops at its next hit or record, well within this.
+constexpr DWORD kStopWaitMs = 60'000;
+
+}  // namespace
+
+CSearchPage::CSearchPage(CTamberSearchUtilityApp& app) : CTPageDlg(IDD), m_app(app) {}
+
+CSearchPage::CSearchPage(CTamberSearchUtilityApp& app, CIndexSearch::ENGINE_SEARCH engine)
+    : CTPageDlg(IDD), m_app(app), m_engine(engine) {}
+
+CSearchPage::~CSearchPage() {
+  // The worker calls back into members declared after it: it must be gone first.
+  StopSearch(true);
+  DestroyWindow();
+}
+
+BOOL CSearchPage::OnInitDialog() {
+  CTPageDlg::OnInitDialog();
+  m_view = std::make_unique<CPostingSearchView>(m_hWnd);
+  m_results = std::make_unique<CSearchResults>(*m_view);
+  m_search = m_engine != nullptr ? std::make_unique<CIndexSearch>(*m_results, *m_view, m_engine)
+                                 : std::make_unique<CIndexSearch>(*m_results, *m_view);
+  SetBackgroundColor(kWhite);
+  SetTextColor(RGB(0, 0, 0));
+  SetEraseBackground(FALSE);
+
+  HWND list = List();
+  static constexpr struct {
+    UINT text;
+    int width;
+  } kColumns[] = {{102, 100}, {103, 200}, {104, 250}, {105, 150}};
+  for (int i = 0; i < 4; ++i) {
+    CString title = ResourceText(kColumns[i].text);
+    LVCOLUMNW column;
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.cx = kColumns[i].width;
+    column.pszText = const_cast<LPWSTR>(title.GetString());
+    column.iSubItem = i;
+    ListView_InsertColumn(list, i, &column);
+  }
+  UpdateData(FALSE);
+  for (int id : {1011, 1012, 1040, 1041, 1043}) EnableWindow(GetDlgItem(id), FALSE);
+  ShowWindow(GetDlgItem(1015), SW_HIDE);
+
+  static constexpr struct {
+    int id;
+    COLORREF back;
+  } kLabels[] = {{1039, kGrey}, {1044, kGrey}, {1008, kWhite}, {1014, kWhite}, {1042, kWhite}};
+  for (int i = 0; i < 5; ++i) {
+    m_labels[i].SubclassDlgItem(kLabels[i].id, m_hWnd);
+    m_labels[i].m_crBkgnd = kLabels[i].back;
+  }
+  m_status.SubclassDlgItem(1015, m_hWnd);
+  m_status.m_crBkgnd = kWhite;
+  m_status.m_crText = RGB(26, 74, 114);
+  LOGFONTW lf;
+  lf.lfHeight = 17;
+  lf.lfWeight = 600;
+  const char16_t face[] = u"Verdna";
+  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  m_statusFont.CreateFontIndirect(&lf);
+  m_status.SetFont(static_cast<HFONT>(m_statusFont.GetSafeHandle()));
+
+  m_actions.Attach(m_hWnd, FALSE);
+  m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
+  m_btnAdvanced.SetFaceColor(kGrey);
+  m_brAnimation.CreateSolidBrush(kGrey);
+  ShowWindow(GetDlgItem(2285), SW_HIDE);
+  m_bCreated = true;
+  return TRUE;
+}
+
+void CSearchPage::DoDataExchange(BOOL bSaveAndValidate) {
+  if (bSaveAndValidate) {
+    m_strQuery = GetDlgItemText(1000);
+  } else {
+    SetDlgItemText(1000, m_strQuery);
+  }
+}
+
+BOOL CSearchPage::OnSetActive() {
+  if (m_bCreated) SetFocus(GetDlgItem(1003));
+  return TRUE;
+}
+
+BOOL CSearchPage::OnKillActive() {
+  StopSearch(false);
+  return TRUE;
+}
+
+void CSearchPage::StopSearch(bool bWait) {
+  if (!IsSearching()) return;
+  EnableWindow(GetDlgItem(1003), FALSE);
+  m_search->StopSearching();
+  if (bWait) m_search->WaitForEnd(kStopWaitMs);
+}
+
+void CSearchPage::OnBnClickedButtonSearch() {
+  LOGGER::CBWFuncLog log(u"CSearchPage::OnBnClickedButtonSearch");
+  if (!m_bReadyToSearch) {
+    StopSearch(false);
+    return;
+  }
+  UpdateData(TRUE);
+  if (m_app.m_strPath.IsEmpty()) {
+    BWLOG_CONDITION(log, u" theApp.m_strPath.IsEmpty( )", LOGGER::SEVERITY_FAILURE);
+    log.WriteLog(u"<Return> void");
+    MessageBoxW(m_hWnd, ResourceText(155), ResourceText(166), MB_OK);
+    return;
+  }
+  // Tested before any trimming: blanks start a search whose normalised query is empty.
+  if (m_strQuery.IsEmpty()) {
+    BWLOG_CONDITION(log, u" m_strQuery.IsEmpty( )", LOGGER::SEVERITY_FAILURE);
+    log.WriteLog(u"<Return> void");
+    MessageBoxW(m_hWnd, ResourceText(156), ResourceText(166), MB_OK);
+    return;
+  }
+  ChangeSearchStopState();
+  m_results->ClearResults();
+  List_RemoveAllData();
+  ShowWindow(GetDlgItem(1015), SW_HIDE);
+  for (int id : {1011, 1012, 1040, 1041, 1043}) EnableWindow(GetDlgItem(id), FALSE);
+  ResetCombo(1011);
+  ResetCombo(1012);
+  const CString indexFolder = m_app.m_strPath + u"\\" + m_app.m_strUser;
+  if (!m_search->StartSearching(m_strQuery, indexFolder, m_bOnlyWithAttachments)) {
+    ChangeSearchStopState();
+  }
+  // The attachments choice of the advanced search holds for this search only.
+  m_bOnlyWithAttachments = FALSE;
+}
+
+void CSearchPage::ResetCombo(int nID) {
+  SendDlgItemMessageW(m_hWnd, nID, CB_RESETCONTENT, 0, 0);
+  const CString all = ResourceText(154);
+  SendDlgItemMessageW(m_hWnd, nID, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(all.GetString()));
+  SendDlgItemMessageW(m_hWnd, nID, CB_SETCURSEL, 0, 0);
+}
+
+void CSearchPage::ChangeSearchStopState() {
+  m_bReadyToSearch = !m_bReadyToSearch;
+  HWND animation = GetDlgItem(2285);
+  if (m_bReadyToSearch) {
+    ShowWindow(animation, SW_HIDE);
+    EnableWindow(GetDlgItem(1003), TRUE);
+    SetDlgItemText(1003, u"Search");
+  } else {
+    ShowWindow(animation, SW_SHOW);
+    SetDlgItemText(1003, u"Stop");
+  }
+}
+
+void CSearchPage::ShowStatus(int nCount, BOOL bShow) {
+  CString text;
+  text.Format(ResourceText(152).GetString(), nCount);
+  SetDlgItemText(1015, text);
+  if (bShow) ShowWindow(GetDlgItem(1015), SW_SHOW);
+}
+
+void CSearchPage::OnAdvancedSearch() {
+  CDlg_AdvSearch dlg;
+  if (dlg.DoModal() != IDOK) return;
+  m_strQuery = dlg.m_strResult;
+  m_bOnlyWithAttachments = dlg.m_bAttachmentsOnly;
+  UpdateData(FALSE);
+  // While a search runs this acts as Stop, and the attachments choice is dropped.
+  if (!m_bReadyToSearch) m_bOnlyWithAttachments = FALSE;
+  OnBnClickedButtonSearch();
+}
+
+// ---- the worker's updates, applied on the user-interface thread
+
+void CSearchPage::DrainViewQueue() {
+  if (!m_view) return;
+  for (const CPostingSearchView::UPDATE& update : m_view->TakeUpdates()) Apply(update);
+}
+
+void CSearchPage::Apply(const CPostingSearchView::UPDATE& update) {
+  using Kind = CPostingSearchView::UPDATE::Kind;
+  switch (update.kind) {
+    case Kind::Row:
+      InsertRow(update.record, update.strText);
+      break;
+    case Kind::Sender:
+    case Kind::Recipient:
+      SendDlgItemMessageW(m_hWnd, update.kind == Kind::Sender ? 1011 : 1012, CB_ADDSTRING, 0,
+                          reinterpret_cast<LPARAM>(update.strText.GetString()));
+      break;
+    case Kind::ActionsEnabled:
+      m_actions.Enable(TRUE);
+      // The first row is selected, so that Open acts on it at once.
+      ListView_SetItemState(List(), 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      break;
+    case Kind::ResultsCount:
+      ShowStatus(update.nNumber, FALSE);
+      break;
+    case Kind::Ended:
+      SearchEnded(update.nNumber);
+      break;
+  }
+}
+
+void CSearchPage::InsertRow(const SEARCH_RESULT& record, const CString& strDate) {
+  ListedRow row;
+  row.texts = {record.Sender, record.MailTo, record.Subject, strDate};
+  row.data = MakeRowData(record);
+  row.bHasAttachments = record.bHasAttachments;
+  m_rows.push_back(row);
+  LVITEMW item;
+  item.mask = LVIF_TEXT;
+  item.iItem = static_cast<int>(m_rows.size()) - 1;
+  item.pszText = const_cast<LPWSTR>(row.texts[0].GetString());
+  const int position = ListView_InsertItem(List(), &item);
+  for (int c = 1; c < search_page::kColumns; ++c) {
+    ListView_SetItemText(List(), position, c, const_cast<LPWSTR>(row.texts[c].GetString()));
+  }
+}
+
+void CSearchPage::SearchEnded(int nResults) {
+  if (!m_bReadyToSearch) ChangeSearchStopState();
+  ShowStatus(nResults, TRUE);
+  if (nResults > 0) {
+    EnableWindow(GetDlgItem(1011), TRUE);
+    EnableWindow(GetDlgItem(1012), TRUE);
+  }
+}
+
+// ---- rows
+
+void CSearchPage::List_RemoveAllData() {
+  m_rows.clear();
+  ListView_DeleteAllItems(List());
+}
+
+void CSearchPage::ShowRows() {
+  ListView_DeleteAllItems(List());
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    LVITEMW item;
+    item.mask = LVIF_TEXT;
+    item.iItem = static_cast<int>(i);
+    item.pszText = const_cast<LPWSTR>(m_rows[i].texts[0].GetString());
+    ListView_InsertItem(List(), &item);
+    for (int c = 1; c < search_page::kColumns; ++c) {
+      ListView_SetItemText(List(), static_cast<int>(i), c,
+                           const_cast<LPWSTR>(m_rows[i].texts[c].GetString()));
+    }
+  }
+}
+
+int CSearchPage::GetRowCount() const { return ListView_GetItemCount(List()); }
+
+search_page::Row CSearchPage::GetRowTexts(int nRow) const {
+  search_page::Row texts;
+  for (int c = 0; c < search_page::kColumns; ++c) {
+    char16_t buffer[260] = {};
+    ListView_GetItemText(List(), nRow, c, buffer, 260);
+    texts[c] = buffer;
+  }
+  return texts;
+}
+
+void CSearchPage::SortItems(int nColumn) {
+  // The rows are reordered as the list shows them; the records keep their own order.
+  m_sorter.SortBy(m_rows, nColumn,
+                  [](const ListedRow& row) -> const search_page::Row& { return row.texts; });
+  ShowRows();
+}
+
+void CSearchPage::OnComboChosen(int nComboID, int nItem) {
+  std::optional<CString> choice;
+  if (nItem > 0) {
+    char16_t buffer[512] = {};
+    SendDlgItemMessageW(m_hWnd, nComboID, CB_GETLBTEXT, static_cast<WPARAM>(nItem),
+                        reinterpret_cast<LPARAM>(buffer));
+    choice = CString(buffer);
+  }
+  List_RemoveAllData();
+  if (nComboID == 1011) {
+    m_results->OnSenderChosen(choice);
+  } else {
+    m_results->OnRecipientChosen(choice);
+  }
+  DrainViewQueue();
+}
+
+const CSearchPage::ListedRow* CSearchPage::FirstSelected() {
+  const int selected = ListView_GetNextItem(List(), -1, LVNI_SELECTED);
+  if (selected < 0 || selected >= static_cast<int>(m_rows.size())) {
+    MessageBoxW(m_hWnd, ResourceText(122), ResourceText(166), MB_OK);
+    return nullptr;
+  }
+  return &m_rows[static_cast<size_t>(selected)];
+}
+
+void CSearchPage::OnOpenMessage() {
+  const ListedRow* row = FirstSelected();
+  if (row == nullptr) return;
+  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
+                              m_app.m_strTempFolder, m_app.m_strPath + u"\\" + m_app.m_strUser,
+                              m_prompt);
+  actions.OpenMsg(&row->data);
+}
+
+void CSearchPage::OnSaveMessage() {
+  const ListedRow* row = FirstSelected();
+  if (row == nullptr) return;
+  const auto path = AskSaveMessagePath(m_hWnd);
+  if (!path) return;
+  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
+                              m_app.m_strTempFolder, m_app.m_strPath + u"\\" + m_app.m_strUser,
+                              m_prompt);
+  actions.SaveMsg(&row->data, *path);
+}
+
+void CSearchPage::OnMessageDetails() {
+  const ListedRow* row = FirstSelected();
+  if (row == nullptr) return;
+  CString openFailed;
+  openFailed.Format(ResourceText(113).GetString(), row->data.DBPath);
+  ShowMessageDetails(m_hWnd, row->data, openFailed);
+}
+
+// ---- messages
+
+BOOL CSearchPage::OnCommand(int nID, int nCode) {
+  switch (nID) {
+    case 1003:
+      OnBnClickedButtonSearch();
+      return TRUE;
+    case 1045:
+      OnAdvancedSearch();
+      return TRUE;
+    case 1040:
+      OnOpenMessage();
+      return TRUE;
+    case 1041:
+      OnSaveMessage();
+      return TRUE;
+    case 1043:
+      OnMessageDetails();
+      return TRUE;
+    case 1011:
+    case 1012:
+      if (nCode == CBN_SELCHANGE) {
+        OnComboChosen(nID, static_cast<int>(SendDlgItemMessageW(m_hWnd, nID, CB_GETCURSEL, 0, 0)));
+      }
+      return TRUE;
+    case IDOK:  // Enter in the query edit: Search or Stop
+      OnBnClickedButtonSearch();
+      return TRUE;
+    case IDCANCEL:
+      return TRUE;  // a page never ends its parent
+    default:
+      return CTPageDlg::OnCommand(nID, nCode);
+  }
+}
+
+BOOL CSearchPage::OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
+  if (pNMHDR->hwndFrom != List()) return FALSE;
+  if (pNMHDR->code == LVN_COLUMNCLICK) {
+    SortItems(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
+    return TRUE;
+  }
+  if (pNMHDR->code == kNmDblClk) {
+    OnOpenMessage();
+    *pResult = 1;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CSearchPage::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
+  if (message != CPostingSearchView::WM_SEARCH_UPDATE) return FALSE;
+  DrainViewQueue();
+  *pResult = 0;
+  return TRUE;
+}
+
+HBRUSH CSearchPage::OnCtlColor(CDC* pDC, HWND hControl, UINT nCtlColor) {
+  if (hControl == GetDlgItem(2285)) return static_cast<HBRUSH>(m_brAnimation.GetSafeHandle());
+  return CTPageDlg::OnCtlColor(pDC, hControl, nCtlColor);
+}
+
+void CSearchPage::OnPaint(CDC* pDC) {
+  CMemDC dc(pDC);
+  RECT client;
+  ::GetClientRect(m_hWnd, &client);
+  dc.FillSolidRect(&client, kWhite);
+  CSelPen pen(&dc, RGB(207, 207, 207));
+  {
+    CSelBrush grey(&dc, kGrey);
+    RECT box = GetItemRect(1009);
+    dc.Rectangle(&box);
+  }
+  CSelBrush white(&dc, kWhite);
+  RECT results = GetItemRect(1010);
+  dc.Rectangle(&results);
+}
+
+void CSearchPage::OnDestroy() {
+  // The worker lists into the records and rows freed below: stop it and wait for its end first.
+  StopSearch(true);
+  DrainViewQueue();
+  List_RemoveAllData();
+  if (m_results) m_results->ClearResults();
+}

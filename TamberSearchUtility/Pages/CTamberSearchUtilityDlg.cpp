@@ -1,0 +1,215 @@
+#include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
+
+#include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
+#include "TamberSearchUtility/Dialogs/CAboutDlg.h"
+#include "TamberSearchUtility/Dialogs/CChangeSearchLocationDlg.h"
+#include "TamberSearchUtility/Pages/CSearchPage.h"
+#include "TamberSearchUtility/Pages/CTimeLinePage.h"
+#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/CMemDC.h"
+
+namespace {
+
+constexpr UINT kShowNormal = 1;
+constexpr UINT kShowMaximized = 3;
+constexpr UINT kVkS = 'S';
+constexpr UINT kVkT = 'T';
+constexpr UINT kVkF4 = 0x73;
+constexpr int kHeaderTop = 29;
+constexpr int kTileFrom = 643;
+constexpr int kTileWidth = 10;
+
+}  // namespace
+
+CTamberSearchUtilityDlg::CTamberSearchUtilityDlg(CTamberSearchUtilityApp& app, HWND hParent)
+    : CResizableDialog(IDD, hParent), m_app(app) {
+  const bool large = GetGlobalColors().GetResolutionClass() == 2;
+  SetMinTrackSize(large ? SIZE{800, 645} : SIZE{790, 570});
+}
+
+CTamberSearchUtilityDlg::~CTamberSearchUtilityDlg() {
+  if (m_hSearchImages != nullptr) ImageList_Destroy(m_hSearchImages);
+  if (m_hTimeLineImages != nullptr) ImageList_Destroy(m_hTimeLineImages);
+}
+
+BOOL CTamberSearchUtilityDlg::OnInitDialog() {
+  CResizableDialog::OnInitDialog();
+  SetBackgroundColor(RGB(255, 255, 255));
+  AddAnchor(1018, TOP_LEFT, BOTTOM_RIGHT);
+  m_btnSearchPage.SubclassDlgItem(1019, m_hWnd);
+  m_btnTimeLinePage.SubclassDlgItem(1020, m_hWnd);
+  SetPageButton(m_btnSearchPage, CGlobalColors::SearchTab, m_hSearchImages);
+  SetPageButton(m_btnTimeLinePage, CGlobalColors::TimeLineTab, m_hTimeLineImages);
+  CreateTPages();
+  LoadWindowPos();
+  ++m_app.m_GlobalData.m_RegistryData.m_dwRunNumber;  // saved at the program's end
+  return TRUE;
+}
+
+void CTamberSearchUtilityDlg::SetPageButton(CBCGButton& button, int nImage, HIMAGELIST& hImages) {
+  const CThemeImage& image = GetGlobalColors().GetImage(static_cast<CGlobalColors::Image>(nImage));
+  BITMAP bm;
+  if (!image.GetSize(&bm) || bm.bmWidth < 2) return;  // the button keeps its text
+  hImages = ImageList_Create(bm.bmWidth / 2, bm.bmHeight, ILC_COLORDDB, 1, 1);
+  ImageList_Add(hImages, image.GetBitmap(), nullptr);
+  RECT r = GetChildRect(button.m_hWnd);
+  MoveWindow(button.m_hWnd, r.left, r.top, bm.bmWidth / 2, bm.bmHeight, TRUE);
+  button.SetWindowText(CString());
+  button.m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
+  button.m_bDrawFocus = FALSE;
+  button.SetImageList(hImages);
+  button.SetImagelistOrder(0, 0, 1, 0);
+  button.SetHandCursor(TRUE);
+}
+
+BOOL CTamberSearchUtilityDlg::CreateTPages() {
+  LOGGER::CBWFuncLog log(u"CTamberSearchUtilityDlg::CreateTPages");
+  const RECT area = GetItemRect(1018);
+  if (!m_pages.Create(m_hWnd, area, 6, 65535)) return FALSE;
+  m_pages.SetControlColorBg(RGB(200, 200, 200));
+  m_pages.SetControlVisible(FALSE);
+  ShowWindow(GetDlgItem(1018), SW_HIDE);
+  auto* search = m_engine != nullptr ? new CSearchPage(m_app, m_engine) : new CSearchPage(m_app);
+  m_pages.InsertPage(IDD_SEARCH, search, 4, 0);
+  m_pages.InsertPage(IDD_TIMELINE, new CTimeLinePage(m_app), 4, 0);
+  SelectPage(m_nStartPage == 0 ? 0 : 1);
+  return TRUE;
+}
+
+void CTamberSearchUtilityDlg::SelectPage(int nIndex) {
+  if (!m_pages.SetPage(nIndex)) return;
+  EnableWindow(m_btnSearchPage.m_hWnd, nIndex != 0);
+  EnableWindow(m_btnTimeLinePage.m_hWnd, nIndex == 0);
+}
+
+CSearchPage* CTamberSearchUtilityDlg::GetSearchPage() const {
+  return static_cast<CSearchPage*>(m_pages.GetPage(0));
+}
+
+CTimeLinePage* CTamberSearchUtilityDlg::GetTimeLinePage() const {
+  return static_cast<CTimeLinePage*>(m_pages.GetPage(1));
+}
+
+BOOL CTamberSearchUtilityDlg::ProcessShortcutKey(UINT nKey, BOOL bAltDown) {
+  if (nKey == VK_ESCAPE) return TRUE;  // Escape never closes the dialog
+  if (!bAltDown) return FALSE;
+  switch (nKey) {
+    case kVkS:
+      if (GetCurrentPageId() != IDD_TIMELINE) {
+        if (CTPageDlg* page = m_pages.GetCurrentPage()) {
+          PostMessageW(page->m_hWnd, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), 0);
+        }
+      } else {
+        PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(1019, BN_CLICKED), 0);
+      }
+      return TRUE;
+    case kVkT:
+      if (GetCurrentPageId() != IDD_SEARCH) return FALSE;
+      PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(1020, BN_CLICKED), 0);
+      return TRUE;
+    case kVkF4:
+      SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+BOOL CTamberSearchUtilityDlg::OnCommand(int nID, int nCode) {
+  switch (nID) {
+    case 1019:
+      SelectPage(0);
+      return TRUE;
+    case 1020:
+      SelectPage(1);
+      return TRUE;
+    case ID_FILE_CHANGE_LOCATION:
+      OnMenuFileChangeLocation();
+      return TRUE;
+    case ID_FILE_EXIT:
+      EndDialog(IDCANCEL);
+      return TRUE;
+    case ID_HELP_HELP:
+      m_app.m_GlobalData.ShowHelp(u"");
+      return TRUE;
+    case ID_HELP_ABOUT: {
+      CAboutDlg about(m_app.m_GlobalData, m_hWnd);
+      about.DoModal();
+      return TRUE;
+    }
+    default:
+      return CResizableDialog::OnCommand(nID, nCode);
+  }
+}
+
+void CTamberSearchUtilityDlg::OnMenuFileChangeLocation() {
+  CChangeSearchLocationDlg dlg(m_app.m_strPath);
+  dlg.DoModal();
+  // Unchanged unless the dialog's checks passed; not stored beyond this run.
+  m_app.m_strPath = dlg.GetSearchLocation();
+}
+
+BOOL CTamberSearchUtilityDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
+  if (message != WM_CLOSE) return FALSE;
+  EndDialog(IDCANCEL);
+  *pResult = 0;
+  return TRUE;
+}
+
+void CTamberSearchUtilityDlg::OnSize(int cx, int cy) {
+  CResizableDialog::OnSize(cx, cy);
+  if (m_pages.GetParentHwnd() == nullptr) return;
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  const RECT area = GetItemRect(1018);
+  m_pages.MoveWindow(RECT{area.left, area.top, client.right, client.bottom});
+}
+
+void CTamberSearchUtilityDlg::OnPaint(CDC* pDC) {
+  CMemDC dc(pDC);
+  RECT client;
+  GetClientRect(m_hWnd, &client);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+  const CThemeImage& header = GetGlobalColors().GetImage(CGlobalColors::MainTab);
+  header.Draw(&dc, client.left, client.top + kHeaderTop);
+  BITMAP bm;
+  if (!header.GetSize(&bm) || bm.bmWidth < kTileFrom + kTileWidth) return;
+  // The header's right part is widened with slices of the picture from x = 643.
+  CDC source;
+  source.CreateCompatibleDC(&dc);
+  HGDIOBJ old = source.SelectObject(header.GetBitmap());
+  for (int x = kTileFrom; x < client.right; x += kTileWidth) {
+    dc.BitBlt(x, client.top + kHeaderTop, kTileWidth, bm.bmHeight, &source, kTileFrom, 0, SRCCOPY);
+  }
+  source.SelectObject(old);
+}
+
+void CTamberSearchUtilityDlg::LoadWindowPos() {
+  WINDOWPLACEMENT placement{};
+  if (!m_app.m_GlobalData.m_RegistryData.LoadWindowPlacement(&placement)) return;
+  // A window never comes back minimised.
+  m_nShowCmd = placement.showCmd == kShowMaximized ? kShowMaximized : kShowNormal;
+  const RECT& r = placement.rcNormalPosition;
+  if (r.right > r.left && r.bottom > r.top) {
+    MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+  }
+}
+
+void CTamberSearchUtilityDlg::SaveWindowPos() {
+  if (m_app.m_GlobalData.m_RegistryData.m_lWindowPosition == 0) return;
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(WINDOWPLACEMENT);
+  placement.showCmd = m_nShowCmd;
+  GetWindowRect(m_hWnd, &placement.rcNormalPosition);
+  m_app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
+}
+
+void CTamberSearchUtilityDlg::OnDestroy() {
+  SaveWindowPos();
+  CResizableDialog::OnDestroy();
+}

@@ -1,0 +1,186 @@
+// The search page over a real version-1 archive and its index: results listed in four columns,
+// sender filter, sorting by each column (dates by time), details, open and save through the
+// page, and a page destroyed during a search that waits for its worker before freeing anything.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "Platform/Gdi/WindowPainting.h"
+#include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlPainter.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Pages/CSearchPage.h"
+#include "tests/TamberSearchUtility/PagesTestSupport.h"
+
+namespace {
+
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+
+class SearchPageTest : public ::testing::Test, public pages_test::PagesFixture {
+ protected:
+  void SetUp() override {
+    BuildArchive({{1, 10, u"Budget <script>alert(1)</script>", false, u"Mallory", u"Eve"},
+                  {1, 50, u"budget plan", true, u"Ann Example", u"Bob Example"},
+                  {2, 30, u"Budget review", false, u"Carl", u"Dana"},
+                  {2, 40, u"lunch", false, u"Carl", u"Dana"}});
+    page = std::make_unique<CSearchPage>(app);
+    ASSERT_TRUE(page->Create(Host()));
+    ShowWindow(page->m_hWnd, SW_SHOW);
+  }
+
+  // Types the query, clicks Search and lets the search run to its end.
+  void Search(const char16_t* query) {
+    SetDlgItemTextW(page->m_hWnd, 1000, query);
+    page->OnBnClickedButtonSearch();
+    for (int i = 0; i < 100000 && page->IsSearching(); ++i) std::this_thread::yield();
+    page->DrainViewQueue();
+  }
+
+  std::vector<std::u16string> Column(int c) const {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < page->GetRowCount(); ++i)
+      out.push_back(page->GetRowTexts(i)[c].GetString());
+    return out;
+  }
+
+  void Select(int row) {
+    ListView_SetItemState(GetDlgItem(page->m_hWnd, 1002), row, LVIS_SELECTED, LVIS_SELECTED);
+  }
+
+  std::unique_ptr<CSearchPage> page;
+};
+
+TEST_F(SearchPageTest, ResultsAreListedFilteredAndSorted) {
+  Search(u"budget");
+  EXPECT_TRUE(page->IsReadyToSearch());
+  ASSERT_EQ(page->GetRowCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    const auto row = page->GetRowTexts(i);
+    EXPECT_FALSE(row[0].IsEmpty());
+    EXPECT_FALSE(row[1].IsEmpty());
+    EXPECT_NE(row[2].Find(u"udget"), -1);
+    EXPECT_TRUE(search_page::ParseListDate(row[3]).has_value()) << "date column";
+  }
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page->m_hWnd, 1011)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(page->m_hWnd, 1015))) << "status shown";
+
+  page->SortItems(3);  // ascending by time
+  EXPECT_EQ(Column(2), (std::vector<std::u16string>{u"Budget <script>alert(1)</script>",
+                                                    u"Budget review", u"budget plan"}));
+  page->SortItems(3);  // then descending
+  EXPECT_EQ(Column(2).front(), u"budget plan");
+  page->SortItems(0);
+  EXPECT_EQ(Column(0), (std::vector<std::u16string>{u"Ann Example", u"Carl", u"Mallory"}));
+  page->SortItems(1);
+  EXPECT_EQ(Column(1), (std::vector<std::u16string>{u"Bob Example", u"Dana", u"Eve"}));
+
+  // The sender filter: only Carl's hit.
+  const int carl = static_cast<int>(SendDlgItemMessageW(page->m_hWnd, 1011, CB_FINDSTRINGEXACT,
+                                                        static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>(u"Carl")));
+  ASSERT_GT(carl, 0);
+  page->OnComboChosen(1011, carl);
+  EXPECT_EQ(Column(2), (std::vector<std::u16string>{u"Budget review"}));
+  page->OnComboChosen(1011, 0);
+  EXPECT_EQ(page->GetRowCount(), 3);
+
+  if (const char* folder = std::getenv("TAMBER_SNAPSHOT_DIR")) {
+    SaveWindowToPng(page->m_hWnd, std::filesystem::path(folder) / "search-page.png");
+  }
+  // The rendered list shows each row's texts inside the list.
+  HDC hdc = platform::gdi::RenderWindow(page->m_hWnd, platform::ui::PaintStandardControl);
+  RECT list{20, 166, 780, 166 + 3 * 18};
+  EXPECT_GT(pages_test::CountOther(hdc, list, RGB(255, 255, 255)), 300);
+  DeleteDC(hdc);
+}
+
+TEST_F(SearchPageTest, DetailsOpenAndSaveActOnTheSelectedRow) {
+  Search(u"budget");
+  page->SortItems(3);
+  ListView_SetItemState(GetDlgItem(page->m_hWnd, 1002), 0, 0, LVIS_SELECTED);
+  {
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    page->OnMessageDetails();
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), 122u) << "nothing selected";
+  }
+  Select(0);  // the message with the hostile subject
+  {
+    ScriptedUi ui{UiScript().Click(IDOK)};
+    page->OnMessageDetails();
+    ASSERT_EQ(ui.Dialogs().size(), 1u);
+    EXPECT_EQ(ui.Dialogs()[0].templateId, 103);
+  }
+  const auto target = root.path() / "copy";
+  {
+    ScriptedUi ui{UiScript().ChoosePath(target.u16string())};
+    page->OnSaveMessage();
+    EXPECT_TRUE(ui.Problems().empty());
+  }
+  EXPECT_TRUE(std::filesystem::exists(root.path() / "copy.msg"));
+
+  const auto record = root.path() / "opened.txt";
+  const auto recorder = root.path() / "recorder.sh";
+  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  setenv("TAMBER_OPENER", recorder.c_str(), 1);
+  {
+    ScriptedUi ui{UiScript()};
+    page->OnOpenMessage();
+  }
+  unsetenv("TAMBER_OPENER");
+  for (int i = 0; i < 100000 && !std::filesystem::exists(record); ++i) std::this_thread::yield();
+  EXPECT_TRUE(std::filesystem::exists(record)) << "the opener was started";
+}
+
+TEST_F(SearchPageTest, EmptyQueryAndMissingLocationAreRefused) {
+  struct Case {
+    const char16_t* query;
+    bool location;
+    UINT text;
+  } cases[] = {{u"", true, 156}, {u"budget", false, 155}};
+  for (const Case& c : cases) {
+    const CString path = app.m_strPath;
+    if (!c.location) app.m_strPath.Empty();
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    SetDlgItemTextW(page->m_hWnd, 1000, c.query);
+    page->OnBnClickedButtonSearch();
+    app.m_strPath = path;
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), c.text);
+    EXPECT_TRUE(page->IsReadyToSearch());
+  }
+}
+
+// An engine that reports the same hit until it is asked to stop.
+std::atomic<bool> g_engineRunning{false};
+std::atomic<int> g_engineHits{0};
+int EndlessEngine(const char*, const char16_t*, CIndexSearch::SEARCH_CALLBACK callback,
+                  void* context) {
+  g_engineRunning = true;
+  while (callback(0, 0, 0, u"1.1", context) != 2) ++g_engineHits;
+  g_engineRunning = false;
+  return 0;
+}
+
+TEST_F(SearchPageTest, DestroyingThePageDuringASearchWaitsForTheWorker) {
+  auto searching = std::make_unique<CSearchPage>(app, &EndlessEngine);
+  ASSERT_TRUE(searching->Create(Host()));
+  SetDlgItemTextW(searching->m_hWnd, 1000, u"budget");
+  searching->OnBnClickedButtonSearch();
+  for (int i = 0; i < 100000 && g_engineHits < 50; ++i) std::this_thread::yield();
+  ASSERT_TRUE(g_engineRunning);
+  EXPECT_FALSE(searching->IsReadyToSearch());
+  searching->DestroyWindow();  // frees rows and records: only after the worker has ended
+  EXPECT_FALSE(g_engineRunning);
+  EXPECT_FALSE(searching->IsSearching());
+  searching.reset();
+}
+
+}  // namespace

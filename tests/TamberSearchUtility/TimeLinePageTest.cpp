@@ -1,0 +1,176 @@
+// The timeline page over a real version-1 archive: a day's messages from two files paged across
+// page boundaries with nothing lost, the buttons following the pages, details and saving of the
+// selected item, and the owner-drawn list rendered with the theme's pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Platform/Gdi/WindowPainting.h"
+#include "Platform/Ui/ControlPainter.h"
+#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Pages/CTimeLinePage.h"
+#include "tests/TamberSearchUtility/PagesTestSupport.h"
+
+namespace {
+
+using pages_test::Mail;
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+
+class TimeLinePageTest : public ::testing::Test, public pages_test::PagesFixture {
+ protected:
+  // Creates the page in the host and picks the test day in the calendar.
+  std::unique_ptr<CTimeLinePage> MakePage(int pageSize) {
+    app.m_GlobalData.m_nTimelineListMaxItemsCount = pageSize;
+    auto page = std::make_unique<CTimeLinePage>(app);
+    EXPECT_TRUE(page->Create(Host()));
+    SendDlgItemMessageW(page->m_hWnd, 1003, DTM_SETSYSTEMTIME, GDT_VALID,
+                        reinterpret_cast<LPARAM>(&day));
+    SendDlgItemMessageW(page->m_hWnd, 2282, CB_SETCURSEL, 0, 0);  // by message date
+    ShowWindow(page->m_hWnd, SW_SHOW);
+    return page;
+  }
+
+  static std::vector<std::u16string> Titles(CImageListBoxI& list) {
+    std::vector<std::u16string> titles;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      char16_t buffer[100] = {};
+      IMAGELISTBOX_ITEM item;
+      item.nItem = i;
+      item.uMask = ILBIF_TEXT;
+      item.pszText = buffer;
+      item.cchText = 100;
+      list.GetItem(&item);
+      titles.emplace_back(buffer);
+    }
+    return titles;
+  }
+
+  static bool Enabled(const CTimeLinePage& page, int id) {
+    return IsWindowEnabled(GetDlgItem(page.m_hWnd, id)) != FALSE;
+  }
+};
+
+TEST_F(TimeLinePageTest, PagesOfADayAcrossTwoFilesLoseNothing) {
+  // File 1 holds the newest messages, file 2 older ones in between; two share a time across
+  // the first page boundary.
+  BuildArchive({{1, 90, u"m90"},
+                {1, 80, u"m80"},
+                {1, 70, u"m70a"},
+                {2, 70, u"m70b"},
+                {1, 20, u"m20"},
+                {2, 60, u"m60"},
+                {2, 10, u"m10"},
+                {1, 5, u"m05"}});
+  auto page = MakePage(3);
+  ASSERT_TRUE(page->OnSetActive());
+  std::vector<std::u16string> all;
+  std::vector<size_t> sizes;
+  for (;;) {
+    const auto titles = Titles(page->GetMailList());
+    sizes.push_back(titles.size());
+    all.insert(all.end(), titles.begin(), titles.end());
+    EXPECT_EQ(Enabled(*page, 1034), page->GetMails().GetCurrentPage() > 0);
+    if (!Enabled(*page, 1033)) break;
+    page->OnBnClickedButtonNext();
+    ASSERT_LT(sizes.size(), 10u);
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{3, 3, 2}));
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_EQ(all[0], u"m90");
+  EXPECT_EQ(all[1], u"m80");
+  EXPECT_EQ(std::vector<std::u16string>(all.begin() + 4, all.end()),
+            (std::vector<std::u16string>{u"m60", u"m20", u"m10", u"m05"}));
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(std::unique(all.begin(), all.end()), all.end()) << "none listed twice";
+
+  page->OnBnClickedButtonPrevious();
+  page->OnBnClickedButtonPrevious();
+  EXPECT_EQ(Titles(page->GetMailList()).front(), u"m90");
+  EXPECT_FALSE(Enabled(*page, 1034));
+  EXPECT_TRUE(Enabled(*page, 1033));
+}
+
+TEST_F(TimeLinePageTest, DetailsAndSavingActOnTheSelectedItem) {
+  BuildArchive({{1, 30, u"<b>Quarterly</b> figures"}, {1, 20, u"older"}});
+  auto page = MakePage(10);
+  page->OnSetActive();
+  {
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    page->OnMessageDetails();  // nothing selected
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), 122u);
+  }
+  page->GetMailList().SetCurSel(0);
+  {
+    ScriptedUi ui{UiScript().Click(IDOK)};
+    page->OnMessageDetails();
+    ASSERT_EQ(ui.Dialogs().size(), 1u);
+    EXPECT_EQ(ui.Dialogs()[0].templateId, 103);
+  }
+  // A new file is a fine target: the save dialog does not ask it to exist.
+  const auto target = root.path() / "saved.msg";
+  {
+    ScriptedUi ui{UiScript().ChoosePath(target.u16string())};
+    page->OnSaveMessage();
+    EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
+  }
+  EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+TEST_F(TimeLinePageTest, TheListIsDrawnWithTheThemePicturesAndTheSelectionFrame) {
+  BuildArchive({{1, 30, u"With attachment", true}, {1, 20, u"Plain"}});
+  auto page = MakePage(10);
+  page->OnSetActive();
+  CImageListBoxI& list = page->GetMailList();
+  // An item with its picture at the right and a badge above it.
+  std::u16string title = u"Badged";
+  std::u16string badge = u"NEW";
+  IMAGELISTBOX_ITEM item;
+  item.uMask = ILBIF_TEXT | ILBIF_IMAGE | ILBIF_FLAGS | ILBIF_BADGE;
+  item.uFlags = ILBF_IMAGE_RIGHT;
+  item.pszText = title.data();
+  item.pszBadge = badge.data();
+  item.iImage = 1;
+  ASSERT_EQ(list.InsertItem(&item), 2);
+  list.SetCurSel(0);
+
+  HDC hdc = platform::gdi::RenderWindow(page->m_hWnd, platform::ui::PaintStandardControl);
+  ASSERT_NE(hdc, nullptr);
+  if (const char* folder = std::getenv("TAMBER_SNAPSHOT_DIR")) {
+    SaveDCToPng(hdc, std::filesystem::path(folder) / "timeline-page.png");
+  }
+  RECT lr;
+  GetWindowRect(list.m_hWnd, &lr);
+  POINT origin{lr.left, lr.top};
+  ScreenToClient(page->m_hWnd, &origin);
+  const int height = static_cast<int>(SendMessageW(list.m_hWnd, LB_GETITEMHEIGHT, 0, 0));
+  const int width = lr.right - lr.left;
+  auto itemRect = [&](int i) {
+    return RECT{origin.x, origin.y + i * height, origin.x + width, origin.y + (i + 1) * height};
+  };
+  // Item 0 (selected, attachments): picture 1 (green), the selected background inside the
+  // rounded frame, the frame's colour, the title's colour.
+  EXPECT_GT(pages_test::CountColor(hdc, itemRect(0), RGB(30, 160, 60)), 24 * 20);
+  EXPECT_GT(pages_test::CountColor(hdc, itemRect(0), RGB(235, 235, 235)), 1000);
+  EXPECT_GT(pages_test::CountColor(hdc, itemRect(0), RGB(224, 221, 206)), 50);
+  EXPECT_GT(pages_test::CountOther(hdc, itemRect(0), RGB(235, 235, 235)), 24 * 24);
+  // Item 1: picture 0 (red), white background, no selection colours.
+  EXPECT_GT(pages_test::CountColor(hdc, itemRect(1), RGB(220, 30, 30)), 24 * 20);
+  EXPECT_EQ(pages_test::CountColor(hdc, itemRect(1), RGB(235, 235, 235)), 0);
+  // Item 2: the green picture at the right edge, the badge text above it.
+  RECT right = itemRect(2);
+  right.left = right.right - 24;
+  EXPECT_GT(pages_test::CountColor(hdc, right, RGB(30, 160, 60)), 24 * 20);
+  RECT left = itemRect(2);
+  left.right -= 24;
+  EXPECT_EQ(pages_test::CountColor(hdc, left, RGB(30, 160, 60)), 0);
+  RECT badgeArea{right.left, right.top, right.right, right.top + (height - 24) / 2};
+  EXPECT_GT(pages_test::CountOther(hdc, badgeArea, RGB(255, 255, 255)), 5) << "badge text drawn";
+  DeleteDC(hdc);
+}
+
+}  // namespace
