@@ -21,6 +21,7 @@
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Mapi/ProfileStores.h"
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Mapi/StoreFolder.h"
@@ -47,19 +48,47 @@ class HostArchiveTest : public ::testing::Test {
     profile = root.path() / "profile";
     archive = root.path() / "archive";
     EXPECT_EQ(CreateMailProfile(profile, u"Personal Folders"), S_OK);
+    EXPECT_EQ(AddMailStore(profile, "Archive", u"Archive 2024", false), S_OK);
     IMAPISession* raw = nullptr;
     EXPECT_EQ(MapiSession::Logon(profile, &raw), S_OK);
     {
       platform::ComPtr<IMAPISession> session(raw);
-      auto store = static_cast<MapiSession*>(raw)->DefaultStore();
-      const GUID inbox = Child(*store, store->RootFolder(), u"Inbox");
-      GUID projects{};
-      EXPECT_EQ(store->CreateFolder(inbox, u"Projects", u"", u"IPF.Note", false, projects), S_OK);
+      auto* mapi = static_cast<MapiSession*>(raw);
+      auto store = mapi->DefaultStore();
+      const GUID top = store->RootFolder();
+      const GUID inbox = Child(*store, top, u"Inbox");
+      const GUID projects = NewFolder(*store, inbox, u"Projects");
       for (const std::string& name : tamber::test::MsgCorpusNames()) {
         GUID id{};
         store->ImportMessageFile(tamber::test::MsgCorpusDir() / (name + ".msg"),
                                  name.size() % 2 ? inbox : projects, id);
       }
+      // Nested folders, a top-level folder of a name used below, two sibling folders of one
+      // name (as a rename in another client leaves them), and a second mail store.
+      AddMail(store, NewFolder(*store, projects, u"2024"), u"kept nested", u"IPM.Note", 10);
+      AddMail(store, NewFolder(*store, top, u"Projects"), u"kept top", u"IPM.Note", 11);
+      AddMail(store, NewFolder(*store, inbox, u"Reports"), u"kept first sibling", u"IPM.Note", 12);
+      const GUID twin = NewFolder(*store, inbox, u"Reports 2");
+      EXPECT_EQ(store->UpdateFolderProps(twin,
+                                         [](PropertyMap& props) {
+                                           props[PROP_ID(PR_DISPLAY_NAME_W)] =
+                                               MakeUnicode(PR_DISPLAY_NAME_W, u"Reports");
+                                         }),
+                S_OK);
+      AddMail(store, twin, u"kept second sibling", u"IPM.Note", 13);
+      for (const auto& other : mapi->Stores()) {
+        if (other == store) continue;
+        const GUID otherInbox = Child(*other, other->RootFolder(), u"Inbox");
+        AddMail(other, otherInbox, u"kept other store", u"IPM.Note", 14);
+        AddMail(other, NewFolder(*other, otherInbox, u"Projects"), u"kept other store nested",
+                u"IPM.Note", 15);
+      }
+      // Mail that is never archived, whatever the folders and dates chosen.
+      AddMail(store, Child(*store, top, u"Junk E-mail"), u"passed over junk", u"IPM.Note", 16);
+      AddMail(store, Child(*store, top, u"Deleted Items"), u"passed over deleted", u"IPM.Note", 17);
+      AddMail(store, Child(*store, top, u"Outbox"), u"passed over outbox", u"IPM.Note", 18);
+      AddMail(store, inbox, u"passed over signed", u"IPM.Note.SMIME", 19);
+      AddMail(store, inbox, u"passed over appointment", u"IPM.Appointment", 20);
     }
     tamber::test::MailGenerator generator(profile, 7);
     tamber::test::MailShape shape;
@@ -68,6 +97,31 @@ class HostArchiveTest : public ::testing::Test {
     options.SetArchiveLocation(CString::FromUtf8(archive.string()));
     options.SetSecure(TRUE);
     EXPECT_TRUE(options.SetPasscode(kPasscode));
+  }
+
+  static GUID NewFolder(MailStore& store, const GUID& parent, const std::u16string& name) {
+    GUID created{};
+    EXPECT_EQ(store.CreateFolder(parent, name, u"", u"IPF.Note", false, created), S_OK);
+    return created;
+  }
+
+  // A message of class |cls| delivered when generated mail number |number| is ("<text> #n").
+  static void AddMail(const std::shared_ptr<MailStore>& store, const GUID& folder,
+                      std::u16string text, std::u16string cls, int number) {
+    platform::ComPtr<IMAPIFolder> opened(new StoreFolder(store, folder, true));
+    platform::ComPtr<IMessage> message;
+    ASSERT_EQ(opened->CreateMessage(nullptr, 0, message.Out()), S_OK);
+    text += u" #" + platform::Utf8ToUtf16(std::to_string(number));
+    const ULONGLONG when = tamber::test::MailGenerator::DeliveryTime(number);
+    SPropValue values[3]{};
+    values[0].ulPropTag = PR_SUBJECT_W;
+    values[0].Value.lpszW = text.data();
+    values[1].ulPropTag = PR_MESSAGE_CLASS_W;
+    values[1].Value.lpszW = cls.data();
+    values[2].ulPropTag = PR_MESSAGE_DELIVERY_TIME;
+    values[2].Value.ft = FILETIME{static_cast<DWORD>(when), static_cast<DWORD>(when >> 32)};
+    ASSERT_EQ(message->SetProps(3, values, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(0), S_OK);
   }
 
   static GUID Child(MailStore& store, const GUID& parent, const std::u16string& name) {
@@ -132,47 +186,52 @@ class HostArchiveTest : public ::testing::Test {
     return tamber::test::ReadArchiveRows(archive, true);
   }
 
-  // IPM.Note messages per folder name of the store, with whether each carries each stamp.
+  // Every message of every store with its folder's name and whether it carries each stamp;
+  // |archivable| for mail the add-in takes when folders and dates allow (class IPM.Note, not
+  // placed to be passed over).
   struct Original {
     std::u16string folder, subject, body;
-    bool guid = false, info = false;
+    bool archivable = false, guid = false, info = false;
   };
-  std::vector<Original> Originals() const {
+  std::vector<Original> Originals(bool archivableOnly = false) const {
     std::vector<Original> found;
     IMAPISession* raw = nullptr;
     EXPECT_EQ(MapiSession::Logon(profile, &raw), S_OK);
     platform::ComPtr<IMAPISession> session(raw);
-    auto store = static_cast<MapiSession*>(raw)->DefaultStore();
-    std::vector<GUID> pending = {store->RootFolder()};
-    while (!pending.empty()) {
-      const GUID folder = pending.back();
-      pending.pop_back();
-      for (const GUID& child : store->ChildFolders(folder)) pending.push_back(child);
-      const std::u16string name = UnicodeOf(store->FolderProps(folder)[PROP_ID(PR_DISPLAY_NAME_W)]);
-      platform::ComPtr<IMAPIFolder> opened(new StoreFolder(store, folder, false));
-      for (const GUID& message : store->MessagesIn(folder)) {
-        Bytes entry = store->EntryIdOf(EntryKind::Message, message);
-        platform::ComPtr<IUnknown> object;
-        ULONG type = 0;
-        if (FAILED(opened->OpenEntry(static_cast<ULONG>(entry.size()),
-                                     reinterpret_cast<LPENTRYID>(entry.data()), nullptr, 0, &type,
-                                     object.Out())))
-          continue;
-        auto* mail = static_cast<IMessage*>(object.get());
-        LPSPropValue cls = nullptr, subject = nullptr, body = nullptr;
-        const bool note = SUCCEEDED(HrGetOneProp(mail, PR_MESSAGE_CLASS_W, &cls)) &&
-                          std::u16string(cls->Value.lpszW) == u"IPM.Note";
-        Original original{name, u""};
-        if (SUCCEEDED(HrGetOneProp(mail, PR_SUBJECT_W, &subject)))
-          original.subject = subject->Value.lpszW;
-        if (SUCCEEDED(HrGetOneProp(mail, PR_BODY_W, &body))) original.body = body->Value.lpszW;
-        MAPIFreeBuffer(cls);
-        MAPIFreeBuffer(subject);
-        MAPIFreeBuffer(body);
-        if (!note) continue;
-        original.guid = !tamber::test::NamedText(mail, u"TamberPropGuid").empty();
-        original.info = !tamber::test::NamedText(mail, u"TamberPropInfo").empty();
-        found.push_back(original);
+    for (const auto& store : static_cast<MapiSession*>(raw)->Stores()) {
+      std::vector<GUID> pending = {store->RootFolder()};
+      while (!pending.empty()) {
+        const GUID folder = pending.back();
+        pending.pop_back();
+        for (const GUID& child : store->ChildFolders(folder)) pending.push_back(child);
+        const std::u16string name =
+            UnicodeOf(store->FolderProps(folder)[PROP_ID(PR_DISPLAY_NAME_W)]);
+        platform::ComPtr<IMAPIFolder> opened(new StoreFolder(store, folder, false));
+        for (const GUID& message : store->MessagesIn(folder)) {
+          Bytes entry = store->EntryIdOf(EntryKind::Message, message);
+          platform::ComPtr<IUnknown> object;
+          ULONG type = 0;
+          if (FAILED(opened->OpenEntry(static_cast<ULONG>(entry.size()),
+                                       reinterpret_cast<LPENTRYID>(entry.data()), nullptr, 0, &type,
+                                       object.Out())))
+            continue;
+          auto* mail = static_cast<IMessage*>(object.get());
+          LPSPropValue cls = nullptr, subject = nullptr, body = nullptr;
+          const bool note = SUCCEEDED(HrGetOneProp(mail, PR_MESSAGE_CLASS_W, &cls)) &&
+                            std::u16string(cls->Value.lpszW) == u"IPM.Note";
+          Original original{name, u""};
+          if (SUCCEEDED(HrGetOneProp(mail, PR_SUBJECT_W, &subject)))
+            original.subject = subject->Value.lpszW;
+          if (SUCCEEDED(HrGetOneProp(mail, PR_BODY_W, &body))) original.body = body->Value.lpszW;
+          MAPIFreeBuffer(cls);
+          MAPIFreeBuffer(subject);
+          MAPIFreeBuffer(body);
+          original.archivable = note && original.subject.rfind(u"passed over", 0) != 0;
+          if (archivableOnly && !original.archivable) continue;
+          original.guid = !tamber::test::NamedText(mail, u"TamberPropGuid").empty();
+          original.info = !tamber::test::NamedText(mail, u"TamberPropInfo").empty();
+          found.push_back(original);
+        }
       }
     }
     return found;
@@ -209,7 +268,7 @@ std::u16string LongWord(const std::u16string& text) {
 }
 
 TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOnceSecured) {
-  // Generated mail is delivered hourly from 2024-01-17 21:20 UTC: the picked days
+  // Mail is delivered hourly from 2024-01-17 21:20 UTC by its number: the picked days
   // 2024-01-18 and 2024-01-19 hold numbers 3 to 50. The demo messages carry no delivery time
   // in the range and stay out.
   constexpr int kFirstInRange = 3, kLastInRange = 50;
@@ -227,9 +286,10 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
       passcode +
       "\n"
       "click 12324\n"
-      "# folders: the whole default store, picked in the tree\n"
+      "# folders: both mail stores, picked in the tree\n"
       "click 1003\n"
       "treeclick 1036 0\n"
+      "treeclick 1036 1\n"
       "click 12324\n"
       "# dates\n"
       "click 1011\n"
@@ -257,13 +317,14 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
   for (const auto& original : originals) {
     SCOPED_TRACE(platform::Utf16ToUtf8(original.folder + u": " + original.subject));
     const int number = GeneratedNumber(original.subject);
-    const bool inRange = number >= kFirstInRange && number <= kLastInRange;
+    const bool inRange = original.archivable && number >= kFirstInRange && number <= kLastInRange;
     EXPECT_EQ(original.guid && original.info, inRange);
     EXPECT_EQ(original.guid || original.info, inRange);
     EXPECT_EQ(rowCount[original.subject], inRange ? 1 : 0);
     bySubject[original.subject] = &original;
   }
-  ASSERT_EQ(rows.size(), static_cast<size_t>(kLastInRange - kFirstInRange + 1));
+  // The generated mail of the range and the six messages placed in other folders and stores.
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kLastInRange - kFirstInRange + 1 + 6));
 
   // The archive key, read back through the system's own key services with the passcode.
   CString key;
@@ -277,7 +338,10 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
     ASSERT_TRUE(CUtility::DecryptData(kPasscode, encrypted, key));
   }
   // A container opens with 7-Zip and that key only; the message inside equals the original.
-  const auto& row = rows.front();
+  // The first row of a generated message (subject and body).
+  const auto& row = *std::find_if(rows.begin(), rows.end(), [&](const auto& candidate) {
+    return !bySubject.at(candidate.subject)->body.empty();
+  });
   const Original& original = *bySubject.at(row.subject);
   std::u16string body;
   const std::string sevenZip = tamber::test::FindSevenZip();
@@ -334,7 +398,7 @@ TEST_F(HostArchiveTest, ArchivedMailRollsOverAndIsMovedOrDeletedAsTheOptionsSay)
   std::set<std::u16string> subjects;
   for (const auto& row : rows) subjects.insert(row.subject);
   EXPECT_EQ(subjects.size(), archived);
-  auto originals = Originals();
+  auto originals = Originals(true);
   EXPECT_EQ(originals.size(), archived);
   for (const auto& original : originals) {
     SCOPED_TRACE(platform::Utf16ToUtf8(original.folder + u": " + original.subject));
@@ -351,7 +415,7 @@ TEST_F(HostArchiveTest, ArchivedMailRollsOverAndIsMovedOrDeletedAsTheOptionsSay)
   options.SetDeletePermanently(TRUE);
   ArchiveNow();
   EXPECT_EQ(Rows().size(), archived + 10);
-  EXPECT_EQ(Originals().size(), originals.size());
+  EXPECT_EQ(Originals(true).size(), originals.size());
 }
 
 }  // namespace
