@@ -170,14 +170,15 @@ class HostArchiveTest : public ::testing::Test {
   }
 
   // The first start: no option files yet, so the add-in shows the set-up wizard, answered by
-  // |answers|; then "Archive Now". The host runs in UTC so that the picked days are known.
+  // |answers|; then "Archive Now". The host runs five hours behind UTC, so that picked days
+  // (local) and delivery times (UTC) are told apart.
   void FirstStartThroughWizard(const std::string& answers) {
     const fs::path file = root.path() / "answers.txt";
     std::ofstream(file) << answers;
     ASSERT_EQ(host.Run({"--profile", profile.string(), "install-addin", TAMBER_ADDIN_PATH}), 0);
     installed = true;
     setenv("TAMBER_UI_ANSWERS", file.c_str(), 1);
-    setenv("TZ", "UTC0", 1);
+    setenv("TZ", "<-05>5", 1);
     PressArchiveNow();
     unsetenv("TAMBER_UI_ANSWERS");
   }
@@ -268,10 +269,11 @@ std::u16string LongWord(const std::u16string& text) {
 }
 
 TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOnceSecured) {
-  // Mail is delivered hourly from 2024-01-17 21:20 UTC by its number: the picked days
-  // 2024-01-18 and 2024-01-19 hold numbers 3 to 50. The demo messages carry no delivery time
-  // in the range and stay out.
-  constexpr int kFirstInRange = 3, kLastInRange = 50;
+  // Mail is delivered hourly from 2024-01-17 21:20 UTC by its number: the picked local days
+  // 2024-01-18 and 2024-01-19 run from 05:00 UTC on the 18th to 04:59:59 UTC on the 20th and
+  // hold numbers 8 to 55 (in UTC days they would be 3 to 50). The demo messages carry no
+  // delivery time in the range and stay out.
+  constexpr int kFirstInRange = 8, kLastInRange = 55;
   const std::string passcode = platform::Utf16ToUtf8(kPasscode);
   FirstStartThroughWizard(
       "click 12324\n"
