@@ -28,6 +28,7 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/TextConversion.h"
+#include "tests/Support/ChildProcess.h"
 #include "tests/Support/MsgCorpus.h"
 #include "tests/Support/SevenZip.h"
 #include "tests/Support/TestRoot.h"
@@ -338,6 +339,15 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
     ASSERT_EQ(config.GetEncryptedEncryptionKey(config.GetLastRowID(), encrypted), TAMBER_SUCCESS);
     config.CloseConfigDB();
     ASSERT_TRUE(CUtility::DecryptData(kPasscode, encrypted, key));
+  }
+  // The program a user runs for the key gives the same key for the passcode, none for another.
+  for (const std::string& typed : {passcode, std::string("harbour light")}) {
+    const auto result =
+        tamber::test::RunChild({"/bin/sh", "-c", "printf '%s\\n' \"$1\" | \"$2\" \"$3\"", "sh",
+                                typed, TAMBER_ARCHIVE_KEY_PATH, archive.string()},
+                               root.path());
+    EXPECT_EQ(result.exitCode, typed == passcode ? 0 : 1);
+    EXPECT_EQ(result.out, typed == passcode ? key.ToUtf8() + "\n" : "");
   }
   // A container opens with 7-Zip and that key only; the message inside equals the original.
   // The first row of a generated message (subject and body).
