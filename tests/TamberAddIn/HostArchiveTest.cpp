@@ -192,7 +192,7 @@ class HostArchiveTest : public ::testing::Test {
   // |archivable| for mail the add-in takes when folders and dates allow (class IPM.Note, not
   // placed to be passed over).
   struct Original {
-    std::u16string folder, subject, body;
+    std::u16string folder, subject, body, sender;
     bool archivable = false, guid = false, info = false;
   };
   std::vector<Original> Originals(bool archivableOnly = false) const {
@@ -218,7 +218,7 @@ class HostArchiveTest : public ::testing::Test {
                                        object.Out())))
             continue;
           auto* mail = static_cast<IMessage*>(object.get());
-          LPSPropValue cls = nullptr, subject = nullptr, body = nullptr;
+          LPSPropValue cls = nullptr, subject = nullptr, body = nullptr, sender = nullptr;
           const bool note = SUCCEEDED(HrGetOneProp(mail, PR_MESSAGE_CLASS_W, &cls)) &&
                             std::u16string(cls->Value.lpszW) == u"IPM.Note";
           Original original{name, u""};
@@ -227,7 +227,10 @@ class HostArchiveTest : public ::testing::Test {
           if (SUCCEEDED(HrGetOneProp(mail, PR_BODY_W, &body))) original.body = body->Value.lpszW;
           MAPIFreeBuffer(cls);
           MAPIFreeBuffer(subject);
+          if (SUCCEEDED(HrGetOneProp(mail, PR_SENDER_NAME_W, &sender)))
+            original.sender = sender->Value.lpszW;
           MAPIFreeBuffer(body);
+          MAPIFreeBuffer(sender);
           original.archivable = note && original.subject.rfind(u"passed over", 0) != 0;
           if (archivableOnly && !original.archivable) continue;
           original.guid = !tamber::test::NamedText(mail, u"TamberPropGuid").empty();
@@ -372,12 +375,15 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
     for (const auto& entry : fs::directory_iterator(out)) extracted = entry.path();
     CMsgFile msg;
     ASSERT_TRUE(msg.Open(CString::FromUtf8(extracted.string())));
-    CString subject, text;
+    CString subject, text, sender;
     EXPECT_TRUE(msg.GetEmailTagString(PR_SUBJECT_W, subject));
     EXPECT_TRUE(msg.GetEmailTagString(PR_BODY_W, text));
+    EXPECT_TRUE(msg.GetEmailTagString(PR_SENDER_NAME_W, sender));
     msg.Close();
     EXPECT_EQ(subject.str(), original.subject);
     EXPECT_EQ(text.str(), original.body);
+    EXPECT_EQ(sender.str(), original.sender);
+    EXPECT_FALSE(original.sender.empty());
   }
 
   // A word of its subject and one of its body find the row through the index.
