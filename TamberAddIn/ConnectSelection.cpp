@@ -1,6 +1,7 @@
 // The rules that select folders and messages for archiving and for deletion, the removal of an
 // archived message, and the special-folder look-up of the store sinks.
 #include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Win32/Time.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/MapiCallHelpers.h"
 
@@ -83,8 +84,14 @@ int CConnect::IsMessageShouldBeDeleted(IMessage* pMessage) {
       case DeliveryTime::Failed:
         return 0;
     }
-    // Strictly before the limit: a message delivered exactly at it stays.
-    if (m_Options.GetDeleteBeforeDate() <= ullDeliveredOn) return 0;
+    // The limit is kept as the start of a local day (as the options page stores it), the
+    // delivery time is UTC: compared in local time, so a message delivered on the limit's local
+    // day is never deleted however far the zone lies from UTC. Strictly before the limit: a
+    // message delivered exactly at it stays.
+    FILETIME ftLocal{};
+    const FILETIME ftUtc = CUtility::ULongLongToFileTime(ullDeliveredOn);
+    if (!FileTimeToLocalFileTime(&ftUtc, &ftLocal)) return 0;
+    if (m_Options.GetDeleteBeforeDate() <= CUtility::FileTimeToULongLong(ftLocal)) return 0;
     BWLOG_CONDITION(log, u"if( m_Options.GetDeleteBeforeDate( ) > ullDeliveredOn )",
                     SEVERITY_TRACE);
     if (m_Options.IsDeletePermanently()) {

@@ -42,30 +42,61 @@ for msg in "$corpus"/*.msg; do
 done
 
 echo
-echo "== Installing the add-in and running the mail client with it"
+echo "== Installing the add-in; its first start is answered through the set-up wizard"
 "$host" install-addin "$build/bin/TamberAddIn.so"
-# The client loads the add-in through the registry, waits for its start-up, shows the toolbar,
-# plays the user (press, type, a power broadcast) and shuts down once the add-in is idle.
-"$host" --profile "$profile" run --press "Archive Now" --type "budget" --power 4 --exit-when-idle
+archive="$TAMBER_ROOT/Archive"
+passcode="demo passcode"
+# The user's answers, one step a line: Next (12324), the archive folder (1005), a secured
+# archive (1007) with its passcode typed twice (1008, 1046), then folders, dates, junk folders and
+# access password as offered (all folders, all mail), and Finish (12325).
+answers="$TAMBER_ROOT/wizard-answers.txt"
+cat >"$answers" <<ANSWERS
+click 12324
+type 1005 $archive
+check 1007 1
+type 1008 $passcode
+type 1046 $passcode
+click 12324
+click 12324
+click 12324
+click 12324
+click 12324
+click 12325
+ANSWERS
+# The client loads the add-in through the registry, waits for its start-up (the wizard), shows
+# the toolbar, plays the user (press, type, a power broadcast) and shuts down once the add-in is
+# idle.
+TAMBER_UI_ANSWERS="$answers" "$host" --profile "$profile" run --press "Archive Now" \
+  --type "budget" --power 4 --exit-when-idle
 echo
 echo "The add-in's own options and log are under:"
 echo "  $TAMBER_ROOT/AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2"
 
 echo
-echo "== The archive the run wrote"
-guid_file="$(find "$TAMBER_ROOT" -path '*/Data/GUID.dat' -not -path "$profile/*" | head -n 1)"
-if [ -z "$guid_file" ]; then
+echo "== The archive the run wrote: $archive"
+if [ ! -f "$archive/Data/GUID.dat" ]; then
   echo "No archive was written: see the add-in's log above." >&2
   exit 1
 fi
-archive="$(dirname "$(dirname "$guid_file")")"
-echo "Archive folder: $archive"
 ls -l "$archive" "$archive/Data"
 echo
 echo "Archived messages (database Data/1):"
 sqlite3 -header -column "$archive/Data/1" \
   "SELECT MessageID, substr(Subject, 1, 40) AS Subject, substr(Sender, 1, 24) AS Sender,
           MessageSize, Flags FROM TBWMessages ORDER BY MessageID;"
+
+echo
+echo "== The first message's container, opened with 7-Zip and the archive key"
+# The key is kept in Data/conf, encrypted with the passcode; tamber-archive-key reads it back.
+key="$(printf '%s\n' "$passcode" | "$build/bin/tamber-archive-key" "$archive")"
+container="$TAMBER_ROOT/first-message.zip"
+sqlite3 "$archive/Data/1" \
+  "SELECT writefile('$container', MessageData) FROM TBWMessagesData ORDER BY MessageID LIMIT 1;" \
+  >/dev/null
+7zz l -p"$key" "$container" | sed -n '/Date *Time *Attr/,$p'
+7zz x -y -p"$key" -o"$TAMBER_ROOT/first-message" "$container" >/dev/null
+echo "Extracted with the key: $(ls "$TAMBER_ROOT/first-message")"
+
 echo
 word="attachments"
 echo "Index hits for \"$word\" (database.row, as the search programs receive them):"

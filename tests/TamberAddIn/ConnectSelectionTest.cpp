@@ -2,6 +2,10 @@
 // the removal of an archived message, over the profile of StoreProfile.h.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "Platform/Mapi/MapiFaults.h"
 #include "tests/TamberAddIn/StoreProfile.h"
 
@@ -74,6 +78,45 @@ TEST_F(ConnectSelectionTest, DeletionVerdictByOptionsAndDeliveryTime) {
     EXPECT_EQ(c.IsMessageShouldBeDeleted(message.get()), test.expected) << "case " << index;
     ++index;
   }
+}
+
+// The deletion limit is the start of a local day; the delivery time is UTC. A message delivered
+// on the limit's local day stays and one delivered on the day before goes, whatever the zone.
+TEST_F(ConnectSelectionTest, DeletionLimitIsALocalDayWhateverTheZone) {
+  constexpr ULONGLONG kHour = kDay / 24;
+  constexpr ULONGLONG kLimitLocal = kFrom;  // a local midnight as the options page keeps it
+  struct Case {
+    const char* zone;
+    ULONGLONG deliveredUtc;
+    int expected;
+  } cases[] = {
+      // UTC+10: 15:00 UTC the day before is 01:00 local on the limit's day.
+      {"<+10>-10", kLimitLocal - 9 * kHour, 0},
+      {"<+10>-10", kLimitLocal - 10 * kHour - 1, 1},
+      // UTC-10: 05:00 UTC on the limit's day is 19:00 local the day before.
+      {"<-10>10", kLimitLocal + 5 * kHour, 1},
+      {"<-10>10", kLimitLocal + 10 * kHour, 0},
+      {"UTC0", kLimitLocal - 1, 1},
+      {"UTC0", kLimitLocal, 0},
+  };
+  const char* old = getenv("TZ");
+  const std::string oldZone = old != nullptr ? old : "";
+  c.m_Options.SetDeleteArchived(TRUE);
+  c.m_Options.SetDeletePermanently(FALSE);
+  c.m_Options.SetDeleteBeforeDate(kLimitLocal);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.zone) + " " + std::to_string(test.deliveredUtc));
+    setenv("TZ", test.zone, 1);
+    tzset();
+    auto message = Message(test.deliveredUtc);
+    EXPECT_EQ(c.IsMessageShouldBeDeleted(message.get()), test.expected);
+  }
+  if (old == nullptr) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", oldZone.c_str(), 1);
+  }
+  tzset();
 }
 
 TEST_F(ConnectSelectionTest, FolderNeededFollowsTheNodesFlag) {

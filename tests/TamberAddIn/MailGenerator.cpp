@@ -35,12 +35,16 @@ MailGenerator::MailGenerator(const std::filesystem::path& profile, unsigned seed
 
 MailGenerator::~MailGenerator() { delete m_state; }
 
+ULONGLONG MailGenerator::DeliveryTime(int number) {
+  return 133'500'000'000'000'000ULL + static_cast<ULONGLONG>(number) * 36'000'000'000ULL;
+}
+
 std::u16string MailGenerator::Words(size_t size) {
   static const char16_t* const kWords[] = {
-      u"meeting", u"report",  u"quarter", u"please", u"review", u"attached", u"thanks",
-      u"project", u"budget",  u"team",    u"update", u"client", u"schedule", u"deadline",
-      u"the",     u"and",     u"for",     u"with",   u"from",   u"we",       u"will",
-      u"next",    u"week",    u"figures", u"draft",  u"final",  u"numbers",  u"call"};
+      u"meeting", u"report", u"quarter", u"please", u"review", u"attached", u"thanks",
+      u"project", u"budget", u"team",    u"update", u"client", u"schedule", u"deadline",
+      u"the",     u"and",    u"for",     u"with",   u"from",   u"we",       u"will",
+      u"next",    u"week",   u"figures", u"draft",  u"final",  u"numbers",  u"call"};
   std::u16string text;
   while (text.size() < size) {
     text += kWords[m_random() % std::size(kWords)];
@@ -54,12 +58,10 @@ std::vector<GUID> MailGenerator::Generate(int first, int count, const MailShape&
   for (int index = first; index < first + count; ++index) {
     ComPtr<IMessage> message;
     m_state->folder->CreateMessage(nullptr, 0, message.Out());
-    std::u16string subject =
-        Words(24) + u" #" + platform::Utf8ToUtf16(std::to_string(index));
+    std::u16string subject = Words(24) + u" #" + platform::Utf8ToUtf16(std::to_string(index));
     const size_t span = shape.maxBody > shape.minBody ? shape.maxBody - shape.minBody : 1;
     std::u16string body = Words((shape.minBody + m_random() % span) / 2);
-    std::u16string sender = u"Jane Doe", address = u"jane.doe@example.org",
-                   cls = u"IPM.Note";
+    std::u16string sender = u"Jane Doe", address = u"jane.doe@example.org", cls = u"IPM.Note";
     SPropValue values[7]{};
     values[0].ulPropTag = PR_SUBJECT_W;
     values[0].Value.lpszW = subject.data();
@@ -74,7 +76,7 @@ std::vector<GUID> MailGenerator::Generate(int first, int count, const MailShape&
     values[5].ulPropTag = 0x00170003;  // importance: normal
     values[5].Value.l = 1;
     values[6].ulPropTag = PR_MESSAGE_DELIVERY_TIME;
-    const ULONGLONG when = 133'500'000'000'000'000ULL + static_cast<ULONGLONG>(index) * 36'000'000'000ULL;
+    const ULONGLONG when = DeliveryTime(index);
     values[6].Value.ft.dwLowDateTime = static_cast<DWORD>(when);
     values[6].Value.ft.dwHighDateTime = static_cast<DWORD>(when >> 32);
     message->SetProps(7, values, nullptr);
@@ -101,8 +103,8 @@ std::vector<GUID> MailGenerator::Generate(int first, int count, const MailShape&
     message->SaveChanges(0);
     LPSPropValue id = nullptr;
     if (SUCCEEDED(HrGetOneProp(message.get(), PR_ENTRYID, &id))) {
-      auto decoded = StoreEntryId::Decode(
-          std::span<const std::uint8_t>(id->Value.bin.lpb, id->Value.bin.cb));
+      auto decoded =
+          StoreEntryId::Decode(std::span<const std::uint8_t>(id->Value.bin.lpb, id->Value.bin.cb));
       if (decoded) ids.push_back(decoded->object);
     }
     MAPIFreeBuffer(id);

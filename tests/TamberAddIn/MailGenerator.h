@@ -31,6 +31,8 @@ class MailGenerator {
   std::vector<GUID> Generate(int first, int count, const MailShape& shape);
   // Inbox of the default store.
   GUID Inbox() const { return m_inbox; }
+  // The delivery time (FILETIME count, UTC) of message |number|: hourly from 2024-01-17 21:20.
+  static ULONGLONG DeliveryTime(int number);
 
  private:
   std::u16string Words(size_t size);
