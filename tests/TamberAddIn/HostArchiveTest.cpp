@@ -221,7 +221,8 @@ class HostArchiveTest : public ::testing::Test {
           LPSPropValue cls = nullptr, subject = nullptr, body = nullptr, sender = nullptr;
           const bool note = SUCCEEDED(HrGetOneProp(mail, PR_MESSAGE_CLASS_W, &cls)) &&
                             std::u16string(cls->Value.lpszW) == u"IPM.Note";
-          Original original{name, u""};
+          Original original;
+          original.folder = name;
           if (SUCCEEDED(HrGetOneProp(mail, PR_SUBJECT_W, &subject)))
             original.subject = subject->Value.lpszW;
           if (SUCCEEDED(HrGetOneProp(mail, PR_BODY_W, &body))) original.body = body->Value.lpszW;
