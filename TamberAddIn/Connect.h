@@ -113,6 +113,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The error notices of a failed database or index step, formatted with that path.
   void ShowDBErrorMsg(const char16_t* pszPath);
   void ShowIndexerErrorMsg(const char16_t* pszPath);
+  // An error notice's look and box (only with |bShowBox|) on the user-interface thread: posted
+  // to the hidden window (WM_ERROR_NOTICE), or shown at once without one. ShowErrorNoticeNow
+  // raises _com_error when the button refuses the change.
+  void PostErrorNotice(const CString& strText, BOOL bShowBox);
+  void ShowErrorNoticeNow(const CString& strText, BOOL bShowBox);
 
   // [start-up]
   // The continuation of start-up on the start-up thread.

@@ -1,10 +1,16 @@
 // The two error notices of a failed database or index step: the Status button's error look, the
-// text kept for the status, and a message box while the user waits for a manual run.
+// text kept for the status, and a message box while the user waits for a manual run. The steps
+// fail on the archiving thread; the button and the box belong to the user-interface thread, so
+// they are posted to the hidden window (WM_ERROR_NOTICE).
+#include <memory>
+
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "TamberAddIn/AddInLog.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
+#include "TamberAddIn/WinHidden.h"
 
 namespace {
 
@@ -18,12 +24,10 @@ void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
   LOGGER::CBWFuncLog log(scope);
   if (!connect.m_bRunning) return;
   try {
-    connect.SetStatusLook(IDS_STATUS_ERROR, PICTURE_ERROR, PICTURE_ERROR_MASK);
+    // The text on the calling thread, so the run's end sees it at once; the look and the box on
+    // the user-interface thread.
     strText.Format(LoadResString(connect.m_hResourceModule, uTextId), pszPath ? pszPath : u"");
-    if (connect.m_bActiveManualRun) {
-      MessageBoxW(connect.m_hWndOutlook, strText,
-                  LoadResString(connect.m_hResourceModule, IDS_MESSAGE_CAPTION), MB_OK);
-    }
+    connect.PostErrorNotice(strText, connect.m_bActiveManualRun);
   } catch (const _com_error& err) {
     LogComError(log, err);
   } catch (...) {
@@ -40,4 +44,35 @@ void CConnect::ShowDBErrorMsg(const char16_t* pszPath) {
 void CConnect::ShowIndexerErrorMsg(const char16_t* pszPath) {
   ShowErrorNotice(*this, u"CConnect::ShowIndexerErrorMsg", IDS_INDEX_ERROR, pszPath,
                   m_strIndexErrorText);
+}
+
+void CConnect::PostErrorNotice(const CString& strText, BOOL bShowBox) {
+  auto* pText = new CString(strText);
+  if (m_hWndHidden == nullptr ||
+      !PostMessageW(m_hWndHidden, WM_ERROR_NOTICE, reinterpret_cast<WPARAM>(pText), bShowBox)) {
+    // No client loop to carry it: shown here.
+    std::unique_ptr<CString> owned(pText);
+    ShowErrorNoticeNow(*owned, bShowBox);
+  }
+}
+
+void CConnect::ShowErrorNoticeNow(const CString& strText, BOOL bShowBox) {
+  SetStatusLook(IDS_STATUS_ERROR, PICTURE_ERROR, PICTURE_ERROR_MASK);
+  if (bShowBox) {
+    MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
+                MB_OK);
+  }
+}
+
+LRESULT CWinHidden::OnErrorNotice(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
+  if (!m_pConnectCtrl || !text) return 0;
+  try {
+    m_pConnectCtrl->ShowErrorNoticeNow(*text, static_cast<BOOL>(lParam));
+  } catch (const _com_error& err) {
+    LOGGER::CBWFuncLog log(u"CWinHidden::OnErrorNotice");
+    LogComError(log, err);
+  }
+  return 0;
 }

@@ -66,6 +66,9 @@ BOOL CWinHidden::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_RUN_STATUS:
       lResult = OnRunStatus(uMsg, wParam, lParam, bHandled);
       return TRUE;
+    case WM_ERROR_NOTICE:
+      lResult = OnErrorNotice(uMsg, wParam, lParam, bHandled);
+      return TRUE;
     default:
       return FALSE;
   }

@@ -2,8 +2,9 @@
 // thread or a hook posts to the add-in. It is created by CConnect::FinalConstruct on the mail
 // client's user-interface thread, never shown, and destroyed by CConnect::FinalRelease. Its
 // message map handles WM_TIMER (idle check), WM_POWERBROADCAST (logged), WM_NEW_RICHEDIT20W (a new
-// search box to subclass) and WM_OUTLOOK_REQUEST (a pipe request); everything else goes to the
-// default window procedure.
+// search box to subclass), WM_OUTLOOK_REQUEST (a pipe request), and WM_RUN_STATUS and
+// WM_ERROR_NOTICE (from the archiving thread); everything else goes to the default window
+// procedure.
 #pragma once
 
 #include "Platform/Win32/WinUser.h"
@@ -14,6 +15,7 @@ class CConnect;
 inline constexpr UINT WM_NEW_RICHEDIT20W = 0x0A68;  // wParam: the new rich-edit window
 inline constexpr UINT WM_OUTLOOK_REQUEST = 0x0A69;  // wParam: heap copy of a request text
 inline constexpr UINT WM_RUN_STATUS = 0x0A6A;       // wParam: CConnect::RunStatus to show
+inline constexpr UINT WM_ERROR_NOTICE = 0x0A6B;  // wParam: heap CString, lParam: show a box
 
 class CWinHidden {
  public:
@@ -31,7 +33,7 @@ class CWinHidden {
   static void UnregisterWindowClass();
   HWND GetHwnd() const { return m_hWnd; }
 
-  // The message map: TRUE for the four handled messages (lResult set), FALSE otherwise. Only map
+  // The message map: TRUE for the handled messages (lResult set), FALSE otherwise. Only map
   // identifier 0 is handled.
   virtual BOOL ProcessWindowMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam,
                                     LRESULT& lResult, DWORD dwMsgMapID = 0);
@@ -48,6 +50,9 @@ class CWinHidden {
   // [run status]
   // Shows the run state that the archiving thread posted (WM_RUN_STATUS).
   LRESULT OnRunStatus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // [error notices]
+  // Shows an error notice that the archiving thread posted (WM_ERROR_NOTICE); owns the text.
+  LRESULT OnErrorNotice(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // [end of handlers]
 
   CConnect* m_pConnectCtrl = nullptr;

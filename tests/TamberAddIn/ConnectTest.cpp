@@ -4,16 +4,19 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "Platform/Office/CommandBarObjects.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Registry.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
 #include "TamberAddIn/ComModule.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/WaitDlg.h"
+#include "TamberAddIn/WinHidden.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
@@ -129,36 +132,49 @@ TEST_F(ConnectTest, TheWaitDialogRunsTheUpdateAndEndsEvenWithoutItsThread) {
   FreeLibrary(resources);
 }
 
-TEST_F(ConnectTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAManualRunsUser) {
-  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
-  HMODULE resources = LoadLibraryW(u"TamberAddInRes.dll");
-  ASSERT_NE(resources, nullptr);
-  connect->m_hResourceModule = resources;
-  // A Status button on a bar, and the Status pictures as the toolbar makes them.
-  auto bars = platform::MakeCom<platform::office::CommandBarsObject>();
-  Office::CommandBar* bar = nullptr;
-  VARIANT none;
-  none.vt = VT_EMPTY;
-  ASSERT_EQ(bars->Add(none, none, none, none, &bar), S_OK);
-  platform::ComPtr<Office::CommandBar> spBar(bar);
-  Office::CommandBarControls* controls = nullptr;
-  spBar->get_Controls(&controls);
-  platform::ComPtr<Office::CommandBarControls> spControls(controls);
-  Office::CommandBarControl* control = nullptr;
-  ASSERT_EQ(spControls->Add(none, none, none, none, none, &control), S_OK);
-  connect->m_spStatus =
-      platform::ComPtr<Office::CommandBarButton>(static_cast<Office::CommandBarButton*>(control));
-  const int bitmaps[] = {289, 288, 287, 290, 278, 302};
-  for (size_t i = 0; i < TOOLBAR_PICTURE_COUNT; ++i) {
-    PICTDESC desc;
-    desc.bmp.hbitmap = LoadBitmapW(resources, MAKEINTRESOURCEW(static_cast<WORD>(bitmaps[i])));
-    IPictureDisp* picture = nullptr;
-    ASSERT_EQ(
-        OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE, reinterpret_cast<void**>(&picture)),
-        S_OK);
-    connect->m_spToolbarPictures[i] = platform::ComPtr<IPictureDisp>(picture);
+// A Status button on a bar, the Status pictures as the toolbar makes them, and the add-in's
+// resource library, for the error notices.
+class ErrorNoticeTest : public ConnectTest {
+ protected:
+  void SetUp() override {
+    platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+    resources = LoadLibraryW(u"TamberAddInRes.dll");
+    ASSERT_NE(resources, nullptr);
+    connect->m_hResourceModule = resources;
+    auto bars = platform::MakeCom<platform::office::CommandBarsObject>();
+    Office::CommandBar* bar = nullptr;
+    VARIANT none;
+    none.vt = VT_EMPTY;
+    ASSERT_EQ(bars->Add(none, none, none, none, &bar), S_OK);
+    platform::ComPtr<Office::CommandBar> spBar(bar);
+    Office::CommandBarControls* controls = nullptr;
+    spBar->get_Controls(&controls);
+    platform::ComPtr<Office::CommandBarControls> spControls(controls);
+    Office::CommandBarControl* control = nullptr;
+    ASSERT_EQ(spControls->Add(none, none, none, none, none, &control), S_OK);
+    connect->m_spStatus =
+        platform::ComPtr<Office::CommandBarButton>(static_cast<Office::CommandBarButton*>(control));
+    const int bitmaps[] = {289, 288, 287, 290, 278, 302};
+    for (size_t i = 0; i < TOOLBAR_PICTURE_COUNT; ++i) {
+      PICTDESC desc;
+      desc.bmp.hbitmap = LoadBitmapW(resources, MAKEINTRESOURCEW(static_cast<WORD>(bitmaps[i])));
+      IPictureDisp* picture = nullptr;
+      ASSERT_EQ(OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE,
+                                         reinterpret_cast<void**>(&picture)),
+                S_OK);
+      connect->m_spToolbarPictures[i] = platform::ComPtr<IPictureDisp>(picture);
+    }
   }
+  void TearDown() override {
+    connect->m_spStatus.Reset();
+    for (auto& picture : connect->m_spToolbarPictures) picture.Reset();
+    connect->m_hResourceModule = nullptr;
+    FreeLibrary(resources);
+  }
+  HMODULE resources = nullptr;
+};
 
+TEST_F(ErrorNoticeTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAManualRunsUser) {
   const struct {
     const char* what;
     BOOL running, manualRun, database;
@@ -199,10 +215,29 @@ TEST_F(ConnectTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAManua
       if (shown) shown->Release();
     }
   }
-  connect->m_spStatus.Reset();
-  for (auto& picture : connect->m_spToolbarPictures) picture.Reset();
-  connect->m_hResourceModule = nullptr;
-  FreeLibrary(resources);
+}
+
+TEST_F(ErrorNoticeTest, ANoticeFromTheArchivingThreadIsShownByTheUserInterfaceThread) {
+  connect->m_hWndHidden = connect->m_winHidden.Create();
+  ASSERT_NE(connect->m_hWndHidden, nullptr);
+  connect->m_spStatus->PutCaption(u"Archiving");
+  connect->m_bRunning = TRUE;
+  connect->m_bActiveManualRun = TRUE;
+  platform::ui::ScriptedUi ui;
+  std::thread run([&] { connect->ShowIndexerErrorMsg(u"C:\\A"); });
+  run.join();
+  // The text is there at once for the run's end; nothing of the window's thread was touched.
+  EXPECT_EQ(std::u16string(connect->m_strIndexErrorText.GetString()),
+            u"The search index in C:\\A could not be opened or written.");
+  EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archiving");
+  EXPECT_TRUE(ui.MessageBoxes().empty());
+  MSG msg{};
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archive Error");
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].caption, u"Tamber Archive");
+  connect->m_winHidden.DestroyWindow();
+  connect->m_hWndHidden = nullptr;
 }
 
 }  // namespace
