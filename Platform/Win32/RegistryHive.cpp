@@ -1,5 +1,8 @@
 #include "Platform/Win32/RegistryHive.h"
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@ namespace platform {
 namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
+constexpr int kBusyRetryMs = 5;
 
 // A prepared statement, finalised on every path out.
 class Statement {
@@ -102,7 +106,7 @@ std::string RegistryFold(std::u16string_view name) {
 
 std::shared_ptr<RegistryHive> RegistryHive::Open(const std::filesystem::path& file, DWORD& error) {
   std::lock_guard lock(g_hivesMutex);
-  if (auto live = g_hives[file].lock()) return live;
+  if (auto live = g_hives[file].lock(); live && live->m_owner == ::getpid()) return live;
   error = ERROR_CANTOPEN;
   if (!EnsurePrivateFolder(file.parent_path())) return nullptr;
   // Made here first so that SQLite (and its -wal and -shm files, which copy the mode) keep 0600.
@@ -130,10 +134,19 @@ std::shared_ptr<RegistryHive> RegistryHive::Open(const std::filesystem::path& fi
   return hive;
 }
 
-RegistryHive::~RegistryHive() { sqlite3_close(m_db); }
+RegistryHive::~RegistryHive() {
+  if (m_owner == ::getpid()) sqlite3_close(m_db);
+}
 
+// The set-up statements meet SQLITE_BUSY without the busy handler when another process is setting
+// up the same new hive at that moment (switching it to the write-ahead log, creating its
+// tables): they are tried again for as long as the busy time-out.
 bool RegistryHive::Exec(const char* sql) {
-  return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (int waited = 0;; waited += kBusyRetryMs) {
+    int result = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if ((result & 0xFF) != SQLITE_BUSY || waited >= kBusyTimeoutMs) return result == SQLITE_OK;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyRetryMs));
+  }
 }
 
 bool RegistryHive::KeyExists(KeyId key) {

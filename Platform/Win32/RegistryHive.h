@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +40,7 @@ class RegistryHive {
   struct PrivateTag {};
 
  public:
-  RegistryHive(PrivateTag, sqlite3* db) : m_db(db) {}
+  RegistryHive(PrivateTag, sqlite3* db) : m_db(db), m_owner(::getpid()) {}
   ~RegistryHive();
   RegistryHive(const RegistryHive&) = delete;
   RegistryHive& operator=(const RegistryHive&) = delete;
@@ -69,6 +70,10 @@ class RegistryHive {
 
   std::mutex m_dbMutex;  // serialises every use of m_db
   sqlite3* m_db;
+  // The process that opened m_db. A connection must not be used or closed across fork(): a child
+  // opens its own and leaves the inherited one alone (closing it could checkpoint or remove the
+  // parent's write-ahead log).
+  const pid_t m_owner;
 };
 
 // The fold under which a key or value name is compared.
