@@ -60,6 +60,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
   }
 }
 
+bool ServesPage(int port, const std::string& path, std::chrono::milliseconds limit) {
+  return WaitFor([&] { return HttpGetStatus(port, path) == 200; }, limit);
+}
+
 bool PortAnswers(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address = Loopback(port);

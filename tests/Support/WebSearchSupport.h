@@ -16,6 +16,9 @@ int HttpGetStatus(int port, const std::string& path);
 
 // True as soon as |condition| holds; false when it still does not after |limit| (polled).
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+// True once GET |path| on the loopback |port| answers with status 200, tried until |limit|: a
+// server that has just begun to listen may still be starting its workers.
+bool ServesPage(int port, const std::string& path, std::chrono::milliseconds limit);
 
 // Whether something accepts connections on 127.0.0.1:|port|.
 bool PortAnswers(int port);

@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tamber::test::HttpGetStatus;
+using tamber::test::ServesPage;
 using tamber::test::OpenerRecorder;
 using tamber::test::PortAnswers;
 using tamber::test::PortHolder;
@@ -89,7 +90,7 @@ TEST_F(SearchManagerTest, ServesThePageOnTheFirstFreePortAndReusesTheRunningServ
   int port = m_manager.GetPort();
   EXPECT_GE(port, CSearchManager::kFirstPort);
   EXPECT_NE(port, taken.port());
-  EXPECT_EQ(HttpGetStatus(port, "/tamber/default.php"), 200);
+  EXPECT_TRUE(ServesPage(port, "/tamber/default.php", 10s));
   ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 1; }, 10s));
   EXPECT_EQ(m_opener.Lines()[0],
             "http://127.0.0.1:" + std::to_string(port) + "/tamber/default.php");
@@ -134,7 +135,7 @@ TEST_F(SearchManagerTest, AServerThatDiesIsStartedAgainByTheNextRequest) {
   Request(FALSE);
   ASSERT_TRUE(WaitRunning());
   EXPECT_NE(ServerPid(m_work), first);
-  EXPECT_EQ(HttpGetStatus(m_manager.GetPort(), "/tamber/default.php"), 200);
+  EXPECT_TRUE(ServesPage(m_manager.GetPort(), "/tamber/default.php", 10s));
   EXPECT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, 10s));
 }
 

@@ -74,7 +74,7 @@ TEST_F(TrayEndToEndTest, SearchTimelineStopAndShutdownDriveTheServer) {
   int port = tamber::test::PortOfAddress(m_opener.Lines()[0]);
   EXPECT_GE(port, 5401);
   EXPECT_NE(port, taken.port());
-  EXPECT_EQ(tamber::test::HttpGetStatus(port, "/tamber/default.php"), 200);
+  EXPECT_TRUE(tamber::test::ServesPage(port, "/tamber/default.php", 10s));
   EXPECT_TRUE(LauncherRuns());
   // The server's pid file lies in the launcher's work folder in the private temporary folder.
   std::filesystem::path pidFile =
