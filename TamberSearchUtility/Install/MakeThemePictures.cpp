@@ -4,6 +4,7 @@
 // timeline (24 pixels, magenta = transparent), the small button pictures (16 pixels), the about
 // box's header and the timeline's Show button (normal, pressed, hot).
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -127,5 +128,9 @@ int main(int argc, char** argv) {
       Text(dc, u"Show", RECT{i * 90, 0, i * 90 + 90, 32}, kWhite, 14, true);
     }
   });
-  return ok ? 0 : 1;
+  // The pictures are written and closed. The process ends here without the exit handlers: the
+  // font caches' release at exit is for leak checks of long-running programs, and in a build step
+  // it could only fail the build.
+  std::fflush(nullptr);
+  std::_Exit(ok ? 0 : 1);
 }
