@@ -9,7 +9,7 @@
 
 namespace {
 
-// The values of the original design; files written with them must keep opening.
+// The built-in values; files written with them must keep opening.
 constexpr const char16_t* kBuiltInContainerPassword = u"k!*!m5tnepz^%";
 constexpr const char16_t* kBuiltInOptionsKey = u"pwqz!&*mvtr";
 constexpr const char16_t* kBuiltInConfigFilesPassword = u"Tq8mZ3kR7vWx";

@@ -5,7 +5,7 @@
 //
 // Each is a REG_SZ value under HKEY_LOCAL_MACHINE\Software\Brindlewick\Tamber Archive for
 // Outlook 2 in the registry stand-in, read at every call; when the value is missing, empty or
-// unreadable, the built-in value of the original design is used, so existing files keep opening.
+// unreadable, the built-in value is used, so existing files keep opening.
 // The texts are secrets: callers never log them. Any thread may call.
 #pragma once
 

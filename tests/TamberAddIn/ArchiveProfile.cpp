@@ -15,7 +15,7 @@
 #include "Platform/Outlook/NameSpace.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/TextConversion.h"
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 
 namespace tamber::test {
 

@@ -11,7 +11,7 @@
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Outlook/Application.h"
 #include "TamberAddIn/Connect.h"
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/Support/TestRoot.h"
 
 namespace tamber::test {

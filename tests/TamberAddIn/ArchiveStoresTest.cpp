@@ -7,7 +7,7 @@
 #include <map>
 
 #include "Common/SQL/StorageResults.h"
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/StoreProfile.h"
 
 namespace {

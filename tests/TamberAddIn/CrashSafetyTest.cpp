@@ -21,7 +21,7 @@
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Win32/TextConversion.h"
 #include "tests/Support/TestRoot.h"
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/MailGenerator.h"
 

@@ -32,7 +32,7 @@
 #include "tests/Support/MsgCorpus.h"
 #include "tests/Support/SevenZip.h"
 #include "tests/Support/TestRoot.h"
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/MailGenerator.h"
 

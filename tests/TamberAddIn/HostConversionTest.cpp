@@ -19,7 +19,7 @@
 #include "tests/Migrator/TestMail.h"
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/TestRoot.h"
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/MailGenerator.h"
 

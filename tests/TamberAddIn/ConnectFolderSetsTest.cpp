@@ -16,7 +16,7 @@ namespace {
 namespace mapi = platform::mapi;
 using tamber::test::StoreProfile;
 
-class ConnectSpecialFoldersTest : public ::testing::Test {
+class ConnectFolderSetsTest : public ::testing::Test {
  protected:
   FOLDERS_SET Keys(std::initializer_list<std::pair<const char16_t*, const char16_t*>> folders) {
     FOLDERS_SET keys;
@@ -27,7 +27,7 @@ class ConnectSpecialFoldersTest : public ::testing::Test {
   CConnect& c = *p.connect.get();
 };
 
-TEST_F(ConnectSpecialFoldersTest, SetsHoldTheSpecialFoldersOfEveryMailStore) {
+TEST_F(ConnectFolderSetsTest, SetsHoldTheSpecialFoldersOfEveryMailStore) {
   c.FillJunkFoldersList();
   c.FillDeletedItemsFoldersList();
   c.FillOutboxFoldersList();
@@ -56,7 +56,7 @@ TEST_F(ConnectSpecialFoldersTest, SetsHoldTheSpecialFoldersOfEveryMailStore) {
                                       {u"Archive 2024", u"Junk E-mail"}}));
 }
 
-TEST_F(ConnectSpecialFoldersTest, SameNameSiblingsEachKeepTheirOwnKey) {
+TEST_F(ConnectFolderSetsTest, SameNameSiblingsEachKeepTheirOwnKey) {
   // Two top-level siblings of the archive store both come to be named like the junk folder, and
   // two others share the name Projects: each folder is told apart by its entry id.
   auto archive = p.Store(u"Archive 2024");
@@ -102,7 +102,7 @@ TEST_F(ConnectSpecialFoldersTest, SameNameSiblingsEachKeepTheirOwnKey) {
   byName->Release();
 }
 
-TEST_F(ConnectSpecialFoldersTest, JunkFillSurvivesAnObjectModelErrorAndAMissingNamespace) {
+TEST_F(ConnectFolderSetsTest, JunkFillSurvivesAnObjectModelErrorAndAMissingNamespace) {
   // The default store keeps no junk folder of its own: the object model raises an error, which
   // must not leave the fill (it runs inside OnConnection); the stores' folders still count.
   ASSERT_EQ(p.Store(u"Personal Folders")->UpdateStoreProps([](mapi::PropertyMap& props) {
@@ -118,13 +118,13 @@ TEST_F(ConnectSpecialFoldersTest, JunkFillSurvivesAnObjectModelErrorAndAMissingN
   EXPECT_TRUE(c.m_setJunkFolders.empty());
 }
 
-TEST_F(ConnectSpecialFoldersTest, AStoreThatCannotBeOpenedIsSkippedAndTheOthersTaken) {
+TEST_F(ConnectFolderSetsTest, AStoreThatCannotBeOpenedIsSkippedAndTheOthersTaken) {
   mapi::MapiFaults::Arm(mapi::FaultPoint::OpenMsgStore, MAPI_E_NOT_FOUND, 1);  // first store
   c.FillOutboxFoldersList();
   EXPECT_EQ(c.m_setOutboxFolders, Keys({{u"Personal Folders", u"Outbox"}}));
 }
 
-TEST_F(ConnectSpecialFoldersTest, FindsAFolderWhateverFormOfItsEntryIdArrives) {
+TEST_F(ConnectFolderSetsTest, FindsAFolderWhateverFormOfItsEntryIdArrives) {
   c.FillDeletedItemsFoldersList();
   mapi::Bytes storeId = p.Store(u"Archive 2024")->StoreEntryId();
   mapi::Bytes profileFormStoreId = p.Store(u"Archive 2024")->ProfileEntryId();
@@ -151,7 +151,7 @@ TEST_F(ConnectSpecialFoldersTest, FindsAFolderWhateverFormOfItsEntryIdArrives) {
   EXPECT_FALSE(c.CheckIfFoundInFoldersSet(c.m_setJunkFolders, bin(storeId), bin(deleted)));
 }
 
-TEST_F(ConnectSpecialFoldersTest, RebuildingTheSetsLeavesTheRunsStoreAndTagsAlone) {
+TEST_F(ConnectFolderSetsTest, RebuildingTheSetsLeavesTheRunsStoreAndTagsAlone) {
   LPSRowSet stores = c.GetPSTsSet(FALSE);
   ASSERT_NE(stores, nullptr);
   IMsgStore* current = c.GetMsgStore(stores, p.StoreRow(stores, u"Archive 2024"), FALSE);
@@ -174,7 +174,7 @@ TEST_F(ConnectSpecialFoldersTest, RebuildingTheSetsLeavesTheRunsStoreAndTagsAlon
   c.FreePSTsSet(stores);
 }
 
-TEST_F(ConnectSpecialFoldersTest, ARunNeverSeesAHalfRebuiltJunkSet) {
+TEST_F(ConnectFolderSetsTest, ARunNeverSeesAHalfRebuiltJunkSet) {
   c.FillJunkFoldersList();
   auto caught = p.OpenFolder(u"Personal Folders", u"Junk E-mail/Caught/Older");
   auto inbox = p.OpenFolder(u"Personal Folders", u"Inbox");

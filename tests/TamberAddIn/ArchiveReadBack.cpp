@@ -1,4 +1,4 @@
-#include "tests/TamberAddIn/ArchiveInspection.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 
 #include <sqlite3.h>
 
