@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr const char16_t* kAnyRow =
-    u"select count(*) from ( select 1 from TBWMessages limit 1 );";
+constexpr const char16_t* kAnyRow = u"select count(*) from ( select 1 from TBWMessages limit 1 );";
 constexpr const char16_t* kAnySecuredRow =
     u"select count(*) from ( select 1 from TBWMessages where ( Flags & 16 ) <> 0 limit 1 );";
 static_assert(TAMBER_FLAG_SECURED == 16, "the query names the secured flag's value");
@@ -21,8 +20,8 @@ namespace fs = std::filesystem;
 
 // Numbered databases have all-decimal names; every one counts, also behind a gap in the numbers.
 bool IsDatabaseName(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !name.empty() &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 CArchiveHoldings::Answer FileRows(const fs::path& file, bool bSecuredOnly,

@@ -17,8 +17,8 @@
 #include "Common/Options/ArchiveLocationRegistry.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
-#include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/LastError.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
@@ -70,8 +70,7 @@ std::vector<CString> KeptAsideAs(const CString& path) {
   const std::string prefix = file.filename().string() + kAsideMark;
   std::vector<CString> kept;
   std::error_code ec;
-  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
-       it.increment(ec)) {
+  for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     if (it->path().filename().string().starts_with(prefix)) {
       kept.push_back(platform::FromFsPath(it->path()));
     }

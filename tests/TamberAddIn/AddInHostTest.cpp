@@ -524,8 +524,7 @@ TEST_F(AddInHostTest, AnUnreadableCustomOptionsFileKeepsTheArchiveTheUserHad) {
       EXPECT_EQ(fs::exists(ArchiveFolder() / "Data" / "GUID.dat"), place.archiveThere);
       m_host->Shutdown();
       if (place.registryValue) {
-        EXPECT_EQ(CString(LoadedOptions().GetArchiveLocation()).ToUtf8(),
-                  ArchiveFolder().string());
+        EXPECT_EQ(CString(LoadedOptions().GetArchiveLocation()).ToUtf8(), ArchiveFolder().string());
         EXPECT_EQ(ReadText(HKEY_CURRENT_USER, kProductKey, u"Location"),
                   ArchiveFolder().u16string());
       }

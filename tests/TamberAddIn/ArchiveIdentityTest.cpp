@@ -40,8 +40,7 @@ class ArchivedOnce {
   fs::path GuidFile() const { return Data() / "GUID.dat"; }
   int KeyRows() const {
     CConfigSQL config;
-    if (config.OpenConfigDB(CString::FromUtf8(Conf().string()), FALSE) != TAMBER_SUCCESS)
-      return -1;
+    if (config.OpenConfigDB(CString::FromUtf8(Conf().string()), FALSE) != TAMBER_SUCCESS) return -1;
     const int rows = config.GetRecordsCount();
     config.CloseConfigDB();
     return rows;
@@ -100,6 +99,14 @@ TEST(ArchiveIdentityTest, SecuredRowsWithoutTheirKeyGetNoNewKey) {
     EXPECT_EQ(a.p.Rows().size(), 1u);
     EXPECT_EQ(a.p.GuidStamp(a.waiting), u"");
   }
+
+  // Clear rows alone do not stand in the way of securing the archive from now on.
+  ArchivedOnce clear(false);
+  clear.p.connect->m_Options.SetSecure(TRUE);
+  ASSERT_TRUE(clear.p.connect->m_Options.SetPasscode(kPasscode));
+  EXPECT_EQ(clear.Run(), "");
+  EXPECT_EQ(clear.KeyRows(), 1);
+  EXPECT_EQ(clear.p.Rows().size(), 2u);
 }
 
 TEST(ArchiveIdentityTest, ASecuredArchiveTakesNoClearTextFromOptionsThatLostTheirSecurity) {
@@ -128,15 +135,6 @@ TEST(ArchiveIdentityTest, ASecuredArchiveTakesNoClearTextFromOptionsThatLostThei
   ArchivedOnce clear(false);
   EXPECT_EQ(clear.Run(), "");
   EXPECT_EQ(clear.p.Rows().size(), 2u);
-}
-
-TEST(ArchiveIdentityTest, ASecuredRunOnAnArchiveOfClearRowsMakesItsKey) {
-  ArchivedOnce a(false);
-  a.p.connect->m_Options.SetSecure(TRUE);
-  ASSERT_TRUE(a.p.connect->m_Options.SetPasscode(kPasscode));
-  EXPECT_EQ(a.Run(), "");
-  EXPECT_EQ(a.KeyRows(), 1);
-  EXPECT_EQ(a.p.Rows().size(), 2u);
 }
 
 }  // namespace
