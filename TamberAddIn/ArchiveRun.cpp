@@ -77,14 +77,7 @@ int CConnect::PrepareIndexWriter() {
 int CConnect::PrepareArchiveSecurity(CString& strGUID) {
   LOGGER::CBWFuncLog log(u"CConnect::PrepareArchiveSecurity");
   const CString dataFolder = m_strArchiveLocation + u"\\Data";
-  int nRet = ReadArchiveGUID(strGUID);
-  if (nRet == TAMBER_ERROR_NO_DATA) {
-    // No identifier yet: a new one, written whole; when another writer was quicker, its file.
-    const CString strNew = CreateGUID(TRUE);
-    nRet = !strNew.IsEmpty() && SetArchiveGUID(strNew) ? TAMBER_SUCCESS
-                                                        : ReadArchiveGUID(strGUID);
-    if (nRet == TAMBER_SUCCESS && strGUID.IsEmpty()) strGUID = strNew;
-  }
+  int nRet = PrepareArchiveGUID(strGUID);
   if (nRet != TAMBER_SUCCESS) {
     BWLOG_CONDITION(log, u"the archive identifier is not readable", LOGGER::SEVERITY_FAILURE);
     ShowDBErrorMsg(dataFolder + u"\\GUID.dat");
@@ -94,13 +87,17 @@ int CConnect::PrepareArchiveSecurity(CString& strGUID) {
 
   m_SecurityOptions.bSecure = m_Options.IsSecure();
   const CString strPasscode = m_Options.GetPasscode();
-  if (strPasscode.IsEmpty()) {
+  if (!m_SecurityOptions.bSecure || strPasscode.IsEmpty()) {
+    // Unsecured options (a user-options file lost, for one) must not write clear text into a
+    // secured archive, and secured ones cannot write without a passcode: either would be a
+    // silent downgrade.
     if (m_SecurityOptions.bSecure) {
-      // Writing such an archive's messages unsecured would be a silent downgrade.
       BWLOG_CONDITION(log, u"secured archive without a passcode", LOGGER::SEVERITY_FAILURE);
-      ShowDBErrorMsg(dataFolder + u"\\conf");
       nRet = TAMBER_ERROR_WRONG_PASSWORD;
+    } else {
+      nRet = CheckArchiveTakesClearText();
     }
+    if (nRet != TAMBER_SUCCESS) ShowDBErrorMsg(dataFolder + u"\\conf");
     log.LogReturn(nRet);
     return nRet;
   }
@@ -109,7 +106,8 @@ int CConnect::PrepareArchiveSecurity(CString& strGUID) {
   nRet = LoadArchiveKey(strPasscode);
   if (nRet != TAMBER_SUCCESS) {
     ShowDBErrorMsg(dataFolder + u"\\conf");
-    if (nKeyRead == TAMBER_ERROR_NO_DATA || nKeyRead == TAMBER_ERROR_NO_KEY) {
+    if ((nKeyRead == TAMBER_ERROR_NO_DATA || nKeyRead == TAMBER_ERROR_NO_KEY) &&
+        nRet != TAMBER_ERROR_NO_KEY) {
       // A new key that could not be stored: nothing may be written with it.
       char16_t text[260] = {};
       char16_t caption[260] = {};

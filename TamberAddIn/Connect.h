@@ -131,6 +131,17 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // First run: the wait dialog around the upgrade when a database still has version "2.00".
   void CheckArchiveDatabases();
 
+  // [option files]
+  // Loads both option files at connection. One that exists but does not load marks the first
+  // run and is kept aside (never overwritten); for a lost "cusoptions.xml" the archive location
+  // is taken back from the registry. The custom options are saved at the end.
+  void LoadOptionFiles();
+  // Start-up, when set-up was not finished: an option file kept aside (by this start, or by an
+  // earlier one while the first-run flag is still set) holds automatic archiving for this
+  // connection (paused) and the user is told, unless only "cusoptions.xml" was lost and the
+  // archive location names an existing archive (then the user is told once). TRUE when held.
+  BOOL HoldForUnreadableOptions();
+
   // [toolbar]
   // S_OK when the bar, its controls and sinks are in place; S_FALSE when the client made no bar.
   HRESULT AddToolbar();
@@ -288,10 +299,18 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // or not 32 upper-case hexadecimal digits (never to be replaced by a new identifier).
   int ReadArchiveGUID(CString& strGUID);
   // The archive key for the passcode into m_SecurityOptions: read and verified, or made and
-  // stored when the archive has none. 1; -51 when the passcode does not open the stored key;
-  // another failure when the key cannot be read or stored.
+  // stored when the archive has none and holds no secured row. 1; -51 when the passcode does
+  // not open the stored key; -53 when secured rows are there without their key; another
+  // failure when the key cannot be read or stored.
   int LoadArchiveKey(const CString& strPasscode);
   int MakeArchiveKey(const CString& strPasscode);
+  // The identifier the run stamps with: GUID.dat's, or a new one written when the archive has
+  // none and its databases hold no row. 1; -52 when GUID.dat is missing beside rows (or
+  // databases that cannot be read); ReadArchiveGUID's failure otherwise.
+  int PrepareArchiveGUID(CString& strGUID);
+  // 1 when clear-text containers may go into the archive: it holds no key and no secured row;
+  // -51 otherwise (also when "conf" or a database cannot be read to tell).
+  int CheckArchiveTakesClearText();
 
   // [stores and folders]
   LPSRowSet GetPSTsSet(BOOL bOnlyDefault);
@@ -426,10 +445,15 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   CString m_strUserOptionsPath;    // usroptions.vqx
   CString m_strCustomOptionsPath;  // cusoptions.xml
   BOOL m_bFirstRun = FALSE;
+  // The option files this connection found unreadable and kept aside; read by start-up.
+  std::vector<CString> m_vecOptionFilesKeptAside;
   platform::ComPtr<IMAPISession> m_pMapiSession;
   IMsgStore* m_pCurrentMsgStore = nullptr;  // borrowed from the opener (stores and folders)
   CString m_strCurrentStoreID;
   SECURITY_OPTIONS m_SecurityOptions;
+  // The archive folder last found without secured rows (run thread only; see
+  // CheckArchiveTakesClearText).
+  CString m_strArchiveWithoutSecuredRows;
   FOLDERS_SET m_setJunkFolders;
   CString m_strAppDataFolder;
   FOLDERS_SET m_setDeletedItemsFolders;

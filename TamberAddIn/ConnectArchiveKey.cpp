@@ -20,6 +20,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/UniqueFd.h"
+#include "TamberAddIn/ArchiveHoldings.h"
 #include "TamberAddIn/Connect.h"
 
 namespace {
@@ -131,6 +132,29 @@ int CConnect::ReadArchiveGUID(CString& strGUID) {
   }
   if (nRet == TAMBER_ERROR_DB_EXCEPTION) {
     BWLOG_CONDITION(log, u"GUID.dat unreadable", LOGGER::SEVERITY_FAILURE);
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CConnect::PrepareArchiveGUID(CString& strGUID) {
+  LOGGER::CBWFuncLog log(u"CConnect::PrepareArchiveGUID");
+  int nRet = ReadArchiveGUID(strGUID);
+  if (nRet == TAMBER_ERROR_NO_DATA &&
+      CArchiveHoldings::Rows(m_strArchiveLocation, false) != CArchiveHoldings::Answer::None) {
+    // The rows' originals carry the lost identifier: under a new one the next walk would take
+    // every one of them again.
+    BWLOG_CONDITION(log, u"GUID.dat is missing while the archive holds rows",
+                    LOGGER::SEVERITY_FAILURE);
+  } else if (nRet == TAMBER_ERROR_NO_DATA) {
+    // No identifier yet: a new one, written whole; when another writer was quicker, its file.
+    const CString strNew = CreateGUID(TRUE);
+    if (!strNew.IsEmpty() && SetArchiveGUID(strNew)) {
+      strGUID = strNew;
+      nRet = TAMBER_SUCCESS;
+    } else {
+      nRet = ReadArchiveGUID(strGUID);
+    }
   }
   log.LogReturn(nRet);
   return nRet;
@@ -257,6 +281,14 @@ int CConnect::LoadArchiveKey(const CString& strPasscode) {
   int nRet = GetEncryptedEncryptionKey(strEncrypted);
   // A new key only where there is none; any other failure would hide the stored key behind a
   // new one, and every message secured with it would be lost.
+  if ((nRet == TAMBER_ERROR_NO_DATA || nRet == TAMBER_ERROR_NO_KEY) &&
+      CArchiveHoldings::Rows(m_strArchiveLocation, true) != CArchiveHoldings::Answer::None) {
+    // Secured rows whose key is gone ("conf" lost or emptied): a new key would not open them,
+    // and a "conf" restored from a backup would not open what the new key secured.
+    BWLOG_CONDITION(log, u"the archive holds secured rows but no key", LOGGER::SEVERITY_FAILURE);
+    log.LogReturn(TAMBER_ERROR_NO_KEY);
+    return TAMBER_ERROR_NO_KEY;
+  }
   if (nRet == TAMBER_ERROR_NO_DATA || nRet == TAMBER_ERROR_NO_KEY) {
     nRet = MakeArchiveKey(strPasscode);
     log.LogReturn(nRet);
@@ -279,6 +311,31 @@ int CConnect::LoadArchiveKey(const CString& strPasscode) {
   if (nRet == TAMBER_SUCCESS) {
     m_SecurityOptions.strArchiveKey = strKey;
     m_SecurityOptions.strEncryptedArchiveKey = strEncrypted;
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CConnect::CheckArchiveTakesClearText() {
+  LOGGER::CBWFuncLog log(u"CConnect::CheckArchiveTakesClearText");
+  CString strEncrypted;
+  const int nKey = GetEncryptedEncryptionKey(strEncrypted);
+  // A key, or a "conf" that cannot be read and may hold one: the archive is secured.
+  int nRet = nKey == TAMBER_ERROR_NO_DATA || nKey == TAMBER_ERROR_NO_KEY
+                 ? TAMBER_SUCCESS
+                 : TAMBER_ERROR_WRONG_PASSWORD;
+  // The scan reads every database; an archive found without secured rows keeps that answer for
+  // the session, since only a run with a key (seen above) adds secured rows.
+  if (nRet == TAMBER_SUCCESS && m_strArchiveWithoutSecuredRows != m_strArchiveLocation) {
+    if (CArchiveHoldings::Rows(m_strArchiveLocation, true) == CArchiveHoldings::Answer::None) {
+      m_strArchiveWithoutSecuredRows = m_strArchiveLocation;
+    } else {
+      nRet = TAMBER_ERROR_WRONG_PASSWORD;
+    }
+  }
+  if (nRet != TAMBER_SUCCESS) {
+    BWLOG_CONDITION(log, u"a secured archive does not take clear-text messages",
+                    LOGGER::SEVERITY_FAILURE);
   }
   log.LogReturn(nRet);
   return nRet;

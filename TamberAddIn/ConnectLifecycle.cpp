@@ -44,25 +44,6 @@ void RunStep(LOGGER::CBWFuncLog& log, const std::function<void()>& step) {
   }
 }
 
-// An option file that exists but does not load is kept aside under a time-stamped name, so that
-// saving the defaults does not destroy what the user had (above all the archive location).
-void KeepUnreadableFile(LOGGER::CBWFuncLog& log, const CString& path) {
-  if (!FileExists(path)) return;
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
-  CString aside = path + u".unreadable-" + CString(platform::Utf8ToUtf16(stamp).c_str());
-  if (MoveFileW(path, aside)) {
-    log.LogFormat(u"The options file %s could not be read; it was kept as %s", path.GetString(),
-                  aside.GetString());
-  } else {
-    BWLOG_CONDITION(log, u"MoveFile( unreadable options file ) failed", LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
-  }
-}
-
 }  // namespace
 
 HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext_ConnectMode,
@@ -92,11 +73,7 @@ HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext
     dataFolder += u"\\";
     m_strUserOptionsPath = dataFolder + u"usroptions.vqx";
     m_strCustomOptionsPath = dataFolder + u"cusoptions.xml";
-    BOOL userLoaded = m_Options.LoadUserOptions(m_strUserOptionsPath);
-    BOOL customLoaded = m_Options.LoadCustomOptions(m_strCustomOptionsPath);
-    if (!userLoaded || !customLoaded) SetAsFirstRun(TRUE);
-    if (!customLoaded) KeepUnreadableFile(log, m_strCustomOptionsPath);
-    m_Options.SaveCustomOptions(m_strCustomOptionsPath);
+    LoadOptionFiles();
     // 5-6
     if (!m_Options.IsLoggingEnabled()) {
       log.WriteLog(CString(u"Logging Disabled"));

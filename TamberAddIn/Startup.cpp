@@ -74,12 +74,14 @@ void CConnect::CompleteStartup() {
     m_bRunning = TRUE;
     m_Options.SaveArchiveLocationInRegistry();
     m_bFirstRun = IsFirstRun();
+    BOOL bSetUpFinished = FALSE;
     if (m_bFirstRun) {
       log.WriteLog(CString(u"m_bFirstRun"));
       CFolderTree tree;
       FillPSTsList(&tree);
       // A cancelled wizard leaves the first-run flag set: it comes again at the next start.
       if (RunSetupWizard(tree)) {
+        bSetUpFinished = TRUE;
         SetAsFirstRun(FALSE);
         m_Options.SaveUserOptions(m_strUserOptionsPath);
         m_Options.SaveCustomOptions(m_strCustomOptionsPath);
@@ -94,21 +96,28 @@ void CConnect::CompleteStartup() {
       SetThreadPriority(m_hListeningThread, THREAD_PRIORITY_LOWEST);
     }
 
-    m_strArchiveLocation = m_Options.GetArchiveLocation();
-    CUtility::CreateDir(m_strArchiveLocation);
-    // A new, empty index only where none exists or the archived data were moved away: an
-    // existing index is never emptied just because the set-up was not finished yet.
-    std::vector<CString> indexFiles;
-    CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
-    BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
-    auto index = std::make_unique<CIndex>();
-    if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(),
-                    bCreateIndex) == 1)
-      m_pIndex = std::move(index);
-    else
-      m_pIndex.reset();
+    // Options that replaced an unreadable file are not trusted to archive until the user has
+    // seen them: set-up finished just now, or told and held here.
+    const BOOL bHeldForOptions = !bSetUpFinished && HoldForUnreadableOptions();
 
-    if (m_nArchivingMode == 0 && !m_Options.IsDontShowPausedWarning()) {
+    m_strArchiveLocation = m_Options.GetArchiveLocation();
+    // While held, a location that may be a default stand-in gets no folder and no index.
+    if (!bHeldForOptions) {
+      CUtility::CreateDir(m_strArchiveLocation);
+      // A new, empty index only where none exists or the archived data were moved away: an
+      // existing index is never emptied just because the set-up was not finished yet.
+      std::vector<CString> indexFiles;
+      CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
+      BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
+      auto index = std::make_unique<CIndex>();
+      if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(),
+                      bCreateIndex) == 1)
+        m_pIndex = std::move(index);
+      else
+        m_pIndex.reset();
+    }
+
+    if (!bHeldForOptions && m_nArchivingMode == 0 && !m_Options.IsDontShowPausedWarning()) {
       BOOL bDontShowAgain = FALSE;
       INT_PTR answer = ShowPauseWarningDlg(m_hResourceModule, m_hWndOutlook, &bDontShowAgain);
       m_Options.SetDontShowPausedWarning(bDontShowAgain);

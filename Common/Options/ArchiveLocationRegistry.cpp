@@ -29,3 +29,27 @@ BOOL CArchiveLocationRegistry::Write(const CString& location, LOGGER::CBWFuncLog
   log.LogReturn(1);
   return TRUE;
 }
+
+BOOL CArchiveLocationRegistry::Read(CString& location) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, CProductSecrets::kProductKey, 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return FALSE;
+  DWORD type = 0;
+  DWORD bytes = 0;
+  LONG result = RegQueryValueExW(key, u"Location", nullptr, &type, nullptr, &bytes);
+  std::u16string text;
+  if (result == ERROR_SUCCESS && type == REG_SZ && bytes >= sizeof(char16_t)) {
+    text.resize(bytes / sizeof(char16_t));
+    result = RegQueryValueExW(key, u"Location", nullptr, &type,
+                              reinterpret_cast<LPBYTE>(text.data()), &bytes);
+  } else if (result == ERROR_SUCCESS) {
+    result = ERROR_INVALID_DATA;
+  }
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return FALSE;
+  text.resize(bytes / sizeof(char16_t));
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  location = CString(text);
+  return TRUE;
+}

@@ -13,10 +13,12 @@
 
 #include "Common/Index/CIndex.h"
 #include "Common/Options/COptions.h"
+#include "Common/Options/OptionsContainer.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Outlook/AddInHost.h"
+#include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageClock.h"
 #include "Platform/Win32/Registry.h"
@@ -129,6 +131,30 @@ class AddInHostTest : public ::testing::Test {
     return options;
   }
   fs::path ArchiveFolder() const { return m_root.path() / "Archive"; }
+  // The contents of the files that |file| was kept aside as.
+  std::vector<std::string> KeptAside(const fs::path& file) const {
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+      if (!entry.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+        continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return kept;
+  }
+  void RemoveKeptAside() const {
+    if (!fs::exists(ProductFolder() / "Data")) return;
+    for (const auto& entry : fs::directory_iterator(ProductFolder() / "Data")) {
+      if (entry.path().filename().string().find(".unreadable-") != std::string::npos)
+        fs::remove(entry.path());
+    }
+  }
+  static void DeleteValue(const char16_t* name) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kProductKey, 0, KEY_WRITE, &handle), ERROR_SUCCESS);
+    RegDeleteValueW(handle, name);
+    RegCloseKey(handle);
+  }
 
   // The mail client starts and loads its add-ins; with |settle| it waits for the add-in's
   // start-up to end.
@@ -375,17 +401,140 @@ TEST_F(AddInHostTest, AnUnreadableCustomOptionsFileIsKeptAsideNotOverwritten) {
   fs::create_directories(ProductFolder() / "Data");
   { std::ofstream(CustomOptionsFile()) << "<CustomOptions><m_strArchiveLocation>D:\\Mail"; }
   ASSERT_EQ(StartClient(), S_OK) << m_err.str();
-  std::vector<fs::path> aside;
-  for (const auto& entry : fs::directory_iterator(ProductFolder() / "Data")) {
-    if (entry.path().filename().string().starts_with("cusoptions.xml.unreadable-"))
-      aside.push_back(entry.path());
-  }
+  const std::vector<std::string> aside = KeptAside(CustomOptionsFile());
   ASSERT_EQ(aside.size(), 1u);
-  std::ifstream in(aside[0]);
-  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(kept, "<CustomOptions><m_strArchiveLocation>D:\\Mail");
+  EXPECT_EQ(aside[0], "<CustomOptions><m_strArchiveLocation>D:\\Mail");
   EXPECT_TRUE(fs::exists(CustomOptionsFile()));
   EXPECT_NE(Log().find("could not be read; it was kept as"), std::string::npos);
+}
+
+// The ways an option file is found damaged: random bytes, cut short, or well-kept bytes that
+// do not parse (for the container: an entry whose document does not parse).
+struct DamagedOptionFile {
+  const char* name;
+  std::function<void(const fs::path&)> damage;
+};
+
+std::vector<DamagedOptionFile> DamagedForms(bool container) {
+  return {
+      {"random bytes",
+       [](const fs::path& file) {
+         std::string bytes;
+         for (unsigned i = 0, state = 7; i < 700; ++i) {
+           state = state * 1103515245u + 12345u;
+           bytes += static_cast<char>(state >> 16);
+         }
+         std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+       }},
+      {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+      {container ? "a document that does not parse" : "empty",
+       [container](const fs::path& file) {
+         if (!container) {
+           std::ofstream(file, std::ios::trunc);
+           return;
+         }
+         CXMLDocument xml;
+         xml.SetDocument(u"<UserOptions><m_bSecure Value=\"TRUE\"/><m_strEncryptedPass");
+         LOGGER::CBWFuncLog log(u"DamagedForms");
+         ASSERT_TRUE(COptionsContainer::Write(xml, file.u16string().c_str(), log));
+       }},
+  };
+}
+
+// A lost "usroptions.vqx" comes back as defaults that say "not secured": it is kept as it was,
+// the user is told, and nothing is archived automatically, at this start or the next, until the
+// user has answered (set-up finished, or Auto Archive chosen).
+TEST_F(AddInHostTest, AnUnreadableUserOptionsFileIsKeptAsideAndArchivingWaitsForTheUser) {
+  for (const DamagedOptionFile& form : DamagedForms(true)) {
+    SCOPED_TRACE(form.name);
+    RemoveKeptAside();
+    SaveOptions([](COptions& options) {
+      options.SetSecure(TRUE);
+      options.SetPasscode(u"harbour lights");
+      options.SetAlwaysStartAsAuto(TRUE);
+    });
+    WriteFirstRunFlag(0);
+    form.damage(UserOptionsFile());
+    std::ifstream in(UserOptionsFile(), std::ios::binary);
+    const std::string damaged((std::istreambuf_iterator<char>(in)), {});
+
+    const int runsBefore = Count(Log(), "if( m_hThread )");
+    {
+      platform::ui::ScriptedUi ui;
+      ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+      const auto boxes = ui.MessageBoxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(u"usroptions.vqx.unreadable-"), std::u16string::npos);
+      EXPECT_NE(boxes[0].text.find(u"automatic archiving is paused"), std::u16string::npos);
+      EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
+      EXPECT_NE(Toolbar().find("button \"Paused\""), std::string::npos) << Toolbar();
+      Wait(kIdleTimeMs);
+      EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
+      m_host->Shutdown();
+    }
+    EXPECT_EQ(KeptAside(UserOptionsFile()), std::vector<std::string>{damaged});
+    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
+
+    // The next start finds readable files (saved from the defaults) and still holds, since the
+    // set-up was not finished.
+    platform::ui::ScriptedUi later;
+    ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+    ASSERT_EQ(later.MessageBoxes().size(), 1u);
+    EXPECT_NE(later.MessageBoxes()[0].text.find(u"automatic archiving is paused"),
+              std::u16string::npos);
+    Wait(kIdleTimeMs);
+    EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
+    m_host->Shutdown();
+  }
+}
+
+// A lost "cusoptions.xml" held the archive location: the registry's copy of it is taken back
+// when it names an existing archive; otherwise archiving waits for the user, and no archive is
+// started at the default place.
+TEST_F(AddInHostTest, AnUnreadableCustomOptionsFileKeepsTheArchiveTheUserHad) {
+  const struct {
+    const char* name;
+    bool archiveThere;
+    bool registryValue;
+  } places[] = {{"archive found again", true, true},
+                {"registry names no archive", false, true},
+                {"no registry value", false, false}};
+  for (const auto& place : places) {
+    for (const DamagedOptionFile& form : DamagedForms(false)) {
+      SCOPED_TRACE(std::string(place.name) + ", " + form.name);
+      RemoveKeptAside();
+      fs::remove_all(ArchiveFolder());
+      SaveOptions();
+      WriteFirstRunFlag(0);
+      if (place.archiveThere) fs::create_directories(ArchiveFolder() / "Data");
+      if (!place.registryValue) DeleteValue(u"Location");
+      form.damage(CustomOptionsFile());
+
+      platform::ui::ScriptedUi ui;
+      ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+      const auto boxes = ui.MessageBoxes();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(u"cusoptions.xml.unreadable-"), std::u16string::npos);
+      EXPECT_NE(boxes[0].text.find(place.archiveThere ? u"was found again"
+                                                      : u"automatic archiving is paused"),
+                std::u16string::npos);
+      EXPECT_EQ(KeptAside(CustomOptionsFile()).size(), 1u);
+      Wait(kIdleTimeMs);
+      // Logging is off in the defaults that replaced the file: the archive tells of the run.
+      EXPECT_EQ(fs::exists(ArchiveFolder() / "Data" / "GUID.dat"), place.archiveThere);
+      m_host->Shutdown();
+      if (place.registryValue) {
+        EXPECT_EQ(CString(LoadedOptions().GetArchiveLocation()).ToUtf8(), ArchiveFolder().string());
+        EXPECT_EQ(ReadText(HKEY_CURRENT_USER, kProductKey, u"Location"),
+                  ArchiveFolder().u16string());
+      }
+      std::vector<fs::path> defaultArchives;
+      for (const auto& entry : fs::recursive_directory_iterator(m_root.path())) {
+        if (entry.path().filename() == "DiZoduzizEzadoru") defaultArchives.push_back(entry.path());
+      }
+      EXPECT_TRUE(defaultArchives.empty()) << defaultArchives[0];
+    }
+  }
 }
 
 TEST_F(AddInHostTest, AnExistingIndexSurvivesAStartWhoseFirstRunFlagIsStillSet) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Common/Options/ArchiveLocationRegistry.h"
 #include "Common/Options/COptions.h"
 #include "Common/Options/ProductSecrets.h"
 #include "Common/Utility/CUtility.h"
@@ -132,6 +133,21 @@ TEST(COptionsFilesTest, CustomOptionsFileIsExactAndLocationGoesToTheRegistry) {
   ASSERT_TRUE(loaded.LoadCustomOptions(path));
   EXPECT_EQ(loaded.GetArchiveLocation(), options.GetArchiveLocation());
   EXPECT_TRUE(loaded.IsLastSessionPaused());
+}
+
+// The registry's copy of the location is what a lost "cusoptions.xml" is recovered from.
+TEST(COptionsFilesTest, TheRegistryLocationReadsBackAsSaved) {
+  TestRoot root;
+  CString location(u"untouched");
+  EXPECT_FALSE(CArchiveLocationRegistry::Read(location));
+  EXPECT_EQ(location, u"untouched");
+  for (const char16_t* saved : {u"D:\\Mail & \"Archive\" <1>", u"/home/ann/Archiv \u00e4", u""}) {
+    COptions options;
+    options.SetArchiveLocation(saved);
+    ASSERT_TRUE(options.SaveCustomOptions(PathIn(root, "cusoptions.xml")));
+    ASSERT_TRUE(CArchiveLocationRegistry::Read(location));
+    EXPECT_EQ(location, CString(saved));
+  }
 }
 
 // A set with every member away from its default, a nested selection and junk names.
