@@ -51,15 +51,6 @@ int HttpGetStatus(int port, const std::string& path) {
   return status;
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
 bool ServesPage(int port, const std::string& path, std::chrono::milliseconds limit) {
   return WaitFor([&] { return HttpGetStatus(port, path) == 200; }, limit);
 }

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/Support/WaitFor.h"
+
 namespace tamber::test {
 
 // The status code of "GET |path|" on 127.0.0.1:|port| (HTTP/1.0), or -1 when no answer came
 // within a few seconds.
 int HttpGetStatus(int port, const std::string& path);
 
-// True as soon as |condition| holds; false when it still does not after |limit| (polled).
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // True once GET |path| on the loopback |port| answers with status 200, tried until |limit|: a
 // server that has just begun to listen may still be starting its workers.
 bool ServesPage(int port, const std::string& path, std::chrono::milliseconds limit);

@@ -27,6 +27,7 @@
 #include "TamberAddIn/Dialogs/SecurityPage.h"
 #include "TamberAddIn/Dialogs/StatusDlg.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 
 namespace {
 
@@ -175,13 +176,8 @@ class RecordingTrayProgram {
 
   // The commands received once |count| have arrived (the programs run on their own), sorted.
   std::vector<std::string> Commands(size_t count) const {
-    std::vector<std::string> lines;
-    for (int attempt = 0; attempt < 500 && lines.size() < count; ++attempt) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      lines.clear();
-      std::ifstream in(m_record);
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
+    std::vector<std::string> lines =
+        tamber::test::WaitForLines(m_record, count, std::chrono::seconds(5));
     std::sort(lines.begin(), lines.end());
     return lines;
   }

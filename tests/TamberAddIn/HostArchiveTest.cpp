@@ -360,32 +360,32 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
   });
   const Original& original = *bySubject.at(row.subject);
   std::u16string body;
+  // 7-Zip is installed by scripts/setup.sh: without it this check must fail, not vanish.
   const std::string sevenZip = tamber::test::FindSevenZip();
-  if (!sevenZip.empty()) {
-    EXPECT_TRUE(row.flags & TAMBER_FLAG_SECURED);
-    const fs::path container = root.path() / "container.zip";
-    std::ofstream(container, std::ios::binary) << row.data;
-    const fs::path out = root.path() / "out";
-    EXPECT_NE(tamber::test::RunTool(
-                  {sevenZip, "x", "-y", "-pwrong", "-o" + out.string(), container.string()}),
-              0);
-    ASSERT_EQ(tamber::test::RunTool({sevenZip, "x", "-y", "-p" + key.ToUtf8(), "-o" + out.string(),
-                                     container.string()}),
-              0);
-    fs::path extracted;
-    for (const auto& entry : fs::directory_iterator(out)) extracted = entry.path();
-    CMsgFile msg;
-    ASSERT_TRUE(msg.Open(CString::FromUtf8(extracted.string())));
-    CString subject, text, sender;
-    EXPECT_TRUE(msg.GetEmailTagString(PR_SUBJECT_W, subject));
-    EXPECT_TRUE(msg.GetEmailTagString(PR_BODY_W, text));
-    EXPECT_TRUE(msg.GetEmailTagString(PR_SENDER_NAME_W, sender));
-    msg.Close();
-    EXPECT_EQ(subject.str(), original.subject);
-    EXPECT_EQ(text.str(), original.body);
-    EXPECT_EQ(sender.str(), original.sender);
-    EXPECT_FALSE(original.sender.empty());
-  }
+  ASSERT_FALSE(sevenZip.empty()) << "7-Zip (7zz) is missing";
+  EXPECT_TRUE(row.flags & TAMBER_FLAG_SECURED);
+  const fs::path container = root.path() / "container.zip";
+  std::ofstream(container, std::ios::binary) << row.data;
+  const fs::path out = root.path() / "out";
+  EXPECT_NE(tamber::test::RunTool(
+                {sevenZip, "x", "-y", "-pwrong", "-o" + out.string(), container.string()}),
+            0);
+  ASSERT_EQ(tamber::test::RunTool({sevenZip, "x", "-y", "-p" + key.ToUtf8(), "-o" + out.string(),
+                                   container.string()}),
+            0);
+  fs::path extracted;
+  for (const auto& entry : fs::directory_iterator(out)) extracted = entry.path();
+  CMsgFile msg;
+  ASSERT_TRUE(msg.Open(CString::FromUtf8(extracted.string())));
+  CString subject, text, sender;
+  EXPECT_TRUE(msg.GetEmailTagString(PR_SUBJECT_W, subject));
+  EXPECT_TRUE(msg.GetEmailTagString(PR_BODY_W, text));
+  EXPECT_TRUE(msg.GetEmailTagString(PR_SENDER_NAME_W, sender));
+  msg.Close();
+  EXPECT_EQ(subject.str(), original.subject);
+  EXPECT_EQ(text.str(), original.body);
+  EXPECT_EQ(sender.str(), original.sender);
+  EXPECT_FALSE(original.sender.empty());
 
   // A word of its subject and one of its body find the row through the index.
   const std::u16string rowName =

@@ -1,5 +1,7 @@
 #include "tests/TamberAddIn/ProgramStandIns.h"
 
+#include "tests/Support/WaitFor.h"
+
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -18,16 +20,7 @@ void WriteRecordingProgram(const fs::path& program, const fs::path& record) {
 }
 
 std::vector<std::string> WaitForRecordedLines(const fs::path& record, size_t count) {
-  std::vector<std::string> lines;
-  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  do {
-    lines.clear();
-    std::ifstream in(record);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < limit);
-  return lines;
+  return tamber::test::WaitForLines(record, count);
 }
 
 std::u16string RegistryArchiveLocation() {

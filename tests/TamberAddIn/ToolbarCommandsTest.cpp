@@ -1,5 +1,6 @@
 // The toolbar's commands pressed by the scripted user in the mail client: Pause and Auto Archive
 // through the modes, Status, Contents, Support and About, and where their targets went.
+#include <algorithm>
 #include <fstream>
 
 #include "Platform/Ui/UiScript.h"
@@ -78,11 +79,10 @@ TEST_F(ToolbarCommandsTest, AboutShowsTheVersionAndOpensItsLinkOnlyWhenTheLinkIs
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].templateId, 100);
     EXPECT_EQ(dialogs[0].result, IDCANCEL);
-    for (const auto& control : dialogs[0].controls) {
-      if (control.id == IDC_ABOUT_LINK) {
-        EXPECT_NE(control.text.find(u"version 2.50"), std::u16string::npos);
-      }
-    }
+    const auto link = std::find_if(dialogs[0].controls.begin(), dialogs[0].controls.end(),
+                                   [](const auto& control) { return control.id == IDC_ABOUT_LINK; });
+    ASSERT_NE(link, dialogs[0].controls.end());
+    EXPECT_NE(link->text.find(u"version 2.50"), std::u16string::npos);
     EXPECT_TRUE(ui.Problems().empty());
   }
   {
@@ -101,8 +101,6 @@ TEST_F(ToolbarCommandsTest, StatusShowsTheStatusDialog) {
   StartClient();
   ScriptedUi ui(UiScript().Click(IDOK));
   ASSERT_TRUE(Press(u"Ready"));
-  if (ui.Dialogs().empty() && Log().find("no status dialog in this build") != std::string::npos)
-    GTEST_SKIP() << "The status dialog comes with the options sheet; this build has none.";
   ASSERT_EQ(ui.Dialogs().size(), 1u);
   EXPECT_EQ(ui.Dialogs()[0].templateId, 146);
 }

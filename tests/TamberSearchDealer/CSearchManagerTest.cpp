@@ -166,6 +166,8 @@ TEST(SearchManagerStartTest, AServerThatCannotStartFailsAfterBoundedRetries) {
   EXPECT_FALSE(manager.HasServerStarted());
   EXPECT_EQ(manager.GetServerState(), CSearchManager::SERVER_STOPPED);
   EXPECT_TRUE(opener.Lines().empty());
+  // Every wait went through the injected sleep, and no more of them than the attempts allow.
+  EXPECT_LE(sleeps, CSearchManager::kStartAttempts * CSearchManager::kReadyPolls);
 }
 
 TEST(SearchManagerCommandLineTest, QuotesEveryPathAndEachDirective) {

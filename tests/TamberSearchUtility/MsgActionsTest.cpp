@@ -14,6 +14,7 @@
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/MsgCorpus.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 
 namespace {
 
@@ -181,11 +182,7 @@ TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
   ASSERT_EQ(1u, ui.MessageBoxes().size());
   EXPECT_EQ(173u, ui.MessageBoxes()[0].textId.value_or(0));
   std::string lines;
-  for (int wait = 0; wait < 500; ++wait) {  // the opener runs detached: up to 5 s
-    lines = ReadBytes(record);
-    if (std::count(lines.begin(), lines.end(), '\n') == 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  for (const std::string& line : tamber::test::WaitForLines(record, 2)) lines += line + "\n";
   EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(first->GetString()).string()))
       << lines;
   EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(second->GetString()).string()));

@@ -12,6 +12,7 @@
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 
 using namespace BWGlobalMFC;
 using bwtest::ReadBytes;
@@ -118,11 +119,7 @@ TEST(BWBrowser, OpensTheAddressWithTheShellInEveryForm) {
   BWLauchIEBrowser(u"https://example.com/second", 0, 1);
   ::unsetenv("TAMBER_OPENER");
   std::string lines;
-  for (int wait = 0; wait < 500; ++wait) {  // the opener runs detached: up to 5 s
-    lines = ReadBytes(record);
-    if (std::count(lines.begin(), lines.end(), '\n') == 2) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  for (const std::string& line : tamber::test::WaitForLines(record, 2)) lines += line + "\n";
   EXPECT_NE(lines.find("https://example.com/a?b=c d\n"), std::string::npos);
   EXPECT_NE(lines.find("https://example.com/second\n"), std::string::npos);
 }

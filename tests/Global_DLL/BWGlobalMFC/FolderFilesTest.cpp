@@ -6,6 +6,7 @@
 #include "BWTestFiles.h"
 #include "Global_DLL/BWGlobalMFC/BWFolderFiles.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/Unprivileged.h"
 
 using namespace BWGlobalMFC;
 using bwtest::Text;
@@ -123,12 +124,14 @@ TEST_F(FolderFiles, EmptyDirectoryReportsAReadOnlyFileItMayNotClear) {
 }
 
 TEST_F(FolderFiles, EmptyDirectoryReportsAFileItCouldNotDelete) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root deletes from read-only folders";
-  fs::path folder = base / "locked";
-  WriteBytes(folder / "sub" / "a.txt", "a");
-  fs::permissions(folder / "sub", fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_FALSE(BWEmptyDirectory(Text(folder), FALSE, TRUE, FALSE));
-  fs::permissions(folder / "sub", fs::perms::owner_write, fs::perm_options::add);
+  tamber::test::AsUnprivilegedUser(root.path(), [&] {
+    fs::path folder = base / "locked";
+    WriteBytes(folder / "sub" / "a.txt", "a");
+    fs::permissions(folder / "sub", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(BWEmptyDirectory(Text(folder), FALSE, TRUE, FALSE));
+    EXPECT_TRUE(fs::exists(folder / "sub" / "a.txt"));
+    fs::permissions(folder / "sub", fs::perms::owner_write, fs::perm_options::add);
+  });
 }
 
 TEST_F(FolderFiles, CopyFolderReportsFailuresAndRefusesToCopyIntoItself) {

@@ -20,6 +20,7 @@
 #include "Platform/Win32/WinError.h"
 #include "tests/Global_DLL/bw_encryption/TestBytes.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/Unprivileged.h"
 
 namespace bw {
 namespace {
@@ -261,13 +262,14 @@ TEST_F(EncryptionFileTest, WriteToAFullDiskIsReportedByTheBodyWriter) {
 }
 
 TEST_F(EncryptionFileTest, TargetInReadOnlyFolderIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   Source(10);
-  fs::create_directory(Path("locked"));
-  fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(Encrypt("plain", "locked/enc"), ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(fs::is_empty(Path("locked")));
-  fs::permissions(Path("locked"), fs::perms::owner_all);
+  tamber::test::AsUnprivilegedUser(m_root.path(), [&] {
+    fs::create_directory(Path("locked"));
+    fs::permissions(Path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(Encrypt("plain", "locked/enc"), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_empty(Path("locked")));
+    fs::permissions(Path("locked"), fs::perms::owner_all);
+  });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Platform/Mapi/StoreMessage.h"
 #include "Platform/Outlook/MailHostCommands.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/Unprivileged.h"
 
 extern char** environ;
 
@@ -565,19 +566,20 @@ TEST_F(MailHostTest, FailuresNameTheirRealCause) {
 }
 
 TEST_F(MailHostTest, ReadOnlyFoldersAreBlamedNotTheSource) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
   ProfileWithOneMessage();
-  fs::path source = root.path() / "sample.msg";
-  fs::permissions(Inbox(), fs::perms(0500));
-  RunResult imported = Host({"import", "Inbox", source.string()});
-  RunResult made = Host({"mkdir", "Inbox/Sub"});
-  fs::permissions(Inbox(), fs::perms(0700));
-  const std::string denied = std::strerror(EACCES);
-  EXPECT_EQ(imported.exitCode, 1);
-  EXPECT_NE(imported.err.find("could not be stored in \"Inbox\": " + denied), std::string::npos)
-      << imported.err;
-  EXPECT_EQ(made.exitCode, 1);
-  EXPECT_NE(made.err.find("could not be made: " + denied), std::string::npos) << made.err;
+  tamber::test::AsUnprivilegedUser(root.path(), [&] {
+    fs::path source = root.path() / "sample.msg";
+    fs::permissions(Inbox(), fs::perms(0500));
+    RunResult imported = Host({"import", "Inbox", source.string()});
+    RunResult made = Host({"mkdir", "Inbox/Sub"});
+    fs::permissions(Inbox(), fs::perms(0700));
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_NE(imported.err.find("could not be stored in \"Inbox\": " + denied), std::string::npos)
+        << imported.err;
+    EXPECT_EQ(made.exitCode, 1);
+    EXPECT_NE(made.err.find("could not be made: " + denied), std::string::npos) << made.err;
+  });
 }
 
 TEST_F(MailHostTest, ControlCharactersInSubjectsAndNamesArePrintedEscaped) {

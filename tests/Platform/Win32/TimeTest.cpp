@@ -90,9 +90,10 @@ TEST(TimeTest, ClocksAgree) {
   ULONGLONG unixSeconds =
       (platform::FileTimeToTicks(now) - platform::kFileTimeUnixEpoch) / 10000000;
   EXPECT_NEAR(static_cast<double>(unixSeconds), static_cast<double>(std::time(nullptr)), 5.0);
-  ULONGLONG before = GetTickCount64();
-  Sleep(2);
-  EXPECT_GE(GetTickCount64(), before);
+  // The tick counts milliseconds: a sleep of 20 ms moves it by at least that much.
+  const ULONGLONG before = GetTickCount64();
+  Sleep(20);
+  EXPECT_GE(GetTickCount64() - before, 20u);
 }
 
 }  // namespace
