@@ -193,6 +193,10 @@ HRESULT MailStore::LoadDescriptor() {
 HRESULT MailStore::SaveDescriptorLocked() {
   MessageData data;
   data.props = m_storeProps;
+  // The record key is the store's identity: without it the file no longer opens as a store.
+  // MAPI callers see it as computed and may drop or overwrite it in the property map, so the
+  // file always gets it from the store's own id.
+  data.props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(m_guid));
   return WriteMessageFile(m_dir / kStoreFileName, data, *m_names);
 }
 

@@ -11,6 +11,7 @@
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/MsgFileIo.h"
+#include "Platform/Mapi/MsgStore.h"
 #include "Platform/Mapi/StoreMessage.h"
 #include "tests/Support/TestRoot.h"
 
@@ -428,6 +429,64 @@ TEST_F(MailStoreTest, MessageFileDroppedInByHandIsListed) {
   fs::copy_file(tamber::test::FixturesDir() / "msg" / "sent.msg", inboxDir / "my mail.msg");
   EXPECT_EQ(store->MessagesIn(inbox).size(), 1u);
   EXPECT_EQ(store->ContentsRows(inbox).size(), 1u);
+}
+
+// Writing the store's own properties (as the add-in remembers its restored-items folder) or
+// trying to change or remove the ones the store computes never costs the store its identity: a
+// new session opens it with the same id and the written value.
+TEST_F(MailStoreTest, StorePropertiesWrittenThroughMapiKeepTheStoreOpenable) {
+  const GUID storeId = store->Guid();
+  const ULONG remembered = PROP_TAG(PT_BINARY, 0x8100);
+  BYTE bytes[] = {1, 2, 3, 4};
+  struct Case {
+    const char* what;
+    std::function<void(IMsgStore*)> change;
+    bool keepsValue;
+  } cases[] = {
+      {"set a property",
+       [&](IMsgStore* s) {
+         SPropValue value{};
+         value.ulPropTag = remembered;
+         value.Value.bin = {sizeof bytes, bytes};
+         EXPECT_EQ(s->SetProps(1, &value, nullptr), S_OK);
+       },
+       true},
+      {"set the record key",
+       [&](IMsgStore* s) {
+         SPropValue value{};
+         value.ulPropTag = PR_RECORD_KEY;
+         value.Value.bin = {sizeof bytes, bytes};
+         s->SetProps(1, &value, nullptr);
+       },
+       true},
+      {"delete the record key",
+       [&](IMsgStore* s) {
+         SPropTagArray tags{1, {PR_RECORD_KEY}};
+         s->DeleteProps(&tags, nullptr);
+       },
+       true},
+      {"delete the property",
+       [&](IMsgStore* s) {
+         SPropTagArray tags{1, {remembered}};
+         EXPECT_EQ(s->DeleteProps(&tags, nullptr), S_OK);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    {
+      ComPtr<IMsgStore> msgStore(new MsgStore(store));
+      c.change(msgStore.get());
+    }
+    session.Reset();
+    store.reset();
+    Logon();
+    ASSERT_TRUE(store) << c.what << ": the profile no longer opens";
+    ASSERT_EQ(store->Guid(), storeId) << c.what;
+    PropertyMap props = store->StoreProps();
+    auto found = props.find(PROP_ID(remembered));
+    EXPECT_EQ(found != props.end(), c.keepsValue) << c.what;
+    if (found != props.end()) EXPECT_EQ(found->second.bytes, Bytes(bytes, bytes + 4)) << c.what;
+  }
 }
 
 }  // namespace
