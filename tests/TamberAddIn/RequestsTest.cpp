@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/NamedPipes.h"
 #include "Platform/Win32/PrivateFolders.h"
@@ -107,6 +109,25 @@ TEST(RequestTextTest, OnlyAFolderTheRetrieverMadeMayBeEmptied) {
     EXPECT_EQ(IsRetrieverFolder(CString::FromUtf8(c.folder)), c.allowed) << c.folder;
 }
 
+TEST(RequestTextTest, AListedNameIsAddressedOnlyAsItself) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* path;
+  } cases[] = {
+      {u"BWR1.tmp", u"/t/BWR1A\\BWR1.tmp"},
+      {u"a b.msg", u"/t/BWR1A\\a b.msg"},
+      {u"..\\..\\victimdir\\keep.msg", u""},  // climbs out once '\\' is a separator
+      {u"sub\\x.msg", u""},
+      {u"a/b", u""},
+      {u"..", u""},
+      {u".", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EntryPathInFolder(CString(u"/t/BWR1A"), CString(c.name)).str(), c.path)
+        << platform::Utf16ToUtf8(c.name);
+}
+
 class RequestsTest : public ::testing::Test {
  protected:
   ArchiveProfile p;
@@ -122,6 +143,15 @@ TEST_F(RequestsTest, RestoreOnePutsItUnreadAndStampedIntoRestoredItemsWhichARunP
   const GUID restored = p.Folder(u"Restored Items");
   EXPECT_EQ(MailIn(p, restored),
             (std::vector<FolderMail>{{CorpusSubject("Simple"), false, guid.str()}}));
+  // Remembering the folder on the store left the store whole: another session opens it.
+  {
+    IMAPISession* raw = nullptr;
+    ASSERT_EQ(platform::mapi::MapiSession::Logon(p.profile, &raw), S_OK);
+    platform::ComPtr<platform::mapi::MapiSession> other(
+        static_cast<platform::mapi::MapiSession*>(raw));
+    ASSERT_TRUE(other->DefaultStore()) << "the profile holds no store any more";
+    EXPECT_EQ(other->DefaultStore()->Guid(), p.store->Guid());
+  }
 
   // The second one finds the folder by its remembered entry id: no second folder.
   EXPECT_TRUE(Deliver(*p.connect.get(), u"-RESTORE " + CorpusFile("A memo")));
@@ -195,6 +225,9 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
   std::ofstream(outside / "precious.txt") << "keep me";
   const fs::path own = MakeRetrieverFolder("9.tmp", {"Simple"});
   const std::u16string ownText = Text(own);
+  const fs::path notAMessage = p.root.path() / "not a message.msg";
+  std::ofstream(notAMessage) << "plain text";
+  const platform::mapi::PropertyMap storeProps = p.store->StoreProps();
   const std::u16string requests[] = {
       u"-RestoreToReArchive " + Text(outside) + u"::Personal Folders::Inbox",
       u"-RestoreToReArchive " + ownText + u"/..::Personal Folders::Inbox",
@@ -202,6 +235,7 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
       u"-RestoreToReArchive " + ownText + u"::Personal Folders::No Such Folder",
       u"-RestoreToReArchive " + ownText,
       u"-Restore " + Text(p.root.path() / "missing.msg"),
+      u"-Restore " + Text(notAMessage),
       u"-Reply " + Text(p.root.path() / "missing.msg"),
       u"-Restore",
       u"-Delete " + ownText,
@@ -214,6 +248,33 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
   EXPECT_TRUE(MailIn(p, inbox).empty());
   EXPECT_TRUE(MailIn(p, p.Folder(u"Deleted Items")).empty());
   EXPECT_TRUE(p.application->Actions().empty());
+  // A restore that failed made no folder for it and left the store's properties and the file
+  // alone.
+  for (const GUID& child : p.store->ChildFolders(p.store->RootFolder()))
+    EXPECT_NE(platform::mapi::UnicodeOf(
+                  p.store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]),
+              u"Restored Items");
+  EXPECT_TRUE(p.store->StoreProps() == storeProps);
+  EXPECT_TRUE(fs::exists(notAMessage));
+}
+
+// A file of the retriever's folder whose name reads as a path once '\\' separates: neither the
+// file it seems to name outside the folder nor the file itself is imported or deleted.
+TEST_F(RequestsTest, AFileNameHoldingBackslashesNeverReachesOutOfTheFolder) {
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path folder = MakeRetrieverFolder("7.tmp", {"Simple"});
+  const fs::path victim = folder.parent_path().parent_path() / "victimdir" / "keep.msg";
+  fs::create_directories(victim.parent_path());
+  fs::copy_file(FixturesDir() / "msg" / "A memo.msg", victim);
+  const fs::path odd = folder / "..\\..\\victimdir\\keep.msg";
+  fs::copy_file(FixturesDir() / "msg" / "sent.msg", odd);
+  EXPECT_TRUE(Deliver(*p.connect.get(),
+                      u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Inbox"));
+  EXPECT_EQ(MailIn(p, inbox),
+            (std::vector<FolderMail>{{CorpusSubject("Simple"), true, u""}}));
+  EXPECT_TRUE(fs::exists(victim));
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_FALSE(fs::exists(folder / "BWR1.tmp"));
 }
 
 TEST_F(RequestsTest, AFileThatDoesNotImportStaysWithItsFolder) {
