@@ -20,13 +20,15 @@ constexpr UINT IDS_DB_ERROR = 201;
 constexpr UINT IDS_INDEX_ERROR = 203;
 
 void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
-                     const char16_t* pszPath, CString& strText) {
+                     const char16_t* pszPath, CGuardedText& kept) {
   LOGGER::CBWFuncLog log(scope);
   if (!connect.m_bRunning) return;
   try {
     // The text on the calling thread, so the run's end sees it at once; the look and the box on
     // the user-interface thread.
+    CString strText;
     strText.Format(LoadResString(connect.m_hResourceModule, uTextId), pszPath ? pszPath : u"");
+    kept.Set(strText);
     connect.PostErrorNotice(strText, connect.m_bActiveManualRun);
   } catch (const _com_error& err) {
     LogComError(log, err);

@@ -90,8 +90,8 @@ void UpdateStatus(STATUS_CONTEXT& context) {
     std::lock_guard<std::mutex> lock(context.mutexValues);
     context.strCount = strCount;
     context.strLastArchived = strLast;
-    context.strError = !pConnect->m_strIndexErrorText.IsEmpty() ? pConnect->m_strIndexErrorText
-                                                                : pConnect->m_strDBErrorText;
+    const CString strIndexError = pConnect->m_strIndexErrorText.Get();
+    context.strError = !strIndexError.IsEmpty() ? strIndexError : pConnect->m_strDBErrorText.Get();
   }
   PostMessageW(context.hDlg, WM_STATUS_REFRESHED, 0, 0);
 }
