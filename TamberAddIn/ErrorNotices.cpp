@@ -6,6 +6,7 @@
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "TamberAddIn/AddInLog.h"
 #include "TamberAddIn/Connect.h"
@@ -27,7 +28,8 @@ void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
     // The text on the calling thread, so the run's end sees it at once; the look and the box on
     // the user-interface thread.
     CString strText;
-    strText.Format(LoadResString(connect.m_hResourceModule, uTextId), pszPath ? pszPath : u"");
+    strText.Format(LoadResString(connect.m_hResourceModule, uTextId),
+                   platform::DisplayPath(pszPath ? pszPath : u"").GetString());
     kept.Set(strText);
     connect.PostErrorNotice(strText, connect.m_bActiveManualRun);
   } catch (const _com_error& err) {

@@ -185,9 +185,9 @@ TEST_F(ErrorNoticeTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAM
   } cases[] = {
       {"after the explorer closed", FALSE, TRUE, TRUE, u"Ready", u"", 0},
       {"automatic run, database", TRUE, FALSE, TRUE, u"Archive Error",
-       u"The archive database C:\\A\\Data\\3 could not be opened or written.", 0},
+       u"The archive database /home/u/Archive/Data/3 could not be opened or written.", 0},
       {"manual run, index", TRUE, TRUE, FALSE, u"Archive Error",
-       u"The search index in C:\\A\\Data\\3 could not be opened or written.", 1},
+       u"The search index in /home/u/Archive/Data/3 could not be opened or written.", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -198,9 +198,9 @@ TEST_F(ErrorNoticeTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAM
     connect->m_bActiveManualRun = c.manualRun;
     platform::ui::ScriptedUi ui;
     if (c.database) {
-      connect->ShowDBErrorMsg(u"C:\\A\\Data\\3");
+      connect->ShowDBErrorMsg(u"/home/u/Archive\\Data\\3");
     } else {
-      connect->ShowIndexerErrorMsg(u"C:\\A\\Data\\3");
+      connect->ShowIndexerErrorMsg(u"/home/u/Archive\\Data\\3");
     }
     EXPECT_EQ(connect->m_spStatus->GetCaption(), c.caption);
     const CGuardedText& kept =
@@ -230,7 +230,7 @@ TEST_F(ErrorNoticeTest, ANoticeFromTheArchivingThreadIsShownByTheUserInterfaceTh
   run.join();
   // The text is there at once for the run's end; nothing of the window's thread was touched.
   EXPECT_EQ(connect->m_strIndexErrorText.Get().str(),
-            u"The search index in C:\\A could not be opened or written.");
+            u"The search index in /A could not be opened or written.");
   EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archiving");
   EXPECT_TRUE(ui.MessageBoxes().empty());
   MSG msg{};
@@ -271,7 +271,7 @@ TEST_F(ErrorNoticeTest, ErrorTextsAreSetByTheRunWhileTheUserInterfaceReadsThem) 
   connect->ShowRunStatus(CConnect::RUN_STATUS_ENDED);
   EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archive Error");
   EXPECT_EQ(connect->m_strDBErrorText.Get().str(),
-            u"The archive database C:\\A\\Data\\4 could not be opened or written.");
+            u"The archive database /A/Data/4 could not be opened or written.");
   connect->m_winHidden.DestroyWindow();
   connect->m_hWndHidden = nullptr;
 }
