@@ -64,7 +64,7 @@ void CConnect::ShowErrorNoticeNow(const CString& strText, BOOL bShowBox) {
   SetStatusLook(IDS_STATUS_ERROR, PICTURE_ERROR, PICTURE_ERROR_MASK);
   if (bShowBox) {
     MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
-                MB_OK);
+                MB_OK | MB_ICONERROR);
   }
 }
 
