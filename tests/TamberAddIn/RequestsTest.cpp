@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +350,38 @@ TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
   EXPECT_EQ(p.connect->m_hListeningThread, nullptr);
   CloseHandle(silent);
   // Stopping twice, or without a thread, is harmless.
+  p.connect->StopListeningThread();
+}
+
+// A client that connects and sends nothing is dropped after a short time; the request of the next
+// client is handled while the silent one still holds its end open. (Should the silent client hold
+// the pipe, a watchdog closes it after a long while, and the test fails.)
+TEST_F(RequestsTest, ASilentClientIsDroppedAndDoesNotHoldTheNextRequest) {
+  HiddenWindowPump pump(*p.connect.get());
+  p.connect->m_hListeningThread =
+      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
+  AwaitPipe();
+  HANDLE silent = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(silent, INVALID_HANDLE_VALUE);
+  std::atomic<bool> handled{false}, watchdogClosed{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !handled; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!handled) {
+      watchdogClosed = true;
+      CloseHandle(silent);
+    }
+  });
+  std::thread sender([] { SendRaw({Utf16Le(u"-Unknown after the silent one", true)}); });
+  pump.PumpUntilHandled(u"-Unknown after the silent one");
+  handled = true;
+  sender.join();
+  watchdog.join();
+  EXPECT_FALSE(watchdogClosed) << "the request waited until the silent client was closed";
+  // The silent client's empty talk was never taken for a request.
+  EXPECT_EQ(pump.Requests(), (std::vector<std::u16string>{u"-Unknown after the silent one"}));
+  if (!watchdogClosed) CloseHandle(silent);
   p.connect->StopListeningThread();
 }
 
