@@ -74,8 +74,7 @@ WaitResult AwaitClient(HANDLE hPipe, std::chrono::steady_clock::time_point deadl
   for (;;) {
     DWORD dwAvailable = 0;
     if (!PeekNamedPipe(hPipe, nullptr, 0, nullptr, &dwAvailable, nullptr))
-      return GetLastError() == ERROR_OPERATION_ABORTED ? WaitResult::Aborted
-                                                       : WaitResult::Readable;
+      return GetLastError() == ERROR_OPERATION_ABORTED ? WaitResult::Aborted : WaitResult::Readable;
     if (dwAvailable > 0) return WaitResult::Readable;
     if (std::chrono::steady_clock::now() >= deadline) return WaitResult::TimedOut;
     std::this_thread::sleep_for(kPollMs);

@@ -261,8 +261,8 @@ HRESULT AddInHost::LoadAddIn(const std::u16string& progId) {
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__IDTExtensibility2, &object);
   if (FAILED(hr)) {
-    Complain("The add-in " + name + " was not loaded: " + LastActivationProblem() + " (" +
-             Hex(hr) + ")");
+    Complain("The add-in " + name + " was not loaded: " + LastActivationProblem() + " (" + Hex(hr) +
+             ")");
     return hr;
   }
   ComPtr<_IDTExtensibility2> addIn(static_cast<_IDTExtensibility2*>(object));

@@ -17,8 +17,9 @@
 // CancelIoEx on a server handle ends a blocked ConnectNamedPipe or ReadFile of any thread with
 // ERROR_OPERATION_ABORTED; unlike Windows, the handle stays cancelled, so that a wait begun just
 // after the cancel fails too (the owner cancels only to stop serving).
-// Not provided: several instances, overlapped I/O, peeking at a client end, byte mode, transactions, impersonation,
-// security descriptors (the folder and the peer check stand in for them).
+// Not provided: several instances, overlapped I/O, peeking at a client end, byte mode,
+// transactions, impersonation, security descriptors (the folder and the peer check stand in for
+// them).
 #pragma once
 
 #include <filesystem>

@@ -253,8 +253,7 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
   // A restore that failed made no folder for it and left the store's properties and the file
   // alone.
   for (const GUID& child : p.store->ChildFolders(p.store->RootFolder()))
-    EXPECT_NE(platform::mapi::UnicodeOf(
-                  p.store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]),
+    EXPECT_NE(platform::mapi::UnicodeOf(p.store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]),
               u"Restored Items");
   EXPECT_TRUE(p.store->StoreProps() == storeProps);
   EXPECT_TRUE(fs::exists(notAMessage));
@@ -272,8 +271,7 @@ TEST_F(RequestsTest, AFileNameHoldingBackslashesNeverReachesOutOfTheFolder) {
   fs::copy_file(FixturesDir() / "msg" / "sent.msg", odd);
   EXPECT_TRUE(Deliver(*p.connect.get(),
                       u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Inbox"));
-  EXPECT_EQ(MailIn(p, inbox),
-            (std::vector<FolderMail>{{CorpusSubject("Simple"), true, u""}}));
+  EXPECT_EQ(MailIn(p, inbox), (std::vector<FolderMail>{{CorpusSubject("Simple"), true, u""}}));
   EXPECT_TRUE(fs::exists(victim));
   EXPECT_TRUE(fs::exists(odd));
   EXPECT_FALSE(fs::exists(folder / "BWR1.tmp"));
@@ -292,9 +290,14 @@ TEST_F(RequestsTest, AFileThatDoesNotImportStaysWithItsFolder) {
 
 // ---- the listening thread
 
+// A client end of the request pipe, as another program opens it.
+HANDLE OpenClient() {
+  return CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
 void SendRaw(const std::vector<std::string>& parts) {
-  HANDLE client = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  HANDLE client = OpenClient();
   ASSERT_NE(client, INVALID_HANDLE_VALUE);
   for (const std::string& part : parts) {
     DWORD written = 0;
@@ -313,15 +316,16 @@ std::string Utf16Le(const std::u16string& text, bool terminated) {
   return bytes;
 }
 
-// Waits until the pipe's socket exists (the thread has made it).
-void AwaitPipe() { ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER)); }
+// Starts |connect|'s listening thread and waits until its pipe's socket exists.
+void StartListener(CConnect& connect) {
+  connect.m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, &connect, 0, nullptr);
+  ASSERT_NE(connect.m_hListeningThread, nullptr);
+  ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER));
+}
 
 TEST_F(RequestsTest, TheListenerJoinsAClientsPartsAndRefusesWhatDoesNotFit) {
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  ASSERT_NE(p.connect->m_hListeningThread, nullptr);
-  AwaitPipe();
+  StartListener(*p.connect.get());
 
   const std::u16string whole = u"-Unknown " + std::u16string(kMaxRequestChars - 9, u'w');
   const std::u16string joined = u"-Unknown first part and second part";
@@ -340,11 +344,8 @@ TEST_F(RequestsTest, TheListenerJoinsAClientsPartsAndRefusesWhatDoesNotFit) {
 
 TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  AwaitPipe();
-  HANDLE silent = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  StartListener(*p.connect.get());
+  HANDLE silent = OpenClient();
   ASSERT_NE(silent, INVALID_HANDLE_VALUE);
   p.connect->StopListeningThread();
   EXPECT_EQ(p.connect->m_hListeningThread, nullptr);
@@ -358,11 +359,8 @@ TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
 // the pipe, a watchdog closes it after a long while, and the test fails.)
 TEST_F(RequestsTest, ASilentClientIsDroppedAndDoesNotHoldTheNextRequest) {
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  AwaitPipe();
-  HANDLE silent = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  StartListener(*p.connect.get());
+  HANDLE silent = OpenClient();
   ASSERT_NE(silent, INVALID_HANDLE_VALUE);
   std::atomic<bool> handled{false}, watchdogClosed{false};
   std::thread watchdog([&] {
@@ -389,9 +387,7 @@ TEST_F(RequestsTest, ARestoreSentThroughThePipeArrives) {
   p.AddMail(p.Folder(u"Inbox"), u"makes the archive", u"body");
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  AwaitPipe();
+  StartListener(*p.connect.get());
   const std::u16string request = u"-Restore " + CorpusFile("A memo");
   SendRaw({Utf16Le(request, true)});
   pump.PumpUntilHandled(request);

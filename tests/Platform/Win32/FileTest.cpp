@@ -9,8 +9,8 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/FindFile.h"
-#include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
 
