@@ -30,6 +30,7 @@ namespace platform {
 namespace {
 
 constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
+constexpr int kWaitingClients = 64;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -301,7 +302,9 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD /*openMode*/, DWORD pipeMode, DWORD 
     SetLastError(bindErrno == EADDRINUSE ? ERROR_PIPE_BUSY : platform::ErrnoToWinError(bindErrno));
     return INVALID_HANDLE_VALUE;
   }
-  if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener.get(), 16) != 0) {
+  // Clients beyond the one being served wait their turn in the socket's queue; only when that is
+  // full is a client told the pipe is busy.
+  if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener.get(), platform::kWaitingClients) != 0) {
     platform::SetLastErrorFromErrno(errno);
     ::unlink(socketPath.c_str());
     return INVALID_HANDLE_VALUE;

@@ -354,21 +354,25 @@ TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
   p.connect->StopListeningThread();
 }
 
-// A client that connects and sends nothing is dropped after a short time; the request of the next
-// client is handled while the silent one still holds its end open. (Should the silent client hold
-// the pipe, a watchdog closes it after a long while, and the test fails.)
-TEST_F(RequestsTest, ASilentClientIsDroppedAndDoesNotHoldTheNextRequest) {
+// Clients that connect and send nothing are each dropped after a short time; eighteen of them
+// neither make the pipe busy for the next client nor keep its request from being handled while
+// they still hold their ends open. (Should they hold the pipe, a watchdog closes them after a long
+// while, and the test fails.)
+TEST_F(RequestsTest, SilentClientsAreDroppedAndDoNotHoldTheNextRequest) {
   HiddenWindowPump pump(*p.connect.get());
   StartListener(*p.connect.get());
-  HANDLE silent = OpenClient();
-  ASSERT_NE(silent, INVALID_HANDLE_VALUE);
+  std::vector<HANDLE> silent;
+  for (int i = 0; i < 18; ++i) {
+    silent.push_back(OpenClient());
+    ASSERT_NE(silent.back(), INVALID_HANDLE_VALUE) << "client " << i << ": " << GetLastError();
+  }
   std::atomic<bool> handled{false}, watchdogClosed{false};
   std::thread watchdog([&] {
-    for (int i = 0; i < 600 && !handled; ++i)
+    for (int i = 0; i < 1200 && !handled; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!handled) {
       watchdogClosed = true;
-      CloseHandle(silent);
+      for (HANDLE client : silent) CloseHandle(client);
     }
   });
   std::thread sender([] { SendRaw({Utf16Le(u"-Unknown after the silent one", true)}); });
@@ -376,10 +380,11 @@ TEST_F(RequestsTest, ASilentClientIsDroppedAndDoesNotHoldTheNextRequest) {
   handled = true;
   sender.join();
   watchdog.join();
-  EXPECT_FALSE(watchdogClosed) << "the request waited until the silent client was closed";
-  // The silent client's empty talk was never taken for a request.
+  EXPECT_FALSE(watchdogClosed) << "the request waited until the silent clients were closed";
+  // The silent clients' empty talk was never taken for a request.
   EXPECT_EQ(pump.Requests(), (std::vector<std::u16string>{u"-Unknown after the silent one"}));
-  if (!watchdogClosed) CloseHandle(silent);
+  if (!watchdogClosed)
+    for (HANDLE client : silent) CloseHandle(client);
   p.connect->StopListeningThread();
 }
 
