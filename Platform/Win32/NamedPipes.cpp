@@ -304,7 +304,8 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD /*openMode*/, DWORD pipeMode, DWORD 
   }
   // Clients beyond the one being served wait their turn in the socket's queue; only when that is
   // full is a client told the pipe is busy.
-  if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener.get(), platform::kWaitingClients) != 0) {
+  if (::chmod(socketPath.c_str(), 0600) != 0 ||
+      ::listen(listener.get(), platform::kWaitingClients) != 0) {
     platform::SetLastErrorFromErrno(errno);
     ::unlink(socketPath.c_str());
     return INVALID_HANDLE_VALUE;

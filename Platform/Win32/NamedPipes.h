@@ -10,8 +10,8 @@
 // a client, ReadFile reads one message (FALSE with ERROR_BROKEN_PIPE once the client closed its
 // end), DisconnectNamedPipe drops the client, CloseHandle removes the socket.
 // Client: CreateFileW with the pipe name opens it (ERROR_FILE_NOT_FOUND when no server listens,
-// ERROR_PIPE_BUSY when its queue of 64 waiting clients is full), WriteFile sends one message, WaitNamedPipeW waits
-// for the server's socket to appear.
+// ERROR_PIPE_BUSY when its queue of 64 waiting clients is full), WriteFile sends one message,
+// WaitNamedPipeW waits for the server's socket to appear.
 // PeekNamedPipe on a server handle tells, without waiting, whether the client's next message has
 // arrived and how long it is, so that a server can give a client that sends nothing a time limit.
 // CancelIoEx on a server handle ends a blocked ConnectNamedPipe or ReadFile of any thread with
