@@ -12,6 +12,7 @@
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/MsgFileIo.h"
 #include "Platform/Mapi/MsgStore.h"
+#include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Mapi/StoreMessage.h"
 #include "tests/Support/TestRoot.h"
 
@@ -485,8 +486,56 @@ TEST_F(MailStoreTest, StorePropertiesWrittenThroughMapiKeepTheStoreOpenable) {
     PropertyMap props = store->StoreProps();
     auto found = props.find(PROP_ID(remembered));
     EXPECT_EQ(found != props.end(), c.keepsValue) << c.what;
-    if (found != props.end()) EXPECT_EQ(found->second.bytes, Bytes(bytes, bytes + 4)) << c.what;
+    if (found != props.end()) {
+      EXPECT_EQ(found->second.bytes, Bytes(bytes, bytes + 4)) << c.what;
+    }
   }
+}
+
+// A store file that lost its record key to the old fault of writing a store property (the
+// remembered restored-items folder) is opened again with its own id, taken from the entry id of
+// one of its folders that it keeps; one that keeps none stays refused.
+TEST_F(MailStoreTest, AStoreFileThatLostItsRecordKeyIsRecoveredFromAFolderIdItKeeps) {
+  const GUID storeId = store->Guid();
+  const fs::path dir = store->Dir();
+  const auto loseRecordKey = [&] {
+    MessageData data;
+    NamedPropertyMap names;
+    ASSERT_EQ(ReadMessageFile(dir / kStoreFileName, data, names), S_OK);
+    // The key gone, and no entry id of a folder left to tell the store's id.
+    std::erase_if(data.props,
+                  [](const auto& entry) { return PROP_TYPE(entry.second.tag) == PT_BINARY; });
+    ASSERT_EQ(WriteMessageFile(dir / kStoreFileName, data, names), S_OK);
+  };
+  session.Reset();
+  store.reset();
+  loseRecordKey();
+  std::shared_ptr<MailStore> opened;
+  EXPECT_EQ(MailStore::Open(dir, opened), MAPI_E_CORRUPT_DATA);
+  {
+    // The remembered restored-items folder, as the add-in keeps it on the store.
+    MessageData data;
+    NamedPropertyMap names;
+    ASSERT_EQ(ReadMessageFile(dir / kStoreFileName, data, names), S_OK);
+    MessageData inbox;
+    NamedPropertyMap unused;
+    GUID inboxId = GUID_NULL;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename() != "Inbox") continue;
+      ASSERT_EQ(ReadMessageFile(entry.path() / kFolderFileName, inbox, unused), S_OK);
+      const Bytes& key = inbox.props[PROP_ID(PR_RECORD_KEY)].bytes;
+      inboxId = GuidFromBytes(std::span<const std::uint8_t, 16>(key.data(), 16));
+    }
+    ASSERT_NE(inboxId, GUID_NULL);
+    data.props[0x8100] = MakeBinary(PROP_TAG(PT_BINARY, 0x8100),
+                                    StoreEntryId{storeId, EntryKind::Folder, inboxId}.Encode());
+    ASSERT_EQ(WriteMessageFile(dir / kStoreFileName, data, names), S_OK);
+  }
+  ASSERT_EQ(MailStore::Open(dir, opened), S_OK);
+  EXPECT_EQ(opened->Guid(), storeId);
+  opened.reset();
+  Logon();  // written back: the profile opens as before
+  EXPECT_EQ(store->Guid(), storeId);
 }
 
 }  // namespace
