@@ -57,7 +57,9 @@ TEST_F(WholeFileTest, ReadsOnlyRegularFiles) {
     std::error_code error = ReadWholeFile(c.file, c.followLinks, bytes);
     EXPECT_EQ(error, c.expected) << c.file << " " << error.message();
     EXPECT_EQ(LastFileError(), c.expected) << c.file;
-    if (!c.expected) EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "text");
+    if (!c.expected) {
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "text");
+    }
   }
 }
 
