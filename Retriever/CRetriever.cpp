@@ -77,7 +77,7 @@ int CRetriever::Run(const std::vector<CString>& args) {
       u"-RestoreToReArchive " + m_strOutputFolder + u"::" + strStoreName + u"::" + strFolderName;
   if (SendRequestToMailClient(strRequest, m_write) != 1) {
     Print(u"\nThe add-in was not reached; the extracted messages stay in %s",
-          Ansi(m_strOutputFolder).c_str());
+          Ansi(platform::DisplayPath(m_strOutputFolder.GetString())).c_str());
     return RETRIEVER_NOT_SENT;
   }
   if (m_ullFailed) {

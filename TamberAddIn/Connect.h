@@ -41,6 +41,7 @@
 #include "Platform/Win32/WinUser.h"
 #include "TamberAddIn/ActiveRun.h"
 #include "TamberAddIn/FolderSets.h"
+#include "TamberAddIn/GuardedText.h"
 #include "TamberAddIn/MailInfo.h"
 #include "TamberAddIn/SecurityOptions.h"
 #include "TamberAddIn/WinHidden.h"
@@ -463,8 +464,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Each picture owns its bitmap; the handles above are only cleared, never deleted.
   std::array<platform::ComPtr<IPictureDisp>, TOOLBAR_PICTURE_COUNT> m_spToolbarPictures;
   HMODULE m_hResourceModule = nullptr;
-  CString m_strIndexErrorText;
-  CString m_strDBErrorText;
+  // Set and cleared by the archiving thread, read by the user-interface thread and the status
+  // dialog's worker.
+  CGuardedText m_strIndexErrorText;
+  CGuardedText m_strDBErrorText;
   CString m_strModulePath;    // the program folder
   HANDLE m_hEvent = nullptr;  // the archive-updated event
   CString m_strArchiveLocation;

@@ -6,6 +6,7 @@
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "TamberAddIn/AddInLog.h"
 #include "TamberAddIn/Connect.h"
@@ -20,13 +21,16 @@ constexpr UINT IDS_DB_ERROR = 201;
 constexpr UINT IDS_INDEX_ERROR = 203;
 
 void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
-                     const char16_t* pszPath, CString& strText) {
+                     const char16_t* pszPath, CGuardedText& kept) {
   LOGGER::CBWFuncLog log(scope);
   if (!connect.m_bRunning) return;
   try {
     // The text on the calling thread, so the run's end sees it at once; the look and the box on
     // the user-interface thread.
-    strText.Format(LoadResString(connect.m_hResourceModule, uTextId), pszPath ? pszPath : u"");
+    CString strText;
+    strText.Format(LoadResString(connect.m_hResourceModule, uTextId),
+                   platform::DisplayPath(pszPath ? pszPath : u"").GetString());
+    kept.Set(strText);
     connect.PostErrorNotice(strText, connect.m_bActiveManualRun);
   } catch (const _com_error& err) {
     LogComError(log, err);
@@ -60,7 +64,7 @@ void CConnect::ShowErrorNoticeNow(const CString& strText, BOOL bShowBox) {
   SetStatusLook(IDS_STATUS_ERROR, PICTURE_ERROR, PICTURE_ERROR_MASK);
   if (bShowBox) {
     MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
-                MB_OK);
+                MB_OK | MB_ICONERROR);
   }
 }
 

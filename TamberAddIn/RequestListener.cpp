@@ -2,15 +2,22 @@
 // request is every message it writes until it closes its end, joined; it goes to the hidden
 // window as a heap copy that the handler frees. Nothing is ever written back.
 //
+// A client has kClientTimeOutMs from its connection to send its request and close its end; one
+// that is silent for longer is dropped, so that it holds the requests queued behind it for no
+// longer than that. Waiting for its messages looks at the pipe (PeekNamedPipe) every kPollMs
+// instead of blocking in a read that only the client could end.
+//
 // Stopping: StopListeningThread cancels the pipe's wait and joins the thread, which never touches
 // the add-in object once it has been asked to stop. The pipe handle and the stop request of each
 // add-in object live here, guarded by g_listenersMutex, so that a stop that comes before the
 // thread has made its pipe is not lost.
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/LastError.h"
@@ -23,6 +30,9 @@
 #include "TamberAddIn/RequestText.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kClientTimeOutMs{500};
+constexpr std::chrono::milliseconds kPollMs{10};
 
 struct LISTENER_SLOT {
   HANDLE hPipe = nullptr;
@@ -56,12 +66,35 @@ void UnpublishPipe(const CConnect* pConnect) {
 }
 
 enum class ReadResult { Complete, Refused, Aborted };
+enum class WaitResult { Readable, TimedOut, Aborted };
 
-// Reads the connected client's messages until it closes its end. A message cut by the buffer, or
-// a request that grows past the limit, refuses the whole request: half a request is never one.
+// Waits until the client's next message is there or its end is closed (a read then says so),
+// but not past |deadline|.
+WaitResult AwaitClient(HANDLE hPipe, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    DWORD dwAvailable = 0;
+    if (!PeekNamedPipe(hPipe, nullptr, 0, nullptr, &dwAvailable, nullptr))
+      return GetLastError() == ERROR_OPERATION_ABORTED ? WaitResult::Aborted : WaitResult::Readable;
+    if (dwAvailable > 0) return WaitResult::Readable;
+    if (std::chrono::steady_clock::now() >= deadline) return WaitResult::TimedOut;
+    std::this_thread::sleep_for(kPollMs);
+  }
+}
+
+// Reads the connected client's messages until it closes its end. A message cut by the buffer, a
+// request that grows past the limit, or one not ended within the client's time limit refuses the
+// whole request: half a request is never one.
 ReadResult ReadRequest(HANDLE hPipe, std::u16string& strRequest, LOGGER::CBWFuncLog& log) {
   char buffer[kMaxRequestBytes];
+  const auto deadline = std::chrono::steady_clock::now() + kClientTimeOutMs;
   for (;;) {
+    const WaitResult wait = AwaitClient(hPipe, deadline);
+    if (wait == WaitResult::Aborted) return ReadResult::Aborted;
+    if (wait == WaitResult::TimedOut) {
+      BWLOG_CONDITION(log, u"client did not end its request in time: dropped",
+                      LOGGER::SEVERITY_FAILURE);
+      return ReadResult::Refused;
+    }
     DWORD dwRead = 0;
     if (!ReadFile(hPipe, buffer, sizeof(buffer), &dwRead, nullptr)) {
       const DWORD dwError = GetLastError();

@@ -51,3 +51,12 @@ BOOL IsRetrieverFolder(const CString& strFolder) {
   const auto status = std::filesystem::symlink_status(folder, error);
   return !error && status.type() == std::filesystem::file_type::directory;
 }
+
+CString EntryPathInFolder(const CString& strFolder, const CString& strName) {
+  // The path layer takes both '\\' and '/' as separators: a name holding one would reach
+  // another folder once joined, and "." or ".." name no file of the folder at all.
+  if (strName.IsEmpty() || strName == u"." || strName == u".." || strName.Find(u'\\') >= 0 ||
+      strName.Find(u'/') >= 0)
+    return CString();
+  return strFolder + u"\\" + strName;
+}

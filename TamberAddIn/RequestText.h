@@ -25,3 +25,8 @@ BOOL SplitReArchiveArgument(const CString& strArgument, REARCHIVE_REQUEST& reque
 // that sits directly in the private temporary folder, with no "." or ".." in its path. Only such
 // a folder may be emptied on a request's word.
 BOOL IsRetrieverFolder(const CString& strFolder);
+
+// The path of the entry |strName| of a folder listing of |strFolder|; empty when the path layer
+// would not read that path as this one entry (a name holding '\\' or '/', ".", ".."): a listed
+// name is a name, never a path, so such an entry cannot be addressed and must be left alone.
+CString EntryPathInFolder(const CString& strFolder, const CString& strName);

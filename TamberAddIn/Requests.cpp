@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Common/MsgFile/CMsgFile.h"
 #include "Common/Utility/CUtility.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/FilePath.h"
@@ -93,7 +94,14 @@ BOOL RestoreToReArchive(CConnect& connect, const CString& strArgument, LOGGER::C
   CUtility::GetFilesInFolder(request.strMsgsFolder.GetString(), files);
   int nKept = 0;
   for (const CString& strName : files) {
-    const CString strPath = request.strMsgsFolder + u"\\" + strName;
+    // A listed name is a name: one the path layer would read as a path is neither imported nor
+    // deleted, and keeps the folder.
+    const CString strPath = EntryPathInFolder(request.strMsgsFolder, strName);
+    if (strPath.IsEmpty()) {
+      ++nKept;
+      log.LogFormat(u"Not a plain file name, kept: %s", strName.GetString());
+      continue;
+    }
     if (!IsRegularFile(strPath)) {
       ++nKept;
       continue;
@@ -159,6 +167,14 @@ BOOL RestoreOne(CConnect& connect, const CString& strFile, LOGGER::CBWFuncLog& l
   if (!store) {
     BWLOG_CONDITION(log, u"NULL == pDefaultMsgStore", LOGGER::SEVERITY_FAILURE);
     return FALSE;
+  }
+  // A file that is no message changes nothing: not even the folder is made for it.
+  {
+    CMsgFile msgFile;
+    if (!msgFile.Open(strFile.GetString())) {
+      BWLOG_CONDITION(log, u"! msgFile.Open( pszMsgFile )", LOGGER::SEVERITY_FAILURE);
+      return FALSE;
+    }
   }
   Owned<IMAPIFolder> folder = OpenRestoredItems(connect, store.get(), log);
   if (!folder) return FALSE;

@@ -173,6 +173,8 @@ HRESULT MailStore::Open(const fs::path& dir, std::shared_ptr<MailStore>& store) 
   {
     std::lock_guard guard(opened->m_lock);
     hr = opened->ScanFolderLocked(dir, GUID_NULL);
+    if (SUCCEEDED(hr) && opened->m_guid == GUID_NULL && !opened->RecoverIdentityLocked())
+      hr = MAPI_E_CORRUPT_DATA;
   }
   if (FAILED(hr)) return hr;
   store = std::move(opened);
@@ -184,15 +186,34 @@ HRESULT MailStore::LoadDescriptor() {
   HRESULT hr = ReadMessageFile(m_dir / kStoreFileName, data, *m_names);
   if (FAILED(hr)) return hr == STG_E_FILENOTFOUND ? MAPI_E_NOT_FOUND : MAPI_E_CORRUPT_DATA;
   auto key = data.props.find(PROP_ID(PR_RECORD_KEY));
-  if (key == data.props.end() || key->second.bytes.size() != 16) return MAPI_E_CORRUPT_DATA;
-  m_guid = GuidFromBytes(std::span<const std::uint8_t, 16>(key->second.bytes.data(), 16));
+  if (key != data.props.end() && key->second.bytes.size() != 16) return MAPI_E_CORRUPT_DATA;
+  // A missing key (left so by writing a store property before the key was kept on every save) is
+  // recovered once the folders are known.
+  if (key != data.props.end())
+    m_guid = GuidFromBytes(std::span<const std::uint8_t, 16>(key->second.bytes.data(), 16));
   m_storeProps = std::move(data.props);
   return S_OK;
+}
+
+bool MailStore::RecoverIdentityLocked() {
+  for (const auto& [id, value] : m_storeProps) {
+    if (PROP_TYPE(value.tag) != PT_BINARY) continue;
+    auto entry = mapi::StoreEntryId::Decode(value.bytes);
+    if (!entry || entry->kind != EntryKind::Folder || !m_folders.count(Stem(entry->object)))
+      continue;
+    m_guid = entry->store;
+    return SUCCEEDED(SaveDescriptorLocked());
+  }
+  return false;
 }
 
 HRESULT MailStore::SaveDescriptorLocked() {
   MessageData data;
   data.props = m_storeProps;
+  // The record key is the store's identity: without it the file no longer opens as a store.
+  // MAPI callers see it as computed and may drop or overwrite it in the property map, so the
+  // file always gets it from the store's own id.
+  data.props[PROP_ID(PR_RECORD_KEY)] = MakeBinary(PR_RECORD_KEY, GuidBytes(m_guid));
   return WriteMessageFile(m_dir / kStoreFileName, data, *m_names);
 }
 

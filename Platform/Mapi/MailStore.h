@@ -136,6 +136,9 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   explicit MailStore(std::filesystem::path dir) : m_dir(std::move(dir)) {}
 
   HRESULT LoadDescriptor();
+  // For a store file that lost its record key: the store's id from an entry id it keeps of one of
+  // its own folders, written back. False when it keeps none.
+  bool RecoverIdentityLocked();
   HRESULT SaveDescriptorLocked();
   HRESULT ScanFolderLocked(const std::filesystem::path& dir, const GUID& parent);
   // Takes into the index the sub-folders of `parentDir` that another process made.

@@ -7,6 +7,7 @@
 
 #include "Platform/Com/ComServer.h"
 #include "Platform/Com/Guid.h"
+#include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Registry.h"
@@ -167,11 +168,30 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
   return steps;
 }
 
-AddInHost::AddInHost(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+AddInHost::AddInHost(std::ostream& out, std::ostream& err)
+    : m_out(out),
+      m_err(err),
+      m_boxWatch(std::make_unique<platform::ui::MessageBoxWatch>(
+          [this](const platform::ui::ShownMessageBox& box) { ShowMessageBox(box); })) {}
 
-AddInHost::~AddInHost() { Shutdown(); }
+AddInHost::~AddInHost() {
+  Shutdown();
+  m_boxWatch.reset();
+}
 
 void AddInHost::Say(const std::string& line) { m_out << line << "\n" << std::flush; }
+
+void AddInHost::Complain(const std::string& line) {
+  std::lock_guard lock(m_errMutex);
+  m_err << "tamber-mailhost: " << line << "\n" << std::flush;
+}
+
+void AddInHost::ShowMessageBox(const platform::ui::ShownMessageBox& box) {
+  const bool isError = (box.type & MB_ICONMASK) == MB_ICONERROR;
+  if (isError) ++m_errorBoxes;
+  Complain(std::string(isError ? "Error message box" : "Message box") + " \"" +
+           Utf16ToUtf8(box.caption) + "\": " + Utf16ToUtf8(box.text));
+}
 
 int AddInHost::Install(const fs::path& file, std::ostream& out, std::ostream& err) {
   std::u16string path = FromFsPath(file).GetString();
@@ -216,8 +236,7 @@ int AddInHost::Uninstall(const fs::path& file, std::ostream& out, std::ostream& 
 HRESULT AddInHost::Start(const fs::path& profile) {
   HRESULT hr = Application::Start(profile, m_application);
   if (FAILED(hr)) {
-    m_err << "tamber-mailhost: The profile at " << profile.string() << " could not be opened ("
-          << Hex(hr) << ").\n";
+    Complain("The profile at " + profile.string() + " could not be opened (" + Hex(hr) + ").");
     return hr;
   }
   m_explorer = m_application->ActiveExplorer();
@@ -242,8 +261,8 @@ HRESULT AddInHost::LoadAddIn(const std::u16string& progId) {
   if (SUCCEEDED(hr))
     hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__IDTExtensibility2, &object);
   if (FAILED(hr)) {
-    m_err << "tamber-mailhost: The add-in " << name
-          << " was not loaded: " << LastActivationProblem() << " (" << Hex(hr) << ")\n";
+    Complain("The add-in " + name + " was not loaded: " + LastActivationProblem() + " (" + Hex(hr) +
+             ")");
     return hr;
   }
   ComPtr<_IDTExtensibility2> addIn(static_cast<_IDTExtensibility2*>(object));
@@ -254,8 +273,7 @@ HRESULT AddInHost::LoadAddIn(const std::u16string& progId) {
   hr = addIn->OnConnection(m_application.get(), AddInDesignerObjects::ext_cm_Startup, nullptr,
                            nullptr);
   if (FAILED(hr)) {
-    m_err << "tamber-mailhost: The add-in " << name << " did not connect (" << Hex(hr)
-          << "); it was unloaded.\n";
+    Complain("The add-in " + name + " did not connect (" + Hex(hr) + "); it was unloaded.");
     addIn.Reset();
     CoFreeUnusedLibraries();
     return hr;
@@ -314,11 +332,11 @@ bool AddInHost::Perform(const HostStep& step) {
       Office::MsoControlType type = Office::msoControlButton;
       if (found) found->control->get_Type(&type);
       if (!found || type != Office::msoControlButton) {
-        m_err << "tamber-mailhost: There is no button \"" << caption << "\" on the toolbars.\n";
+        Complain("There is no button \"" + caption + "\" on the toolbars.");
         return false;
       }
       if (!found->usable) {
-        m_err << "tamber-mailhost: The button \"" << caption << "\" is not enabled.\n";
+        Complain("The button \"" + caption + "\" is not enabled.");
         return false;
       }
       NoteUserInput();
@@ -331,7 +349,7 @@ bool AddInHost::Perform(const HostStep& step) {
     case HostStep::Kind::Type: {
       auto found = m_explorer->Bars().FindEditBox();
       if (!found || !found->usable) {
-        m_err << "tamber-mailhost: There is no search box to type into.\n";
+        Complain("There is no search box to type into.");
         return false;
       }
       if (found->window != nullptr) {
@@ -351,7 +369,7 @@ bool AddInHost::Perform(const HostStep& step) {
     case HostStep::Kind::Enter: {
       auto found = m_explorer->Bars().FindEditBox();
       if (!found || !found->usable || found->window == nullptr) {
-        m_err << "tamber-mailhost: There is no search box to press Enter in.\n";
+        Complain("There is no search box to press Enter in.");
         return false;
       }
       SetFocus(found->window);

@@ -12,10 +12,16 @@
 //     and unloading of the libraries.
 // Everything runs on the thread that created the host; the add-in's own threads are waited for
 // through the platform's busy-thread count. Lines for the user go to |out|, problems to |err|.
+// Every message box an add-in raises while the host lives is shown on |err| with its title and
+// text (from whichever thread raised it), as the client would put it in front of its user; boxes
+// with the error icon are counted.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -23,6 +29,7 @@
 
 #include "Platform/Outlook/AddInDesigner.h"
 #include "Platform/Outlook/Application.h"
+#include "Platform/Ui/MessageBoxWatch.h"
 
 namespace platform::outlook {
 
@@ -87,6 +94,8 @@ class AddInHost {
   HWND ExplorerWindow() const { return m_explorerWindow; }
   // The connected add-ins, in load order.
   size_t ConnectedCount() const { return m_addIns.size(); }
+  // How many message boxes with the error icon were shown so far.
+  int ErrorBoxesShown() const { return m_errorBoxes; }
 
  private:
   struct LoadedAddIn {
@@ -96,6 +105,9 @@ class AddInHost {
   // Dispatches one waiting message; false when none was waiting.
   bool PumpOne();
   void Say(const std::string& line);
+  // One line on |err|; any thread.
+  void Complain(const std::string& line);
+  void ShowMessageBox(const platform::ui::ShownMessageBox& box);
 
   std::ostream& m_out;
   std::ostream& m_err;
@@ -104,6 +116,10 @@ class AddInHost {
   HWND m_explorerWindow = nullptr;
   std::vector<LoadedAddIn> m_addIns;
   bool m_shutDown = false;
+  std::mutex m_errMutex;  // guards m_err: message boxes come from the add-in's threads too
+  std::atomic<int> m_errorBoxes{0};
+  // Last: it may call ShowMessageBox until it is gone.
+  std::unique_ptr<platform::ui::MessageBoxWatch> m_boxWatch;
 };
 
 }  // namespace platform::outlook

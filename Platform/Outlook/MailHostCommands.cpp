@@ -337,7 +337,9 @@ const std::vector<Command>& Commands() {
        "                                --script FILE     steps from a file: press/type/enter/\n"
        "                                                  power/active/close lines\n"
        "                              without --exit-when-idle the run ends when the explorer is\n"
-       "                              closed or on Ctrl+C (SIGINT) or SIGTERM\n",
+       "                              closed or on Ctrl+C (SIGINT) or SIGTERM; every message\n"
+       "                              box an add-in shows goes to standard error, and one with\n"
+       "                              the error icon makes the run end with exit code 3\n",
        "run takes steps and --exit-when-idle.",
        0, kAny, {}, false, &RunClient, true},
   };

@@ -125,7 +125,9 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
   if (int signal = signals.Caught())
     out << "Received " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "; shutting down.\n";
   host.Shutdown();
-  return failures ? 1 : 0;
+  if (failures) return 1;
+  // The user was shown an error: a script or a shell that ran the client must learn it too.
+  return host.ErrorBoxesShown() ? 3 : 0;
 }
 
 }  // namespace platform::outlook

@@ -1,6 +1,6 @@
 // The host program's add-in commands: "install-addin FILE", "uninstall-addin FILE" and "run"
 // with the scripted user's steps. Errors are one sentence on |err|; results are exit codes
-// (0 done, 1 failed, 2 wrong command line).
+// (0 done, 1 failed, 2 wrong command line; run: 3 an add-in showed an error message box).
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/MessageBoxWatch.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Win32/TextConversion.h"
@@ -57,6 +58,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     LOGGER::CBWLog::Instance().WriteLine(line);
   }
   int answer = box.answer;
+  platform::ui::detail::NotifyMessageBoxWatch(box);
   platform::ui::detail::RecordMessageBox(std::move(box));
   return answer;
 }

@@ -29,4 +29,6 @@ CString FromFsPath(const std::filesystem::path& path) {
   return CString(Utf8ToUtf16(native));
 }
 
+CString DisplayPath(std::u16string_view windowsPath) { return FromFsPath(ToFsPath(windowsPath)); }
+
 }  // namespace platform

@@ -19,4 +19,9 @@ std::filesystem::path ToFsPath(std::u16string_view windowsPath);
 // unchanged). A name that is not valid UTF-8 gets U+FFFD in place of each bad byte sequence.
 CString FromFsPath(const std::filesystem::path& path);
 
+// A path as people using this platform read it, for texts shown to them (message boxes, console
+// lines): the place the file layer reaches for |windowsPath|, with '/' separators only, so that
+// a path the system built with '\\' never shows as "/home/u/Archive\\Data\\1".
+CString DisplayPath(std::u16string_view windowsPath);
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,7 @@ namespace platform {
 namespace {
 
 constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
+constexpr int kWaitingClients = 64;
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -122,6 +124,27 @@ class PipeServer final : public IoChannel {
   }
   // Messages are handed over whole when sent: nothing waits in a buffer of ours.
   BOOL Flush() override { return TRUE; }
+  BOOL Peek(void* buffer, DWORD size, DWORD* read, DWORD* total, DWORD* left) {
+    std::lock_guard lock(m_callMutex);
+    if (m_cancelled) return Fail(ERROR_OPERATION_ABORTED);
+    if (!m_client.valid()) return Fail(ERROR_PIPE_NOT_CONNECTED);
+    char none = 0;
+    ssize_t got;
+    do {
+      // MSG_TRUNC: the message's whole length, however little of it is copied.
+      got = ::recv(m_client.get(), buffer ? buffer : &none, buffer ? size : 0,
+                   MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+      return Fail(errno == ECONNRESET ? ERROR_BROKEN_PIPE : ErrnoToWinError(errno));
+    if (got == 0) return Fail(ERROR_BROKEN_PIPE);
+    const DWORD length = got < 0 ? 0 : static_cast<DWORD>(got);
+    const DWORD copied = buffer ? std::min(length, size) : 0;
+    if (read) *read = copied;
+    if (total) *total = length;
+    if (left) *left = length - copied;
+    return TRUE;
+  }
 
  private:
   // Waits until |fd| can be read or the pipe is cancelled (FALSE, ERROR_OPERATION_ABORTED).
@@ -279,7 +302,10 @@ HANDLE CreateNamedPipeW(LPCWSTR name, DWORD /*openMode*/, DWORD pipeMode, DWORD 
     SetLastError(bindErrno == EADDRINUSE ? ERROR_PIPE_BUSY : platform::ErrnoToWinError(bindErrno));
     return INVALID_HANDLE_VALUE;
   }
-  if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listener.get(), 16) != 0) {
+  // Clients beyond the one being served wait their turn in the socket's queue; only when that is
+  // full is a client told the pipe is busy.
+  if (::chmod(socketPath.c_str(), 0600) != 0 ||
+      ::listen(listener.get(), platform::kWaitingClients) != 0) {
     platform::SetLastErrorFromErrno(errno);
     ::unlink(socketPath.c_str());
     return INVALID_HANDLE_VALUE;
@@ -320,6 +346,15 @@ BOOL SetNamedPipeHandleState(HANDLE pipe, LPDWORD mode, LPDWORD maxCollectionCou
   if (maxCollectionCount || collectDataTimeout) return platform::Fail(ERROR_INVALID_PARAMETER);
   if (mode && (*mode & PIPE_READMODE_MESSAGE) == 0) return platform::Fail(ERROR_INVALID_PARAMETER);
   return TRUE;
+}
+
+BOOL PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD bufferSize, LPDWORD bytesRead,
+                   LPDWORD totalBytesAvail, LPDWORD bytesLeftThisMessage) {
+  for (LPDWORD out : {bytesRead, totalBytesAvail, bytesLeftThisMessage})
+    if (out) *out = 0;
+  auto server = platform::GetServer(pipe);
+  return server ? server->Peek(buffer, bufferSize, bytesRead, totalBytesAvail, bytesLeftThisMessage)
+                : FALSE;
 }
 
 BOOL CancelIoEx(HANDLE file, LPOVERLAPPED /*overlapped*/) {

@@ -10,13 +10,16 @@
 // a client, ReadFile reads one message (FALSE with ERROR_BROKEN_PIPE once the client closed its
 // end), DisconnectNamedPipe drops the client, CloseHandle removes the socket.
 // Client: CreateFileW with the pipe name opens it (ERROR_FILE_NOT_FOUND when no server listens,
-// ERROR_PIPE_BUSY when its queue is full), WriteFile sends one message, WaitNamedPipeW waits
-// for the server's socket to appear.
+// ERROR_PIPE_BUSY when its queue of 64 waiting clients is full), WriteFile sends one message,
+// WaitNamedPipeW waits for the server's socket to appear.
+// PeekNamedPipe on a server handle tells, without waiting, whether the client's next message has
+// arrived and how long it is, so that a server can give a client that sends nothing a time limit.
 // CancelIoEx on a server handle ends a blocked ConnectNamedPipe or ReadFile of any thread with
 // ERROR_OPERATION_ABORTED; unlike Windows, the handle stays cancelled, so that a wait begun just
 // after the cancel fails too (the owner cancels only to stop serving).
-// Not provided: several instances, overlapped I/O, byte mode, transactions, impersonation,
-// security descriptors (the folder and the peer check stand in for them).
+// Not provided: several instances, overlapped I/O, peeking at a client end, byte mode,
+// transactions, impersonation, security descriptors (the folder and the peer check stand in for
+// them).
 #pragma once
 
 #include <filesystem>
@@ -55,6 +58,13 @@ BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeOutMs);
 BOOL SetNamedPipeHandleState(HANDLE pipe, LPDWORD mode, LPDWORD maxCollectionCount,
                              LPDWORD collectDataTimeout);
 BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);
+// Server end only; never waits. TRUE with |totalBytesAvail| = the length of the next message (0
+// while none has arrived; the first |bufferSize| bytes of it copied to |buffer|, |bytesRead| of
+// them, |bytesLeftThisMessage| the rest). FALSE with ERROR_BROKEN_PIPE once the client has closed
+// its end and nothing is left to read, ERROR_PIPE_NOT_CONNECTED without a client,
+// ERROR_OPERATION_ABORTED after CancelIoEx. Any out pointer may be null.
+BOOL PeekNamedPipe(HANDLE pipe, LPVOID buffer, DWORD bufferSize, LPDWORD bytesRead,
+                   LPDWORD totalBytesAvail, LPDWORD bytesLeftThisMessage);
 
 namespace platform {
 // True for "\\.\pipe\..." names, which CreateFileW hands to OpenPipeClient.

@@ -10,6 +10,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -76,7 +77,8 @@ void UpdateStatus(STATUS_CONTEXT& context) {
   ARCHIVE_STATUS status = ReadArchiveStatus(pConnect->m_strArchiveLocation);
   for (const CString& strPath : status.unreadable) {
     CString strText;
-    strText.Format(LoadResString(context.hResource, IDS_DATABASE_UNREADABLE), strPath.GetString());
+    strText.Format(LoadResString(context.hResource, IDS_DATABASE_UNREADABLE),
+                   platform::DisplayPath(strPath.GetString()).GetString());
     MessageBoxW(context.hDlg, strText, LoadResString(context.hResource, IDS_CAPTION), MB_OK);
   }
   CString strCount;
@@ -90,8 +92,8 @@ void UpdateStatus(STATUS_CONTEXT& context) {
     std::lock_guard<std::mutex> lock(context.mutexValues);
     context.strCount = strCount;
     context.strLastArchived = strLast;
-    context.strError = !pConnect->m_strIndexErrorText.IsEmpty() ? pConnect->m_strIndexErrorText
-                                                                : pConnect->m_strDBErrorText;
+    const CString strIndexError = pConnect->m_strIndexErrorText.Get();
+    context.strError = !strIndexError.IsEmpty() ? strIndexError : pConnect->m_strDBErrorText.Get();
   }
   PostMessageW(context.hDlg, WM_STATUS_REFRESHED, 0, 0);
 }

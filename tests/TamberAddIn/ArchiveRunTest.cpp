@@ -221,7 +221,8 @@ TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
 
   EXPECT_EQ(result, TAMBER_SUCCESS);
   // The database error report names the file that could not be written.
-  EXPECT_NE(p.connect->m_strDBErrorText.Find(u"Data"), -1) << p.connect->m_strDBErrorText.ToUtf8();
+  EXPECT_NE(p.connect->m_strDBErrorText.Get().Find(u"Data"), -1)
+      << p.connect->m_strDBErrorText.Get().ToUtf8();
   const size_t rowsWhenFull = p.Rows().size();
   EXPECT_LT(rowsWhenFull, messages.size());
   EXPECT_EQ(rowsWhenFull, stamped());

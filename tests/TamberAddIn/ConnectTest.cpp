@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -184,9 +185,9 @@ TEST_F(ErrorNoticeTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAM
   } cases[] = {
       {"after the explorer closed", FALSE, TRUE, TRUE, u"Ready", u"", 0},
       {"automatic run, database", TRUE, FALSE, TRUE, u"Archive Error",
-       u"The archive database C:\\A\\Data\\3 could not be opened or written.", 0},
+       u"The archive database /home/u/Archive/Data/3 could not be opened or written.", 0},
       {"manual run, index", TRUE, TRUE, FALSE, u"Archive Error",
-       u"The search index in C:\\A\\Data\\3 could not be opened or written.", 1},
+       u"The search index in /home/u/Archive/Data/3 could not be opened or written.", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -197,13 +198,14 @@ TEST_F(ErrorNoticeTest, AnErrorNoticeShowsTheErrorLookKeepsItsTextAndTellsOnlyAM
     connect->m_bActiveManualRun = c.manualRun;
     platform::ui::ScriptedUi ui;
     if (c.database) {
-      connect->ShowDBErrorMsg(u"C:\\A\\Data\\3");
+      connect->ShowDBErrorMsg(u"/home/u/Archive\\Data\\3");
     } else {
-      connect->ShowIndexerErrorMsg(u"C:\\A\\Data\\3");
+      connect->ShowIndexerErrorMsg(u"/home/u/Archive\\Data\\3");
     }
     EXPECT_EQ(connect->m_spStatus->GetCaption(), c.caption);
-    CString& kept = c.database ? connect->m_strDBErrorText : connect->m_strIndexErrorText;
-    EXPECT_EQ(std::u16string(kept.GetString()), c.text);
+    const CGuardedText& kept =
+        c.database ? connect->m_strDBErrorText : connect->m_strIndexErrorText;
+    EXPECT_EQ(kept.Get().str(), c.text);
     ASSERT_EQ(ui.MessageBoxes().size(), c.boxes);
     if (c.boxes) {
       EXPECT_EQ(ui.MessageBoxes()[0].caption, u"Tamber Archive");
@@ -227,8 +229,8 @@ TEST_F(ErrorNoticeTest, ANoticeFromTheArchivingThreadIsShownByTheUserInterfaceTh
   std::thread run([&] { connect->ShowIndexerErrorMsg(u"C:\\A"); });
   run.join();
   // The text is there at once for the run's end; nothing of the window's thread was touched.
-  EXPECT_EQ(std::u16string(connect->m_strIndexErrorText.GetString()),
-            u"The search index in C:\\A could not be opened or written.");
+  EXPECT_EQ(connect->m_strIndexErrorText.Get().str(),
+            u"The search index in /A could not be opened or written.");
   EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archiving");
   EXPECT_TRUE(ui.MessageBoxes().empty());
   MSG msg{};
@@ -236,6 +238,40 @@ TEST_F(ErrorNoticeTest, ANoticeFromTheArchivingThreadIsShownByTheUserInterfaceTh
   EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archive Error");
   ASSERT_EQ(ui.MessageBoxes().size(), 1u);
   EXPECT_EQ(ui.MessageBoxes()[0].caption, u"Tamber Archive");
+  connect->m_winHidden.DestroyWindow();
+  connect->m_hWndHidden = nullptr;
+}
+
+// The archiving thread sets and clears the error texts while the user-interface thread looks at
+// them at a run's end; under ThreadSanitizer an unguarded text is a reported race.
+TEST_F(ErrorNoticeTest, ErrorTextsAreSetByTheRunWhileTheUserInterfaceReadsThem) {
+  connect->m_hWndHidden = connect->m_winHidden.Create();
+  ASSERT_NE(connect->m_hWndHidden, nullptr);
+  connect->m_bRunning = TRUE;
+  connect->m_bActiveManualRun = FALSE;
+  std::atomic<bool> done{false};
+  std::thread run([&] {
+    for (int i = 0; i < 200; ++i) {
+      connect->ShowDBErrorMsg(u"C:\\A\\Data\\3");
+      connect->ShowIndexerErrorMsg(u"C:\\A");
+      connect->m_strDBErrorText.Empty();
+      connect->m_strIndexErrorText.Empty();
+    }
+    connect->ShowDBErrorMsg(u"C:\\A\\Data\\4");
+    done = true;
+  });
+  MSG msg{};
+  while (!done) {
+    connect->ShowRunStatus(CConnect::RUN_STATUS_ENDED);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  run.join();
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  // The last error stays on show after the run's end.
+  connect->ShowRunStatus(CConnect::RUN_STATUS_ENDED);
+  EXPECT_EQ(connect->m_spStatus->GetCaption(), u"Archive Error");
+  EXPECT_EQ(connect->m_strDBErrorText.Get().str(),
+            u"The archive database /A/Data/4 could not be opened or written.");
   connect->m_winHidden.DestroyWindow();
   connect->m_hWndHidden = nullptr;
 }

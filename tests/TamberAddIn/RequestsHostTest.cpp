@@ -24,13 +24,12 @@
 #include "Platform/Win32/TextConversion.h"
 #include "Retriever/CRetriever.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/TamberAddIn/InstalledAddIn.h"
 
 namespace platform::outlook {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
 
 std::u16string Corpus(const char* name) {
   return Utf8ToUtf16((tamber::test::FixturesDir() / "msg" / name).string());
@@ -41,25 +40,12 @@ class RequestsHostTest : public ::testing::Test {
   void SetUp() override {
     SetMessageClock(m_clock);
     m_profile = m_root.path() / "profile";
-    ASSERT_EQ(mapi::CreateMailProfile(m_profile, u"Personal Folders"), S_OK);
-    ASSERT_EQ(AddInHost::Install(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
-    const fs::path data =
-        m_root.path() / "AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2/Data";
-    fs::create_directories(data);
     COptions options;
     options.SetArchiveLocation(Archive().u16string().c_str());
     options.SetDeleteMovedToDeletedFolder(TRUE);
     options.SetLoggingEnabled(TRUE);
-    ASSERT_TRUE(options.SaveUserOptions((data / "usroptions.vqx").u16string().c_str()));
-    ASSERT_TRUE(options.SaveCustomOptions((data / "cusoptions.xml").u16string().c_str()));
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &key, nullptr),
-              ERROR_SUCCESS);
-    const DWORD notFirst = 0;
-    RegSetValueExW(key, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&notFirst),
-                   sizeof notFirst);
-    RegCloseKey(key);
+    tamber::test::PrepareInstalledAddIn(m_root.path(), m_profile, options, m_out, m_err);
+    if (HasFatalFailure()) return;
 
     m_host = std::make_unique<AddInHost>(m_out, m_err);
     ASSERT_EQ(m_host->Start(m_profile), S_OK);

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "Platform/Mapi/MapiSession.h"
+#include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/NamedPipes.h"
 #include "Platform/Win32/PrivateFolders.h"
@@ -107,6 +111,25 @@ TEST(RequestTextTest, OnlyAFolderTheRetrieverMadeMayBeEmptied) {
     EXPECT_EQ(IsRetrieverFolder(CString::FromUtf8(c.folder)), c.allowed) << c.folder;
 }
 
+TEST(RequestTextTest, AListedNameIsAddressedOnlyAsItself) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* path;
+  } cases[] = {
+      {u"BWR1.tmp", u"/t/BWR1A\\BWR1.tmp"},
+      {u"a b.msg", u"/t/BWR1A\\a b.msg"},
+      {u"..\\..\\victimdir\\keep.msg", u""},  // climbs out once '\\' is a separator
+      {u"sub\\x.msg", u""},
+      {u"a/b", u""},
+      {u"..", u""},
+      {u".", u""},
+      {u"", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EntryPathInFolder(CString(u"/t/BWR1A"), CString(c.name)).str(), c.path)
+        << platform::Utf16ToUtf8(c.name);
+}
+
 class RequestsTest : public ::testing::Test {
  protected:
   ArchiveProfile p;
@@ -122,6 +145,15 @@ TEST_F(RequestsTest, RestoreOnePutsItUnreadAndStampedIntoRestoredItemsWhichARunP
   const GUID restored = p.Folder(u"Restored Items");
   EXPECT_EQ(MailIn(p, restored),
             (std::vector<FolderMail>{{CorpusSubject("Simple"), false, guid.str()}}));
+  // Remembering the folder on the store left the store whole: another session opens it.
+  {
+    IMAPISession* raw = nullptr;
+    ASSERT_EQ(platform::mapi::MapiSession::Logon(p.profile, &raw), S_OK);
+    platform::ComPtr<platform::mapi::MapiSession> other(
+        static_cast<platform::mapi::MapiSession*>(raw));
+    ASSERT_TRUE(other->DefaultStore()) << "the profile holds no store any more";
+    EXPECT_EQ(other->DefaultStore()->Guid(), p.store->Guid());
+  }
 
   // The second one finds the folder by its remembered entry id: no second folder.
   EXPECT_TRUE(Deliver(*p.connect.get(), u"-RESTORE " + CorpusFile("A memo")));
@@ -195,6 +227,9 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
   std::ofstream(outside / "precious.txt") << "keep me";
   const fs::path own = MakeRetrieverFolder("9.tmp", {"Simple"});
   const std::u16string ownText = Text(own);
+  const fs::path notAMessage = p.root.path() / "not a message.msg";
+  std::ofstream(notAMessage) << "plain text";
+  const platform::mapi::PropertyMap storeProps = p.store->StoreProps();
   const std::u16string requests[] = {
       u"-RestoreToReArchive " + Text(outside) + u"::Personal Folders::Inbox",
       u"-RestoreToReArchive " + ownText + u"/..::Personal Folders::Inbox",
@@ -202,6 +237,7 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
       u"-RestoreToReArchive " + ownText + u"::Personal Folders::No Such Folder",
       u"-RestoreToReArchive " + ownText,
       u"-Restore " + Text(p.root.path() / "missing.msg"),
+      u"-Restore " + Text(notAMessage),
       u"-Reply " + Text(p.root.path() / "missing.msg"),
       u"-Restore",
       u"-Delete " + ownText,
@@ -214,6 +250,31 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
   EXPECT_TRUE(MailIn(p, inbox).empty());
   EXPECT_TRUE(MailIn(p, p.Folder(u"Deleted Items")).empty());
   EXPECT_TRUE(p.application->Actions().empty());
+  // A restore that failed made no folder for it and left the store's properties and the file
+  // alone.
+  for (const GUID& child : p.store->ChildFolders(p.store->RootFolder()))
+    EXPECT_NE(platform::mapi::UnicodeOf(p.store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]),
+              u"Restored Items");
+  EXPECT_TRUE(p.store->StoreProps() == storeProps);
+  EXPECT_TRUE(fs::exists(notAMessage));
+}
+
+// A file of the retriever's folder whose name reads as a path once '\\' separates: neither the
+// file it seems to name outside the folder nor the file itself is imported or deleted.
+TEST_F(RequestsTest, AFileNameHoldingBackslashesNeverReachesOutOfTheFolder) {
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path folder = MakeRetrieverFolder("7.tmp", {"Simple"});
+  const fs::path victim = folder.parent_path().parent_path() / "victimdir" / "keep.msg";
+  fs::create_directories(victim.parent_path());
+  fs::copy_file(FixturesDir() / "msg" / "A memo.msg", victim);
+  const fs::path odd = folder / "..\\..\\victimdir\\keep.msg";
+  fs::copy_file(FixturesDir() / "msg" / "sent.msg", odd);
+  EXPECT_TRUE(Deliver(*p.connect.get(),
+                      u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Inbox"));
+  EXPECT_EQ(MailIn(p, inbox), (std::vector<FolderMail>{{CorpusSubject("Simple"), true, u""}}));
+  EXPECT_TRUE(fs::exists(victim));
+  EXPECT_TRUE(fs::exists(odd));
+  EXPECT_FALSE(fs::exists(folder / "BWR1.tmp"));
 }
 
 TEST_F(RequestsTest, AFileThatDoesNotImportStaysWithItsFolder) {
@@ -229,9 +290,14 @@ TEST_F(RequestsTest, AFileThatDoesNotImportStaysWithItsFolder) {
 
 // ---- the listening thread
 
+// A client end of the request pipe, as another program opens it.
+HANDLE OpenClient() {
+  return CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                     nullptr);
+}
+
 void SendRaw(const std::vector<std::string>& parts) {
-  HANDLE client = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  HANDLE client = OpenClient();
   ASSERT_NE(client, INVALID_HANDLE_VALUE);
   for (const std::string& part : parts) {
     DWORD written = 0;
@@ -250,15 +316,16 @@ std::string Utf16Le(const std::u16string& text, bool terminated) {
   return bytes;
 }
 
-// Waits until the pipe's socket exists (the thread has made it).
-void AwaitPipe() { ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER)); }
+// Starts |connect|'s listening thread and waits until its pipe's socket exists.
+void StartListener(CConnect& connect) {
+  connect.m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, &connect, 0, nullptr);
+  ASSERT_NE(connect.m_hListeningThread, nullptr);
+  ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER));
+}
 
 TEST_F(RequestsTest, TheListenerJoinsAClientsPartsAndRefusesWhatDoesNotFit) {
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  ASSERT_NE(p.connect->m_hListeningThread, nullptr);
-  AwaitPipe();
+  StartListener(*p.connect.get());
 
   const std::u16string whole = u"-Unknown " + std::u16string(kMaxRequestChars - 9, u'w');
   const std::u16string joined = u"-Unknown first part and second part";
@@ -277,11 +344,8 @@ TEST_F(RequestsTest, TheListenerJoinsAClientsPartsAndRefusesWhatDoesNotFit) {
 
 TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  AwaitPipe();
-  HANDLE silent = CreateFileW(kRequestPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+  StartListener(*p.connect.get());
+  HANDLE silent = OpenClient();
   ASSERT_NE(silent, INVALID_HANDLE_VALUE);
   p.connect->StopListeningThread();
   EXPECT_EQ(p.connect->m_hListeningThread, nullptr);
@@ -290,13 +354,45 @@ TEST_F(RequestsTest, StoppingEndsTheListenerWhileAClientIsSilent) {
   p.connect->StopListeningThread();
 }
 
+// Clients that connect and send nothing are each dropped after a short time; eighteen of them
+// neither make the pipe busy for the next client nor keep its request from being handled while
+// they still hold their ends open. (Should they hold the pipe, a watchdog closes them after a long
+// while, and the test fails.)
+TEST_F(RequestsTest, SilentClientsAreDroppedAndDoNotHoldTheNextRequest) {
+  HiddenWindowPump pump(*p.connect.get());
+  StartListener(*p.connect.get());
+  std::vector<HANDLE> silent;
+  for (int i = 0; i < 18; ++i) {
+    silent.push_back(OpenClient());
+    ASSERT_NE(silent.back(), INVALID_HANDLE_VALUE) << "client " << i << ": " << GetLastError();
+  }
+  std::atomic<bool> handled{false}, watchdogClosed{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1200 && !handled; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!handled) {
+      watchdogClosed = true;
+      for (HANDLE client : silent) CloseHandle(client);
+    }
+  });
+  std::thread sender([] { SendRaw({Utf16Le(u"-Unknown after the silent one", true)}); });
+  pump.PumpUntilHandled(u"-Unknown after the silent one");
+  handled = true;
+  sender.join();
+  watchdog.join();
+  EXPECT_FALSE(watchdogClosed) << "the request waited until the silent clients were closed";
+  // The silent clients' empty talk was never taken for a request.
+  EXPECT_EQ(pump.Requests(), (std::vector<std::u16string>{u"-Unknown after the silent one"}));
+  if (!watchdogClosed)
+    for (HANDLE client : silent) CloseHandle(client);
+  p.connect->StopListeningThread();
+}
+
 TEST_F(RequestsTest, ARestoreSentThroughThePipeArrives) {
   p.AddMail(p.Folder(u"Inbox"), u"makes the archive", u"body");
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  AwaitPipe();
+  StartListener(*p.connect.get());
   const std::u16string request = u"-Restore " + CorpusFile("A memo");
   SendRaw({Utf16Le(request, true)});
   pump.PumpUntilHandled(request);

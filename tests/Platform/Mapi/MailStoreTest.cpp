@@ -11,6 +11,8 @@
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/MsgFileIo.h"
+#include "Platform/Mapi/MsgStore.h"
+#include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Mapi/StoreMessage.h"
 #include "tests/Support/TestRoot.h"
 
@@ -428,6 +430,112 @@ TEST_F(MailStoreTest, MessageFileDroppedInByHandIsListed) {
   fs::copy_file(tamber::test::FixturesDir() / "msg" / "sent.msg", inboxDir / "my mail.msg");
   EXPECT_EQ(store->MessagesIn(inbox).size(), 1u);
   EXPECT_EQ(store->ContentsRows(inbox).size(), 1u);
+}
+
+// Writing the store's own properties (as the add-in remembers its restored-items folder) or
+// trying to change or remove the ones the store computes never costs the store its identity: a
+// new session opens it with the same id and the written value.
+TEST_F(MailStoreTest, StorePropertiesWrittenThroughMapiKeepTheStoreOpenable) {
+  const GUID storeId = store->Guid();
+  const ULONG remembered = PROP_TAG(PT_BINARY, 0x8100);
+  BYTE bytes[] = {1, 2, 3, 4};
+  struct Case {
+    const char* what;
+    std::function<void(IMsgStore*)> change;
+    bool keepsValue;
+  } cases[] = {
+      {"set a property",
+       [&](IMsgStore* s) {
+         SPropValue value{};
+         value.ulPropTag = remembered;
+         value.Value.bin = {sizeof bytes, bytes};
+         EXPECT_EQ(s->SetProps(1, &value, nullptr), S_OK);
+       },
+       true},
+      {"set the record key",
+       [&](IMsgStore* s) {
+         SPropValue value{};
+         value.ulPropTag = PR_RECORD_KEY;
+         value.Value.bin = {sizeof bytes, bytes};
+         s->SetProps(1, &value, nullptr);
+       },
+       true},
+      {"delete the record key",
+       [&](IMsgStore* s) {
+         SPropTagArray tags{1, {PR_RECORD_KEY}};
+         s->DeleteProps(&tags, nullptr);
+       },
+       true},
+      {"delete the property",
+       [&](IMsgStore* s) {
+         SPropTagArray tags{1, {remembered}};
+         EXPECT_EQ(s->DeleteProps(&tags, nullptr), S_OK);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    {
+      ComPtr<IMsgStore> msgStore(new MsgStore(store));
+      c.change(msgStore.get());
+    }
+    session.Reset();
+    store.reset();
+    Logon();
+    ASSERT_TRUE(store) << c.what << ": the profile no longer opens";
+    ASSERT_EQ(store->Guid(), storeId) << c.what;
+    PropertyMap props = store->StoreProps();
+    auto found = props.find(PROP_ID(remembered));
+    EXPECT_EQ(found != props.end(), c.keepsValue) << c.what;
+    if (found != props.end()) {
+      EXPECT_EQ(found->second.bytes, Bytes(bytes, bytes + 4)) << c.what;
+    }
+  }
+}
+
+// A store file that lost its record key to the old fault of writing a store property (the
+// remembered restored-items folder) is opened again with its own id, taken from the entry id of
+// one of its folders that it keeps; one that keeps none stays refused.
+TEST_F(MailStoreTest, AStoreFileThatLostItsRecordKeyIsRecoveredFromAFolderIdItKeeps) {
+  const GUID storeId = store->Guid();
+  const fs::path dir = store->Dir();
+  const auto loseRecordKey = [&] {
+    MessageData data;
+    NamedPropertyMap names;
+    ASSERT_EQ(ReadMessageFile(dir / kStoreFileName, data, names), S_OK);
+    // The key gone, and no entry id of a folder left to tell the store's id.
+    std::erase_if(data.props,
+                  [](const auto& entry) { return PROP_TYPE(entry.second.tag) == PT_BINARY; });
+    ASSERT_EQ(WriteMessageFile(dir / kStoreFileName, data, names), S_OK);
+  };
+  session.Reset();
+  store.reset();
+  loseRecordKey();
+  std::shared_ptr<MailStore> opened;
+  EXPECT_EQ(MailStore::Open(dir, opened), MAPI_E_CORRUPT_DATA);
+  {
+    // The remembered restored-items folder, as the add-in keeps it on the store.
+    MessageData data;
+    NamedPropertyMap names;
+    ASSERT_EQ(ReadMessageFile(dir / kStoreFileName, data, names), S_OK);
+    MessageData inbox;
+    NamedPropertyMap unused;
+    GUID inboxId = GUID_NULL;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      if (entry.path().filename() != "Inbox") continue;
+      ASSERT_EQ(ReadMessageFile(entry.path() / kFolderFileName, inbox, unused), S_OK);
+      const Bytes& key = inbox.props[PROP_ID(PR_RECORD_KEY)].bytes;
+      inboxId = GuidFromBytes(std::span<const std::uint8_t, 16>(key.data(), 16));
+    }
+    ASSERT_NE(inboxId, GUID_NULL);
+    data.props[0x8100] = MakeBinary(PROP_TAG(PT_BINARY, 0x8100),
+                                    StoreEntryId{storeId, EntryKind::Folder, inboxId}.Encode());
+    ASSERT_EQ(WriteMessageFile(dir / kStoreFileName, data, names), S_OK);
+  }
+  ASSERT_EQ(MailStore::Open(dir, opened), S_OK);
+  EXPECT_EQ(opened->Guid(), storeId);
+  opened.reset();
+  Logon();  // written back: the profile opens as before
+  EXPECT_EQ(store->Guid(), storeId);
 }
 
 }  // namespace

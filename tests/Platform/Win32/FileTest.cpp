@@ -10,6 +10,7 @@
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/FindFile.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
 
@@ -52,6 +53,21 @@ TEST(FilePathTest, MapsSeparatorsAndDropsDrive) {
   EXPECT_EQ(platform::ToFsPath(u"/tmp/a\\b"), "/tmp/a/b");
   EXPECT_EQ(platform::ToFsPath(u"d:x"), "x");
   EXPECT_EQ(platform::FromFsPath(platform::ToFsPath(u"/tmp/Ünï")).ToUtf8(), "/tmp/Ünï");
+}
+
+TEST(FilePathTest, PathsShownToPeopleUseOnlySlashes) {
+  const struct {
+    const char16_t* path;
+    const char16_t* shown;
+  } cases[] = {
+      {u"/home/u/Archive\\Data\\1", u"/home/u/Archive/Data/1"},
+      {u"/home/u/Documents\\Name", u"/home/u/Documents/Name"},
+      {u"C:\\A\\Data\\3", u"/A/Data/3"},
+      {u"/already/plain", u"/already/plain"},
+      {u"", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::DisplayPath(c.path).str(), c.shown) << platform::Utf16ToUtf8(c.path);
 }
 
 TEST_F(FileTest, CreateModesAndTheirErrorNumbers) {

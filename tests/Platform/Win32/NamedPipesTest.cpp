@@ -170,6 +170,35 @@ TEST_F(NamedPipesTest, CancelEndsAWaitForAClientAndAReadOnAnyThread) {
   CloseHandle(server);
 }
 
+TEST_F(NamedPipesTest, PeekTellsWithoutWaitingWhetherTheNextMessageHasArrived) {
+  HANDLE server = MakeServer();
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  DWORD read = 9, total = 9, left = 9;
+  EXPECT_FALSE(PeekNamedPipe(server, nullptr, 0, &read, &total, &left));
+  EXPECT_EQ(GetLastError(), ERROR_PIPE_NOT_CONNECTED);
+  HANDLE client = OpenClient();
+  ASSERT_TRUE(ConnectNamedPipe(server, nullptr));
+  // A silent client: nothing there, and the call comes back at once.
+  EXPECT_TRUE(PeekNamedPipe(server, nullptr, 0, &read, &total, &left));
+  EXPECT_EQ(total, 0u);
+  Send(client, "hello");
+  char head[2] = {};
+  EXPECT_TRUE(PeekNamedPipe(server, head, sizeof head, &read, &total, &left));
+  EXPECT_EQ(std::string(head, read), "he");
+  EXPECT_EQ(total, 5u);
+  EXPECT_EQ(left, 3u);
+  // Peeking takes nothing away.
+  EXPECT_EQ(ReadOne(server).bytes, "hello");
+  CloseHandle(client);
+  EXPECT_FALSE(PeekNamedPipe(server, nullptr, 0, nullptr, &total, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_BROKEN_PIPE);
+  EXPECT_TRUE(DisconnectNamedPipe(server));
+  EXPECT_TRUE(CancelIoEx(server, nullptr));
+  EXPECT_FALSE(PeekNamedPipe(server, nullptr, 0, nullptr, &total, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_OPERATION_ABORTED);
+  CloseHandle(server);
+}
+
 TEST_F(NamedPipesTest, AServerThatDoesNotAcceptMakesClientsBusyNotStuck) {
   HANDLE server = MakeServer();
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
