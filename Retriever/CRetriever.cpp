@@ -1,5 +1,6 @@
 #include "Retriever/CRetriever.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -135,7 +136,7 @@ int CRetriever::HandOver(const CString& strStoreName, const CString& strFolderNa
   Print(
       u"\nThe add-in did not restore %llu of %llu messages (does the store \"%s\" have a "
       u"top-level folder \"%s\"?); they stay in %s",
-      static_cast<ULONGLONG>(left), m_ullExtracted, Ansi(strStoreName).c_str(),
+      std::min<ULONGLONG>(left, m_ullExtracted), m_ullExtracted, Ansi(strStoreName).c_str(),
       Ansi(strFolderName).c_str(), Ansi(m_strOutputFolder).c_str());
   return RETRIEVER_NOT_RESTORED;
 }

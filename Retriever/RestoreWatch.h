@@ -11,5 +11,5 @@
 
 // Waits until |strFolder| is gone or holds no file, or until no file has left it for |idle|
 // (every file that goes starts the time again, so a long import is not cut short). The number of
-// files still in the folder: 0 when every one arrived.
+// files still in the folder: 0 when every one arrived (SIZE_MAX when it could never be listed).
 size_t AwaitRestore(const CString& strFolder, std::chrono::milliseconds idle);
