@@ -1,5 +1,6 @@
 #include "Retriever/CRetriever.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Retriever/RestoreWatch.h"
 
 namespace {
 
@@ -25,8 +27,11 @@ std::string Ansi(const CString& strText) { return platform::Utf16ToUtf8(strText.
 
 }  // namespace
 
-CRetriever::CRetriever(ConsoleWriter write, PasswordReader readPassword)
-    : m_write(std::move(write)), m_readPassword(std::move(readPassword)) {}
+CRetriever::CRetriever(ConsoleWriter write, PasswordReader readPassword,
+                       std::chrono::milliseconds restoreWait)
+    : m_write(std::move(write)),
+      m_readPassword(std::move(readPassword)),
+      m_restoreWait(restoreWait) {}
 
 int CRetriever::Run(const std::vector<CString>& args) {
   if (args.size() != 3 && args.size() != 4) {
@@ -37,11 +42,8 @@ int CRetriever::Run(const std::vector<CString>& args) {
   const CString& strDataFolder = args[0];
   const CString& strStoreName = args[1];
   const CString& strFolderName = args[2];
-  // The request separates its parts with "::": a name holding it would be split wrongly.
-  if (strStoreName.Find(u"::") >= 0 || strFolderName.Find(u"::") >= 0) {
-    m_write(CString(u"\nInvalid arguments: a store or folder name must not contain \"::\""));
-    return RETRIEVER_INVALID_ARGUMENTS;
-  }
+  int nRet = CheckNames(strStoreName, strFolderName);
+  if (nRet != RETRIEVER_OK) return nRet;
   if (args.size() == 4)
     m_write(CString(
         u"\nWarning: a password on the command line can be read by other users of this computer;"
@@ -56,7 +58,7 @@ int CRetriever::Run(const std::vector<CString>& args) {
     Print(u"\nNo archive database in %s", Ansi(strDataFolder).c_str());
     return RETRIEVER_ARCHIVE_UNREADABLE;
   }
-  int nRet = ReadArchiveKey(strDataFolder, args.size() == 4 ? &args[3] : nullptr);
+  nRet = ReadArchiveKey(strDataFolder, args.size() == 4 ? &args[3] : nullptr);
   if (nRet != RETRIEVER_OK) return nRet;
   nRet = MakeOutputFolder();
   if (nRet != RETRIEVER_OK) return nRet;
@@ -66,13 +68,56 @@ int CRetriever::Run(const std::vector<CString>& args) {
     RemoveDirectoryW(m_strOutputFolder.GetString());
     return RETRIEVER_TEMP_FOLDER_FAILED;
   }
-  for (const CString& strDBPath : databases) ExtractDatabase(strDBPath);
+  for (const CString& strDBPath : databases)
+    if (!ExtractDatabase(strDBPath)) break;
 
+  if (m_bSecuredWithoutKey) {
+    // Nothing is sent: the key is what is missing, not the user's password.
+    Print(
+        u"\nThe archive is secured, but its configuration database %s is missing or holds no "
+        u"key: its messages cannot be opened",
+        Ansi(m_strConfPath).c_str());
+    RemoveOutputFolder();
+    return RETRIEVER_ARCHIVE_UNREADABLE;
+  }
   if (m_ullExtracted == 0) {
     m_write(CString(u"\nTemp folder empty"));
-    RemoveDirectoryW(m_strOutputFolder.GetString());
+    RemoveOutputFolder();
+    if (!m_unreadableDatabases.empty()) return RETRIEVER_ARCHIVE_UNREADABLE;
     return m_ullFailed ? RETRIEVER_SOME_MESSAGES_FAILED : RETRIEVER_NOTHING_EXTRACTED;
   }
+  nRet = HandOver(strStoreName, strFolderName);
+  if (nRet != RETRIEVER_OK) return nRet;
+  for (const CString& strDBPath : m_unreadableDatabases)
+    Print(u"\nNot extracted: the archive database %s cannot be read", Ansi(strDBPath).c_str());
+  if (m_ullFailed) Print(u"\n%llu messages could not be extracted", m_ullFailed);
+  return m_ullFailed || !m_unreadableDatabases.empty() ? RETRIEVER_SOME_MESSAGES_FAILED
+                                                       : RETRIEVER_OK;
+}
+
+int CRetriever::CheckNames(const CString& strStoreName, const CString& strFolderName) {
+  // The request separates its parts with "::": a name holding it would be split wrongly.
+  if (strStoreName.Find(u"::") >= 0 || strFolderName.Find(u"::") >= 0) {
+    m_write(CString(u"\nInvalid arguments: a store or folder name must not contain \"::\""));
+    return RETRIEVER_INVALID_ARGUMENTS;
+  }
+  if (strStoreName.IsEmpty() || strFolderName.IsEmpty()) {
+    m_write(CString(u"\nInvalid arguments: the store and folder names must not be empty"));
+    return RETRIEVER_INVALID_ARGUMENTS;
+  }
+  // The add-in looks the folder up among the store's top-level folders only: a path would find
+  // nothing, and the messages would only wait in the temporary folder.
+  if (strFolderName.FindOneOf(u"\\/") >= 0) {
+    Print(
+        u"\nInvalid arguments: \"%s\" names a folder inside another; the messages can only "
+        u"be restored into a folder at the top of the store",
+        Ansi(strFolderName).c_str());
+    return RETRIEVER_INVALID_ARGUMENTS;
+  }
+  return RETRIEVER_OK;
+}
+
+int CRetriever::HandOver(const CString& strStoreName, const CString& strFolderName) {
   const CString strRequest =
       u"-RestoreToReArchive " + m_strOutputFolder + u"::" + strStoreName + u"::" + strFolderName;
   if (SendRequestToMailClient(strRequest, m_write) != 1) {
@@ -80,11 +125,31 @@ int CRetriever::Run(const std::vector<CString>& args) {
           Ansi(platform::DisplayPath(m_strOutputFolder.GetString())).c_str());
     return RETRIEVER_NOT_SENT;
   }
-  if (m_ullFailed) {
-    Print(u"\n%llu messages could not be extracted", m_ullFailed);
-    return RETRIEVER_SOME_MESSAGES_FAILED;
+  const size_t left = AwaitRestore(m_strOutputFolder, m_restoreWait);
+  if (left == 0) {
+    // The add-in leaves the folder when it could not remove it; it is empty and ours.
+    RemoveDirectoryW(m_strOutputFolder.GetString());
+    Print(u"\nRestored %llu messages into \"%s\" of \"%s\"", m_ullExtracted,
+          Ansi(strFolderName).c_str(), Ansi(strStoreName).c_str());
+    return RETRIEVER_OK;
   }
-  return RETRIEVER_OK;
+  Print(
+      u"\nThe add-in did not restore %llu of %llu messages (does the store \"%s\" have a "
+      u"top-level folder \"%s\"?); they stay in %s",
+      std::min<ULONGLONG>(left, m_ullExtracted), m_ullExtracted, Ansi(strStoreName).c_str(),
+      Ansi(strFolderName).c_str(), Ansi(m_strOutputFolder).c_str());
+  return RETRIEVER_NOT_RESTORED;
+}
+
+CString CRetriever::MessageFilePath(ULONGLONG ullNumber) const {
+  CString strPath;
+  strPath.Format(u"%s\\%s%llu.tmp", m_strOutputFolder.GetString(), kRetrieverPrefix, ullNumber);
+  return strPath;
+}
+
+void CRetriever::RemoveOutputFolder() {
+  for (ULONGLONG i = 1; i <= m_ullExtracted; ++i) DeleteFileW(MessageFilePath(i).GetString());
+  RemoveDirectoryW(m_strOutputFolder.GetString());
 }
 
 bool CRetriever::AskPassword(CString& strPassword) {
@@ -97,18 +162,23 @@ bool CRetriever::AskPassword(CString& strPassword) {
 
 int CRetriever::ReadArchiveKey(const CString& strDataFolder, const CString* pstrPassword) {
   CConfigSQL config;
-  const CString strConfPath = strDataFolder + u"\\conf";
-  // Without a configuration database only unprotected messages can come back.
-  if (!IsFolder(strDataFolder) || CUtility::GetFileSize64(strConfPath.GetString()) == 0 ||
-      !config.OpenConfigDBForRead(strConfPath.GetString())) {
+  m_strConfPath = strDataFolder + u"\\conf";
+  // An archive that was never secured has no configuration database (or an empty one): only
+  // unprotected messages can come back, and a protected one met later stops the run.
+  if (CUtility::GetFileSize64(m_strConfPath.GetString()) == 0) {
     Print(u"\nFailed to open Config DB with error %d", 0);
+    m_bNoKeyAvailable = true;
     return RETRIEVER_OK;
   }
-  VERSIONING_INFO version;
-  if (config.GetVersioningInfo(&version) != TAMBER_SUCCESS) {
+  const auto unreadable = [&] {
     config.CloseConfigReadDB();
-    return RETRIEVER_OK;
-  }
+    Print(u"\nThe configuration database %s cannot be read: the archive key cannot be had",
+          Ansi(m_strConfPath).c_str());
+    return RETRIEVER_ARCHIVE_UNREADABLE;
+  };
+  if (!config.OpenConfigDBForRead(m_strConfPath.GetString())) return unreadable();
+  VERSIONING_INFO version;
+  if (config.GetVersioningInfo(&version) != TAMBER_SUCCESS) return unreadable();
   CString strPassword;
   if (pstrPassword) strPassword = *pstrPassword;
   if (version.Version == u"1.00") {
@@ -120,13 +190,10 @@ int CRetriever::ReadArchiveKey(const CString& strDataFolder, const CString* pstr
   }
   m_write(CString(u"\nVersion 2"));
   const LONGLONG lRowID = config.GetLastRowID();
-  if (lRowID < 0) {
-    Print(u"\nReading the archive key failed with error %lld", lRowID);
-    config.CloseConfigReadDB();
-    return RETRIEVER_ARCHIVE_UNREADABLE;
-  }
+  if (lRowID < 0) return unreadable();
   if (lRowID == 0) {  // not secured
     config.CloseConfigReadDB();
+    m_bNoKeyAvailable = true;
     return RETRIEVER_OK;
   }
   if (!pstrPassword && !AskPassword(strPassword)) {
@@ -137,8 +204,9 @@ int CRetriever::ReadArchiveKey(const CString& strDataFolder, const CString* pstr
   CString strEncrypted;
   const int nVerified = config.VerifyEncryptionKey(lRowID, strPassword.GetString(), &bTested);
   const int nRead = config.GetEncryptedEncryptionKey(lRowID, strEncrypted);
+  if (nVerified == TAMBER_ERROR_DB_EXCEPTION || nRead != TAMBER_SUCCESS) return unreadable();
   config.CloseConfigReadDB();
-  if (nVerified != 1 || nRead != TAMBER_SUCCESS ||
+  if (nVerified != 1 ||
       !CUtility::DecryptData(strPassword.GetString(), strEncrypted.GetString(), m_strArchiveKey)) {
     m_write(CString(u"\nThe password does not open this archive"));
     return RETRIEVER_WRONG_PASSWORD;
@@ -167,15 +235,32 @@ int CRetriever::MakeOutputFolder() {
   return RETRIEVER_OK;
 }
 
-void CRetriever::ExtractDatabase(const CString& strDBPath) {
-  CSQL sql;
-  if (!sql.OpenDBForRead(strDBPath.GetString())) {
-    Print(u"failed to open DB file %s", Ansi(strDBPath).c_str());
-    ++m_ullFailed;
-    return;
+bool CRetriever::ExtractDatabase(const CString& strDBPath) {
+  const std::string path = Ansi(strDBPath);
+  // A file the add-in began and never wrote a table into holds no messages; it is not damaged.
+  if (CUtility::GetFileSize64(strDBPath.GetString()) == 0) {
+    Print(u"\nDB contains %lld messages in file: %s", 0LL, path.c_str());
+    return true;
   }
-  const LONGLONG lMaxID = sql.GetMaxRowIDInTBWMessages();
-  Print(u"\nDB contains %lld messages in file: %s", lMaxID, Ansi(strDBPath).c_str());
+  CSQL sql;
+  // SQLite opens any file; what it holds shows at the first reads. A file that is not an archive
+  // database, or whose list of messages is damaged, must not pass for an empty one.
+  VERSIONING_INFO version;
+  const bool bOpened = sql.OpenDBForRead(strDBPath.GetString());
+  const int nCount = bOpened && sql.GetVersioningInfo(&version) == TAMBER_SUCCESS
+                         ? sql.GetRecordsCount(FALSE)
+                         : TAMBER_ERROR_DB_EXCEPTION;
+  const LONGLONG lMaxID = nCount > 0 ? sql.GetMaxRowIDInTBWMessages() : 0;
+  if (nCount < 0 || (nCount > 0 && lMaxID <= 0)) {
+    Print(
+        u"\nfailed to open DB file %s: it is damaged or not an archive database; its messages "
+        u"are not extracted",
+        path.c_str());
+    m_unreadableDatabases.push_back(strDBPath);
+    if (bOpened) sql.CloseReadDB();
+    return true;
+  }
+  Print(u"\nDB contains %lld messages in file: %s", lMaxID, path.c_str());
   for (LONGLONG i = 1; i <= lMaxID; ++i) {
     Print(u"\ngetting message %lld", i);
     // Rows marked deleted stay deleted (the version-1 layout keeps their data), and ids that
@@ -196,21 +281,29 @@ void CRetriever::ExtractDatabase(const CString& strDBPath) {
       GlobalFree(hData);
       continue;
     }
+    if (nRet == TAMBER_ERROR_WRONG_PASSWORD && m_bNoKeyAvailable) {
+      m_bSecuredWithoutKey = true;
+      sql.CloseReadDB();
+      return false;
+    }
     ++m_ullFailed;
     if (nRet == TAMBER_ERROR_WRONG_PASSWORD)
       m_write(CString(u"\ngetting message bin failed because of error in password"));
+    else if (nRet == 0)
+      m_write(
+          CString(u"\ngetting message bin failed with error 0: the message's container is "
+                  u"damaged"));
     else
       Print(u"\ngetting message bin failed with error %d", nRet);
   }
   sql.CloseReadDB();
+  return true;
 }
 
 bool CRetriever::WriteMessageFile(HGLOBAL hData) {
   // The folder is new and private, so numbering its files in order never meets a name taken:
   // no limit on how many an archive holds.
-  CString strPath;
-  strPath.Format(u"%s\\%s%llu.tmp", m_strOutputFolder.GetString(), kRetrieverPrefix,
-                 m_ullExtracted + 1);
+  const CString strPath = MessageFilePath(m_ullExtracted + 1);
   HANDLE hFile = CreateFileW(strPath.GetString(), GENERIC_ALL, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (hFile == INVALID_HANDLE_VALUE) {

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
       },
       [](CString& password) {
         std::u16string line;
-        if (!platform::ReadSecretLine(u"Password: ", line)) return false;
+        // Every report ends without its line break: the prompt begins a line of its own.
+        if (!platform::ReadSecretLine(u"\nPassword: ", line)) return false;
         password = line.c_str();
         return true;
       });

@@ -2,6 +2,7 @@
 // it runs the web server on the loopback address, opens the search page on each start signal and
 // ends, stopping the server, on the exit signal. One launcher at a time: a second one ends at once.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "Common/Utility/CUtility.h"
@@ -131,7 +132,16 @@ int RunDealer() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The tray program starts the launcher without arguments; anything else (a "--help" typed by
+  // hand) gets the usage line instead of a launcher that waits, hidden, for the tray's signals.
+  if (argc > 1) {
+    std::fprintf(stderr,
+                 "usage: TamberSearchDealer  (no arguments: started by TamberSearchforArchive)\n"
+                 "unknown argument: %s\n",
+                 argv[1]);
+    return 2;
+  }
   StartLogFile();
   int nResult = RunDealer();
   LOGGER::CBWLog::Instance().StopLogging();

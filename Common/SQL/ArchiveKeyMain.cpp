@@ -11,7 +11,8 @@
 #include "Platform/Win32/TextConversion.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  // The one argument is a folder; "--help" or any other option is not taken for one.
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
     std::fputs("usage: tamber-archive-key <archive folder>  (passcode on standard input)\n",
                stderr);
     return 2;

@@ -149,7 +149,9 @@ class CSQL {
                        int nMessageSize, ULONGLONG ullEntryDT);
   void FinalizeSlots();
   int CloseAfterFailedOpen(int result);
-  int ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags);
+  // Flags and MessageSize of a row: 1, -52 (no row); throws on a database failure.
+  int ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags,
+                LONGLONG& lMessageSize);
 
   LONGLONG m_lLastInsertedRowID = -1;
   CppSQLite3DB m_DB;

@@ -139,12 +139,13 @@ bool CompileLogged(CppSQLite3DB& db, const CString& sql, CppSQLite3Statement& st
   return true;
 }
 
-int DeliverMessage(const BYTE* pBlob, int nLen, int nFlags, const char16_t* pszPassword,
-                   ExtractedMessage& out) {
+// |lRowMessageSize|: the row's MessageSize, which bounds what its container may unpack to.
+int DeliverMessage(const BYTE* pBlob, int nLen, int nFlags, LONGLONG lRowMessageSize,
+                   const char16_t* pszPassword, ExtractedMessage& out) {
   if (!pBlob) return TAMBER_ERROR_NO_DATA;  // dropped by SetMailAsDeleted
   if ((nFlags & TAMBER_FLAG_ZIPPED) == 0) return CopyStoredMessage(pBlob, nLen, out);
   return ExtractMessageContainer(pBlob, nLen, (nFlags & TAMBER_FLAG_SECURED) != 0, pszPassword,
-                                 out);
+                                 MessageSizeLimit(lRowMessageSize, nLen), out);
 }
 
 }  // namespace
@@ -250,7 +251,8 @@ int CSQL::GetMsgData(LONGLONG lMessageID, ARCHIVED_MAIL_INFO* pInfo) {
   return TAMBER_SUCCESS;
 }
 
-int CSQL::ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags) {
+int CSQL::ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nFlags,
+                    LONGLONG& lMessageSize) {
   UseSlot(m_nStatementQuery, m_statement, query, sql, nullptr);
   ResetWhenDone done(m_statement);
   m_statement.reset();
@@ -258,6 +260,7 @@ int CSQL::ReadFlags(LONGLONG lMessageID, int query, const char16_t* sql, int& nF
   CppSQLite3Query rows = m_statement.execQuery();
   if (rows.eof()) return TAMBER_ERROR_NO_DATA;
   nFlags = ParseInt32(rows.fieldValue(u"Flags"));
+  lMessageSize = ParseSigned(rows.fieldValue(u"MessageSize"));
   return TAMBER_SUCCESS;
 }
 
@@ -293,9 +296,10 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
   const int nRet = ReadGuarded(log, kCaughtDbException, [&] {
     int result = 0;
     if (version.Version == TAMBER_DB_VERSION_1) {
-      result = UseSlotOrFail(log, m_nStatementQuery, m_statement, kQueryVersion1Data,
-                             u"select Flags, MessageData from TBWMessages where MessageID = ?",
-                             kStatementFinalizeFailure, kCompileFailure);
+      result = UseSlotOrFail(
+          log, m_nStatementQuery, m_statement, kQueryVersion1Data,
+          u"select Flags, MessageSize, MessageData from TBWMessages where MessageID = ?",
+          kStatementFinalizeFailure, kCompileFailure);
       if (result != TAMBER_SUCCESS) return result;
       ResetWhenDone done(m_statement);
       m_statement.reset();
@@ -303,18 +307,21 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
       CppSQLite3Query rows = m_statement.execQuery();
       if (rows.eof()) return TAMBER_ERROR_NO_DATA;
       const int flags = ParseInt32(rows.fieldValue(u"Flags"));
+      const LONGLONG size = ParseSigned(rows.fieldValue(u"MessageSize"));
       int length = 0;
       const BYTE* blob = rows.getBlobField(u"MessageData", length);
-      result = DeliverMessage(blob, length, flags, pszPassword, message);
+      result = DeliverMessage(blob, length, flags, size, pszPassword, message);
     } else {
       int flags = 0;
+      LONGLONG size = 0;
       // A failed flags read stops here: unpacking the data as raw bytes would hand out a
       // container (or encrypted bytes) as if it were the message.
-      constexpr const char16_t* kFlagsSql = u"select Flags from TBWMessages where MessageID = ?";
+      constexpr const char16_t* kFlagsSql =
+          u"select Flags, MessageSize from TBWMessages where MessageID = ?";
       result = UseSlotOrFail(log, m_nStatementQuery, m_statement, kQueryFlags, kFlagsSql,
                              kStatementFinalizeFailure, kCompileFailure);
       if (result != TAMBER_SUCCESS) return result;
-      result = ReadFlags(lMessageID, kQueryFlags, kFlagsSql, flags);
+      result = ReadFlags(lMessageID, kQueryFlags, kFlagsSql, flags, size);
       if (result != TAMBER_SUCCESS) return result;
       result = UseSlotOrFail(log, m_nMsgDataBinQuery, m_statementMsgDataBin, kQueryMessageData,
                              u"select MessageData from TBWMessagesData where MessageID = ?",
@@ -328,7 +335,7 @@ int CSQL::GetMsgDataBin(LONGLONG lMessageID, HGLOBAL* phData, const char16_t* ps
       if (rows.eof()) return TAMBER_ERROR_NO_DATA;
       int length = 0;
       const BYTE* blob = rows.getBlobField(u"MessageData", length);
-      result = DeliverMessage(blob, length, flags, pszPassword, message);
+      result = DeliverMessage(blob, length, flags, size, pszPassword, message);
     }
     bDelivered = true;
     return result;
@@ -367,7 +374,9 @@ int CSQL::GetConvertingMsgData(LONGLONG lMessageID, const char16_t* pszPassword,
     int length = 0;
     const BYTE* blob = rows.getBlobField(u"MessageData", length);
     ExtractedMessage message;
-    const int nRet = DeliverMessage(blob, length, pData->Flags, pszPassword, message);
+    const int nRet =
+        DeliverMessage(blob, length, pData->Flags, ParseSigned(rows.fieldValue(u"MessageSize")),
+                       pszPassword, message);
     if (nRet == TAMBER_SUCCESS) {
       pData->hMsgData = message.hData;
       pData->dwMsgSize = message.dwSize;

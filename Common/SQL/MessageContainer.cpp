@@ -1,5 +1,6 @@
 #include "Common/SQL/MessageContainer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,8 +37,20 @@ int CopyStoredMessage(const BYTE* pData, int nLen, ExtractedMessage& out) {
   return TAMBER_SUCCESS;
 }
 
+ULONGLONG MessageSizeLimit(LONGLONG lRowMessageSize, int nStoredLength) {
+  // Twice the client's figure; mail rarely deflates to less than a tenth, so 64 times the
+  // stored length stands in where the row's figure is missing or is the container's own size.
+  constexpr ULONGLONG kFloor = 4ULL << 20;                 // small messages never come near it
+  constexpr ULONGLONG kMostAMessageHolds = 0xFFFFFFFFULL;  // a block's size is a DWORD
+  const ULONGLONG fromRow =
+      lRowMessageSize > 0 ? 2ULL * static_cast<ULONGLONG>(lRowMessageSize) : 0;
+  const ULONGLONG fromContainer =
+      nStoredLength > 0 ? 64ULL * static_cast<ULONGLONG>(nStoredLength) : 0;
+  return std::min(kMostAMessageHolds, std::max({kFloor, fromRow, fromContainer}));
+}
+
 int ExtractMessageContainer(const BYTE* pData, int nLen, bool bSecured, const char16_t* pszPassword,
-                            ExtractedMessage& out) {
+                            ULONGLONG ullMaxSize, ExtractedMessage& out) {
   // The container is read in place from SQLite's row buffer; the engine only reads it.
   CZipMemFile stored(const_cast<BYTE*>(pData), static_cast<UINT>(nLen), 0);
   CZipMemFile extracted(1024);
@@ -45,6 +58,12 @@ int ExtractMessageContainer(const BYTE* pData, int nLen, bool bSecured, const ch
   try {
     zip.Open(stored, CZipArchive::zipOpen);
     if (bSecured && pszPassword && *pszPassword) zip.SetPassword(pszPassword);
+    // The engine refuses data beyond the entry's own size, so this bounds what is held.
+    const CZipFileHeader* header = zip.GetFileInfo(0);
+    if (!header || header->GetUncomprSize() > ullMaxSize) {
+      zip.Close(CZipArchive::afAbort);
+      return 0;
+    }
     // A failed extraction must not pass for an empty message.
     if (!zip.ExtractFile(0, extracted, true, 65536)) {
       zip.Close(CZipArchive::afAbort);

@@ -15,6 +15,7 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/PrivateFiles.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/ZipEngine/AesAuthentication.h"
 
 namespace fs = std::filesystem;
 
@@ -353,22 +354,41 @@ void CZipArchive::ReadEntry(ZIP_INDEX_TYPE uIndex, DWORD nBufSize, Sink&& sink) 
     zip_error_t* error = zip_get_error(archive);
     Fail(ReadCause(zip_error_code_zip(error), encrypted), zip_error_strerror(error));
   }
+  // An AES entry without a CRC is in the AE-2 form: the authentication code alone vouches for
+  // it. libzip reports its zero CRC as a CRC error once the data has been read to its end; that
+  // error is passed over only when the engine's own check of the code succeeds.
+  const bool crcLeftOut = encrypted && (stat.valid & ZIP_STAT_CRC) && stat.crc == 0 &&
+                          stat.encryption_method >= ZIP_EM_AES_128 &&
+                          stat.encryption_method <= ZIP_EM_AES_256;
+  bool crcErrorPassed = false;
   std::vector<BYTE> buffer(std::clamp<DWORD>(nBufSize, 4096, 1u << 20));
   ULONGLONG total = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
     if (n < 0) {
       zip_error_t* error = zip_file_get_error(file.get());
-      Fail(ReadCause(zip_error_code_zip(error), encrypted), zip_error_strerror(error));
+      const int code = zip_error_code_zip(error);
+      if (crcLeftOut && code == ZIP_ER_CRC &&
+          zipengine::AesEntryAuthenticates(archive, uIndex, stat.encryption_method, m_password)) {
+        crcErrorPassed = true;
+        break;
+      }
+      Fail(ReadCause(code, encrypted), zip_error_strerror(error));
     }
     if (n == 0) break;
-    sink(buffer.data(), static_cast<size_t>(n));
     total += static_cast<ULONGLONG>(n);
+    // The central directory's size is the most a reader ever holds: an entry that inflates
+    // beyond it is damaged (or built to exhaust memory) and is refused before it is passed on.
+    if ((stat.valid & ZIP_STAT_SIZE) && total > stat.size)
+      Fail(encrypted ? CZipException::badPassword : CZipException::badCrc,
+           "entry longer than its size");
+    sink(buffer.data(), static_cast<size_t>(n));
   }
   // libzip checks the CRC and the AES authentication code once the data is read to its end;
   // closing reports what it found.
   const int closed = zip_fclose(file.release());
-  if (closed != 0) Fail(ReadCause(closed, encrypted), ZipErrorText(closed));
+  if (closed != 0 && !(crcErrorPassed && closed == ZIP_ER_CRC))
+    Fail(ReadCause(closed, encrypted), ZipErrorText(closed));
   if ((stat.valid & ZIP_STAT_SIZE) && total != stat.size)
     Fail(encrypted ? CZipException::badPassword : CZipException::badCrc, "entry size differs");
 }

@@ -1,7 +1,10 @@
 // Stands in for the maker's ZIP engine archive class CZipArchive, over libzip. One object works
 // on one archive at a time: a file on disk or a CZipMemFile, opened to read (mode 0) or created
 // anew (mode 2). Entries may be encrypted with WinZip AES (method 3 = 256-bit keys) and are
-// deflated at the zlib level asked for. What it does not do: split or spanned archives, changing
+// deflated at the zlib level asked for. AES entries are read in both forms, AE-1 (with a CRC)
+// and AE-2 (CRC left zero, as 7-Zip writes them); entries are written as libzip writes them.
+// An entry that unpacks to more than its central-directory size is refused as damaged, so a
+// reader never holds more than that size. What it does not do: split or spanned archives, changing
 // an existing archive in place, the traditional ZIP encryption, callbacks, comments. Not
 // thread-safe; each thread uses its own object.
 //
@@ -84,7 +87,8 @@ class CZipArchive {
   // the data starts. On a throw the memory file keeps its former length and position.
   bool ExtractFile(ZIP_INDEX_TYPE uIndex, CZipMemFile& mf, bool bRewind = true,
                    DWORD nBufSize = 65536);
-  // Reads an entry to its end and checks it (authentication code and CRC). True when sound,
+  // Reads an entry to its end and checks it (authentication code, and the CRC where the entry
+  // keeps one). True when sound,
   // false when damaged; throws cause 112 for a wrong or missing password, another cause for a
   // missing entry.
   bool TestFile(ZIP_INDEX_TYPE uIndex, DWORD uBufSize = 65536);

@@ -324,7 +324,9 @@ int CSQL::OpenMsg(const char16_t* pszTempFolder, LONGLONG lMessageID, const char
     if (flags & TAMBER_FLAG_ZIPPED) {
       // The container is opened in memory: no copy of it, and none of the message, is left in
       // a temporary file on any path.
-      result = ExtractMessageContainer(blob, length, true, pszPassword, message);
+      result = ExtractMessageContainer(blob, length, true, pszPassword,
+                                       MessageSizeLimit(ParseSignedText(row.fieldValue(1)), length),
+                                       message);
       if (result == 0) {
         BWLOG_CONDITION(log, u"if( ! Zip.ExtractFile( 0, strTargetPath, true, strBaseName ) )",
                         LOGGER::SEVERITY_FAILURE);

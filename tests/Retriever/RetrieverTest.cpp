@@ -1,27 +1,39 @@
 // The retriever against archives made by real archiving runs: what it extracts, what it asks the
 // add-in, what it says, and its exit codes.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "Common/MsgFile/CMsgFile.h"
 #include "Common/SQL/CSQL.h"
+#include "Common/SQL/StorageResults.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedPipes.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Threads.h"
+#include "Platform/ZipEngine/CZipArchive.h"
 #include "Retriever/CRetriever.h"
 #include "TamberAddIn/RequestText.h"
 #include "tests/TamberAddIn/RequestFixture.h"
@@ -38,6 +50,9 @@ struct Outcome {
   int passwordAsked = 0;
 };
 
+// How long these tests let the add-in go without taking a message.
+constexpr std::chrono::milliseconds kTestRestoreWait{3000};
+
 Outcome Retrieve(std::vector<std::u16string> args, const std::u16string* typed = nullptr) {
   Outcome outcome;
   CRetriever retriever([&](const CString& text) { outcome.console += text.str(); },
@@ -46,7 +61,8 @@ Outcome Retrieve(std::vector<std::u16string> args, const std::u16string* typed =
                          if (!typed) return false;
                          password = typed->c_str();
                          return true;
-                       });
+                       },
+                       kTestRestoreWait);
   std::vector<CString> list;
   for (const auto& arg : args) list.emplace_back(arg.c_str());
   outcome.exit = retriever.Run(list);
@@ -69,6 +85,29 @@ std::set<std::u16string> SubjectsOfFiles(const CString& folder) {
 
 bool Contains(const std::u16string& text, const std::u16string& part) {
   return text.find(part) != std::u16string::npos;
+}
+
+// The retriever on a thread of its own while this thread serves the add-in's hidden window, as
+// the mail client's user-interface thread does, with the add-in listening on its pipe.
+Outcome RetrieveWithAddIn(CConnect& connect, std::vector<std::u16string> args,
+                          const std::u16string* typed = nullptr) {
+  HiddenWindowPump pump(connect);
+  connect.m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, &connect, 0, nullptr);
+  EXPECT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER));
+  Outcome got;
+  std::atomic<bool> done{false};
+  std::thread retriever([&] {
+    got = Retrieve(std::move(args), typed);
+    done = true;
+  });
+  MSG msg{};
+  while (!done) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  retriever.join();
+  connect.StopListeningThread();
+  return got;
 }
 
 class RetrieverTest : public ::testing::Test {
@@ -222,20 +261,11 @@ TEST_F(RetrieverTest, ARequestTooLongForTheAddInIsNotSent) {
 TEST_F(RetrieverTest, TheAddInRestoresEveryMessageReadAndUnstampedAndTheNextRunTakesThemAgain) {
   Archive({u"alpha", u"beta", u"gamma"});
   const GUID back = p.AddFolder(p.store->RootFolder(), u"Back");
-  HiddenWindowPump pump(*p.connect.get());
-  p.connect->m_hListeningThread =
-      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
-  ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER));
-
-  Outcome got;
-  std::thread retriever([&] { got = Retrieve({Data(), u"Personal Folders", u"Back"}); });
-  retriever.join();
+  Outcome got = RetrieveWithAddIn(*p.connect.get(), {Data(), u"Personal Folders", u"Back"});
   ASSERT_EQ(got.exit, RETRIEVER_OK) << platform::Utf16ToUtf8(got.console);
   EXPECT_TRUE(Contains(got.console, u"\nSent to Microsoft Outlook"));
-  const std::u16string request =
-      u"-RestoreToReArchive " + got.folder.str() + u"::Personal Folders::Back";
-  pump.PumpUntilHandled(request);
-  p.connect->StopListeningThread();
+  EXPECT_TRUE(
+      Contains(got.console, u"\nRestored 3 messages into \"Back\" of \"Personal Folders\""));
 
   auto mail = MailIn(p, back);
   std::sort(mail.begin(), mail.end(), [](auto& a, auto& b) { return a.subject < b.subject; });
@@ -263,32 +293,264 @@ TEST_F(RetrieverTest, APipeThatStaysBusyIsGivenUpAfterAFewWaits) {
   CloseHandle(server);
 }
 
+// ---- damaged and hostile input: each case says what the retriever answers, and that nothing of
+// the archive is lost and nothing of the run is left behind.
+
+using FileContents = std::map<std::string, std::string>;
+
+FileContents ContentsOf(const fs::path& folder) {
+  FileContents contents;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+  }
+  return contents;
+}
+
+std::string RandomBytes(size_t size) {
+  std::mt19937 generator(31);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(generator());
+  return bytes;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A row whose small container unpacks to far more than its row says the message is.
+void AddInflatingRow(const fs::path& database) {
+  const std::vector<BYTE> zeros(16u << 20, 0);
+  CZipMemFile in(const_cast<BYTE*>(zeros.data()), static_cast<UINT>(zeros.size()), 0);
+  CZipMemFile out;
+  CZipArchive zip;
+  zip.Open(out, CZipArchive::zipCreate);
+  ASSERT_TRUE(zip.AddNewFile(in, u"0123.msg", -1, 7, 65536));
+  zip.Close(0, false);
+  CSQL sql;
+  ASSERT_EQ(sql.OpenDB(platform::Utf8ToUtf16(database.string()).c_str()), TAMBER_SUCCESS);
+  ASSERT_EQ(
+      sql.AddMessage(u"s", u"s@example.com", u"t", u"bomb", u"", 0, u"\\Inbox", TAMBER_FLAG_ZIPPED,
+                     1000, static_cast<DWORD>(out.GetLength()), out.GetData(), nullptr, 0),
+      TAMBER_SUCCESS);
+  sql.CloseDB();
+}
+
+TEST(RetrieverDamagedInput, SaysWhatBecameOfTheMessagesAndLosesNothing) {
+  enum class Damage {
+    None,
+    RandomSecond,
+    TruncatedSecond,
+    RandomFirst,
+    InflatingRow,
+    NoConf,
+    RandomConf,
+    TruncatedConf
+  };
+  struct Case {
+    const char* name;
+    Damage damage;
+    bool secured;
+    std::u16string store;
+    std::u16string folder;
+    int exit;
+    std::u16string says;  // "<Data>" stands for the archive's data folder
+    size_t restored;      // messages that arrive in "Back"
+    size_t leftInFolder;  // messages waiting in the folder the retriever names
+  } cases[] = {
+      {"no such store", Damage::None, false, u"No Such Store", u"Back", RETRIEVER_NOT_RESTORED,
+       u"did not restore 2 of 2 messages", 0, 2},
+      {"no such folder", Damage::None, false, u"Personal Folders", u"NoSuchFolder",
+       RETRIEVER_NOT_RESTORED, u"did not restore 2 of 2 messages", 0, 2},
+      {"nested folder", Damage::None, false, u"Personal Folders", u"Inbox/Back",
+       RETRIEVER_INVALID_ARGUMENTS, u"\"Inbox/Back\" names a folder inside another", 0, 0},
+      {"random second database", Damage::RandomSecond, false, u"Personal Folders", u"Back",
+       RETRIEVER_SOME_MESSAGES_FAILED, u"the archive database <Data>\\2 cannot be read", 2, 0},
+      {"truncated second database", Damage::TruncatedSecond, false, u"Personal Folders", u"Back",
+       RETRIEVER_SOME_MESSAGES_FAILED, u"the archive database <Data>\\2 cannot be read", 2, 0},
+      {"random only database", Damage::RandomFirst, false, u"Personal Folders", u"Back",
+       RETRIEVER_ARCHIVE_UNREADABLE, u"failed to open DB file <Data>\\1", 0, 0},
+      {"container inflating beyond its row", Damage::InflatingRow, false, u"Personal Folders",
+       u"Back", RETRIEVER_SOME_MESSAGES_FAILED, u"the message's container is damaged", 2, 0},
+      {"secured without conf", Damage::NoConf, true, u"Personal Folders", u"Back",
+       RETRIEVER_ARCHIVE_UNREADABLE, u"configuration database <Data>\\conf is missing", 0, 0},
+      {"secured with random conf", Damage::RandomConf, true, u"Personal Folders", u"Back",
+       RETRIEVER_ARCHIVE_UNREADABLE, u"configuration database <Data>\\conf cannot be read", 0, 0},
+      {"secured with truncated conf", Damage::TruncatedConf, true, u"Personal Folders", u"Back",
+       RETRIEVER_ARCHIVE_UNREADABLE, u"configuration database <Data>\\conf cannot be read", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArchiveProfile p;
+    const std::u16string password = u"open sesame";
+    if (c.secured) {
+      p.connect->m_Options.SetSecure(TRUE);
+      ASSERT_TRUE(p.connect->m_Options.SetPasscode(password.c_str()));
+    }
+    for (const char16_t* subject : {u"alpha", u"beta"})
+      p.AddMail(p.Folder(u"Inbox"), subject, u"body text");
+    ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+    const GUID back = p.AddFolder(p.store->RootFolder(), u"Back");
+    const fs::path data = p.archive / "Data";
+    std::string first;
+    {
+      std::ifstream in(data / "1", std::ios::binary);
+      first.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    switch (c.damage) {
+      case Damage::None:
+        break;
+      case Damage::RandomSecond:
+        WriteBytes(data / "2", RandomBytes(first.size()));
+        break;
+      case Damage::TruncatedSecond:
+        WriteBytes(data / "2", first.substr(0, first.size() / 2));
+        break;
+      case Damage::RandomFirst:
+        WriteBytes(data / "1", RandomBytes(first.size()));
+        break;
+      case Damage::InflatingRow:
+        AddInflatingRow(data / "1");
+        break;
+      case Damage::NoConf:
+        fs::remove(data / "conf");
+        break;
+      case Damage::RandomConf:
+        WriteBytes(data / "conf", RandomBytes(fs::file_size(data / "conf")));
+        break;
+      case Damage::TruncatedConf: {
+        std::ifstream in(data / "conf", std::ios::binary);
+        const std::string conf{std::istreambuf_iterator<char>(in), {}};
+        WriteBytes(data / "conf", conf.substr(0, conf.size() / 2));
+        break;
+      }
+    }
+    const FileContents archiveBefore = ContentsOf(data);
+
+    Outcome got = RetrieveWithAddIn(
+        *p.connect.get(), {platform::Utf8ToUtf16(data.string()), c.store, c.folder}, &password);
+
+    std::u16string says = c.says;
+    if (const size_t at = says.find(u"<Data>"); at != std::u16string::npos)
+      says.replace(at, 6, platform::Utf8ToUtf16(data.string()));
+    EXPECT_EQ(got.exit, c.exit) << platform::Utf16ToUtf8(got.console);
+    EXPECT_TRUE(Contains(got.console, says)) << platform::Utf16ToUtf8(got.console);
+    if (c.exit == RETRIEVER_ARCHIVE_UNREADABLE && c.secured) {
+      EXPECT_EQ(got.passwordAsked, 0);  // no password opens a key that cannot be read
+    }
+    // Nothing lost: the archive is as it was, and every message extracted either arrived or
+    // waits in the folder the retriever names.
+    EXPECT_EQ(ContentsOf(data), archiveBefore);
+    EXPECT_EQ(MailIn(p, back).size(), c.restored);
+    size_t waiting = 0;
+    for (const auto& entry : fs::directory_iterator(platform::PrivateTempFolder())) {
+      EXPECT_EQ(entry.path(), platform::ToFsPath(got.folder.str()));
+      waiting += ContentsOf(entry.path()).size();
+    }
+    EXPECT_EQ(waiting, c.leftInFolder);
+    if (c.leftInFolder) {
+      EXPECT_TRUE(Contains(got.console, u"they stay in " + got.folder.str()));
+    }
+  }
+}
+
 // The program: its exit code, and a password read from standard input when it is no terminal.
+// What a program showed on a terminal of its own, and its exit code (-1: it did not end by
+// itself within a minute).
+struct TerminalRun {
+  int exit = -1;
+  std::string shown;
+};
+
+// Runs |argv| on a new pseudo-terminal, as a user at a console would, and types |typed| once the
+// program has switched the echo off to read a secret (what comes earlier would be dropped).
+TerminalRun RunOnTerminal(const std::vector<std::string>& argv, const std::string& typed) {
+  TerminalRun run;
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return run;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  bool typedYet = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) > 0) {
+      char buffer[256];
+      const ssize_t n = ::read(master, buffer, sizeof(buffer));
+      if (n <= 0) break;  // the program has ended and closed the terminal
+      run.shown.append(buffer, static_cast<size_t>(n));
+    }
+    termios modes{};
+    if (!typedYet && ::tcgetattr(master, &modes) == 0 && !(modes.c_lflag & ECHO)) {
+      typedYet = ::write(master, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The program: its exit code, its usage line, and a password read from standard input when it is
+// no terminal, or asked for on a line of its own on a terminal.
 TEST_F(RetrieverTest, TheProgramTakesThePasswordFromStandardInputAndEndsWithItsExitCode) {
   Archive({u"secret one"}, u"open sesame");
   const std::string data = (p.archive / "Data").string();
+  const std::string archiveArgs = "'" + data + "' 'Personal Folders' Inbox";
   struct Case {
     std::string input;
     std::string args;
+    bool terminal;  // run on a pseudo-terminal, as a user at a console would
     int exit;
+    std::string says;
+    std::string never;
   } cases[] = {
-      {"", "only-one-argument", RETRIEVER_INVALID_ARGUMENTS},
-      {"wrong guess\n", "'" + data + "' 'Personal Folders' Inbox", RETRIEVER_WRONG_PASSWORD},
-      {"open sesame\n", "'" + data + "' 'Personal Folders' Inbox", RETRIEVER_NOT_SENT},
+      {"", "only-one-argument", false, RETRIEVER_INVALID_ARGUMENTS, "Usage: Retriever", ""},
+      {"", "--help", false, RETRIEVER_INVALID_ARGUMENTS, "Usage: Retriever", ""},
+      {"wrong guess\n", archiveArgs, false, RETRIEVER_WRONG_PASSWORD, "does not open", ""},
+      {"open sesame\n", archiveArgs, false, RETRIEVER_NOT_SENT, "not reached", ""},
+      {"open sesame\n", archiveArgs, true, RETRIEVER_NOT_SENT,
+       "Version 2\r\nPassword: ", "Version 2Password"},
   };
   for (const Case& c : cases) {
-    const fs::path input = p.root.path() / "stdin.txt";
-    std::ofstream(input) << c.input;
-    const std::string command = "TAMBER_ROOT='" + p.root.path().string() + "' " +
-                                RETRIEVER_PROGRAM + " " + c.args + " <'" + input.string() + "'";
-    FILE* program = ::popen(command.c_str(), "r");
-    ASSERT_NE(program, nullptr);
+    SCOPED_TRACE(c.args + (c.terminal ? " on a terminal" : ""));
     std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), program)) output += buffer;
-    const int status = ::pclose(program);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), c.exit) << output;
+    int exit = -1;
+    if (c.terminal) {
+      const TerminalRun run =
+          RunOnTerminal({RETRIEVER_PROGRAM, data, "Personal Folders", "Inbox"}, c.input);
+      output = run.shown;
+      exit = run.exit;
+    } else {
+      const fs::path input = p.root.path() / "stdin.txt";
+      std::ofstream(input) << c.input;
+      const std::string command = "TAMBER_ROOT='" + p.root.path().string() + "' " +
+                                  RETRIEVER_PROGRAM + " " + c.args + " <'" + input.string() +
+                                  "' 2>&1";
+      FILE* program = ::popen(command.c_str(), "r");
+      ASSERT_NE(program, nullptr);
+      char buffer[256];
+      while (std::fgets(buffer, sizeof(buffer), program)) output += buffer;
+      const int status = ::pclose(program);
+      exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    EXPECT_EQ(exit, c.exit) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    if (!c.never.empty()) {
+      EXPECT_EQ(output.find(c.never), std::string::npos) << output;
+    }
     EXPECT_EQ(output.find("open sesame"), std::string::npos);
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,15 +146,19 @@ TEST_F(RequestsHostTest, RestoredRepliedAndRetrievedMessagesComeBackAndMovesAreT
   ASSERT_TRUE(m_host->Perform({HostStep::Kind::Press, u"Archive Now", 0}));
   m_host->PumpUntilIdle();
   int exitCode = -1;
+  std::atomic<bool> retrieved{false};
   std::thread retriever([&] {
     CRetriever run([](const CString&) {}, [](CString&) { return false; });
     exitCode = run.Run({CString((Archive() / "Data").u16string().c_str()),
                         CString(u"Personal Folders"), CString(u"Back")});
+    retrieved = true;
   });
+  // The retriever waits for the add-in to take the messages: the client serves it meanwhile.
+  m_host->PumpUntil([&] { return retrieved.load(); });
   retriever.join();
   // The deleted row stays in the archive: one message comes back.
   EXPECT_EQ(exitCode, RETRIEVER_OK);
-  m_host->PumpUntil([&] { return CountIn(u"Back") == 1; });
+  EXPECT_EQ(CountIn(u"Back"), 1u);
   EXPECT_TRUE(fs::is_empty(PrivateTempFolder()));
 }
 

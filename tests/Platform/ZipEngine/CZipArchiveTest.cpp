@@ -2,6 +2,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -165,6 +166,28 @@ TEST(ZipDamage, FlippedByteFailsTestAndExtraction) {
     EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
     zip.Close(0, false);
   }
+}
+
+// An entry whose headers give it a smaller size than its data inflates to is damaged: no reader
+// gets more than the size, so a small container cannot make one hold gigabytes.
+TEST(ZipDamage, AnEntryInflatingBeyondItsSizeIsRefused) {
+  std::vector<BYTE> container = MakeContainer(std::vector<BYTE>(1u << 20, 0), nullptr);
+  const auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) container[at + i] = static_cast<BYTE>(value >> (8 * i));
+  };
+  put32(22, 1000);  // the local header's uncompressed size
+  for (size_t at = 0; at + 4 <= container.size(); ++at)
+    if (container[at] == 0x50 && container[at + 1] == 0x4b && container[at + 2] == 1 &&
+        container[at + 3] == 2)
+      put32(at + 24, 1000);  // the central directory's
+  CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+  CZipArchive zip;
+  zip.Open(in, CZipArchive::zipOpen);
+  ASSERT_EQ(zip.GetFileInfo(0)->GetUncomprSize(), 1000u);
+  CZipMemFile out(1024);
+  EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, out, true, 65536); }), CZipException::badCrc);
+  EXPECT_EQ(out.GetLength(), 0u);
+  zip.Close(CZipArchive::afAbort);
 }
 
 TEST(ZipErrors, OpenFailuresThrowAndCloseAfterAThrowAbandonsQuietly) {
