@@ -177,7 +177,13 @@ bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder,
 
 bool InternetMailImporter::Import(const fs::path& source) {
   std::string problem;
-  std::vector<MailFolderSource> folders = FindInternetMail(source, problem);
+  InternetMailTree tree = FindInternetMail(source, problem);
+  const std::vector<MailFolderSource>& folders = tree.folders;
+  for (const fs::path& link : tree.linksLeftOut) {
+    ++m_counts.linksLeftOut;
+    m_err << "tamber-mailhost: left out " << link.string()
+          << ": it is a link to a folder, which the import does not follow.\n";
+  }
   if (folders.empty()) {
     m_err << "tamber-mailhost: nothing was imported from " << source.string() << ": " << problem
           << ".\n";
@@ -223,7 +229,9 @@ int ImportInternetMail(MailStore& store, const GUID& folder, const fs::path& sou
                 progress.Rate(counts.imported));
   out << source.string() << ": " << counts.imported << " messages imported, " << counts.alreadyThere
       << " already there, " << counts.skipped << " skipped, " << counts.foldersMade
-      << " folders made, in " << timing << "\n";
+      << " folders made, ";
+  if (counts.linksLeftOut != 0) out << counts.linksLeftOut << " links to folders left out, ";
+  out << "in " << timing << "\n";
   return static_cast<int>(counts.skipped) + (whole ? 0 : 1);
 }
 

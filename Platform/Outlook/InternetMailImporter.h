@@ -34,6 +34,7 @@ struct ImportCounts {
   std::size_t alreadyThere = 0;  // same Message-ID in the same folder
   std::size_t skipped = 0;       // not readable as a message
   std::size_t foldersMade = 0;
+  std::size_t linksLeftOut = 0;  // links to directories, never followed
 };
 
 class InternetMailImporter {

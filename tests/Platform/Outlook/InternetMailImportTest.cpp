@@ -64,7 +64,7 @@ TEST(InternetMailSourcesTest, MaildirFlagsTreesAndMboxFilesBecomeFolders) {
   WriteFile(top / "Archive" / "note.eml", "x");
 
   std::string problem;
-  auto folders = FindInternetMail(top, problem);
+  auto folders = FindInternetMail(top, problem).folders;
   std::vector<std::string> listed;
   for (const auto& folder : folders) {
     std::string line = PathText(folder.path) + ":";
@@ -81,10 +81,10 @@ TEST(InternetMailSourcesTest, MaildirFlagsTreesAndMboxFilesBecomeFolders) {
                         "/Archive/old: mbox old.mbox",
                     }));
 
-  EXPECT_TRUE(FindInternetMail(root.path() / "missing", problem).empty());
+  EXPECT_TRUE(FindInternetMail(root.path() / "missing", problem).folders.empty());
   EXPECT_FALSE(problem.empty());
   fs::create_directories(root.path() / "empty");
-  EXPECT_TRUE(FindInternetMail(root.path() / "empty", problem).empty());
+  EXPECT_TRUE(FindInternetMail(root.path() / "empty", problem).folders.empty());
 }
 
 TEST(InternetMailSourcesTest, ReadFlagComesFromTheInfoPartOnly) {
@@ -174,6 +174,55 @@ TEST_F(InternetMailImporterTest, BadFilesAreSkippedByNameAndTheRestIsImported) {
   EXPECT_NE(messages.find("2.empty:2,S: the file is empty"), std::string::npos) << messages;
   EXPECT_NE(messages.find("3.binary:2,S: it is not a mail message"), std::string::npos) << messages;
   EXPECT_EQ(Everything(), (std::multiset<std::string>{" First read", " Cut", " Last"}));
+}
+
+// Links to folders inside a mail tree are never followed: a link back up the tree would bring the
+// same mail in again under every name it goes by, without end. Each is named on the error stream
+// and counted; the mail reached without links comes in once.
+TEST_F(InternetMailImporterTest, LinksToFoldersAreLeftOutAndNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name in the tree -> target
+    bool maildirTop;  // the tree is one Maildir, else a directory holding the Maildir "Inbox"
+  };
+  const std::vector<Case> cases = {
+      {"a Maildir linking to itself", {{"self", "."}}, true},
+      {"a Maildir with two links to itself", {{"a", "."}, {"b", "."}}, true},
+      {"a Maildir++ folder that is a link to its parent", {{".Loop", "."}}, true},
+      {"a tree linking to its parent", {{"Inbox/up", ".."}}, false},
+      {"a link out of the tree", {{"elsewhere", "../Other"}}, false},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const fs::path caseRoot = root.path() / ("case" + std::to_string(++number));
+    store.reset();
+    ASSERT_EQ(MailStore::Create(caseRoot / "store", u"Test", true, store), S_OK);
+    fs::path top = caseRoot / "Mail";
+    fs::path maildir = c.maildirTop ? top : top / "Inbox";
+    MakeMaildir(maildir);
+    WriteFile(maildir / "cur" / "1:2,S", Eml("1@x", "One"));
+    WriteFile(maildir / "new" / "2", Eml("2@x", "Two"));
+    MakeMaildir(caseRoot / "Other");
+    WriteFile(caseRoot / "Other" / "new" / "3", Eml("3@x", "Three"));
+    for (const auto& [name, target] : c.links) fs::create_directory_symlink(target, top / name);
+
+    bool whole = false;
+    ImportCounts counts = Import(top, &whole);
+
+    EXPECT_TRUE(whole) << c.what;
+    EXPECT_EQ(counts.imported, 2u) << c.what;
+    EXPECT_EQ(counts.alreadyThere, 0u) << c.what;
+    EXPECT_EQ(counts.linksLeftOut, c.links.size()) << c.what;
+    const std::string prefix = c.maildirTop ? "" : "/Inbox";
+    EXPECT_EQ(Everything(), (std::multiset<std::string>{prefix + " One read", prefix + " Two"}))
+        << c.what;
+    for (const auto& link : c.links) {
+      EXPECT_NE(err.str().find("left out " + (top / link.first).string() +
+                               ": it is a link to a folder"),
+                std::string::npos)
+          << c.what << ": " << err.str();
+    }
+  }
 }
 
 TEST_F(InternetMailImporterTest, ASecondImportAddsOnlyWhatIsNotThereYet) {
