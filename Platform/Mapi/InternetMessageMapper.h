@@ -22,8 +22,13 @@ struct InternetDelivery {
   std::optional<std::int64_t> fallbackTime;
 };
 
-// Replaces `data` with the mapping of `message`.
-void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery, MessageData& data);
+// Replaces `data` with the mapping of `message`; `embeddedDepth` is the number of messages that
+// enclose it (MimeContentMapper.h).
+void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery, MessageData& data,
+                        int embeddedDepth = 0);
+
+// Header text as GMime hands it over: UTF-8 when valid, else through the fallback charsets.
+std::u16string HeaderText(const char* value);
 
 // Splits a subject into its prefix ("RE: ", "Fwd: ": one to three letters, a colon and the
 // space after it) and the normalized subject, as MAPI does.

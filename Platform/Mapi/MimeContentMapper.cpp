@@ -75,7 +75,8 @@ bool KeepsHtmlBytes(std::uint32_t codePage) {
 
 class ContentWalker {
  public:
-  explicit ContentWalker(MessageData& data) : m_data(data) {}
+  ContentWalker(MessageData& data, int embeddedDepth)
+      : m_data(data), m_embeddedDepth(embeddedDepth) {}
 
   std::u16string messageClass = kClassNote;
 
@@ -185,12 +186,34 @@ class ContentWalker {
     props[PROP_ID(PR_ATTACH_DATA_BIN)] = MakeBinary(PR_ATTACH_DATA_BIN, std::move(bytes));
   }
 
+  // Deeper than the store can read back: the message as it came, as an attachment's data.
+  void AddMessageBytes(GMimeMessage* inner) {
+    GCharHolder text(g_mime_object_to_string(GMIME_OBJECT(inner), nullptr));
+    const std::string_view bytes(text ? text.get() : "");
+    std::u16string subject = HeaderText(g_mime_message_get_subject(inner));
+    std::u16string name = (subject.empty() ? u"Attached message" : subject) + u".eml";
+    AttachmentData& attachment = NewAttachment();
+    PropertyMap& props = attachment.props;
+    props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
+    props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
+    props[PROP_ID(PR_ATTACH_LONG_FILENAME_W)] = MakeUnicode(PR_ATTACH_LONG_FILENAME_W, name);
+    props[PROP_ID(PR_ATTACH_FILENAME_W)] = MakeUnicode(PR_ATTACH_FILENAME_W, name);
+    props[PROP_ID(PR_ATTACH_EXTENSION_W)] = MakeUnicode(PR_ATTACH_EXTENSION_W, u".eml");
+    props[PROP_ID(PR_ATTACH_MIME_TAG_W)] = MakeUnicode(PR_ATTACH_MIME_TAG_W, u"message/rfc822");
+    props[PROP_ID(PR_ATTACH_SIZE)] = MakeLong(
+        PR_ATTACH_SIZE, static_cast<LONG>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)));
+    props[PROP_ID(PR_ATTACH_DATA_BIN)] =
+        MakeBinary(PR_ATTACH_DATA_BIN, Bytes(bytes.begin(), bytes.end()));
+  }
+
   void AddEmbedded(GMimeMessagePart* part) {
     GMimeMessage* inner = g_mime_message_part_get_message(part);
+    if (inner && m_embeddedDepth + 1 > kMaxEmbeddedMessageDepth) return AddMessageBytes(inner);
     AttachmentData& attachment = NewAttachment();
     attachment.embedded = std::make_unique<MessageData>();
     if (inner)
-      MapInternetMessage(inner, InternetDelivery{true, std::nullopt}, *attachment.embedded);
+      MapInternetMessage(inner, InternetDelivery{true, std::nullopt}, *attachment.embedded,
+                         m_embeddedDepth + 1);
     PropertyMap& props = attachment.props;
     props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG);
     props[PROP_ID(PR_ATTACH_MIME_TAG_W)] = MakeUnicode(PR_ATTACH_MIME_TAG_W, u"message/rfc822");
@@ -203,6 +226,7 @@ class ContentWalker {
   }
 
   MessageData& m_data;
+  const int m_embeddedDepth;  // messages enclosing this one
   bool m_hasPlain = false;
   bool m_hasHtml = false;
   int m_depth = 0;
@@ -210,8 +234,8 @@ class ContentWalker {
 
 }  // namespace
 
-std::u16string MapMimeContent(GMimeObject* body, MessageData& data) {
-  ContentWalker walker(data);
+std::u16string MapMimeContent(GMimeObject* body, MessageData& data, int embeddedDepth) {
+  ContentWalker walker(data, embeddedDepth);
   if (body) walker.Walk(body, false);
   return walker.messageClass;
 }

@@ -225,6 +225,74 @@ TEST_F(InternetMailImporterTest, LinksToFoldersAreLeftOutAndNamed) {
   }
 }
 
+// A message forwarded inside a message, `levels` times over; the innermost one's body says
+// "innermost words".
+std::string NestedMessage(int levels) {
+  std::string message = Eml("inner@x", "Level " + std::to_string(levels), "") + "innermost words\n";
+  for (int level = levels - 1; level >= 0; --level) {
+    const std::string boundary = "b" + std::to_string(level);
+    message = Eml(std::to_string(level) + "@x", "Level " + std::to_string(level),
+                  "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=" + boundary + "\n") +
+              "--" + boundary + "\nContent-Type: text/plain\n\nlevel " + std::to_string(level) +
+              "\n--" + boundary + "\nContent-Type: message/rfc822\n\n" + message + "\n--" +
+              boundary + "--\n";
+  }
+  return message;
+}
+
+// How many embedded messages the stored message holds one in another, and whether the innermost
+// words are in the innermost one's body or in the bytes of an attachment there.
+std::pair<int, bool> EmbeddedChain(const MessageData& message) {
+  int depth = 0;
+  const MessageData* current = &message;
+  for (;;) {
+    const MessageData* next = nullptr;
+    for (const AttachmentData& attachment : current->attachments) {
+      if (attachment.embedded) next = attachment.embedded.get();
+      auto data = attachment.props.find(PROP_ID(PR_ATTACH_DATA_BIN));
+      if (data != attachment.props.end()) {
+        const std::string bytes(data->second.bytes.begin(), data->second.bytes.end());
+        if (bytes.find("innermost words") != std::string::npos) return {depth, true};
+      }
+    }
+    if (!next) break;
+    current = next;
+    ++depth;
+  }
+  auto body = current->props.find(PROP_ID(PR_BODY_W));
+  return {depth, body != current->props.end() &&
+                     Utf16ToUtf8(UnicodeOf(body->second)).find("innermost words") !=
+                         std::string::npos};
+}
+
+// Messages nested deeper than the store can read back are kept whole as the data of an attachment
+// at the deepest level it can read: every one is imported, listed, read back, nothing lost.
+TEST_F(InternetMailImporterTest, DeeplyNestedMessagesAreStoredSoThatTheyReadBack) {
+  struct Case {
+    int levels;
+    int embedded;  // embedded messages in the stored one
+  };
+  const Case cases[] = {{3, 3}, {30, 30}, {31, 30}, {32, 30}, {40, 30}, {200, 30}};
+  for (const Case& c : cases) {
+    const fs::path file = root.path() / ("nested" + std::to_string(c.levels) + ".eml");
+    WriteFile(file, NestedMessage(c.levels));
+    ASSERT_EQ(MailStore::Create(root.path() / ("store" + std::to_string(c.levels)), u"Test", true,
+                                store),
+              S_OK);
+    ImportCounts counts = Import(file);
+    EXPECT_EQ(counts.imported, 1u) << c.levels;
+    EXPECT_EQ(counts.skipped, 0u) << c.levels;
+    EXPECT_EQ(Everything(), (std::multiset<std::string>{" Level 0"})) << c.levels;
+    std::vector<GUID> messages = store->MessagesIn(store->RootFolder());
+    ASSERT_EQ(messages.size(), 1u) << c.levels;
+    MessageData data;
+    ASSERT_EQ(store->LoadMessage(messages[0], store->RootFolder(), data), S_OK) << c.levels;
+    auto [embedded, innermostKept] = EmbeddedChain(data);
+    EXPECT_EQ(embedded, c.embedded) << c.levels;
+    EXPECT_TRUE(innermostKept) << c.levels;
+  }
+}
+
 TEST_F(InternetMailImporterTest, ASecondImportAddsOnlyWhatIsNotThereYet) {
   fs::path top = root.path() / "Mail";
   MakeMaildir(top);
