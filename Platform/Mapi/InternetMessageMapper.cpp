@@ -151,9 +151,15 @@ void SetImportance(GMimeObject* object, PropertyMap& props) {
   props[PROP_ID(PR_PRIORITY)] = MakeLong(PR_PRIORITY, priority);
 }
 
-// The header block as received, with CR LF line ends as the property keeps it.
+// The header block as received, with CR LF line ends as the property keeps it, cut after
+// kMaxTransportHeadersBytes (on a character boundary).
 std::u16string TransportHeaders(GMimeObject* object) {
   GCharHolder raw(g_mime_object_get_headers(object, nullptr));
+  if (raw && std::strlen(raw.get()) > kMaxTransportHeadersBytes) {
+    std::size_t cut = kMaxTransportHeadersBytes;
+    while (cut > 0 && (static_cast<unsigned char>(raw.get()[cut]) & 0xC0) == 0x80) --cut;
+    raw.get()[cut] = '\0';
+  }
   std::u16string text = HeaderText(raw.get());
   std::u16string out;
   out.reserve(text.size() + text.size() / 40);

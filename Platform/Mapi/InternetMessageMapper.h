@@ -8,12 +8,17 @@
 
 #include <gmime/gmime.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "Platform/Mapi/MessageData.h"
 
 namespace platform::mapi {
+
+// The transport headers (PR_TRANSPORT_MESSAGE_HEADERS) keep the first this many bytes of the
+// header block; each header field was cut at kMaxHeaderFieldBytes already (HeaderFieldCutter.h).
+inline constexpr std::size_t kMaxTransportHeadersBytes = 1024 * 1024;
 
 struct InternetDelivery {
   bool read = false;  // MSGFLAG_READ

@@ -15,14 +15,37 @@ constexpr char16_t kClassNote[] = u"IPM.Note";
 constexpr char16_t kClassSmime[] = u"IPM.Note.SMIME";
 constexpr char16_t kClassSigned[] = u"IPM.Note.SMIME.MultipartSigned";
 
+// The part's content with its transfer encoding undone, read straight into the bytes it is kept
+// in: a large attachment is held once while it is decoded, not in a buffer and then a copy.
 Bytes DecodedContent(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
-  if (!content) return {};
-  GObjectHolder<GMimeStream> memory(g_mime_stream_mem_new());
+  GMimeStream* encoded = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+  if (!encoded) return {};
+  g_mime_stream_reset(encoded);
+  GObjectHolder<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
+  switch (GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content)) {
+    case GMIME_CONTENT_ENCODING_BASE64:
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+    case GMIME_CONTENT_ENCODING_UUENCODE: {
+      GObjectHolder<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
+      g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+      break;
+    }
+    default:
+      break;  // stored as it is sent
+  }
+  Bytes bytes;
+  // Decoding never makes the content longer than it is encoded.
+  if (gint64 length = g_mime_stream_length(encoded); length > 0)
+    bytes.reserve(static_cast<std::size_t>(length));
   // A damaged encoding (cut base64, stray characters) decodes as far as it goes.
-  g_mime_data_wrapper_write_to_stream(content, memory.get());
-  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-  return Bytes(array->data, array->data + array->len);
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t count = g_mime_stream_read(decoded.get(), chunk, sizeof chunk);
+    if (count <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  return bytes;
 }
 
 std::string CharsetOf(GMimeObject* object) {
