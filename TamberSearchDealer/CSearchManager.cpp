@@ -5,13 +5,13 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/WebServer/LeftoverServer.h"
 #include "Platform/Win32/ChildProcesses.h"
-#include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/ShellOpen.h"
-#include "Platform/WebServer/LeftoverServer.h"
 #include "TamberSearchDealer/PortProbe.h"
 
 namespace {

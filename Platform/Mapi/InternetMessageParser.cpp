@@ -1,11 +1,11 @@
 #include "Platform/Mapi/InternetMessageParser.h"
 
-#include "Platform/Mapi/HeaderFieldCutter.h"
-
 #include <fcntl.h>
 
 #include <cstring>
 #include <fstream>
+
+#include "Platform/Mapi/HeaderFieldCutter.h"
 
 namespace platform::mapi {
 namespace {

@@ -81,8 +81,8 @@ void MessageSaveQueue::Work() {
         continue;
       }
     }
-    HRESULT hr = m_store.SaveMessage(mapi::NewGuid(), job.folder, job.data);
-    job.data = mapi::MessageData{};  // given back before the producer is let on
+    // Taken by the save, which lets go of it once the file's tree is built.
+    HRESULT hr = m_store.SaveMessage(mapi::NewGuid(), job.folder, std::move(job.data));
     if (SUCCEEDED(hr)) ++m_saved;
     std::lock_guard guard(m_lock);
     m_bytesHeld -= job.size;

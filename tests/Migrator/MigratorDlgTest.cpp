@@ -265,7 +265,8 @@ TEST_F(MigratorDlgTest, DamagedDatabasesAreShownAndAnArchiveWithoutAnyIsNotRecor
     for (const auto& problem : ui->Problems()) ADD_FAILURE() << c.what << ": " << problem;
     ASSERT_FALSE(ui->MessageBoxes().empty()) << c.what;
     const std::u16string said = ui->MessageBoxes().back().text;
-    EXPECT_NE(said.find(c.said), std::u16string::npos) << c.what << ": " << platform::Utf16ToUtf8(said);
+    EXPECT_NE(said.find(c.said), std::u16string::npos)
+        << c.what << ": " << platform::Utf16ToUtf8(said);
     EXPECT_EQ(fs::exists(custom), c.recorded) << c.what;
     EXPECT_EQ(fs::exists(target), c.recorded) << c.what;
     EXPECT_FALSE(fs::exists(target.string() + ".converting")) << c.what;

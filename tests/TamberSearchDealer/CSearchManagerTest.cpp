@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -303,8 +302,8 @@ TEST(SearchManagerLeftoverTest, OnlyALeftOverServerIsEndedBeforeTheNextStart) {
 
     CSearchManager manager(Windows(bin), Windows(work), conf);
     std::thread request([&manager] { manager.StartSearch(TRUE); });
-    EXPECT_TRUE(WaitFor(
-        [&] { return manager.GetServerState() == CSearchManager::SERVER_RUNNING; }, kServerLimit))
+    EXPECT_TRUE(WaitFor([&] { return manager.GetServerState() == CSearchManager::SERVER_RUNNING; },
+                        kServerLimit))
         << c.what;
     const pid_t server = ServerPid(work);
     EXPECT_GT(server, 0) << c.what;

@@ -35,7 +35,8 @@ TEST(HeaderFieldCutterTest, CutsEachFieldAtTheLimitAndLeavesTheRestAsItIs) {
       {"a folded field full at a line end: the next folded line goes whole",
        "A: 123\n 456\n 89\nB: 2\n" + body, "A: 123\n 456\nB: 2\n" + body},
       {"a header without a body", "A: 123456789012", "A: 1234567"},
-      {"no header at all", "\nbody line longer than the limit", "\nbody line longer than the limit"},
+      {"no header at all", "\nbody line longer than the limit",
+       "\nbody line longer than the limit"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cut(c.in, 10), c.out) << c.what;
 }

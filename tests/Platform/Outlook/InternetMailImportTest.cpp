@@ -217,9 +217,9 @@ TEST_F(InternetMailImporterTest, LinksToFoldersAreLeftOutAndNamed) {
     EXPECT_EQ(Everything(), (std::multiset<std::string>{prefix + " One read", prefix + " Two"}))
         << c.what;
     for (const auto& link : c.links) {
-      EXPECT_NE(err.str().find("left out " + (top / link.first).string() +
-                               ": it is a link to a folder"),
-                std::string::npos)
+      EXPECT_NE(
+          err.str().find("left out " + (top / link.first).string() + ": it is a link to a folder"),
+          std::string::npos)
           << c.what << ": " << err.str();
     }
   }
@@ -260,9 +260,9 @@ std::pair<int, bool> EmbeddedChain(const MessageData& message) {
     ++depth;
   }
   auto body = current->props.find(PROP_ID(PR_BODY_W));
-  return {depth, body != current->props.end() &&
-                     Utf16ToUtf8(UnicodeOf(body->second)).find("innermost words") !=
-                         std::string::npos};
+  return {depth,
+          body != current->props.end() &&
+              Utf16ToUtf8(UnicodeOf(body->second)).find("innermost words") != std::string::npos};
 }
 
 // Messages nested deeper than the store can read back are kept whole as the data of an attachment
@@ -276,9 +276,9 @@ TEST_F(InternetMailImporterTest, DeeplyNestedMessagesAreStoredSoThatTheyReadBack
   for (const Case& c : cases) {
     const fs::path file = root.path() / ("nested" + std::to_string(c.levels) + ".eml");
     WriteFile(file, NestedMessage(c.levels));
-    ASSERT_EQ(MailStore::Create(root.path() / ("store" + std::to_string(c.levels)), u"Test", true,
-                                store),
-              S_OK);
+    ASSERT_EQ(
+        MailStore::Create(root.path() / ("store" + std::to_string(c.levels)), u"Test", true, store),
+        S_OK);
     ImportCounts counts = Import(file);
     EXPECT_EQ(counts.imported, 1u) << c.levels;
     EXPECT_EQ(counts.skipped, 0u) << c.levels;
