@@ -182,18 +182,8 @@ class ContentWalker {
     std::u16string name = filename ? Utf8ToUtf16(filename) : std::move(fallbackName);
     if (name.empty())
       name = u"Attachment " + Utf8ToUtf16(std::to_string(m_data.nextAttachmentId + 1));
-    Bytes bytes = DecodedContent(part);
-    AttachmentData& attachment = NewAttachment();
-    PropertyMap& props = attachment.props;
-    props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
-    props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
-    props[PROP_ID(PR_ATTACH_LONG_FILENAME_W)] = MakeUnicode(PR_ATTACH_LONG_FILENAME_W, name);
-    props[PROP_ID(PR_ATTACH_FILENAME_W)] = MakeUnicode(PR_ATTACH_FILENAME_W, name);
-    std::u16string extension = ExtensionOf(name);
-    if (!extension.empty())
-      props[PROP_ID(PR_ATTACH_EXTENSION_W)] = MakeUnicode(PR_ATTACH_EXTENSION_W, extension);
-    props[PROP_ID(PR_ATTACH_MIME_TAG_W)] =
-        MakeUnicode(PR_ATTACH_MIME_TAG_W, Utf8ToUtf16(MimeTypeOf(object)));
+    PropertyMap& props = NewFileAttachment(name, Utf8ToUtf16(MimeTypeOf(object)),
+                                           DecodedContent(part));
     if (const char* contentId = g_mime_object_get_content_id(object))
       props[PROP_ID(PR_ATTACH_CONTENT_ID_W)] =
           MakeUnicode(PR_ATTACH_CONTENT_ID_W, Utf8ToUtf16(contentId));
@@ -204,9 +194,24 @@ class ContentWalker {
       props[PROP_ID(PR_ATTACHMENT_HIDDEN)] =
           MakeBool(PR_ATTACHMENT_HIDDEN, related && g_mime_object_get_content_id(object));
     }
+  }
+
+  // A new attachment by value: `bytes` under `name`; its properties, for the caller to add to.
+  PropertyMap& NewFileAttachment(const std::u16string& name, const std::u16string& mimeTag,
+                                 Bytes bytes) {
+    PropertyMap& props = NewAttachment().props;
+    props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
+    props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
+    props[PROP_ID(PR_ATTACH_LONG_FILENAME_W)] = MakeUnicode(PR_ATTACH_LONG_FILENAME_W, name);
+    props[PROP_ID(PR_ATTACH_FILENAME_W)] = MakeUnicode(PR_ATTACH_FILENAME_W, name);
+    std::u16string extension = ExtensionOf(name);
+    if (!extension.empty())
+      props[PROP_ID(PR_ATTACH_EXTENSION_W)] = MakeUnicode(PR_ATTACH_EXTENSION_W, extension);
+    props[PROP_ID(PR_ATTACH_MIME_TAG_W)] = MakeUnicode(PR_ATTACH_MIME_TAG_W, mimeTag);
     props[PROP_ID(PR_ATTACH_SIZE)] = MakeLong(
         PR_ATTACH_SIZE, static_cast<LONG>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)));
     props[PROP_ID(PR_ATTACH_DATA_BIN)] = MakeBinary(PR_ATTACH_DATA_BIN, std::move(bytes));
+    return props;
   }
 
   // Deeper than the store can read back: the message as it came, as an attachment's data.
@@ -214,19 +219,8 @@ class ContentWalker {
     GCharHolder text(g_mime_object_to_string(GMIME_OBJECT(inner), nullptr));
     const std::string_view bytes(text ? text.get() : "");
     std::u16string subject = HeaderText(g_mime_message_get_subject(inner));
-    std::u16string name = (subject.empty() ? u"Attached message" : subject) + u".eml";
-    AttachmentData& attachment = NewAttachment();
-    PropertyMap& props = attachment.props;
-    props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
-    props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
-    props[PROP_ID(PR_ATTACH_LONG_FILENAME_W)] = MakeUnicode(PR_ATTACH_LONG_FILENAME_W, name);
-    props[PROP_ID(PR_ATTACH_FILENAME_W)] = MakeUnicode(PR_ATTACH_FILENAME_W, name);
-    props[PROP_ID(PR_ATTACH_EXTENSION_W)] = MakeUnicode(PR_ATTACH_EXTENSION_W, u".eml");
-    props[PROP_ID(PR_ATTACH_MIME_TAG_W)] = MakeUnicode(PR_ATTACH_MIME_TAG_W, u"message/rfc822");
-    props[PROP_ID(PR_ATTACH_SIZE)] = MakeLong(
-        PR_ATTACH_SIZE, static_cast<LONG>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)));
-    props[PROP_ID(PR_ATTACH_DATA_BIN)] =
-        MakeBinary(PR_ATTACH_DATA_BIN, Bytes(bytes.begin(), bytes.end()));
+    NewFileAttachment((subject.empty() ? u"Attached message" : subject) + u".eml",
+                      u"message/rfc822", Bytes(bytes.begin(), bytes.end()));
   }
 
   void AddEmbedded(GMimeMessagePart* part) {
