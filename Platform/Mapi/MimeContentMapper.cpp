@@ -182,8 +182,8 @@ class ContentWalker {
     std::u16string name = filename ? Utf8ToUtf16(filename) : std::move(fallbackName);
     if (name.empty())
       name = u"Attachment " + Utf8ToUtf16(std::to_string(m_data.nextAttachmentId + 1));
-    PropertyMap& props = NewFileAttachment(name, Utf8ToUtf16(MimeTypeOf(object)),
-                                           DecodedContent(part));
+    PropertyMap& props =
+        NewFileAttachment(name, Utf8ToUtf16(MimeTypeOf(object)), DecodedContent(part));
     if (const char* contentId = g_mime_object_get_content_id(object))
       props[PROP_ID(PR_ATTACH_CONTENT_ID_W)] =
           MakeUnicode(PR_ATTACH_CONTENT_ID_W, Utf8ToUtf16(contentId));
