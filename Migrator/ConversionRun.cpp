@@ -16,6 +16,7 @@
 #include "Migrator/ArchiveStaging.h"
 #include "Migrator/MessageRepacker.h"
 #include "Migrator/Resource.h"
+#include "Migrator/SourceDatabaseCheck.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
@@ -283,6 +284,22 @@ CConversionRun::RowOutcome CConversionRun::ConvertRow(CSQL& source, LONGLONG lRo
   return RowOutcome::Converted;
 }
 
+std::vector<CString> CConversionRun::ReadableFiles(const std::vector<CString>& files) {
+  LOGGER::CBWFuncLog log(u"CMigratorDlg::ReadableFiles");
+  std::vector<CString> readable;
+  for (const CString& file : files) {
+    CString problem;
+    if (CSourceDatabaseCheck::IsReadable(file, problem)) {
+      readable.push_back(file);
+      continue;
+    }
+    ++m_nUnreadFiles;
+    BWLOG_CONDITION(log, u"archive file cannot be read", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"strDBFile = %s: %s", file.GetString(), problem.GetString());
+  }
+  return readable;
+}
+
 bool CConversionRun::ConvertFile(const CString& strFile, CIndex& index) {
   LOGGER::CBWFuncLog log(u"CMigratorDlg::ConvertFile");
   log.LogFormat(u"strFile: %s", strFile.GetString());
@@ -294,7 +311,6 @@ bool CConversionRun::ConvertFile(const CString& strFile, CIndex& index) {
     return true;
   }
   const LONGLONG lMax = source.GetMaxRowIDInTBWMessages();
-  if (lMax < 0) ++m_nUnreadFiles;
   bool bGoOn = true;
   for (LONGLONG i = 1; bGoOn && i <= lMax; ++i) {
     log.LogFormat(u"Converting %lld of %lld", static_cast<long long>(i),
@@ -332,6 +348,15 @@ int CConversionRun::ReadAllArchived() {
   if (files.empty()) {
     log.LogReturn(TAMBER_ERROR_NO_DATA);
     return TAMBER_ERROR_NO_DATA;
+  }
+  // Damaged files are known before anything is written: when none can be read, nothing is made.
+  files = ReadableFiles(files);
+  if (files.empty()) {
+    m_host.HideProgress();
+    log.LogFormat(u"converted %d, failed %d, unreadable files %d", m_nConverted, m_nFailedRows,
+                  m_nUnreadFiles);
+    log.LogReturn(kNothingReadable);
+    return kNothingReadable;
   }
   if (!staging.Prepare()) {
     log.LogReturn(TAMBER_ERROR_DB_EXCEPTION);

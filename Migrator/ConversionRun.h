@@ -13,6 +13,7 @@
 
 #include "Common/Options/COptions.h"
 #include "Common/SQL/CSQL.h"
+#include "Common/SQL/StorageResults.h"
 #include "Migrator/ConversionHost.h"
 #include "Platform/Win32/CString.h"
 
@@ -24,6 +25,9 @@ class CConversionRun {
   // Result of a run that stopped at a folder check or at the user's Cancel: the user has been
   // told why already.
   static constexpr int kStoppedByUser = 2;
+  // Result of a run that could read none of the version-1 databases (UnreadFiles() says how
+  // many there were): nothing is made.
+  static constexpr int kNothingReadable = TAMBER_ERROR_DB_EXCEPTION;
 
   CConversionRun(CConversionHost& host, const CString& strArchiveV1Location,
                  const CString& strArchiveV25Location, const COptions& options);
@@ -33,8 +37,8 @@ class CConversionRun {
   // 1: the new archive is complete in the new folder (FailedRows() and UnreadFiles() say what
   // was passed over); 2: stopped at a folder check or by Cancel, nothing published; 0: no archive
   // key could be stored; -52: the version-1 archive holds no database "1"; otherwise the failing
-  // step's code (index writer, output database, publication). Only result 1 leaves a new archive
-  // in the new folder; the version-1 archive is never changed.
+  // step's code (index writer, output database, publication), or kNothingReadable. Only result 1
+  // leaves a new archive in the new folder; the version-1 archive is never changed.
   int ReadAllArchived();
 
   int ConvertedRows() const { return m_nConverted; }
@@ -53,6 +57,9 @@ class CConversionRun {
 
   int CheckFolders();
   int PrepareArchiveKey(const CString& strDataFolder);
+  // The files that pass CSourceDatabaseCheck, in their order; the others are counted in
+  // m_nUnreadFiles and logged with the reason.
+  std::vector<CString> ReadableFiles(const std::vector<CString>& files);
   unsigned long long CountRows(const std::vector<CString>& files);
   // Converts every row of one version-1 file; false when the run must end (Cancel or a fatal
   // failure, in m_nFatal).

@@ -175,6 +175,13 @@ INT_PTR CMigratorDlg::AskPassword(const CString& strUserName, const CString& str
   return answer;
 }
 
+void CMigratorDlg::ShowCounts(UINT nTextId, const CConversionRun& run) {
+  CString text;
+  text.Format(MigratorTexts::Load(m_hResource, nTextId).GetString(), run.FailedRows(),
+              run.UnreadFiles());
+  MigratorTexts::ShowText(m_hResource, m_hWnd, text);
+}
+
 void CMigratorDlg::ConversionThreadProc() {
   LOGGER::CBWFuncLog log(u"ConversionThreadProc");
   CConversionRun run(*this, m_strArchiveV1Location, m_strArchiveV25Location, m_Options);
@@ -186,15 +193,13 @@ void CMigratorDlg::ConversionThreadProc() {
       ShowMessage(IDS_CONVERSION_DONE);
     } else {
       // Passed-over messages are said plainly: the user must not take them as converted.
-      CString text;
-      text.Format(MigratorTexts::Load(m_hResource, IDS_ROWS_NOT_CONVERTED).GetString(),
-                  run.FailedRows(), run.UnreadFiles());
-      MigratorTexts::ShowText(m_hResource, m_hWnd, text);
+      ShowCounts(IDS_ROWS_NOT_CONVERTED, run);
     }
     SendMessageW(m_hWnd, WM_CONVERSION_STATE, kStateDone, 0);
     return;
   }
   if (nRet != CConversionRun::kStoppedByUser) ShowMessage(IDS_CONVERSION_FAILED);
   if (nRet == TAMBER_ERROR_NO_DATA) ShowMessage(IDS_NO_DATA);
+  if (nRet == CConversionRun::kNothingReadable) ShowCounts(IDS_NOTHING_CONVERTED, run);
   SendMessageW(m_hWnd, WM_CONVERSION_STATE, kStateIdle, 0);
 }

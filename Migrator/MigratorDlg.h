@@ -43,6 +43,8 @@ class CMigratorDlg : public CConversionHost {
   void OnConversionState(WPARAM wParam);
   void UpdateData(BOOL bSaveAndValidate);
   void ConversionThreadProc();
+  // A message box with text |nTextId| filled in with the run's failed rows and unread files.
+  void ShowCounts(UINT nTextId, const class CConversionRun& run);
   void JoinWorker();
 
   HINSTANCE m_hResource;

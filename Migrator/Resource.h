@@ -37,6 +37,7 @@ inline constexpr UINT IDS_SOURCE_EMPTY = 110;
 inline constexpr UINT IDS_ROWS_NOT_CONVERTED = 111;
 inline constexpr UINT IDS_APP_TITLE = 112;
 inline constexpr UINT IDS_NO_ARCHIVE_KEY = 113;
+inline constexpr UINT IDS_NOTHING_CONVERTED = 114;
 
 // The worker's progress report to the dialog: wParam = percent done, lParam 0.
 inline constexpr UINT WM_CONVERSION_PROGRESS = WM_USER + 101;

@@ -5,9 +5,12 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/WebServer/LeftoverServer.h"
 #include "Platform/Win32/ChildProcesses.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/ShellOpen.h"
 #include "TamberSearchDealer/PortProbe.h"
 
@@ -122,9 +125,32 @@ BOOL CSearchManager::StartServer(BOOL bOpenBrowser) {
   return bResult;
 }
 
+BOOL CSearchManager::PrepareWorkFolder() const {
+  LOGGER::CBWFuncLog log(u"CSearchManager::PrepareWorkFolder");
+  // The server's logs name every page asked for: the folder is the user's alone, as is every
+  // file the server writes there (its wrapper runs it with umask 077).
+  if (!platform::EnsurePrivateFolder(platform::ToFsPath(m_strWorkPath.str()))) {
+    BWLOG_CONDITION(log, u"work folder not private", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"m_strWorkPath = %s", m_strWorkPath.GetString());
+    return FALSE;
+  }
+  // A server whose launcher was killed before the server was tied to it still holds its pid file
+  // here: it is ended before another one starts, so that there is never a second server.
+  const auto leftover = platform::webserver::EndLeftoverServer(
+      platform::ToFsPath((m_strWorkPath + u"\\httpd.pid").str()), static_cast<int>(kExitWaitMs));
+  if (leftover == platform::webserver::LeftoverServer::kEnded) {
+    log.WriteLog(u"left-over web server ended");
+  } else if (leftover == platform::webserver::LeftoverServer::kStillRuns) {
+    BWLOG_CONDITION(log, u"left-over web server still runs", LOGGER::SEVERITY_FAILURE);
+    return FALSE;
+  }
+  DeleteWorkFiles();
+  return TRUE;
+}
+
 BOOL CSearchManager::StartOneServer(int nFirstPort) {
   LOGGER::CBWFuncLog log(u"CSearchManager::StartOneServer");
-  DeleteWorkFiles();
+  if (!PrepareWorkFolder()) return FALSE;
   int nPort = nFirstPort;
   while (nPort <= 65535 && IsPortInUse(nPort)) ++nPort;
   if (nPort > 65535) {

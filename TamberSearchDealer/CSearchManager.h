@@ -1,6 +1,9 @@
 // The launcher's control over the one local web server it runs: it starts the server on the
 // loopback address at the first free port from 5401 upward, knows when it is ready (its error log
-// written and its port answering), opens the search page at that port, and stops it.
+// written and its port answering), opens the search page at that port, and stops it. The server
+// ends by itself when the thread that started it goes, however the launcher ends (the server's
+// wrapper ties it to its parent); a server an earlier launcher left anyway is ended before the
+// next start.
 //
 // Threads: StartSearch and StartServer run on the launcher's request threads; ExitServer on its
 // exit thread or at the end. The state, the flags and the port are atomics; the server's process
@@ -67,6 +70,10 @@ class CSearchManager {
   // until it is ready. The process handle in m_hServerProcess on success; TRUE when ready.
   BOOL StartOneServer(int nFirstPort);
   BOOL WaitUntilReady(HANDLE hProcess, int nPort);
+  // Makes the work folder private (0700), ends a server that an earlier launcher left running
+  // there (found by its pid file) and removes the old logs. FALSE when the folder cannot be made
+  // private or a left-over server will not end.
+  BOOL PrepareWorkFolder() const;
   void DeleteWorkFiles() const;
   void CloseServerProcess();
 

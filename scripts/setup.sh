@@ -10,7 +10,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-olefile libemail-outlook-message-perl libemail-address-perl
   7zip
-  apache2-bin
+  apache2-bin util-linux
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
 )
 

@@ -40,15 +40,6 @@ std::string Unfolded(const char* value) {
   return out;
 }
 
-// 8-bit header text as GMime reads it: UTF-8 when valid, else through the fallback charsets.
-std::u16string HeaderText(const char* value) {
-  if (!value) return {};
-  std::size_t length = std::strlen(value);
-  if (auto strict = Utf8ToUtf16Strict(std::string_view(value, length))) return *strict;
-  GCharHolder decoded(g_mime_utils_decode_8bit(nullptr, value, length));
-  return Utf8ToUtf16(decoded ? decoded.get() : "");
-}
-
 struct Mailbox {
   std::u16string name, address;
 };
@@ -160,9 +151,15 @@ void SetImportance(GMimeObject* object, PropertyMap& props) {
   props[PROP_ID(PR_PRIORITY)] = MakeLong(PR_PRIORITY, priority);
 }
 
-// The header block as received, with CR LF line ends as the property keeps it.
+// The header block as received, with CR LF line ends as the property keeps it, cut after
+// kMaxTransportHeadersBytes (on a character boundary).
 std::u16string TransportHeaders(GMimeObject* object) {
   GCharHolder raw(g_mime_object_get_headers(object, nullptr));
+  if (raw && std::strlen(raw.get()) > kMaxTransportHeadersBytes) {
+    std::size_t cut = kMaxTransportHeadersBytes;
+    while (cut > 0 && (static_cast<unsigned char>(raw.get()[cut]) & 0xC0) == 0x80) --cut;
+    raw.get()[cut] = '\0';
+  }
   std::u16string text = HeaderText(raw.get());
   std::u16string out;
   out.reserve(text.size() + text.size() / 40);
@@ -177,6 +174,14 @@ bool IsAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' &
 
 }  // namespace
 
+std::u16string HeaderText(const char* value) {
+  if (!value) return {};
+  std::size_t length = std::strlen(value);
+  if (auto strict = Utf8ToUtf16Strict(std::string_view(value, length))) return *strict;
+  GCharHolder decoded(g_mime_utils_decode_8bit(nullptr, value, length));
+  return Utf8ToUtf16(decoded ? decoded.get() : "");
+}
+
 std::pair<std::u16string, std::u16string> SplitSubject(const std::u16string& subject) {
   std::size_t colon = subject.find(u':');
   if (colon == std::u16string::npos || colon == 0 || colon > 3) return {u"", subject};
@@ -187,8 +192,8 @@ std::pair<std::u16string, std::u16string> SplitSubject(const std::u16string& sub
   return {subject.substr(0, end), subject.substr(end)};
 }
 
-void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery,
-                        MessageData& data) {
+void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery, MessageData& data,
+                        int embeddedDepth) {
   EnsureGMimeStarted();
   data = MessageData{};
   GMimeObject* object = GMIME_OBJECT(message);
@@ -230,7 +235,8 @@ void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery,
   AddRecipients(data, g_mime_message_get_cc(message), MAPI_CC);
   AddRecipients(data, g_mime_message_get_bcc(message), MAPI_BCC);
 
-  std::u16string messageClass = MapMimeContent(g_mime_message_get_mime_part(message), data);
+  std::u16string messageClass =
+      MapMimeContent(g_mime_message_get_mime_part(message), data, embeddedDepth);
   SetText(props, PR_MESSAGE_CLASS_W, messageClass);
   ULONG flags = delivery.read ? MSGFLAG_READ : 0;
   if (!data.attachments.empty()) flags |= MSGFLAG_HASATTACH;

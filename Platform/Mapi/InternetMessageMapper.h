@@ -8,12 +8,17 @@
 
 #include <gmime/gmime.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "Platform/Mapi/MessageData.h"
 
 namespace platform::mapi {
+
+// The transport headers (PR_TRANSPORT_MESSAGE_HEADERS) keep the first this many bytes of the
+// header block; each header field was cut at kMaxHeaderFieldBytes already (HeaderFieldCutter.h).
+inline constexpr std::size_t kMaxTransportHeadersBytes = 1024 * 1024;
 
 struct InternetDelivery {
   bool read = false;  // MSGFLAG_READ
@@ -22,8 +27,13 @@ struct InternetDelivery {
   std::optional<std::int64_t> fallbackTime;
 };
 
-// Replaces `data` with the mapping of `message`.
-void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery, MessageData& data);
+// Replaces `data` with the mapping of `message`; `embeddedDepth` is the number of messages that
+// enclose it (MimeContentMapper.h).
+void MapInternetMessage(GMimeMessage* message, const InternetDelivery& delivery, MessageData& data,
+                        int embeddedDepth = 0);
+
+// Header text as GMime hands it over: UTF-8 when valid, else through the fallback charsets.
+std::u16string HeaderText(const char* value);
 
 // Splits a subject into its prefix ("RE: ", "Fwd: ": one to three letters, a colon and the
 // space after it) and the normalized subject, as MAPI does.

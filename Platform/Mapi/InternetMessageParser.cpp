@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "Platform/Mapi/HeaderFieldCutter.h"
+
 namespace platform::mapi {
 namespace {
 
@@ -21,13 +23,26 @@ bool ReadInMbox(GMimeMessage* message) {
 
 }  // namespace
 
-GObjectHolder<GMimeMessage> ParseInternetMessage(std::span<const char> bytes, std::string& reason) {
+namespace {
+
+struct ByteArrayRelease {
+  void operator()(GByteArray* array) const {
+    if (array) g_byte_array_unref(array);
+  }
+};
+using ByteArrayHolder = std::unique_ptr<GByteArray, ByteArrayRelease>;
+
+// Parses the message in `bytes`, which the message keeps (its parts refer to them, nothing of
+// the content is copied).
+GObjectHolder<GMimeMessage> ParseBytes(ByteArrayHolder bytes, std::string& reason) {
   EnsureGMimeStarted();
-  if (bytes.empty()) {
+  if (bytes->len == 0) {
     reason = "the file is empty";
     return nullptr;
   }
-  GObjectHolder<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  g_byte_array_set_size(bytes.get(), static_cast<guint>(CutLongHeaderFields(
+                                         reinterpret_cast<char*>(bytes->data), bytes->len)));
+  GObjectHolder<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes.release()));
   GObjectHolder<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
   GObjectHolder<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
@@ -36,6 +51,37 @@ GObjectHolder<GMimeMessage> ParseInternetMessage(std::span<const char> bytes, st
     return nullptr;
   }
   return message;
+}
+
+}  // namespace
+
+GObjectHolder<GMimeMessage> ParseInternetMessage(std::span<const char> bytes, std::string& reason) {
+  ByteArrayHolder copy(g_byte_array_sized_new(static_cast<guint>(bytes.size())));
+  g_byte_array_append(copy.get(), reinterpret_cast<const guint8*>(bytes.data()),
+                      static_cast<guint>(bytes.size()));
+  return ParseBytes(std::move(copy), reason);
+}
+
+GObjectHolder<GMimeMessage> ParseInternetMessageFile(const std::filesystem::path& file,
+                                                     std::string& reason) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0 || !in.seekg(0)) {
+    reason = "it cannot be read";
+    return nullptr;
+  }
+  // A message's bytes are held in one array of at most 4 GiB.
+  if (size > static_cast<std::streamoff>(G_MAXUINT32)) {
+    reason = "it is larger than 4 GiB";
+    return nullptr;
+  }
+  ByteArrayHolder bytes(g_byte_array_sized_new(static_cast<guint>(size)));
+  g_byte_array_set_size(bytes.get(), static_cast<guint>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes->data), size)) {
+    reason = "it cannot be read";
+    return nullptr;
+  }
+  return ParseBytes(std::move(bytes), reason);
 }
 
 std::unique_ptr<MboxReader> MboxReader::Open(const std::filesystem::path& file,

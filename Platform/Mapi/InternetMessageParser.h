@@ -17,8 +17,13 @@
 
 namespace platform::mapi {
 
-// The message in `bytes`, or null with `reason` set ("the file is empty", ...).
+// The message in `bytes`, or null with `reason` set ("the file is empty", ...). Header fields
+// longer than kMaxHeaderFieldBytes are cut there (HeaderFieldCutter.h).
 GObjectHolder<GMimeMessage> ParseInternetMessage(std::span<const char> bytes, std::string& reason);
+// The same for the message in `file`, read once into the memory the message keeps: memory stays
+// near the file's size however large its attachments are.
+GObjectHolder<GMimeMessage> ParseInternetMessageFile(const std::filesystem::path& file,
+                                                     std::string& reason);
 
 // The messages of one mbox file ("From " lines between them), read as a stream: memory stays
 // bounded by the largest message, not the file.

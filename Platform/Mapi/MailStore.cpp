@@ -550,7 +550,11 @@ HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageD
 }
 
 HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data) {
-  MessageData fileData = data;
+  return SaveMessage(message, folder, MessageData(data));
+}
+
+HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageData&& data) {
+  MessageData& fileData = data;
   NamedPropertyMap fileNames;
   TranslateToFile(fileData, fileNames);
   fs::path path;
@@ -562,7 +566,7 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const Me
     std::error_code error;
     existed = fs::exists(path, error);
   }
-  HRESULT hr = WriteMessageFile(path, fileData, fileNames);
+  HRESULT hr = WriteMessageFile(path, std::move(fileData), fileNames);
   if (FAILED(hr)) return hr;
   {
     std::lock_guard guard(m_lock);

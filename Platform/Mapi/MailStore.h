@@ -98,6 +98,8 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   // Writes the message (store ids) as its file; raises fnevObjectCreated for a new file and
   // fnevObjectModified otherwise.
   HRESULT SaveMessage(const GUID& message, const GUID& folder, const MessageData& data);
+  // The same, taking `data` (left empty): a large message is then not copied on the way.
+  HRESULT SaveMessage(const GUID& message, const GUID& folder, MessageData&& data);
   // The properties a store computes for a message in `folder` with content `data`.
   PropertyMap ComputedMessageProps(const GUID& message, const GUID& folder,
                                    const MessageData& data);

@@ -15,14 +15,37 @@ constexpr char16_t kClassNote[] = u"IPM.Note";
 constexpr char16_t kClassSmime[] = u"IPM.Note.SMIME";
 constexpr char16_t kClassSigned[] = u"IPM.Note.SMIME.MultipartSigned";
 
+// The part's content with its transfer encoding undone, read straight into the bytes it is kept
+// in: a large attachment is held once while it is decoded, not in a buffer and then a copy.
 Bytes DecodedContent(GMimePart* part) {
   GMimeDataWrapper* content = g_mime_part_get_content(part);
-  if (!content) return {};
-  GObjectHolder<GMimeStream> memory(g_mime_stream_mem_new());
+  GMimeStream* encoded = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+  if (!encoded) return {};
+  g_mime_stream_reset(encoded);
+  GObjectHolder<GMimeStream> decoded(g_mime_stream_filter_new(encoded));
+  switch (GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content)) {
+    case GMIME_CONTENT_ENCODING_BASE64:
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE:
+    case GMIME_CONTENT_ENCODING_UUENCODE: {
+      GObjectHolder<GMimeFilter> decoder(g_mime_filter_basic_new(encoding, FALSE));
+      g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+      break;
+    }
+    default:
+      break;  // stored as it is sent
+  }
+  Bytes bytes;
+  // Decoding never makes the content longer than it is encoded.
+  if (gint64 length = g_mime_stream_length(encoded); length > 0)
+    bytes.reserve(static_cast<std::size_t>(length));
   // A damaged encoding (cut base64, stray characters) decodes as far as it goes.
-  g_mime_data_wrapper_write_to_stream(content, memory.get());
-  GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(memory.get()));
-  return Bytes(array->data, array->data + array->len);
+  char chunk[64 * 1024];
+  for (;;) {
+    ssize_t count = g_mime_stream_read(decoded.get(), chunk, sizeof chunk);
+    if (count <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
+  return bytes;
 }
 
 std::string CharsetOf(GMimeObject* object) {
@@ -75,7 +98,8 @@ bool KeepsHtmlBytes(std::uint32_t codePage) {
 
 class ContentWalker {
  public:
-  explicit ContentWalker(MessageData& data) : m_data(data) {}
+  ContentWalker(MessageData& data, int embeddedDepth)
+      : m_data(data), m_embeddedDepth(embeddedDepth) {}
 
   std::u16string messageClass = kClassNote;
 
@@ -158,18 +182,8 @@ class ContentWalker {
     std::u16string name = filename ? Utf8ToUtf16(filename) : std::move(fallbackName);
     if (name.empty())
       name = u"Attachment " + Utf8ToUtf16(std::to_string(m_data.nextAttachmentId + 1));
-    Bytes bytes = DecodedContent(part);
-    AttachmentData& attachment = NewAttachment();
-    PropertyMap& props = attachment.props;
-    props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
-    props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
-    props[PROP_ID(PR_ATTACH_LONG_FILENAME_W)] = MakeUnicode(PR_ATTACH_LONG_FILENAME_W, name);
-    props[PROP_ID(PR_ATTACH_FILENAME_W)] = MakeUnicode(PR_ATTACH_FILENAME_W, name);
-    std::u16string extension = ExtensionOf(name);
-    if (!extension.empty())
-      props[PROP_ID(PR_ATTACH_EXTENSION_W)] = MakeUnicode(PR_ATTACH_EXTENSION_W, extension);
-    props[PROP_ID(PR_ATTACH_MIME_TAG_W)] =
-        MakeUnicode(PR_ATTACH_MIME_TAG_W, Utf8ToUtf16(MimeTypeOf(object)));
+    PropertyMap& props =
+        NewFileAttachment(name, Utf8ToUtf16(MimeTypeOf(object)), DecodedContent(part));
     if (const char* contentId = g_mime_object_get_content_id(object))
       props[PROP_ID(PR_ATTACH_CONTENT_ID_W)] =
           MakeUnicode(PR_ATTACH_CONTENT_ID_W, Utf8ToUtf16(contentId));
@@ -180,17 +194,43 @@ class ContentWalker {
       props[PROP_ID(PR_ATTACHMENT_HIDDEN)] =
           MakeBool(PR_ATTACHMENT_HIDDEN, related && g_mime_object_get_content_id(object));
     }
+  }
+
+  // A new attachment by value: `bytes` under `name`; its properties, for the caller to add to.
+  PropertyMap& NewFileAttachment(const std::u16string& name, const std::u16string& mimeTag,
+                                 Bytes bytes) {
+    PropertyMap& props = NewAttachment().props;
+    props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_BY_VALUE);
+    props[PROP_ID(PR_DISPLAY_NAME_W)] = MakeUnicode(PR_DISPLAY_NAME_W, name);
+    props[PROP_ID(PR_ATTACH_LONG_FILENAME_W)] = MakeUnicode(PR_ATTACH_LONG_FILENAME_W, name);
+    props[PROP_ID(PR_ATTACH_FILENAME_W)] = MakeUnicode(PR_ATTACH_FILENAME_W, name);
+    std::u16string extension = ExtensionOf(name);
+    if (!extension.empty())
+      props[PROP_ID(PR_ATTACH_EXTENSION_W)] = MakeUnicode(PR_ATTACH_EXTENSION_W, extension);
+    props[PROP_ID(PR_ATTACH_MIME_TAG_W)] = MakeUnicode(PR_ATTACH_MIME_TAG_W, mimeTag);
     props[PROP_ID(PR_ATTACH_SIZE)] = MakeLong(
         PR_ATTACH_SIZE, static_cast<LONG>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)));
     props[PROP_ID(PR_ATTACH_DATA_BIN)] = MakeBinary(PR_ATTACH_DATA_BIN, std::move(bytes));
+    return props;
+  }
+
+  // Deeper than the store can read back: the message as it came, as an attachment's data.
+  void AddMessageBytes(GMimeMessage* inner) {
+    GCharHolder text(g_mime_object_to_string(GMIME_OBJECT(inner), nullptr));
+    const std::string_view bytes(text ? text.get() : "");
+    std::u16string subject = HeaderText(g_mime_message_get_subject(inner));
+    NewFileAttachment((subject.empty() ? u"Attached message" : subject) + u".eml",
+                      u"message/rfc822", Bytes(bytes.begin(), bytes.end()));
   }
 
   void AddEmbedded(GMimeMessagePart* part) {
     GMimeMessage* inner = g_mime_message_part_get_message(part);
+    if (inner && m_embeddedDepth + 1 > kMaxEmbeddedMessageDepth) return AddMessageBytes(inner);
     AttachmentData& attachment = NewAttachment();
     attachment.embedded = std::make_unique<MessageData>();
     if (inner)
-      MapInternetMessage(inner, InternetDelivery{true, std::nullopt}, *attachment.embedded);
+      MapInternetMessage(inner, InternetDelivery{true, std::nullopt}, *attachment.embedded,
+                         m_embeddedDepth + 1);
     PropertyMap& props = attachment.props;
     props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG);
     props[PROP_ID(PR_ATTACH_MIME_TAG_W)] = MakeUnicode(PR_ATTACH_MIME_TAG_W, u"message/rfc822");
@@ -203,6 +243,7 @@ class ContentWalker {
   }
 
   MessageData& m_data;
+  const int m_embeddedDepth;  // messages enclosing this one
   bool m_hasPlain = false;
   bool m_hasHtml = false;
   int m_depth = 0;
@@ -210,8 +251,8 @@ class ContentWalker {
 
 }  // namespace
 
-std::u16string MapMimeContent(GMimeObject* body, MessageData& data) {
-  ContentWalker walker(data);
+std::u16string MapMimeContent(GMimeObject* body, MessageData& data, int embeddedDepth) {
+  ContentWalker walker(data, embeddedDepth);
   if (body) walker.Walk(body, false);
   return walker.messageClass;
 }

@@ -60,23 +60,47 @@ HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
   return ReadMessageBytes(std::move(bytes), data, names);
 }
 
-HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
-                         const NamedPropertyMap& names) {
-  // Built in memory and written once: one new file, one sync and one rename per save.
-  ComPtr<IStorage> storage = ole::MakeMemoryStorage();
+namespace {
+
+// The message built as a storage tree in memory.
+HRESULT BuildMessageStorage(const MessageData& data, const NamedPropertyMap& names,
+                            ComPtr<IStorage>& storage) {
+  storage = ole::MakeMemoryStorage();
   if (!storage) return STG_E_INSUFFICIENTMEMORY;
   HRESULT hr = WriteClassStg(storage.get(), CLSID_MailMessage);
   if (SUCCEEDED(hr)) hr = WriteMessage(storage.get(), MessageLevel::TopLevel, data);
   if (SUCCEEDED(hr)) hr = names.Save(storage.get());
-  if (FAILED(hr)) return hr;
-  auto* own = dynamic_cast<ole::Storage*>(storage.get());
+  return hr;
+}
+
+HRESULT WriteStorageFile(const std::filesystem::path& file, IStorage* storage) {
+  auto* own = dynamic_cast<ole::Storage*>(storage);
   if (!own) return STG_E_INVALIDPARAMETER;
-  std::vector<std::uint8_t> bytes;
-  hr = ole::SaveCompoundFile(own->Node(), bytes);
+  return ole::SaveCompoundFile(own->Node(), [&file](std::span<const std::uint8_t> bytes) {
+    if (auto error = WriteWholeFile(file, bytes, WriteOptions{}))
+      return StorageErrorOf(error, STG_E_WRITEFAULT);
+    return S_OK;
+  });
+}
+
+}  // namespace
+
+HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
+                         const NamedPropertyMap& names) {
+  // Built in memory and written once: one new file, one sync and one rename per save.
+  ComPtr<IStorage> storage;
+  HRESULT hr = BuildMessageStorage(data, names, storage);
   if (FAILED(hr)) return hr;
-  if (auto error = WriteWholeFile(file, bytes, WriteOptions{}))
-    return StorageErrorOf(error, STG_E_WRITEFAULT);
-  return S_OK;
+  return WriteStorageFile(file, storage.get());
+}
+
+HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
+                         const NamedPropertyMap& names) {
+  ComPtr<IStorage> storage;
+  HRESULT hr = BuildMessageStorage(data, names, storage);
+  data = MessageData{};  // the tree holds it all now
+  if (FAILED(hr)) return hr;
+  return WriteStorageFile(file, storage.get());
 }
 
 }  // namespace platform::mapi

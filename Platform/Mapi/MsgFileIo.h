@@ -27,6 +27,9 @@ HRESULT ReadMessageBytes(std::vector<std::uint8_t> bytes, MessageData& data,
 // over `file`. STG_E_MEDIUMFULL, STG_E_ACCESSDENIED or STG_E_WRITEFAULT on failure.
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
                          const NamedPropertyMap& names);
+// The same, letting go of `data` (left empty) as soon as the file's tree is built from it.
+HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
+                         const NamedPropertyMap& names);
 
 // The storage error for a cause from the file layer: STG_E_FILENOTFOUND, STG_E_MEDIUMFULL (full
 // disk, quota, file size limit), STG_E_ACCESSDENIED (permissions, read-only file system),

@@ -109,6 +109,14 @@ HRESULT LoadCompoundFile(std::span<const std::uint8_t> bytes, StorageNode& root)
 }
 
 HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& bytes) {
+  return SaveCompoundFile(root, [&bytes](std::span<const std::uint8_t> built) {
+    bytes.assign(built.begin(), built.end());
+    return S_OK;
+  });
+}
+
+HRESULT SaveCompoundFile(const StorageNode& root,
+                         const std::function<HRESULT(std::span<const std::uint8_t>)>& consume) {
   InitGsfOnce();
   GsfHolder<GsfOutput> sink(gsf_output_memory_new());
   if (!sink) return STG_E_INSUFFICIENTMEMORY;
@@ -124,8 +132,7 @@ HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& byt
   const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
   gsf_off_t size = gsf_output_size(sink.get());
   if (!data || size <= 0) return STG_E_WRITEFAULT;
-  bytes.assign(data, data + size);
-  return S_OK;
+  return consume(std::span(data, static_cast<std::size_t>(size)));
 }
 
 }  // namespace platform::ole

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,5 +22,9 @@ HRESULT LoadCompoundFile(std::span<const std::uint8_t> bytes, StorageNode& root)
 
 // Writes the tree as a compound file with 512-byte sectors (version 3).
 HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& bytes);
+// The same, handing the file's bytes to `consume` where they were built instead of copying them
+// out (a large message is then held once less); its result is the result.
+HRESULT SaveCompoundFile(const StorageNode& root,
+                         const std::function<HRESULT(std::span<const std::uint8_t>)>& consume);
 
 }  // namespace platform::ole

@@ -36,14 +36,6 @@ std::optional<std::int64_t> FileTime(const fs::path& file) {
   return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
 bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -112,11 +104,8 @@ void InternetMailImporter::LoadKnownIds(const GUID& folder) {
   }
 }
 
-bool InternetMailImporter::Store(GMimeMessage* message, bool read,
-                                 std::optional<std::int64_t> fileTime, const GUID& folder,
-                                 const std::string& name, MessageSaveQueue& queue) {
-  MessageData data;
-  MapInternetMessage(message, InternetDelivery{read, fileTime}, data);
+bool InternetMailImporter::Store(MessageData data, const GUID& folder, const std::string& name,
+                                 MessageSaveQueue& queue) {
   std::u16string id;
   if (auto found = data.props.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W)); found != data.props.end())
     id = IdKey(UnicodeOf(found->second));
@@ -137,18 +126,17 @@ bool InternetMailImporter::ImportFiles(const MailFolderSource& source, const GUI
                                        MessageSaveQueue& queue) {
   for (const MailFile& file : source.files) {
     std::string name = file.file.string();
-    std::optional<std::string> bytes = ReadFile(file.file);
-    if (!bytes) {
-      Skip(name, "it cannot be read");
-      continue;
-    }
-    std::string reason;
-    GObjectHolder<GMimeMessage> message = ParseInternetMessage(*bytes, reason);
-    if (!message) {
-      Skip(name, reason);
-      continue;
-    }
-    if (!Store(message.get(), file.read, FileTime(file.file), folder, name, queue)) return false;
+    MessageData data;
+    {
+      std::string reason;
+      GObjectHolder<GMimeMessage> message = ParseInternetMessageFile(file.file, reason);
+      if (!message) {
+        Skip(name, reason);
+        continue;
+      }
+      MapInternetMessage(message.get(), InternetDelivery{file.read, FileTime(file.file)}, data);
+    }  // the parsed message and its bytes go before the save queue may make this thread wait
+    if (!Store(std::move(data), folder, name, queue)) return false;
   }
   return true;
 }
@@ -170,14 +158,23 @@ bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder,
       Skip(name, reason);
       continue;
     }
-    if (!Store(message.get(), read, fileTime, folder, name, queue)) return false;
+    MessageData data;
+    MapInternetMessage(message.get(), InternetDelivery{read, fileTime}, data);
+    message.reset();
+    if (!Store(std::move(data), folder, name, queue)) return false;
   }
   return true;
 }
 
 bool InternetMailImporter::Import(const fs::path& source) {
   std::string problem;
-  std::vector<MailFolderSource> folders = FindInternetMail(source, problem);
+  InternetMailTree tree = FindInternetMail(source, problem);
+  const std::vector<MailFolderSource>& folders = tree.folders;
+  for (const fs::path& link : tree.linksLeftOut) {
+    ++m_counts.linksLeftOut;
+    m_err << "tamber-mailhost: left out " << link.string()
+          << ": it is a link to a folder, which the import does not follow.\n";
+  }
   if (folders.empty()) {
     m_err << "tamber-mailhost: nothing was imported from " << source.string() << ": " << problem
           << ".\n";
@@ -223,7 +220,9 @@ int ImportInternetMail(MailStore& store, const GUID& folder, const fs::path& sou
                 progress.Rate(counts.imported));
   out << source.string() << ": " << counts.imported << " messages imported, " << counts.alreadyThere
       << " already there, " << counts.skipped << " skipped, " << counts.foldersMade
-      << " folders made, in " << timing << "\n";
+      << " folders made, ";
+  if (counts.linksLeftOut != 0) out << counts.linksLeftOut << " links to folders left out, ";
+  out << "in " << timing << "\n";
   return static_cast<int>(counts.skipped) + (whole ? 0 : 1);
 }
 

@@ -34,6 +34,7 @@ struct ImportCounts {
   std::size_t alreadyThere = 0;  // same Message-ID in the same folder
   std::size_t skipped = 0;       // not readable as a message
   std::size_t foldersMade = 0;
+  std::size_t linksLeftOut = 0;  // links to directories, never followed
 };
 
 class InternetMailImporter {
@@ -54,9 +55,10 @@ class InternetMailImporter {
   void LoadKnownIds(const GUID& folder);
   bool ImportFiles(const MailFolderSource& source, const GUID& folder, MessageSaveQueue& queue);
   bool ImportMbox(const std::filesystem::path& mbox, const GUID& folder, MessageSaveQueue& queue);
-  // Stores one parsed message; false only when the store failed.
-  bool Store(GMimeMessage* message, bool read, std::optional<std::int64_t> fileTime,
-             const GUID& folder, const std::string& name, MessageSaveQueue& queue);
+  // Stores one mapped message unless the folder holds its Message-ID; false only when the store
+  // failed.
+  bool Store(mapi::MessageData data, const GUID& folder, const std::string& name,
+             MessageSaveQueue& queue);
   void ShowProgress(const MessageSaveQueue& queue);
   void Skip(const std::string& name, const std::string& reason);
 

@@ -47,6 +47,13 @@ bool IsDirectory(const fs::path& dir) {
   return fs::is_directory(dir, error);
 }
 
+// A link that leads to a directory: never walked into, since a link back up the tree ("self ->
+// .") would make the walk endless and bring the same mail in again under every name it goes by.
+bool IsLinkToDirectory(const fs::directory_entry& entry) {
+  std::error_code error;
+  return entry.is_symlink(error) && IsDirectory(entry.path());
+}
+
 bool IsMaildir(const fs::path& dir) { return IsDirectory(dir / "cur") && IsDirectory(dir / "new"); }
 
 std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
@@ -78,10 +85,11 @@ std::vector<std::u16string> Joined(std::vector<std::u16string> path, const std::
 }
 
 void WalkDirectory(const fs::path& dir, const std::vector<std::u16string>& path,
-                   std::vector<MailFolderSource>& out);
+                   InternetMailTree& out);
 
 void WalkMaildir(const fs::path& dir, const std::vector<std::u16string>& path,
-                 std::vector<MailFolderSource>& out) {
+                 InternetMailTree& tree) {
+  std::vector<MailFolderSource>& out = tree.folders;
   MailFolderSource& folder = out.emplace_back();
   folder.path = path;
   AddMaildirFiles(dir / "cur", true, folder);
@@ -89,9 +97,14 @@ void WalkMaildir(const fs::path& dir, const std::vector<std::u16string>& path,
   for (const auto& entry : SortedEntries(dir)) {
     std::string name = entry.path().filename().string();
     if (!IsDirectory(entry.path()) || name == "cur" || name == "new" || name == "tmp") continue;
-    if (name.size() > 1 && name[0] == '.') {
+    const bool maildirPlus = name.size() > 1 && name[0] == '.';
+    if (maildirPlus ? !IsMaildir(entry.path()) : name[0] == '.') continue;
+    if (IsLinkToDirectory(entry)) {
+      tree.linksLeftOut.push_back(entry.path());
+      continue;
+    }
+    if (maildirPlus) {
       // Maildir++: ".Lists.Linux" is the folder Lists/Linux; the dots are the separators.
-      if (!IsMaildir(entry.path())) continue;
       std::vector<std::u16string> subPath = path;
       std::size_t start = 1;
       while (start <= name.size()) {
@@ -104,22 +117,27 @@ void WalkMaildir(const fs::path& dir, const std::vector<std::u16string>& path,
       sub.path = subPath;
       AddMaildirFiles(entry.path() / "cur", true, sub);
       AddMaildirFiles(entry.path() / "new", false, sub);
-    } else if (name[0] != '.') {
-      WalkDirectory(entry.path(), Joined(path, name), out);
+    } else {
+      WalkDirectory(entry.path(), Joined(path, name), tree);
     }
   }
 }
 
 void WalkDirectory(const fs::path& dir, const std::vector<std::u16string>& path,
-                   std::vector<MailFolderSource>& out) {
-  if (IsMaildir(dir)) return WalkMaildir(dir, path, out);
+                   InternetMailTree& tree) {
+  if (IsMaildir(dir)) return WalkMaildir(dir, path, tree);
+  std::vector<MailFolderSource>& out = tree.folders;
   std::size_t messagesAt = out.size();
   bool hasMessages = false;
   for (const auto& entry : SortedEntries(dir)) {
     if (IsHidden(entry.path())) continue;
     std::error_code error;
+    if (IsLinkToDirectory(entry)) {
+      tree.linksLeftOut.push_back(entry.path());
+      continue;
+    }
     if (entry.is_directory(error)) {
-      WalkDirectory(entry.path(), Joined(path, entry.path().filename().string()), out);
+      WalkDirectory(entry.path(), Joined(path, entry.path().filename().string()), tree);
       continue;
     }
     if (!entry.is_regular_file(error)) continue;
@@ -157,24 +175,24 @@ bool IsInternetMailSource(const fs::path& source) {
   return StartsLikeMail(Start(source, 1000));
 }
 
-std::vector<MailFolderSource> FindInternetMail(const fs::path& source, std::string& problem) {
-  std::vector<MailFolderSource> folders;
+InternetMailTree FindInternetMail(const fs::path& source, std::string& problem) {
+  InternetMailTree tree;
   std::error_code error;
   if (fs::is_directory(source, error)) {
-    WalkDirectory(source, {}, folders);
-    if (folders.empty()) problem = "it holds no Maildir, .eml or .mbox file";
-    return folders;
+    WalkDirectory(source, {}, tree);
+    if (tree.folders.empty()) problem = "it holds no Maildir, .eml or .mbox file";
+    return tree;
   }
   if (!fs::is_regular_file(source, error)) {
     problem = "there is no such file or folder";
-    return folders;
+    return tree;
   }
-  MailFolderSource& folder = folders.emplace_back();
+  MailFolderSource& folder = tree.folders.emplace_back();
   if (IsMbox(source))
     folder.mbox = source;
   else
     folder.files.push_back({source, false});
-  return folders;
+  return tree;
 }
 
 }  // namespace platform::outlook

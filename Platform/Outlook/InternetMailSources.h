@@ -3,7 +3,7 @@
 // Maildir++ tree (sub folders as ".Sub.Folder" beside cur/ and new/) or a directory of Maildirs
 // (each directory one folder, nested as on disk; .eml and .mbox files in such a directory belong
 // to the folder it stands for). Files are listed in name order, so that a second import walks
-// them in the same order.
+// them in the same order. Links to directories inside the tree are left out and listed.
 #pragma once
 
 #include <filesystem>
@@ -31,10 +31,17 @@ struct MailFolderSource {
 // missing paths.
 bool IsInternetMailSource(const std::filesystem::path& source);
 
-// The folders of `source` in the order to import them (a folder before its sub folders). Empty
-// with `problem` set when `source` holds no mail this import understands.
-std::vector<MailFolderSource> FindInternetMail(const std::filesystem::path& source,
-                                               std::string& problem);
+// What a walk of the source found: the folders in the order to import them (a folder before its
+// sub folders), and the links to directories met on the way, which are never followed (a link
+// back up the tree would otherwise be walked without end).
+struct InternetMailTree {
+  std::vector<MailFolderSource> folders;
+  std::vector<std::filesystem::path> linksLeftOut;
+};
+
+// The mail of `source` (itself followed when it is a link). No folders, with `problem` set, when
+// `source` holds no mail this import understands.
+InternetMailTree FindInternetMail(const std::filesystem::path& source, std::string& problem);
 
 // The read state a Maildir file name records in its info part (":2,FLAGS" or "!2,FLAGS").
 bool MaildirNameSaysRead(const std::string& name);

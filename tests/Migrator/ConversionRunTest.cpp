@@ -68,6 +68,16 @@ void ExpectProgressWithinBoundsToTheEnd(const std::vector<UINT>& progress) {
 
 class ConversionRunTest : public ConversionFixture {};
 
+// Damage done to a version-1 database file as a broken disk or copy would do it.
+void TruncateToHalf(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
+void FillWithRandomBytes(const fs::path& file) {
+  std::mt19937 random(7);
+  std::string bytes(static_cast<std::size_t>(fs::file_size(file)), '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+void MakeEmpty(const fs::path& file) { std::ofstream(file, std::ios::binary | std::ios::trunc); }
+
 TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
   TestMail first;
   first.subject = u"Grüße aus 東京";
@@ -407,6 +417,76 @@ TEST_F(ConversionRunTest, AnArchiveWithoutRowsConvertsToAnEmptyArchive) {
   EXPECT_EQ(outcome.converted, 0);
   EXPECT_EQ(host.progress, std::vector<UINT>{100});
   EXPECT_EQ(DatabaseFiles(target), std::vector<std::string>{"1"});
+}
+
+// Damaged version-1 databases: what cannot be read is counted, an archive without a single readable
+// file is not made, and the version-1 archive stays as it was.
+TEST_F(ConversionRunTest, DamagedDatabasesAreCountedAndNeverPassForWhole) {
+  // Two files of six messages each, large enough to span many pages.
+  for (int database : {1, 2}) {
+    for (int i = 0; i < 6; ++i) {
+      TestMail mail;
+      mail.subject = U("file " + std::to_string(database) + " message " + std::to_string(i));
+      mail.body = std::u16string(6000, static_cast<char16_t>(u'a' + i));
+      Archive1Message row;
+      row.zipped = i % 2 == 0;
+      AddMail(database, mail, row);
+    }
+  }
+  Builder().Finish();
+  const fs::path pristine = root.path() / "pristine";
+  fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);
+
+  const auto file = [this](int n) { return v1Root / "Data" / std::to_string(n); };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    int result;
+    int converted;
+    int unreadFiles;
+  };
+  const std::vector<Case> cases = {
+      {"second file truncated to half", [&] { TruncateToHalf(file(2)); }, TAMBER_SUCCESS, 6, 1},
+      {"second file random bytes", [&] { FillWithRandomBytes(file(2)); }, TAMBER_SUCCESS, 6, 1},
+      {"first file random bytes", [&] { FillWithRandomBytes(file(1)); }, TAMBER_SUCCESS, 6, 1},
+      {"second file emptied", [&] { MakeEmpty(file(2)); }, TAMBER_SUCCESS, 6, 1},
+      {"every file truncated to half",
+       [&] {
+         TruncateToHalf(file(1));
+         TruncateToHalf(file(2));
+       },
+       CConversionRun::kNothingReadable, 0, 2},
+      {"every file random bytes",
+       [&] {
+         FillWithRandomBytes(file(1));
+         FillWithRandomBytes(file(2));
+       },
+       CConversionRun::kNothingReadable, 0, 2},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root.path() / "v1");
+    fs::remove_all(target);
+    fs::copy(pristine, root.path() / "v1", fs::copy_options::recursive);
+    c.damage();
+    const auto before = FilesUnder(v1Root);
+    host = RecordingHost();
+
+    const RunOutcome outcome = Convert();
+
+    EXPECT_EQ(outcome.result, c.result) << c.what;
+    EXPECT_EQ(outcome.converted, c.converted) << c.what;
+    EXPECT_EQ(outcome.failed, 0) << c.what;
+    EXPECT_EQ(outcome.unreadFiles, c.unreadFiles) << c.what;
+    EXPECT_TRUE(host.messages.empty()) << c.what << ": the dialog tells the counts";
+    EXPECT_EQ(FilesUnder(v1Root), before) << c.what << ": the version-1 archive is only read";
+    EXPECT_FALSE(fs::exists(target.string() + ".converting")) << c.what;
+    if (c.result == TAMBER_SUCCESS) {
+      // Every message of the readable file, nothing from the damaged one.
+      EXPECT_EQ(ReadConvertedArchive(target, u"").size(), 6u) << c.what;
+    } else {
+      EXPECT_FALSE(fs::exists(target)) << c.what << ": no archive to point the options at";
+    }
+  }
 }
 
 }  // namespace

@@ -208,5 +208,70 @@ TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
       << platform::Utf16ToUtf8(boxes[1].text);
 }
 
+// Damaged version-1 databases are shown with their count; only an archive that holds what could be
+// read takes the old one's place in the options.
+TEST_F(MigratorDlgTest, DamagedDatabasesAreShownAndAnArchiveWithoutAnyIsNotRecorded) {
+  TestMail mail;
+  mail.body = std::u16string(6000, u'k');
+  for (int database : {1, 2}) {
+    for (int i = 0; i < 3; ++i) AddMail(database, mail);
+  }
+  Builder().Finish();
+  const fs::path pristine = root.path() / "pristine";
+  fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);
+  const fs::path custom =
+      platform::ToFsPath(CConverterOptions::CurrentDataFolder().str()) / "cusoptions.xml";
+  const auto truncate = [](const fs::path& file) {
+    fs::resize_file(file, fs::file_size(file) / 2);
+  };
+
+  struct Case {
+    const char* what;
+    std::vector<int> damaged;  // the files truncated to half
+    int awaited;
+    std::vector<UINT> boxes;
+    const char16_t* said;  // in the last box
+    bool recorded;         // the options point to the new archive afterwards
+  };
+  const std::vector<Case> cases = {
+      {"one file damaged",
+       {2},
+       IDCANCEL,
+       {0},
+       u"0 message(s) could not be converted and 1 archive file(s) could not be read",
+       true},
+      {"every file damaged",
+       {1, 2},
+       IDC_BUTTON_CONVERT,
+       {IDS_CONVERSION_FAILED, 0},
+       u"Nothing was converted and the new archive was not made: 0 message(s) could not be "
+       u"converted and 2 archive file(s) could not be read",
+       false},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root.path() / "v1");
+    fs::remove_all(target);
+    fs::remove(custom);
+    fs::copy(pristine, root.path() / "v1", fs::copy_options::recursive);
+    for (int n : c.damaged) truncate(v1Root / "Data" / std::to_string(n));
+
+    RunDialog(ConvertScript(
+        [&](UiScript& s) {
+          for (size_t i = 0; i < c.boxes.size(); ++i) s.Answer(IDOK);
+        },
+        c.awaited));
+
+    EXPECT_EQ(BoxIds(), c.boxes) << c.what;
+    for (const auto& problem : ui->Problems()) ADD_FAILURE() << c.what << ": " << problem;
+    ASSERT_FALSE(ui->MessageBoxes().empty()) << c.what;
+    const std::u16string said = ui->MessageBoxes().back().text;
+    EXPECT_NE(said.find(c.said), std::u16string::npos)
+        << c.what << ": " << platform::Utf16ToUtf8(said);
+    EXPECT_EQ(fs::exists(custom), c.recorded) << c.what;
+    EXPECT_EQ(fs::exists(target), c.recorded) << c.what;
+    EXPECT_FALSE(fs::exists(target.string() + ".converting")) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tamber::test

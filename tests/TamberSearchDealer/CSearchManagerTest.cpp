@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "Common/Utility/CUtility.h"
 #include "Platform/Win32/ChildProcesses.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/Synchronization.h"
 #include "TamberSearchDealer/CSearchManager.h"
+#include "TamberSearchDealer/DealerNames.h"
 #include "TamberSearchDealer/PortProbe.h"
+#include "tests/Support/ChildProcess.h"
 #include "tests/Support/TestRoot.h"
 #include "tests/Support/WebSearchSupport.h"
 
@@ -45,6 +51,21 @@ int ServersOf(const std::filesystem::path& work) {
     if (pid > 0 && line.find(work.string()) != std::string::npos && ::getpgid(pid) == pid) ++count;
   }
   return count;
+}
+
+// The permission bits of a file or folder.
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The server's folder and its logs (which name every page asked for) are the user's alone. (httpd
+// gives its pid file 0644 whatever the umask; the folder keeps it private.)
+void ExpectPrivateWorkFolder(const std::filesystem::path& work, const std::string& what) {
+  EXPECT_EQ(ModeOf(work), 0700u) << what;
+  for (const char* name : {"error.log", "access.log"}) {
+    EXPECT_EQ(ModeOf(work / name), 0600u) << what << ": " << name;
+  }
 }
 
 class SearchManagerTest : public ::testing::Test {
@@ -202,6 +223,155 @@ TEST(PortProbeTest, OnlyAPortWithAListenerIsInUse) {
   int free = held.port() + 1;
   while (PortAnswers(free)) ++free;
   EXPECT_FALSE(IsPortInUse(free));
+}
+
+// A program started as the launcher starts the server; its process handle (closed by the test).
+struct Started {
+  HANDLE process = nullptr;
+  pid_t pid = 0;
+};
+Started StartProgram(const CString& commandLine) {
+  std::u16string line(commandLine.GetString());
+  STARTUPINFOW startup;
+  PROCESS_INFORMATION info;
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &info)) {
+    return {};
+  }
+  CloseHandle(info.hThread);
+  return {info.hProcess, static_cast<pid_t>(info.dwProcessId)};
+}
+
+// What an earlier launcher may have left in the work folder: a server still running is ended
+// before the next one starts; a pid file that names anything else is never acted on. Whatever
+// was there, exactly one server runs afterwards, in a private folder.
+TEST(SearchManagerLeftoverTest, OnlyALeftOverServerIsEndedBeforeTheNextStart) {
+  tamber::test::TestRoot root;
+  OpenerRecorder opener(root.path());
+  const std::filesystem::path bin = TAMBER_BIN_DIR;
+  const CString conf = Windows(bin / "TamberServer" / "apache2" / "conf" / "httpd.conf");
+  const std::filesystem::path work = root.path() / "TamberWebSearch";
+  const auto writePidFile = [&](const std::string& text) {
+    std::ofstream(work / "httpd.pid") << text << "\n";
+  };
+
+  struct Case {
+    const char* what;
+    // Leaves something in the work folder; the process it started, if any.
+    std::function<Started()> leave;
+    bool leftRunning;  // that process is to be running after the start
+  };
+  const std::vector<Case> cases = {
+      {"a server whose launcher was killed",
+       [&] {
+         // Started as the launcher starts it, with no launcher left to stop it.
+         int port = CSearchManager::kFirstPort + 20;
+         while (PortAnswers(port)) ++port;
+         Started server =
+             StartProgram(CSearchManager(Windows(bin), Windows(work), conf).BuildCommandLine(port));
+         EXPECT_TRUE(WaitFor([&] { return ServerPid(work) == server.pid && PortAnswers(port); },
+                             kServerLimit));
+         return server;
+       },
+       false},
+      {"a pid file naming another program of the user",
+       [&] {
+         Started other = StartProgram(u"/bin/sleep 60");
+         writePidFile(std::to_string(other.pid));
+         return other;
+       },
+       true},
+      {"a pid file naming a process that has ended",
+       [&] {
+         Started ended = StartProgram(u"/bin/true");
+         WaitForSingleObject(ended.process, INFINITE);
+         writePidFile(std::to_string(ended.pid));
+         return Started{ended.process, 0};
+       },
+       false},
+      {"a pid file of foreign bytes",
+       [&] {
+         writePidFile("-1 x");
+         return Started{};
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    std::filesystem::permissions(work, std::filesystem::perms(0755));  // as umask 022 leaves it
+    const Started left = c.leave();
+
+    CSearchManager manager(Windows(bin), Windows(work), conf);
+    std::thread request([&manager] { manager.StartSearch(TRUE); });
+    EXPECT_TRUE(WaitFor([&] { return manager.GetServerState() == CSearchManager::SERVER_RUNNING; },
+                        kServerLimit))
+        << c.what;
+    const pid_t server = ServerPid(work);
+    EXPECT_GT(server, 0) << c.what;
+    EXPECT_NE(server, left.pid) << c.what;
+    EXPECT_EQ(ServersOf(work), 1) << c.what;
+    if (left.pid > 0) {
+      EXPECT_EQ(tamber::test::ProcessGroupAlive(left.pid), c.leftRunning) << c.what;
+    }
+    ExpectPrivateWorkFolder(work, c.what);
+
+    manager.ExitServer();
+    request.join();
+    EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s)) << c.what;
+    if (left.process != nullptr) {
+      TerminateProcess(left.process, 1);
+      WaitForSingleObject(left.process, 10000);
+      CloseHandle(left.process);
+    }
+  }
+}
+
+// The launcher itself, ended in every way it can end: its server never outlives it, and the next
+// launcher runs exactly one server.
+TEST(SearchDealerProcessTest, TheServerEndsWithItsLauncherHoweverTheLauncherEnds) {
+  tamber::test::TestRoot root;
+  OpenerRecorder opener(root.path());
+  // The tray program's events: the launcher starts its server at once when it finds them.
+  HANDLE startEvent = CreateEventW(nullptr, FALSE, FALSE, kStartEventName);
+  HANDLE exitEvent = CreateEventW(nullptr, FALSE, FALSE, kExitEventName);
+  ASSERT_NE(startEvent, nullptr);
+  ASSERT_NE(exitEvent, nullptr);
+  const std::filesystem::path work =
+      platform::ToFsPath(CUtility::GetTempFolder().GetString()) / "TamberWebSearch";
+
+  struct Case {
+    const char* what;
+    int signal;  // sent to the launcher; 0: the tray program's exit event
+  };
+  const std::vector<Case> cases = {
+      {"kill -9", SIGKILL}, {"SIGTERM", SIGTERM}, {"the exit event", 0}};
+  for (const Case& c : cases) {
+    const pid_t launcher = tamber::test::StartChild(
+        {(std::filesystem::path(TAMBER_BIN_DIR) / "TamberSearchDealer").string()},
+        root.path() / "dealer.out", root.path() / "dealer.err");
+    ASSERT_GT(launcher, 0) << c.what;
+    if (!WaitFor([&] { return ServerPid(work) > 0 && ServersOf(work) == 1; }, kServerLimit)) {
+      ADD_FAILURE() << c.what << ": not exactly one server runs";
+      ::kill(launcher, SIGKILL);
+      tamber::test::WaitChild(launcher);
+      break;
+    }
+    const pid_t server = ServerPid(work);
+    EXPECT_TRUE(tamber::test::ProcessGroupAlive(server)) << c.what;
+    ExpectPrivateWorkFolder(work, c.what);
+
+    if (c.signal != 0) {
+      ::kill(launcher, c.signal);
+    } else {
+      SetEvent(exitEvent);
+    }
+    tamber::test::WaitChild(launcher);
+    EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s)) << c.what;
+    EXPECT_EQ(ServersOf(work), 0) << c.what;
+  }
+  CloseHandle(startEvent);
+  CloseHandle(exitEvent);
 }
 
 }  // namespace

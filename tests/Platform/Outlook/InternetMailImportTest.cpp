@@ -64,7 +64,7 @@ TEST(InternetMailSourcesTest, MaildirFlagsTreesAndMboxFilesBecomeFolders) {
   WriteFile(top / "Archive" / "note.eml", "x");
 
   std::string problem;
-  auto folders = FindInternetMail(top, problem);
+  auto folders = FindInternetMail(top, problem).folders;
   std::vector<std::string> listed;
   for (const auto& folder : folders) {
     std::string line = PathText(folder.path) + ":";
@@ -81,10 +81,10 @@ TEST(InternetMailSourcesTest, MaildirFlagsTreesAndMboxFilesBecomeFolders) {
                         "/Archive/old: mbox old.mbox",
                     }));
 
-  EXPECT_TRUE(FindInternetMail(root.path() / "missing", problem).empty());
+  EXPECT_TRUE(FindInternetMail(root.path() / "missing", problem).folders.empty());
   EXPECT_FALSE(problem.empty());
   fs::create_directories(root.path() / "empty");
-  EXPECT_TRUE(FindInternetMail(root.path() / "empty", problem).empty());
+  EXPECT_TRUE(FindInternetMail(root.path() / "empty", problem).folders.empty());
 }
 
 TEST(InternetMailSourcesTest, ReadFlagComesFromTheInfoPartOnly) {
@@ -174,6 +174,123 @@ TEST_F(InternetMailImporterTest, BadFilesAreSkippedByNameAndTheRestIsImported) {
   EXPECT_NE(messages.find("2.empty:2,S: the file is empty"), std::string::npos) << messages;
   EXPECT_NE(messages.find("3.binary:2,S: it is not a mail message"), std::string::npos) << messages;
   EXPECT_EQ(Everything(), (std::multiset<std::string>{" First read", " Cut", " Last"}));
+}
+
+// Links to folders inside a mail tree are never followed: a link back up the tree would bring the
+// same mail in again under every name it goes by, without end. Each is named on the error stream
+// and counted; the mail reached without links comes in once.
+TEST_F(InternetMailImporterTest, LinksToFoldersAreLeftOutAndNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name in the tree -> target
+    bool maildirTop;  // the tree is one Maildir, else a directory holding the Maildir "Inbox"
+  };
+  const std::vector<Case> cases = {
+      {"a Maildir linking to itself", {{"self", "."}}, true},
+      {"a Maildir with two links to itself", {{"a", "."}, {"b", "."}}, true},
+      {"a Maildir++ folder that is a link to its parent", {{".Loop", "."}}, true},
+      {"a tree linking to its parent", {{"Inbox/up", ".."}}, false},
+      {"a link out of the tree", {{"elsewhere", "../Other"}}, false},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    const fs::path caseRoot = root.path() / ("case" + std::to_string(++number));
+    store.reset();
+    ASSERT_EQ(MailStore::Create(caseRoot / "store", u"Test", true, store), S_OK);
+    fs::path top = caseRoot / "Mail";
+    fs::path maildir = c.maildirTop ? top : top / "Inbox";
+    MakeMaildir(maildir);
+    WriteFile(maildir / "cur" / "1:2,S", Eml("1@x", "One"));
+    WriteFile(maildir / "new" / "2", Eml("2@x", "Two"));
+    MakeMaildir(caseRoot / "Other");
+    WriteFile(caseRoot / "Other" / "new" / "3", Eml("3@x", "Three"));
+    for (const auto& [name, target] : c.links) fs::create_directory_symlink(target, top / name);
+
+    bool whole = false;
+    ImportCounts counts = Import(top, &whole);
+
+    EXPECT_TRUE(whole) << c.what;
+    EXPECT_EQ(counts.imported, 2u) << c.what;
+    EXPECT_EQ(counts.alreadyThere, 0u) << c.what;
+    EXPECT_EQ(counts.linksLeftOut, c.links.size()) << c.what;
+    const std::string prefix = c.maildirTop ? "" : "/Inbox";
+    EXPECT_EQ(Everything(), (std::multiset<std::string>{prefix + " One read", prefix + " Two"}))
+        << c.what;
+    for (const auto& link : c.links) {
+      EXPECT_NE(
+          err.str().find("left out " + (top / link.first).string() + ": it is a link to a folder"),
+          std::string::npos)
+          << c.what << ": " << err.str();
+    }
+  }
+}
+
+// A message forwarded inside a message, `levels` times over; the innermost one's body says
+// "innermost words".
+std::string NestedMessage(int levels) {
+  std::string message = Eml("inner@x", "Level " + std::to_string(levels), "") + "innermost words\n";
+  for (int level = levels - 1; level >= 0; --level) {
+    const std::string boundary = "b" + std::to_string(level);
+    message = Eml(std::to_string(level) + "@x", "Level " + std::to_string(level),
+                  "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=" + boundary + "\n") +
+              "--" + boundary + "\nContent-Type: text/plain\n\nlevel " + std::to_string(level) +
+              "\n--" + boundary + "\nContent-Type: message/rfc822\n\n" + message + "\n--" +
+              boundary + "--\n";
+  }
+  return message;
+}
+
+// How many embedded messages the stored message holds one in another, and whether the innermost
+// words are in the innermost one's body or in the bytes of an attachment there.
+std::pair<int, bool> EmbeddedChain(const MessageData& message) {
+  int depth = 0;
+  const MessageData* current = &message;
+  for (;;) {
+    const MessageData* next = nullptr;
+    for (const AttachmentData& attachment : current->attachments) {
+      if (attachment.embedded) next = attachment.embedded.get();
+      auto data = attachment.props.find(PROP_ID(PR_ATTACH_DATA_BIN));
+      if (data != attachment.props.end()) {
+        const std::string bytes(data->second.bytes.begin(), data->second.bytes.end());
+        if (bytes.find("innermost words") != std::string::npos) return {depth, true};
+      }
+    }
+    if (!next) break;
+    current = next;
+    ++depth;
+  }
+  auto body = current->props.find(PROP_ID(PR_BODY_W));
+  return {depth,
+          body != current->props.end() &&
+              Utf16ToUtf8(UnicodeOf(body->second)).find("innermost words") != std::string::npos};
+}
+
+// Messages nested deeper than the store can read back are kept whole as the data of an attachment
+// at the deepest level it can read: every one is imported, listed, read back, nothing lost.
+TEST_F(InternetMailImporterTest, DeeplyNestedMessagesAreStoredSoThatTheyReadBack) {
+  struct Case {
+    int levels;
+    int embedded;  // embedded messages in the stored one
+  };
+  const Case cases[] = {{3, 3}, {30, 30}, {31, 30}, {32, 30}, {40, 30}, {200, 30}};
+  for (const Case& c : cases) {
+    const fs::path file = root.path() / ("nested" + std::to_string(c.levels) + ".eml");
+    WriteFile(file, NestedMessage(c.levels));
+    ASSERT_EQ(
+        MailStore::Create(root.path() / ("store" + std::to_string(c.levels)), u"Test", true, store),
+        S_OK);
+    ImportCounts counts = Import(file);
+    EXPECT_EQ(counts.imported, 1u) << c.levels;
+    EXPECT_EQ(counts.skipped, 0u) << c.levels;
+    EXPECT_EQ(Everything(), (std::multiset<std::string>{" Level 0"})) << c.levels;
+    std::vector<GUID> messages = store->MessagesIn(store->RootFolder());
+    ASSERT_EQ(messages.size(), 1u) << c.levels;
+    MessageData data;
+    ASSERT_EQ(store->LoadMessage(messages[0], store->RootFolder(), data), S_OK) << c.levels;
+    auto [embedded, innermostKept] = EmbeddedChain(data);
+    EXPECT_EQ(embedded, c.embedded) << c.levels;
+    EXPECT_TRUE(innermostKept) << c.levels;
+  }
 }
 
 TEST_F(InternetMailImporterTest, ASecondImportAddsOnlyWhatIsNotThereYet) {
