@@ -26,6 +26,8 @@ constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT kNmDblClk = static_cast<UINT>(-3);
 // Waiting for a stopped worker: it stops at its next hit or record, well within this.
 constexpr DWORD kStopWaitMs = 60'000;
+// The AVI clip the searching animation plays.
+constexpr LPARAM kIdrSearchAnimation = 112;
 
 }  // namespace
 
@@ -91,6 +93,9 @@ BOOL CSearchPage::OnInitDialog() {
   m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
   m_btnAdvanced.SetFaceColor(kGrey);
   m_brAnimation.CreateSolidBrush(kGrey);
+  // The searching animation: clip 112 of the resource library, hidden until a search runs.
+  SendDlgItemMessageW(m_hWnd, 2285, ACM_OPENW, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),
+                      static_cast<LPARAM>(kIdrSearchAnimation));
   ShowWindow(GetDlgItem(2285), SW_HIDE);
   m_bCreated = true;
   return TRUE;
@@ -167,11 +172,14 @@ void CSearchPage::ChangeSearchStopState() {
   m_bReadyToSearch = !m_bReadyToSearch;
   HWND animation = GetDlgItem(2285);
   if (m_bReadyToSearch) {
+    SendMessageW(animation, ACM_STOP, 0, 0);
     ShowWindow(animation, SW_HIDE);
     EnableWindow(GetDlgItem(1003), TRUE);
     SetDlgItemText(1003, u"Search");
   } else {
     ShowWindow(animation, SW_SHOW);
+    // From the first frame to the last, over and over.
+    SendMessageW(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
     SetDlgItemText(1003, u"Stop");
   }
 }
