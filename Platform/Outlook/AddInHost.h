@@ -14,6 +14,7 @@
 // through the platform's busy-thread count. Lines for the user go to |out|, problems to |err|.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -76,6 +77,10 @@ class AddInHost {
 
   // The toolbar lines a user would see now.
   std::vector<std::string> DescribeToolbars();
+  // While on, the loops above say on |out| each toolbar line that changed (a button's new
+  // caption, say the Status button's during a run), at most five times a second, so that a long
+  // run on a terminal is not silent.
+  void WatchToolbars(bool on);
   // Disconnects every connected add-in (last loaded first) with |mode|; at host shutdown
   // OnBeginShutdown comes first. The add-ins are released and their libraries unloaded.
   void DisconnectAddIns(AddInDesignerObjects::ext_DisconnectMode mode);
@@ -96,6 +101,9 @@ class AddInHost {
   // Dispatches one waiting message; false when none was waiting.
   bool PumpOne();
   void Say(const std::string& line);
+  // Says the toolbar lines that changed since the last look, when watching; without |now| only
+  // when the last look is 200 ms old.
+  void ShowToolbarChanges(bool now = false);
 
   std::ostream& m_out;
   std::ostream& m_err;
@@ -104,6 +112,9 @@ class AddInHost {
   HWND m_explorerWindow = nullptr;
   std::vector<LoadedAddIn> m_addIns;
   bool m_shutDown = false;
+  bool m_watchToolbars = false;
+  std::vector<std::string> m_toolbarLines;
+  std::chrono::steady_clock::time_point m_toolbarLook{};
 };
 
 }  // namespace platform::outlook

@@ -325,7 +325,7 @@ const std::vector<Command>& Commands() {
        "uninstall-addin needs the add-in library's file.",
        1, 1, {}, false, &UninstallAddIn},
       {"run",
-       "  run [STEPS] [--exit-when-idle]\n"
+       "  run [STEPS] [--exit-when-idle] [--show-toolbar]\n"
        "                              run the mail client with its add-ins; the steps play the\n"
        "                              user, in order, once the add-ins are idle:\n"
        "                                --press CAPTION   press a toolbar button by its caption\n"
@@ -337,8 +337,10 @@ const std::vector<Command>& Commands() {
        "                                --script FILE     steps from a file: press/type/enter/\n"
        "                                                  power/active/close lines\n"
        "                              without --exit-when-idle the run ends when the explorer is\n"
-       "                              closed or on Ctrl+C (SIGINT) or SIGTERM\n",
-       "run takes steps and --exit-when-idle.",
+       "                              closed or on Ctrl+C (SIGINT) or SIGTERM; on a terminal (or\n"
+       "                              with --show-toolbar) each toolbar change is shown, such as\n"
+       "                              the Status button's caption during a run\n",
+       "run takes steps, --exit-when-idle and --show-toolbar.",
        0, kAny, {}, false, &RunClient, true},
   };
   // clang-format on

@@ -596,3 +596,5 @@ constexpr UINT STM_SETIMAGE = 0x0172;
 constexpr UINT STM_GETIMAGE = 0x0173;
 // A sunken line, as between a wizard's pages and its buttons.
 constexpr DWORD SS_ETCHEDHORZ = 0x0010;
+// A frame around a panel that its dialog paints itself: the runtime leaves its inside alone.
+constexpr DWORD SS_ETCHEDFRAME = 0x0012;

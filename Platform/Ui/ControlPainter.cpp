@@ -167,6 +167,7 @@ void PaintStatic(HWND hwnd, HDC hdc, RECT r) {
   if (kind == SS_BITMAP) return PaintBitmap(hwnd, hdc, r);
   if (kind == SS_ICON) return PaintIcon(hwnd, hdc, r);
   if (kind == SS_ETCHEDHORZ) return Fill(hdc, r, GetSysColor(COLOR_GRAYTEXT));
+  if (kind == SS_ETCHEDFRAME) return;  // the dialog paints the panel and its border
   AskParentColours(hwnd, hdc, r);
   const UINT noPrefix = (Style(hwnd) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
   DrawLabel(hdc, TextOf(hwnd), r, DT_WORDBREAK | noPrefix);

@@ -167,6 +167,7 @@ bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
       {"smooth", PBS_SMOOTH, 0},
       {"notify", SS_NOTIFY, 0},
       {"icon", SS_ICON, 0},
+      {"frame", SS_ETCHEDFRAME, 0},
   };
   for (const auto& f : kFlags) {
     if (flag == f.name) {

@@ -3,6 +3,7 @@
 // scroll bars of lists that overflow, round radio buttons, list-view images and the animation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
@@ -144,6 +146,7 @@ class PaintedControlsTest : public ::testing::Test {
   void TearDown() override {
     g_onLook = nullptr;
     unsetenv("TAMBER_HIGH_CONTRAST");
+    unsetenv("TAMBER_SNAPSHOT_DIR");
     FreeLibrary(m_hRes);
   }
 
@@ -443,6 +446,65 @@ TEST_F(PaintedControlsTest, AnimationMovesWhilePlayingAndShowsNothingWhenStopped
   SendMessageW(animation, ACM_STOP, 0, 0);
   EXPECT_EQ(ink(), stopped);
   DestroyWindow(dialog);
+}
+
+TEST_F(PaintedControlsTest, EveryDialogSheetPageAndMessageBoxLeavesAPictureWhenAsked) {
+  const auto folder = m_root.path() / "pictures";
+  std::filesystem::create_directories(folder);
+  auto pictures = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // Without the folder named, nothing is written.
+  {
+    ScriptedUi ui(UiScript().Answer(IDYES));
+    MessageBoxW(nullptr, u"Unseen", u"Caption", MB_YESNO);
+  }
+  EXPECT_TRUE(pictures().empty());
+
+  setenv("TAMBER_SNAPSHOT_DIR", folder.c_str(), 1);
+  auto pages = Pages(PSP_USETITLE);
+  PROPSHEETHEADERW psh;
+  psh.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+  psh.hInstance = m_hRes;
+  psh.pszCaption = MAKEINTRESOURCEW(5);
+  psh.nPages = 3;
+  psh.ppsp = pages.data();
+  std::vector<DrawnText> boxTexts;
+  {
+    ScriptedUi ui(UiScript().SelectPage(2).Click(IDOK));
+    EXPECT_EQ(PropertySheetW(&psh), 1);
+    EXPECT_EQ(DialogBoxParamW(m_hRes, MAKEINTRESOURCEW(60), nullptr, PlainProc, 0), IDCANCEL);
+  }
+  {
+    ScriptedUi ui(UiScript().Answer(IDNO));
+    platform::gdi::SetTextObserver([&](const DrawnText& t) { boxTexts.push_back(t); });
+    const std::u16string question =
+        u"The archive folder cannot be reached. Do you want to choose another folder for the "
+        u"archive now, or try again later when the folder is back?";
+    EXPECT_EQ(MessageBoxW(nullptr, question.c_str(), u"Tamber Archive", MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+    platform::gdi::SetTextObserver({});
+    bool questionWhole = false;
+    for (const DrawnText& t : boxTexts) questionWhole |= t.text == question && t.fits;
+    EXPECT_TRUE(questionWhole) << "the box's text shows whole, wrapped";
+  }
+  const auto names = pictures();
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "dialog-60.png");
+  EXPECT_EQ(names[1].rfind("messagebox-", 0), 0u);
+  EXPECT_EQ(names[2], "sheet-51.png");
+  EXPECT_EQ(names[3], "sheet-53.png");
+  std::vector<std::u16string> captions;
+  for (const DrawnText& t : boxTexts) captions.push_back(t.text);
+  for (const char16_t* expected : {u"Tamber Archive", u"Yes", u"No", u"?"}) {
+    EXPECT_NE(std::find(captions.begin(), captions.end(), expected), captions.end())
+        << platform::Utf16ToUtf8(expected);
+  }
 }
 
 }  // namespace

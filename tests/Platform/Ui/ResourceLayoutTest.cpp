@@ -222,4 +222,27 @@ TEST_F(ResourceLayoutTest, DialogUnitsFollowTheDialogFontAtEachResolution) {
   FreeLibrary(library);
 }
 
+// The timeline's four choices are two pairs: the day or the range, and the message date or the
+// archiving date. A click in one pair leaves the other pair alone.
+TEST_F(ResourceLayoutTest, TimelineChoicesFormTwoRadioGroups) {
+  HMODULE library = LoadLibraryW(u"TamberSearchUtilityRes");
+  ASSERT_NE(library, nullptr);
+  HWND page = CreateDialogParamW(library, MAKEINTRESOURCEW(2243), nullptr, PlainDialogProc, 0);
+  ASSERT_NE(page, nullptr);
+  auto checked = [&](int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; };
+  auto click = [&](int id) { SendDlgItemMessageW(page, id, BM_CLICK, 0, 0); };
+  click(1006);  // one day
+  click(1031);  // received between
+  click(1005);  // date range
+  EXPECT_FALSE(checked(1006));
+  EXPECT_TRUE(checked(1005));
+  EXPECT_TRUE(checked(1031)) << "Date range must not untick Received between";
+  click(1032);  // archived between
+  EXPECT_FALSE(checked(1031));
+  EXPECT_TRUE(checked(1032));
+  EXPECT_TRUE(checked(1005)) << "Archived between must not untick Date range";
+  DestroyWindow(page);
+  FreeLibrary(library);
+}
+
 }  // namespace
