@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -202,6 +203,31 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   cairo_move_to(cr.get(), x, y);
   pango_cairo_show_layout(cr.get(), layout.get());
   return textHeight;
+}
+
+SIZE platform::gdi::FontCharacterSize(HFONT font) {
+  // Through cairo's own font selection (fontconfig), not Pango: measuring alone then starts none
+  // of Pango's font machinery, which a process that never draws would have to shut down.
+  LOGFONTW lf;
+  if (GetObjectW(font, sizeof lf, &lf) == 0) return SIZE{0, 0};
+  ReleaseFontCachesAtExit();
+  const std::string face = platform::Utf16ToUtf8(std::u16string(lf.lfFaceName));
+  const double height = lf.lfHeight == 0  ? 13.0
+                        : lf.lfHeight < 0 ? -static_cast<double>(lf.lfHeight)
+                                          : lf.lfHeight * 0.8;
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  ContextPtr cr(cairo_create(surface.get()));
+  cairo_select_font_face(cr.get(), face.empty() ? "Sans" : face.c_str(),
+                         lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                         lf.lfWeight >= FW_BOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr.get(), height);
+  cairo_font_extents_t extents;
+  cairo_font_extents(cr.get(), &extents);
+  cairo_text_extents_t letters;
+  cairo_text_extents(cr.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &letters);
+  // A line is the rounded ascent and descent, as the text layout lines them up.
+  return SIZE{static_cast<LONG>(std::lround(letters.x_advance)),
+              static_cast<LONG>(std::ceil(extents.ascent) + std::ceil(extents.descent))};
 }
 
 void platform::gdi::SetTextObserver(TextObserver observer) {

@@ -244,6 +244,10 @@ namespace platform::gdi {
 // (DEFAULT_GUI_FONT, the dialog font) and the dialogs' base units follow it.
 int ScreenDpi();
 
+// The width of the 52 letters A-Z a-z and the line height of |font|, measured without starting
+// the text layout machinery (for the dialog base units of processes that may never draw).
+SIZE FontCharacterSize(HFONT font);
+
 // What DrawTextW drew, for a test that checks what a user can read: the window being rendered
 // (null outside a rendering), the text as shown, the rectangle given, the rectangle the text
 // takes, its colour, the colour most of the pixels under it had before (or the background colour

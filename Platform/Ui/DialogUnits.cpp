@@ -16,17 +16,7 @@ SIZE DialogBaseUnits() {
   std::lock_guard lock(unitsMutex);
   auto it = units.find(dpi);
   if (it != units.end()) return it->second;
-  HDC hdc = CreateSurfaceDC(1, 1);
-  SelectObject(hdc, DialogFont());
-  static constexpr char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  SIZE size;
-  GetTextExtentPoint32W(hdc, kLetters, 52, &size);
-  // Drawn as well as measured: drawing makes Pango finish loading the font on this thread. A
-  // process that only measured could end while Pango's own font thread still works, and the
-  // font caches' release at exit would then fail.
-  RECT where{0, 0, 1, 1};
-  DrawTextW(hdc, kLetters, 52, &where, DT_SINGLELINE | DT_NOCLIP);
-  DeleteDC(hdc);
+  const SIZE size = platform::gdi::FontCharacterSize(DialogFont());
   SIZE base{(size.cx / 26 + 1) / 2, size.cy};
   if (base.cx <= 0 || base.cy <= 0) base = SIZE{6, 13};
   return units.emplace(dpi, base).first->second;

@@ -211,8 +211,6 @@ TEST_F(ResourceLayoutTest, DialogUnitsFollowTheDialogFontAtEachResolution) {
     EXPECT_EQ(client.right, expected.right - expected.left);
     EXPECT_EQ(client.bottom, expected.bottom - expected.top);
     sizes[i] = SIZE{client.right, client.bottom};
-    HDC picture = platform::gdi::RenderWindow(dialog, platform::ui::PaintStandardControl);
-    DeleteDC(picture);
     DestroyWindow(dialog);
   }
   EXPECT_GE(sizes[0].cy, units.bottom - units.top);  // an 8-point font: 13 or more pixels a line
