@@ -468,8 +468,8 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx,
   return TRUE;
 }
 
-BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
-                int sw, int sh, DWORD rop) {
+BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop) {
   Dc* to = FindDc(target);
   Dc* from = FindDc(source);
   if (to == nullptr || from == nullptr || rop != SRCCOPY || from->bitmap == nullptr || sw <= 0 ||

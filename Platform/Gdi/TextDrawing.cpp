@@ -117,7 +117,8 @@ COLORREF BackgroundUnder(const Dc& dc, RECT area) {
   const unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   for (int y = top; y < bottom; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
     for (int x = left; x < right; ++x) ++counts[row[x] & 0xFFFFFF];
   }
   if (counts.empty()) return dc.bkColor;
@@ -217,9 +218,10 @@ SIZE platform::gdi::FontCharacterSize(HFONT font) {
                                           : lf.lfHeight * 0.8;
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
   ContextPtr cr(cairo_create(surface.get()));
-  cairo_select_font_face(cr.get(), face.empty() ? "Sans" : face.c_str(),
-                         lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                         lf.lfWeight >= FW_BOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_select_font_face(
+      cr.get(), face.empty() ? "Sans" : face.c_str(),
+      lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+      lf.lfWeight >= FW_BOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr.get(), height);
   cairo_font_extents_t extents;
   cairo_font_extents(cr.get(), &extents);
@@ -230,9 +232,7 @@ SIZE platform::gdi::FontCharacterSize(HFONT font) {
               static_cast<LONG>(std::ceil(extents.ascent) + std::ceil(extents.descent))};
 }
 
-void platform::gdi::SetTextObserver(TextObserver observer) {
-  t_textObserver = std::move(observer);
-}
+void platform::gdi::SetTextObserver(TextObserver observer) { t_textObserver = std::move(observer); }
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   Dc* dc = Find<Dc>(hdc, Kind::Dc);

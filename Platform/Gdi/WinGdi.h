@@ -194,8 +194,8 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 // BitBlt that scales the source rectangle to the target one (smoothly).
-BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy,
-                int sw, int sh, DWORD rop);
+BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop);
 // Text with the selected font and text colour; the background is painted in OPAQUE mode. Tabs
 // expand to eight average characters. Answers the height of the text drawn.
 int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format);

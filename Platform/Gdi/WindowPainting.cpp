@@ -17,7 +17,7 @@ struct Rendering {
 // The windows being rendered on this thread and their contexts.
 thread_local std::map<HWND, Rendering> t_rendering;
 thread_local std::map<HDC, HWND> t_scratch;  // scratch contexts handed out outside a rendering
-thread_local HWND t_painting = nullptr;        // the window whose paint code runs
+thread_local HWND t_painting = nullptr;      // the window whose paint code runs
 
 HDC ScratchFor(HWND hwnd) {
   RECT client;

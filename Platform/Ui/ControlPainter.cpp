@@ -105,7 +105,8 @@ void PaintButton(HWND hwnd, HDC hdc, RECT r) {
       Fill(hdc, caption, GetSysColor(COLOR_BTNFACE));
     }
     caption.left += Scaled(2);
-    Text(hdc, text, caption, DT_SINGLELINE, IsWindowEnabled(hwnd) ? ink : GetSysColor(COLOR_GRAYTEXT));
+    Text(hdc, text, caption, DT_SINGLELINE,
+         IsWindowEnabled(hwnd) ? ink : GetSysColor(COLOR_GRAYTEXT));
     return;
   }
   if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
@@ -122,8 +123,7 @@ void PaintButton(HWND hwnd, HDC hdc, RECT r) {
     Frame(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
           GetSysColor(COLOR_3DDKSHADOW));
   }
-  Text(hdc, text, RECT{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1},
-       kLine | DT_CENTER,
+  Text(hdc, text, RECT{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1}, kLine | DT_CENTER,
        IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
 }
 
@@ -184,8 +184,8 @@ void PaintEdit(HWND hwnd, HDC hdc, RECT r) {
   PaintField(hwnd, hdc, r, (Style(hwnd) & ES_READONLY) != 0);
   std::u16string text = TextOf(hwnd);
   if (Style(hwnd) & ES_PASSWORD) text.assign(text.size(), u'\u25CF');
-  const UINT format = (Style(hwnd) & ES_MULTILINE) ? DT_WORDBREAK | DT_NOPREFIX
-                                                   : kLine | DT_NOPREFIX;
+  const UINT format =
+      (Style(hwnd) & ES_MULTILINE) ? DT_WORDBREAK | DT_NOPREFIX : kLine | DT_NOPREFIX;
   Text(hdc, text, Inside(r, Scaled(3)), format, TextColor(hwnd));
 }
 
@@ -230,8 +230,8 @@ void PaintProgress(HWND hwnd, HDC hdc, RECT r) {
   const int pos = static_cast<int>(SendMessageW(hwnd, PBM_GETPOS, 0, 0));
   const RECT inside = Inside(r, 2);
   const long long span = std::max(1, range.iHigh - range.iLow);
-  const int filled =
-      static_cast<int>((inside.right - inside.left) * static_cast<long long>(pos - range.iLow) / span);
+  const int filled = static_cast<int>((inside.right - inside.left) *
+                                      static_cast<long long>(pos - range.iLow) / span);
   if (filled > 0) {
     Fill(hdc, RECT{inside.left, inside.top, inside.left + filled, inside.bottom},
          GetSysColor(COLOR_HIGHLIGHT));
@@ -258,8 +258,9 @@ void PaintTabs(HWND hwnd, HDC hdc, RECT r) {
     RECT shape{tab.left, tab.top + (on ? 0 : Scaled(2)), tab.right, tab.bottom};
     Fill(hdc, shape, GetSysColor(on ? COLOR_WINDOW : COLOR_BTNFACE));
     Frame(hdc, shape, line);
-    if (on) Fill(hdc, RECT{shape.left + 1, shape.bottom - 1, shape.right - 1, shape.bottom},
-                 GetSysColor(COLOR_WINDOW));
+    if (on)
+      Fill(hdc, RECT{shape.left + 1, shape.bottom - 1, shape.right - 1, shape.bottom},
+           GetSysColor(COLOR_WINDOW));
     Text(hdc, caption, shape, kLine | DT_CENTER,
          GetSysColor(on ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
   }
@@ -282,8 +283,7 @@ void PaintAnimation(HWND hwnd, HDC hdc, RECT r) {
     const int x = static_cast<int>(cx + radius * std::sin(angle)) - dot / 2;
     const int y = static_cast<int>(cy - radius * std::cos(angle)) - dot / 2;
     const int age = (frame - i + 12) % 12;
-    HBRUSH brush =
-        CreateSolidBrush(GetSysColor(age < 3 ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    HBRUSH brush = CreateSolidBrush(GetSysColor(age < 3 ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
     SelectObject(hdc, brush);
     RoundRect(hdc, x, y, x + dot, y + dot, dot, dot);
     SelectObject(hdc, GetStockObject(WHITE_BRUSH));
@@ -293,9 +293,8 @@ void PaintAnimation(HWND hwnd, HDC hdc, RECT r) {
 }
 
 void PaintDialog(HWND hwnd, HDC hdc, RECT r) {
-  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(hwnd, WM_CTLCOLORDLG,
-                                                     reinterpret_cast<WPARAM>(hdc),
-                                                     reinterpret_cast<LPARAM>(hwnd)));
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+      hwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
   if (brush != nullptr) {
     FillRect(hdc, &r, brush);
   } else {
@@ -363,8 +362,7 @@ BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ old = SelectObject(framed, font);
   Text(framed, TextOf(hwnd), RECT{Scaled(8), 1, r.right - Scaled(8), bar},
-       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS,
-       GetSysColor(COLOR_CAPTIONTEXT));
+       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
   SelectObject(framed, old);
   DeleteObject(font);
   BitBlt(framed, 1, bar, r.right, r.bottom, client, 0, 0, SRCCOPY);

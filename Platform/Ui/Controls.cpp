@@ -29,17 +29,15 @@ void RegisterControlClasses() {
       const char16_t* name;
       WNDPROC proc;
     };
-    for (const Entry& e : {Entry{WC_STATICW, WithFont<StaticProc>},
-                           Entry{WC_EDITW, WithFont<EditProc>},
-                           Entry{WC_BUTTONW, WithFont<ButtonProc>},
-                           Entry{WC_COMBOBOXW, WithFont<ComboBoxProc>},
-                           Entry{WC_LISTVIEWW, WithFont<ListViewProc>},
-                           Entry{WC_LISTBOXW, WithFont<ListBoxProc>},
-                           Entry{WC_TREEVIEWW, WithFont<TreeViewProc>},
-                           Entry{DATETIMEPICK_CLASSW, WithFont<DateTimePickerProc>},
-                           Entry{PROGRESS_CLASSW, WithFont<ProgressProc>},
-                           Entry{WC_TABCONTROLW, WithFont<TabControlProc>},
-                           Entry{ANIMATE_CLASSW, WithFont<AnimateProc>}}) {
+    for (const Entry& e :
+         {Entry{WC_STATICW, WithFont<StaticProc>}, Entry{WC_EDITW, WithFont<EditProc>},
+          Entry{WC_BUTTONW, WithFont<ButtonProc>}, Entry{WC_COMBOBOXW, WithFont<ComboBoxProc>},
+          Entry{WC_LISTVIEWW, WithFont<ListViewProc>}, Entry{WC_LISTBOXW, WithFont<ListBoxProc>},
+          Entry{WC_TREEVIEWW, WithFont<TreeViewProc>},
+          Entry{DATETIMEPICK_CLASSW, WithFont<DateTimePickerProc>},
+          Entry{PROGRESS_CLASSW, WithFont<ProgressProc>},
+          Entry{WC_TABCONTROLW, WithFont<TabControlProc>},
+          Entry{ANIMATE_CLASSW, WithFont<AnimateProc>}}) {
       WNDCLASSEXW wc;
       wc.lpfnWndProc = e.proc;
       wc.lpszClassName = e.name;
@@ -66,7 +64,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         state = std::make_shared<StaticState>();
         AttachWindowObject(hwnd, state);
       }
-      return reinterpret_cast<LRESULT>(std::exchange(state->image, reinterpret_cast<HANDLE>(lParam)));
+      return reinterpret_cast<LRESULT>(
+          std::exchange(state->image, reinterpret_cast<HANDLE>(lParam)));
     }
     case STM_GETIMAGE: {
       auto state = GetWindowObject<StaticState>(hwnd);

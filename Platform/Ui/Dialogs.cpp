@@ -79,8 +79,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent
   // Templates are in dialog units; windows in pixels of the dialog font's base units.
   const RECT frame = DialogUnitsToPixels(t.rect);
   HWND dialog = CreateWindowExW(0, WC_DIALOGW, t.caption.c_str(), style, frame.left, frame.top,
-                                frame.right - frame.left, frame.bottom - frame.top, parent,
-                                nullptr, instance, nullptr);
+                                frame.right - frame.left, frame.bottom - frame.top, parent, nullptr,
+                                instance, nullptr);
   if (dialog == nullptr) return nullptr;
   if (!state) state = std::make_shared<DialogState>();
   state->templateId = t.id;

@@ -66,7 +66,8 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
     state.stateMask = LVIS_SELECTED;
     SendMessageW(hwnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&state));
     const bool selected = (state.state & LVIS_SELECTED) != 0;
-    if (selected) Fill(hdc, RECT{r.left, top, right, top + rowHeight}, GetSysColor(COLOR_HIGHLIGHT));
+    if (selected)
+      Fill(hdc, RECT{r.left, top, right, top + rowHeight}, GetSysColor(COLOR_HIGHLIGHT));
     for (int c = 0, x = r.left; c < columns && x < right; x += widths[c], ++c) {
       char16_t buffer[260] = {};
       LVITEMW item;
@@ -83,8 +84,9 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
         }
         textLeft = x + 2 + imageWidth + 4;
       }
-      Text(hdc, buffer, RECT{textLeft, top, std::min<LONG>(x + widths[c] - 2, right), top + rowHeight},
-           kCell, RowText(hwnd, selected));
+      Text(hdc, buffer,
+           RECT{textLeft, top, std::min<LONG>(x + widths[c] - 2, right), top + rowHeight}, kCell,
+           RowText(hwnd, selected));
     }
   }
   Frame(hdc, r, GetSysColor(COLOR_3DDKSHADOW));
@@ -171,11 +173,13 @@ void PaintTreeView(HWND hwnd, HDC hdc, RECT r) {
   int rowHeight = 16;
   if (!rows.empty()) {
     RECT first;
-    if (TreeView_GetItemRect(hwnd, rows.front(), &first, FALSE)) rowHeight = first.bottom - first.top;
+    if (TreeView_GetItemRect(hwnd, rows.front(), &first, FALSE))
+      rowHeight = first.bottom - first.top;
   }
   const int visible = static_cast<int>(r.bottom - r.top - 2) / std::max(1, rowHeight);
-  const int scroll = PaintVerticalScrollBar(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
-                                            static_cast<int>(rows.size()), visible, 0);
+  const int scroll =
+      PaintVerticalScrollBar(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
+                             static_cast<int>(rows.size()), visible, 0);
   const LONG right = r.right - 1 - scroll;
   const HTREEITEM selection = TreeView_GetSelection(hwnd);
   const COLORREF ink = TextColor(hwnd);

@@ -83,15 +83,15 @@ void SaveMessageBoxSnapshot(const std::u16string& text, const std::u16string& ca
   const int textHeight = std::max<int>(textRect.bottom, iconSize);
   const int height = margin + textHeight + margin + buttonHeight + margin;
   auto state = std::make_shared<detail::DialogState>();
-  HWND box = detail::CreateDialogWindow(nullptr, caption, WS_POPUP | WS_CAPTION | WS_SYSMENU,
-                                        RECT{0, 0, width, height}, nullptr, MessageBoxPictureProc,
-                                        state);
+  HWND box =
+      detail::CreateDialogWindow(nullptr, caption, WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                 RECT{0, 0, width, height}, nullptr, MessageBoxPictureProc, state);
   if (box == nullptr) return;
   auto child = [&](const char16_t* cls, const std::u16string& label, DWORD style, int id, int x,
                    int y, int w, int h) {
-    HWND control = CreateWindowExW(0, cls, label.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w,
-                                   h, box, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)),
-                                   nullptr, nullptr);
+    HWND control =
+        CreateWindowExW(0, cls, label.c_str(), WS_CHILD | WS_VISIBLE | style, x, y, w, h, box,
+                        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
   };
   if (icon) {
@@ -102,8 +102,8 @@ void SaveMessageBoxSnapshot(const std::u16string& text, const std::u16string& ca
                                                       : u"i";
     child(WC_STATICW, glyph, SS_ICON, -1, margin, margin, iconSize, iconSize);
   }
-  child(WC_STATICW, text, SS_NOPREFIX, 0xFFFF, textLeft, margin + (textHeight - textRect.bottom) / 2,
-        textRect.right, textRect.bottom);
+  child(WC_STATICW, text, SS_NOPREFIX, 0xFFFF, textLeft,
+        margin + (textHeight - textRect.bottom) / 2, textRect.right, textRect.bottom);
   int x = (width - buttonsWidth) / 2;
   const UINT defaultIndex = (type & MB_DEFMASK) >> 8;
   for (std::size_t i = 0; i < buttons.size(); ++i) {

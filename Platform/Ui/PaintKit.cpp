@@ -68,8 +68,8 @@ int PaintVerticalScrollBar(HDC hdc, RECT r, int total, int visible, int first) {
        GetSysColor(COLOR_BTNTEXT));
   const int track = static_cast<int>(down.top - up.bottom);
   const int thumb = std::max(Scaled(8), track * visible / total);
-  const int offset = (track - thumb) * std::clamp(first, 0, total - visible) /
-                     std::max(1, total - visible);
+  const int offset =
+      (track - thumb) * std::clamp(first, 0, total - visible) / std::max(1, total - visible);
   RECT thumbRect{bar.left + 1, up.bottom + offset, bar.right - 1, up.bottom + offset + thumb};
   Fill(hdc, thumbRect, GetSysColor(COLOR_BTNFACE));
   Frame(hdc, thumbRect, GetSysColor(COLOR_3DDKSHADOW));

@@ -124,9 +124,9 @@ HWND CurrentPage(const SheetState& s) {
 
 void PictureCurrent(HWND sheet, const SheetState& s) {
   if (s.current < 0) return;
-  SaveSnapshotAs(sheet, "sheet-" +
-                            std::to_string(s.pages[static_cast<std::size_t>(s.current)]->templateId) +
-                            ".png");
+  SaveSnapshotAs(
+      sheet,
+      "sheet-" + std::to_string(s.pages[static_cast<std::size_t>(s.current)]->templateId) + ".png");
 }
 
 // Leaves the shown page: false when it refuses.
@@ -328,10 +328,10 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
 // Buttons are 50 by 14 dialog units with 4 between them, as the system lays them out.
 void AddButton(HWND sheet, HINSTANCE instance, int id, const char16_t* text, int x, int y,
                DWORD type) {
-  HWND button = CreateWindowExW(0, WC_BUTTONW, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, x,
-                                y, DialogUnitsX(kButtonWidth), DialogUnitsY(kButtonHeight), sheet,
-                                reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), instance,
-                                nullptr);
+  HWND button =
+      CreateWindowExW(0, WC_BUTTONW, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, x, y,
+                      DialogUnitsX(kButtonWidth), DialogUnitsY(kButtonHeight), sheet,
+                      reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), instance, nullptr);
   SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
 }
 
@@ -432,8 +432,7 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   if (state->Wizard()) {
     d::AddButton(sheet, header->hInstance, ID_WIZBACK, u"< Back", x, y, BS_PUSHBUTTON);
     d::AddButton(sheet, header->hInstance, ID_WIZNEXT, u"Next >", x + step, y, BS_DEFPUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish", x + 2 * step, y,
-                 BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish", x + 2 * step, y, BS_PUSHBUTTON);
     d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 3 * step, y, BS_PUSHBUTTON);
     d::SetWizButtons(sheet, *state, PSWIZB_NEXT);
   } else {

@@ -48,10 +48,9 @@ HBITMAP Drawable(HBITMAP resource) {
 
 HWND Child(HWND parent, const char16_t* cls, const std::u16string& text, DWORD style, int id,
            RECT r) {
-  HWND control = CreateWindowExW(0, cls, text.c_str(), WS_CHILD | style, r.left, r.top,
-                                 WidthOf(r), HeightOf(r), parent,
-                                 reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr,
-                                 nullptr);
+  HWND control = CreateWindowExW(
+      0, cls, text.c_str(), WS_CHILD | style, r.left, r.top, WidthOf(r), HeightOf(r), parent,
+      reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
   return control;
 }
@@ -84,9 +83,9 @@ void SheetFrame::Build(HWND sheet, bool wizard, const std::vector<SheetPageLook>
   if (!wizard) {
     // The tabs sit above the pages; the pages' area is framed below them.
     const int top = DialogUnitsY(4);
-    HWND tabs = Child(sheet, WC_TABCONTROLW, u"", WS_VISIBLE | WS_TABSTOP, kTabsId,
-                      RECT{DialogUnitsX(4), top, sheetRect.right - DialogUnitsX(4),
-                           top + TabRowHeight()});
+    HWND tabs =
+        Child(sheet, WC_TABCONTROLW, u"", WS_VISIBLE | WS_TABSTOP, kTabsId,
+              RECT{DialogUnitsX(4), top, sheetRect.right - DialogUnitsX(4), top + TabRowHeight()});
     for (std::size_t i = 0; i < pages.size(); ++i) {
       TCITEMW item;
       item.mask = TCIF_TEXT;
@@ -94,9 +93,9 @@ void SheetFrame::Build(HWND sheet, bool wizard, const std::vector<SheetPageLook>
       item.pszText = title.data();
       SendMessageW(tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
     }
-    m_pageArea = RECT{DialogUnitsX(kMargin), top + TabRowHeight() + DialogUnitsY(3),
-                      DialogUnitsX(kMargin + page.cx),
-                      top + TabRowHeight() + DialogUnitsY(3 + page.cy)};
+    m_pageArea =
+        RECT{DialogUnitsX(kMargin), top + TabRowHeight() + DialogUnitsY(3),
+             DialogUnitsX(kMargin + page.cx), top + TabRowHeight() + DialogUnitsY(3 + page.cy)};
     m_buttons = POINT{sheetRect.right - DialogUnitsX(kMargin),
                       sheetRect.bottom - DialogUnitsY(kMargin + kButtonRow)};
     return;
@@ -104,7 +103,8 @@ void SheetFrame::Build(HWND sheet, bool wizard, const std::vector<SheetPageLook>
   m_pageArea = RECT{0, 0, DialogUnitsX(page.cx), DialogUnitsY(page.cy)};
   const SIZE outer = LargestPage(pages, true, false);
   const SIZE inner = LargestPage(pages, false, true);
-  const int headerUnits = outer.cy > inner.cy && inner.cy > 0 ? outer.cy - inner.cy : kDefaultHeader;
+  const int headerUnits =
+      outer.cy > inner.cy && inner.cy > 0 ? outer.cy - inner.cy : kDefaultHeader;
   m_headerHeight = DialogUnitsY(headerUnits);
   m_watermark = Drawable(watermark);
   m_header = Drawable(header);
@@ -130,8 +130,8 @@ void SheetFrame::Build(HWND sheet, bool wizard, const std::vector<SheetPageLook>
   // The line between the pages and the buttons.
   Child(sheet, WC_STATICW, u"", WS_VISIBLE | SS_ETCHEDHORZ, -1,
         RECT{0, m_pageArea.bottom, width, m_pageArea.bottom + 1});
-  m_buttons = POINT{width - DialogUnitsX(kMargin),
-                    sheetRect.bottom - DialogUnitsY(kMargin + kButtonRow)};
+  m_buttons =
+      POINT{width - DialogUnitsX(kMargin), sheetRect.bottom - DialogUnitsY(kMargin + kButtonRow)};
 }
 
 void SheetFrame::Present(HWND page, int index) {
@@ -150,8 +150,8 @@ void SheetFrame::Present(HWND page, int index) {
   if (header) {
     SetWindowTextW(GetDlgItem(m_sheet, kHeaderTitleId), look.headerTitle.c_str());
     SetWindowTextW(GetDlgItem(m_sheet, kHeaderSubtitleId), look.headerSubtitle.c_str());
-    MoveWindow(page, 0, m_headerHeight, WidthOf(m_pageArea),
-               HeightOf(m_pageArea) - m_headerHeight, FALSE);
+    MoveWindow(page, 0, m_headerHeight, WidthOf(m_pageArea), HeightOf(m_pageArea) - m_headerHeight,
+               FALSE);
     return;
   }
   MoveWindow(page, 0, 0, WidthOf(m_pageArea), HeightOf(m_pageArea), FALSE);

@@ -121,8 +121,8 @@ LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       TCHITTESTINFO info;
       info.pt = POINT{static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
                       static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam)))};
-      const int at = static_cast<int>(TabControlProc(hwnd, TCM_HITTEST, 0,
-                                                     reinterpret_cast<LPARAM>(&info)));
+      const int at =
+          static_cast<int>(TabControlProc(hwnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
       if (at < 0 || at == s.selected || !IsWindowEnabled(hwnd)) return 0;
       if (NotifyParent(hwnd, TCN_SELCHANGING) != 0) return 0;
       s.selected = at;

@@ -20,7 +20,6 @@
 
 namespace {
 
-
 void SetFace(LOGFONTW& lf, const char16_t* face) {
   for (int i = 0; face[i] != 0 && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
 }

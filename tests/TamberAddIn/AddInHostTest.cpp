@@ -267,8 +267,7 @@ TEST_F(AddInHostTest, AWatchedToolbarSaysEachControlThatChangesAndAnUnwatchedOne
     if (!watch) {
       EXPECT_EQ(said.find("Toolbar now:"), std::string::npos) << said;
     } else if (before.find("button \"Options\" disabled") != std::string::npos) {
-      EXPECT_NE(said.find("Toolbar now:   button \"Options\" enabled"), std::string::npos)
-          << said;
+      EXPECT_NE(said.find("Toolbar now:   button \"Options\" enabled"), std::string::npos) << said;
     }
     m_host->Shutdown();
   }

@@ -40,7 +40,8 @@ void WriteBmp(const std::filesystem::path& file, int width, int height, COLORREF
   const int size = 54 + stride * height;
   std::string b(static_cast<std::size_t>(size), '\0');
   auto le = [&](int at, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+      b[static_cast<std::size_t>(at + i)] = static_cast<char>(v >> (8 * i));
   };
   b[0] = 'B';
   b[1] = 'M';
@@ -123,22 +124,21 @@ class PaintedControlsTest : public ::testing::Test {
     WriteBmp(dir / "header.bmp", 49, 49, kRed);
     WriteBmp(dir / "watermark.bmp", 164, 314, kGreen);
     std::ofstream(dir / "bitmaps.txt") << "1 header.bmp\n2 watermark.bmp\n";
-    std::ofstream(dir / "dialogs.txt")
-        << "dialog 51 \"Welcome\" 0 0 200 140\n"
-           "  static 20 \"Hello\" 100 8 90 20\n"
-           "  button 10 \"Look\" 100 40 50 14\nend\n"
-           "dialog 52 \"Folders\" 0 0 200 100\n"
-           "  button 10 \"Look\" 8 8 50 14\nend\n"
-           "dialog 53 \"Dates\" 0 0 200 100\n"
-           "  button 10 \"Look\" 8 8 50 14\nend\n"
-           "dialog 60 \"Controls\" 0 0 300 200\n"
-           "  treeview 61 \"\" 8 8 120 60 checkboxes\n"
-           "  progress 62 \"\" 8 74 120 10\n"
-           "  listbox 63 \"\" 140 8 120 40\n"
-           "  radio 64 \"Round\" 140 54 100 12 group\n"
-           "  radio 65 \"Square\" 140 68 100 12\n"
-           "  listview 66 \"\" 8 90 250 60\n"
-           "  animation 67 \"\" 270 8 20 20\nend\n";
+    std::ofstream(dir / "dialogs.txt") << "dialog 51 \"Welcome\" 0 0 200 140\n"
+                                          "  static 20 \"Hello\" 100 8 90 20\n"
+                                          "  button 10 \"Look\" 100 40 50 14\nend\n"
+                                          "dialog 52 \"Folders\" 0 0 200 100\n"
+                                          "  button 10 \"Look\" 8 8 50 14\nend\n"
+                                          "dialog 53 \"Dates\" 0 0 200 100\n"
+                                          "  button 10 \"Look\" 8 8 50 14\nend\n"
+                                          "dialog 60 \"Controls\" 0 0 300 200\n"
+                                          "  treeview 61 \"\" 8 8 120 60 checkboxes\n"
+                                          "  progress 62 \"\" 8 74 120 10\n"
+                                          "  listbox 63 \"\" 140 8 120 40\n"
+                                          "  radio 64 \"Round\" 140 54 100 12 group\n"
+                                          "  radio 65 \"Square\" 140 68 100 12\n"
+                                          "  listview 66 \"\" 8 90 250 60\n"
+                                          "  animation 67 \"\" 270 8 20 20\nend\n";
     platform::ui::AddResourceSearchFolder(m_root.path() / "res");
     m_hRes = LoadLibraryW(u"PaintRes.dll");
     ASSERT_NE(m_hRes, nullptr);
@@ -160,7 +160,8 @@ class PaintedControlsTest : public ::testing::Test {
       pages[i].pfnDlgProc = LookingPageProc;
       pages[i].pszTitle = kTitles[i];
       pages[i].pszHeaderTitle = i == 1 ? u"Folders to archive" : u"";
-      pages[i].pszHeaderSubTitle = i == 1 ? u"Archive all folders or only the ones you check." : u"";
+      pages[i].pszHeaderSubTitle =
+          i == 1 ? u"Archive all folders or only the ones you check." : u"";
     }
     return pages;
   }
@@ -188,8 +189,8 @@ TEST_F(PaintedControlsTest, SheetTabsShowEveryPageTitleAndAClickOnATabShowsItsPa
     HWND tabs = GetDlgItem(sheet, kTabs);
     ASSERT_NE(tabs, nullptr);
     Look look;
-    look.page = static_cast<int>(SendMessageW(sheet, PSM_HWNDTOINDEX,
-                                              reinterpret_cast<WPARAM>(page), 0));
+    look.page =
+        static_cast<int>(SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page), 0));
     Picture picture(sheet);
     for (const auto& t : picture.texts) {
       if (t.window == tabs) look.tabTexts.push_back(t.text);
@@ -200,7 +201,8 @@ TEST_F(PaintedControlsTest, SheetTabsShowEveryPageTitleAndAClickOnATabShowsItsPa
     const int current = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
     SendMessageW(tabs, TCM_GETITEMRECT, current, reinterpret_cast<LPARAM>(&selected));
     SendMessageW(tabs, TCM_GETITEMRECT, (current + 1) % 3, reinterpret_cast<LPARAM>(&other));
-    look.selectedTab = GetPixel(picture.hdc, at.left + selected.left + 3, at.top + selected.top + 4);
+    look.selectedTab =
+        GetPixel(picture.hdc, at.left + selected.left + 3, at.top + selected.top + 4);
     look.otherTab = GetPixel(picture.hdc, at.left + other.left + 3, at.top + other.top + 4);
     looks.push_back(look);
   };
@@ -251,7 +253,8 @@ TEST_F(PaintedControlsTest, WizardShowsHeaderTextsAndPictureOnInnerPagesAndTheWa
                  sizeof lf, &lf);
       look.titleBold = lf.lfWeight >= FW_BOLD;
     }
-    look.headerRed = picture.Count(RECT{client.right / 2, 0, client.right, client.bottom / 3}, kRed);
+    look.headerRed =
+        picture.Count(RECT{client.right / 2, 0, client.right, client.bottom / 3}, kRed);
     look.watermarkGreen = picture.Count(RECT{0, 0, client.right / 3, client.bottom}, kGreen);
     look.pageTop = RectIn(sheet, page).top;
     looks.push_back(look);
@@ -270,8 +273,13 @@ TEST_F(PaintedControlsTest, WizardShowsHeaderTextsAndPictureOnInnerPagesAndTheWa
   psh.ppsp = pages.data();
   psh.hbmHeader = header;
   psh.hbmWatermark = watermark;
-  ScriptedUi ui(UiScript().Click(10).Click(ID_WIZNEXT).Click(10).Click(ID_WIZNEXT).Click(10).Click(
-      ID_WIZFINISH));
+  ScriptedUi ui(UiScript()
+                    .Click(10)
+                    .Click(ID_WIZNEXT)
+                    .Click(10)
+                    .Click(ID_WIZNEXT)
+                    .Click(10)
+                    .Click(ID_WIZFINISH));
   PropertySheetW(&psh);
   DeleteObject(header);
   DeleteObject(watermark);
@@ -316,7 +324,8 @@ TEST_F(PaintedControlsTest, TreeProgressListsAndRadiosArePaintedInBothSchemes) {
     }
     HWND progress = GetDlgItem(dialog, 62);
     HWND list = GetDlgItem(dialog, 63);
-    for (int i = 0; i < 2; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Row"));
+    for (int i = 0; i < 2; ++i)
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Row"));
     SendMessageW(GetDlgItem(dialog, 64), BM_CLICK, 0, 0);
 
     const COLORREF track = GetSysColor(COLOR_SCROLLBAR);
@@ -332,7 +341,8 @@ TEST_F(PaintedControlsTest, TreeProgressListsAndRadiosArePaintedInBothSchemes) {
           ++arrows;
         }
       }
-      return arrows == 2 && p.Count(RECT{r.right - 6, r.top + 1, r.right - 1, r.bottom - 1}, track) > 20;
+      return arrows == 2 &&
+             p.Count(RECT{r.right - 6, r.top + 1, r.right - 1, r.bottom - 1}, track) > 20;
     };
     for (int pos : {3, 50, 100}) {
       SCOPED_TRACE(pos);
@@ -367,7 +377,8 @@ TEST_F(PaintedControlsTest, TreeProgressListsAndRadiosArePaintedInBothSchemes) {
             << platform::Utf16ToUtf8(t.text);
       }
     }
-    for (int i = 0; i < 30; ++i) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Row"));
+    for (int i = 0; i < 30; ++i)
+      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Row"));
     {
       Picture picture(dialog);
       EXPECT_TRUE(scrollBar(picture, list));

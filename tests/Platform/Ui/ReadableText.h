@@ -28,8 +28,8 @@ inline double ContrastRatio(COLORREF a, COLORREF b) {
 
 inline std::u16string TextOfWindow(HWND hwnd) {
   std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 

@@ -32,9 +32,8 @@ struct Mode {
   const char* dpi;
   bool highContrast;
 };
-constexpr Mode kModes[] = {{"normal", "96", false},
-                           {"144 dpi", "144", false},
-                           {"high contrast", "96", true}};
+constexpr Mode kModes[] = {
+    {"normal", "96", false}, {"144 dpi", "144", false}, {"high contrast", "96", true}};
 
 // The resource libraries of the programs: add-in, converter, desktop search, tray, launcher.
 constexpr const char16_t* kLibraries[] = {u"TamberAddInRes", u"MigratorRes",
@@ -85,9 +84,7 @@ bool IsContainer(HWND control) {
 
 class ResourceLayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::ui::AddResourceSearchFolder(TAMBER_UI_RESOURCES_DIR);
-  }
+  void SetUp() override { platform::ui::AddResourceSearchFolder(TAMBER_UI_RESOURCES_DIR); }
   void TearDown() override {
     unsetenv("TAMBER_SCREEN_DPI");
     unsetenv("TAMBER_HIGH_CONTRAST");
@@ -96,8 +93,7 @@ class ResourceLayoutTest : public ::testing::Test {
   // The faults of one template in one mode, in words.
   std::vector<std::string> Check(HINSTANCE library, int id, const std::string& picture) {
     std::vector<std::string> faults;
-    HWND dialog =
-        CreateDialogParamW(library, MAKEINTRESOURCEW(id), nullptr, PlainDialogProc, 0);
+    HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(id), nullptr, PlainDialogProc, 0);
     if (dialog == nullptr) return {"does not open"};
     std::vector<HWND> controls;
     for (HWND child : platform::WindowTable::Instance().Children(dialog)) {
@@ -201,8 +197,7 @@ TEST_F(ResourceLayoutTest, DialogUnitsFollowTheDialogFontAtEachResolution) {
     MapDialogRect(nullptr, &r);
     EXPECT_EQ(r.right, LOWORD(static_cast<DWORD>(base)));
     EXPECT_EQ(r.bottom, HIWORD(static_cast<DWORD>(base)));
-    HWND dialog =
-        CreateDialogParamW(library, MAKEINTRESOURCEW(159), nullptr, PlainDialogProc, 0);
+    HWND dialog = CreateDialogParamW(library, MAKEINTRESOURCEW(159), nullptr, PlainDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
     RECT client;
     GetClientRect(dialog, &client);
