@@ -34,8 +34,30 @@ INT_PTR CUpdatingDialogWait::DialogProc(HWND hWnd, UINT uMsg, WPARAM, LPARAM lPa
   return self->OnInitDialog(hWnd);
 }
 
+namespace {
+
+// Puts |hWnd| in the middle of its parent, as the user expects a dialog about that window to be.
+void CenterOverParent(HWND hWnd) {
+  HWND hParent = GetParent(hWnd);
+  if (hParent == nullptr) return;
+  RECT parent;
+  RECT dialog;
+  GetWindowRect(hParent, &parent);
+  GetWindowRect(hWnd, &dialog);
+  const LONG width = dialog.right - dialog.left;
+  const LONG height = dialog.bottom - dialog.top;
+  POINT topLeft{parent.left + (parent.right - parent.left - width) / 2,
+                parent.top + (parent.bottom - parent.top - height) / 2};
+  // The window's position is kept relative to its parent's client area.
+  ScreenToClient(hParent, &topLeft);
+  MoveWindow(hWnd, topLeft.x, topLeft.y, width, height, FALSE);
+}
+
+}  // namespace
+
 LRESULT CUpdatingDialogWait::OnInitDialog(HWND hWnd) {
   SetForegroundWindow(hWnd);
+  CenterOverParent(hWnd);
   m_hThread = CreateThread(nullptr, 0, &UpdatingArchivedDataThread, this, 0, nullptr);
   if (m_hThread == nullptr) {
     // Without its thread the dialog would never end: the update runs here, then the dialog ends.

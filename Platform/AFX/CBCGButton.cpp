@@ -2,6 +2,16 @@
 
 #include "Platform/AFX/ResourceImages.h"
 
+namespace {
+
+// In high contrast the kit's buttons take the system's button colours, whatever the program
+// chose, so that their captions stay readable.
+COLORREF Face(COLORREF chosen) { return HighContrastOn() ? GetSysColor(COLOR_BTNFACE) : chosen; }
+COLORREF Ink(COLORREF chosen) { return HighContrastOn() ? GetSysColor(COLOR_BTNTEXT) : chosen; }
+COLORREF Edge() { return HighContrastOn() ? GetSysColor(COLOR_3DDKSHADOW) : RGB(160, 160, 160); }
+
+}  // namespace
+
 int CBCGButton::CurrentImage() const {
   if (!IsWindowEnabled()) return m_order[2];
   return m_bPressed ? m_order[3] : m_order[0];
@@ -19,13 +29,13 @@ void CBCGButton::Paint(CDC& dc, const RECT& client) {
     ImageList_Draw(m_hImages, CurrentImage(), dc, 0, 0, ILD_TRANSPARENT);
     return;
   }
-  dc.FillSolidRect(&client, m_clrFace);
+  dc.FillSolidRect(&client, Face(m_clrFace));
   if (m_nFlatStyle != BUTTONSTYLE_NOBORDERS) {
-    CBrush frame(RGB(160, 160, 160));
+    CBrush frame(Edge());
     FrameRect(dc, &client, frame.m_hObject);
   }
   dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(IsWindowEnabled() ? m_clrText : GetSysColor(COLOR_GRAYTEXT));
+  dc.SetTextColor(IsWindowEnabled() ? Ink(m_clrText) : GetSysColor(COLOR_GRAYTEXT));
   RECT text = client;
   dc.DrawText(GetWindowText(), &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
 }
@@ -40,9 +50,9 @@ void CButtonST::SetIcon(int nIconId) {
 }
 
 void CButtonST::Paint(CDC& dc, const RECT& client) {
-  dc.FillSolidRect(&client, m_bFlat ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE));
-  if (!m_bFlat) {
-    CBrush frame(RGB(160, 160, 160));
+  dc.FillSolidRect(&client, m_bFlat ? Face(RGB(255, 255, 255)) : GetSysColor(COLOR_BTNFACE));
+  if (!m_bFlat || HighContrastOn()) {
+    CBrush frame(Edge());
     FrameRect(dc, &client, frame.m_hObject);
   }
   RECT text = client;
@@ -58,6 +68,6 @@ void CButtonST::Paint(CDC& dc, const RECT& client) {
     text.left += bm.bmWidth + 6;
   }
   dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(IsWindowEnabled() ? m_clrText : GetSysColor(COLOR_GRAYTEXT));
+  dc.SetTextColor(IsWindowEnabled() ? Ink(m_clrText) : GetSysColor(COLOR_GRAYTEXT));
   dc.DrawText(GetWindowText(), &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
 }

@@ -1,8 +1,5 @@
 #include "Platform/AFX/CTPageDlgBase.h"
 
-#include <cstdlib>
-#include <string>
-
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
@@ -41,13 +38,7 @@ void CTPageDlgBase::DestroyWindow() {
   m_hWnd = nullptr;
 }
 
-void CTPageDlgBase::EndDialog(INT_PTR nResult) {
-  if (const char* folder = std::getenv("TAMBER_SNAPSHOT_DIR"); folder != nullptr && *folder) {
-    SaveSnapshot(std::filesystem::path(folder) /
-                 ("dialog-" + std::to_string(m_nIDTemplate) + ".png"));
-  }
-  ::EndDialog(m_hWnd, nResult);
-}
+void CTPageDlgBase::EndDialog(INT_PTR nResult) { ::EndDialog(m_hWnd, nResult); }
 
 BOOL CTPageDlgBase::SaveSnapshot(const std::filesystem::path& file) const {
   return m_hWnd != nullptr && SaveWindowToPng(m_hWnd, file);

@@ -3,10 +3,9 @@
 // of another window (Create, for pages), with its own background and text colours, owner drawing
 // and control colours routed to virtual handlers, and data exchange through UpdateData.
 //
-// A window can be kept as a picture: SaveSnapshot renders it with its children as a PNG file, and
-// when the environment variable TAMBER_SNAPSHOT_DIR names a folder, every dialog saves
-// "dialog-<template>.png" there as it ends (after the scripted user's last step), so that a person
-// can look at what the user saw. The user-interface thread only.
+// A window can be kept as a picture: SaveSnapshot renders it with its children as a PNG file
+// (the dialog runtime pictures every modal dialog as it ends when TAMBER_SNAPSHOT_DIR is set,
+// ModalSnapshots.h). The user-interface thread only.
 #pragma once
 
 #include <filesystem>

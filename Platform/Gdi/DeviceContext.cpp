@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "Platform/Gdi/GdiObjects.h"
@@ -178,12 +180,8 @@ int GetDeviceCaps(HDC hdc, int index) {
   if (dc == nullptr) return 0;
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: {
-      // The screen's resolution: 96 unless the runtime says otherwise (TAMBER_SCREEN_DPI).
-      const char* dpi = std::getenv("TAMBER_SCREEN_DPI");
-      const int value = dpi != nullptr ? std::atoi(dpi) : 0;
-      return value > 0 ? value : 96;
-    }
+    case LOGPIXELSY:
+      return platform::gdi::ScreenDpi();
     case TECHNOLOGY:
       return dc->printer ? DT_RASPRINTER : DT_RASDISPLAY;
     default:
@@ -317,13 +315,23 @@ HGDIOBJ GetStockObject(int index) {
     p->style = PS_NULL;
     return MakeStock(std::move(p));
   }();
-  static HGDIOBJ guiFont = [] {
-    auto f = std::make_unique<Font>();
-    f->logFont.lfHeight = -11;
-    f->logFont.lfWeight = FW_NORMAL;
-    std::char_traits<char16_t>::copy(f->logFont.lfFaceName, u"Tahoma", 7);
-    return MakeStock(std::move(f));
-  }();
+  // The GUI font is 8 points, so its pixel height follows the screen's resolution: one stock
+  // font per resolution seen.
+  static std::mutex guiFontsMutex;  // guards guiFonts
+  static std::map<int, HGDIOBJ> guiFonts;
+  auto guiFont = [] {
+    const int dpi = platform::gdi::ScreenDpi();
+    std::lock_guard lock(guiFontsMutex);
+    HGDIOBJ& font = guiFonts[dpi];
+    if (font == nullptr) {
+      auto f = std::make_unique<Font>();
+      f->logFont.lfHeight = -((8 * dpi + 36) / 72);
+      f->logFont.lfWeight = FW_NORMAL;
+      std::char_traits<char16_t>::copy(f->logFont.lfFaceName, u"Tahoma", 7);
+      font = MakeStock(std::move(f));
+    }
+    return font;
+  };
   switch (index) {
     case WHITE_BRUSH:
       return white;
@@ -336,7 +344,7 @@ HGDIOBJ GetStockObject(int index) {
     case NULL_PEN:
       return nullPen;
     case DEFAULT_GUI_FONT:
-      return guiFont;
+      return guiFont();
     default:
       return nullptr;
   }
@@ -459,3 +467,37 @@ BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx,
   cairo_fill(cr.get());
   return TRUE;
 }
+
+BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop) {
+  Dc* to = FindDc(target);
+  Dc* from = FindDc(source);
+  if (to == nullptr || from == nullptr || rop != SRCCOPY || from->bitmap == nullptr || sw <= 0 ||
+      sh <= 0 || width <= 0 || height <= 0) {
+    return FALSE;
+  }
+  ContextPtr cr = to->Cairo();
+  if (!cr) return FALSE;
+  cairo_surface_flush(from->bitmap->surface.get());
+  cairo_rectangle(cr.get(), x, y, width, height);
+  cairo_clip(cr.get());
+  cairo_translate(cr.get(), x, y);
+  cairo_scale(cr.get(), static_cast<double>(width) / sw, static_cast<double>(height) / sh);
+  cairo_set_source_surface(cr.get(), from->bitmap->surface.get(), -(sx - from->origin.x),
+                           -(sy - from->origin.y));
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr.get());
+  return TRUE;
+}
+
+namespace platform::gdi {
+
+int ScreenDpi() {
+  // 96 unless the runtime says otherwise (TAMBER_SCREEN_DPI).
+  const char* dpi = std::getenv("TAMBER_SCREEN_DPI");
+  const int value = dpi != nullptr ? std::atoi(dpi) : 0;
+  return value >= 48 && value <= 960 ? value : 96;
+}
+
+}  // namespace platform::gdi

@@ -97,6 +97,10 @@ T* Find(HGDIOBJ handle, Kind kind) {
 // Removes and destroys; false for an unknown handle or a stock object.
 bool Destroy(HGDIOBJ handle);
 
+// The window whose paint code runs on this thread during a rendering (WindowPainting.h); null
+// otherwise.
+HWND WindowBeingPainted();
+
 // Colour helpers.
 void SetSource(cairo_t* cr, COLORREF color);
 SurfacePtr NewSurface(int width, int height, COLORREF fill);

@@ -7,7 +7,9 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -98,6 +100,34 @@ LayoutPtr MakeLayout(cairo_t* cr, const Font* font, const std::u16string& text) 
   return layout;
 }
 
+thread_local TextObserver t_textObserver;
+
+// The colour most pixels of |area| show on |dc|'s surface: the background a text is drawn on.
+COLORREF BackgroundUnder(const Dc& dc, RECT area) {
+  if (dc.bitmap == nullptr) return dc.bkColor;
+  cairo_surface_t* s = dc.bitmap->surface.get();
+  cairo_surface_flush(s);
+  const int w = dc.bitmap->width();
+  const int h = dc.bitmap->height();
+  const int left = std::max<int>(0, area.left - dc.origin.x);
+  const int top = std::max<int>(0, area.top - dc.origin.y);
+  const int right = std::min<int>(w, area.right - dc.origin.x);
+  const int bottom = std::min<int>(h, area.bottom - dc.origin.y);
+  std::map<std::uint32_t, int> counts;
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = top; y < bottom; ++y) {
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = left; x < right; ++x) ++counts[row[x] & 0xFFFFFF];
+  }
+  if (counts.empty()) return dc.bkColor;
+  auto most = std::max_element(counts.begin(), counts.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  const std::uint32_t rgb = most->first;
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 // A context to measure with when the DC has no surface.
 ContextPtr MeasuringContext() {
   SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
@@ -117,8 +147,9 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   LayoutPtr layout = MakeLayout(cr ? cr.get() : measure.get(), dc->font, shown);
   const int width = rect->right - rect->left;
   if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE) && width > 0) {
+    // Lines break between words only; a word longer than the line runs past it, as on Windows.
     pango_layout_set_width(layout.get(), width * PANGO_SCALE);
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD);
   } else if ((format & DT_END_ELLIPSIS) && width > 0) {
     pango_layout_set_width(layout.get(), width * PANGO_SCALE);
     pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
@@ -146,6 +177,19 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     else if (format & DT_BOTTOM)
       y = rect->bottom - textHeight;
   }
+  if (t_textObserver && !shown.empty()) {
+    DrawnText drawn;
+    drawn.window = WindowBeingPainted();
+    drawn.text = shown;
+    drawn.rect = *rect;
+    drawn.textRect = RECT{x, y, x + textWidth, y + textHeight};
+    drawn.color = dc->textColor;
+    drawn.background = dc->bkMode == OPAQUE ? dc->bkColor : BackgroundUnder(*dc, drawn.textRect);
+    drawn.fits = (format & DT_NOCLIP) != 0 ||
+                 (!pango_layout_is_ellipsized(layout.get()) && x >= rect->left &&
+                  x + textWidth <= rect->right && y >= rect->top && y + textHeight <= rect->bottom);
+    t_textObserver(drawn);
+  }
   if (!(format & DT_NOCLIP)) {
     cairo_rectangle(cr.get(), rect->left, rect->top, width, rect->bottom - rect->top);
     cairo_clip(cr.get());
@@ -161,6 +205,34 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   pango_cairo_show_layout(cr.get(), layout.get());
   return textHeight;
 }
+
+SIZE platform::gdi::FontCharacterSize(HFONT font) {
+  // Through cairo's own font selection (fontconfig), not Pango: measuring alone then starts none
+  // of Pango's font machinery, which a process that never draws would have to shut down.
+  LOGFONTW lf;
+  if (GetObjectW(font, sizeof lf, &lf) == 0) return SIZE{0, 0};
+  ReleaseFontCachesAtExit();
+  const std::string face = platform::Utf16ToUtf8(std::u16string(lf.lfFaceName));
+  const double height = lf.lfHeight == 0  ? 13.0
+                        : lf.lfHeight < 0 ? -static_cast<double>(lf.lfHeight)
+                                          : lf.lfHeight * 0.8;
+  SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  ContextPtr cr(cairo_create(surface.get()));
+  cairo_select_font_face(
+      cr.get(), face.empty() ? "Sans" : face.c_str(),
+      lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+      lf.lfWeight >= FW_BOLD ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr.get(), height);
+  cairo_font_extents_t extents;
+  cairo_font_extents(cr.get(), &extents);
+  cairo_text_extents_t letters;
+  cairo_text_extents(cr.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", &letters);
+  // A line is the rounded ascent and descent, as the text layout lines them up.
+  return SIZE{static_cast<LONG>(std::lround(letters.x_advance)),
+              static_cast<LONG>(std::ceil(extents.ascent) + std::ceil(extents.descent))};
+}
+
+void platform::gdi::SetTextObserver(TextObserver observer) { t_textObserver = std::move(observer); }
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   Dc* dc = Find<Dc>(hdc, Kind::Dc);

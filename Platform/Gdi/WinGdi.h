@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "Platform/Win32/WinTypes.h"
 #include "Platform/Win32/WinUser.h"
@@ -191,6 +193,9 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL BitBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+// BitBlt that scales the source rectangle to the target one (smoothly).
+BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop);
 // Text with the selected font and text colour; the background is painted in OPAQUE mode. Tabs
 // expand to eight average characters. Answers the height of the text drawn.
 int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format);
@@ -232,3 +237,32 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 BOOL ImageList_Draw(HIMAGELIST list, int index, HDC hdc, int x, int y, UINT style);
+
+namespace platform::gdi {
+
+// The screen's resolution in dots per inch: TAMBER_SCREEN_DPI, else 96. Fonts of 8 points
+// (DEFAULT_GUI_FONT, the dialog font) and the dialogs' base units follow it.
+int ScreenDpi();
+
+// The width of the 52 letters A-Z a-z and the line height of |font|, measured without starting
+// the text layout machinery (for the dialog base units of processes that may never draw).
+SIZE FontCharacterSize(HFONT font);
+
+// What DrawTextW drew, for a test that checks what a user can read: the window being rendered
+// (null outside a rendering), the text as shown, the rectangle given, the rectangle the text
+// takes, its colour, the colour most of the pixels under it had before (or the background colour
+// when drawn OPAQUE), and whether it fitted (not cut at the rectangle's edges nor ellipsized).
+struct DrawnText {
+  HWND window = nullptr;
+  std::u16string text;
+  RECT rect;
+  RECT textRect;
+  COLORREF color = 0;
+  COLORREF background = 0;
+  bool fits = true;
+};
+using TextObserver = std::function<void(const DrawnText&)>;
+// Observes the calling thread's DrawTextW calls until it is reset with an empty function.
+void SetTextObserver(TextObserver observer);
+
+}  // namespace platform::gdi

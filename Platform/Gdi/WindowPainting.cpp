@@ -1,6 +1,7 @@
 #include "Platform/Gdi/WindowPainting.h"
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Win32/MessageQueue.h"
@@ -16,6 +17,7 @@ struct Rendering {
 // The windows being rendered on this thread and their contexts.
 thread_local std::map<HWND, Rendering> t_rendering;
 thread_local std::map<HDC, HWND> t_scratch;  // scratch contexts handed out outside a rendering
+thread_local HWND t_painting = nullptr;      // the window whose paint code runs
 
 HDC ScratchFor(HWND hwnd) {
   RECT client;
@@ -72,6 +74,8 @@ BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
 
 namespace platform::gdi {
 
+HWND WindowBeingPainted() { return t_painting; }
+
 namespace {
 
 // |under|: the parent's pixels at the window's place, so that what a window leaves unpainted
@@ -84,11 +88,13 @@ HDC Render(HWND hwnd, const DefaultPainter& painter, HDC under, POINT at) {
   HDC hdc = CreateSurfaceDC(width, height);
   if (under != nullptr) BitBlt(hdc, 0, 0, width, height, under, at.x, at.y, SRCCOPY);
   t_rendering[hwnd] = Rendering{hdc, false};
+  const HWND outer = std::exchange(t_painting, hwnd);
   SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0);
   SendMessageW(hwnd, WM_PAINT, 0, 0);
   const bool painted = t_rendering[hwnd].painted;
   t_rendering.erase(hwnd);
   if (!painted && painter) painter(hwnd, hdc);
+  t_painting = outer;
 
   std::pair<HWND, std::vector<HWND>> children{hwnd, {}};
   EnumChildWindows(hwnd, CollectChild, reinterpret_cast<LPARAM>(&children));

@@ -1,6 +1,7 @@
 // The host's add-in installer, loader and user-interface loop.
 #include "Platform/Outlook/AddInHost.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -303,7 +304,27 @@ bool AddInHost::PumpOne() {
 void AddInHost::PumpUntil(const std::function<bool()>& stop, unsigned pollMs) {
   while (!stop()) {
     if (!PumpOne()) std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    ShowToolbarChanges();
   }
+}
+
+void AddInHost::WatchToolbars(bool on) {
+  m_watchToolbars = on;
+  m_toolbarLines = DescribeToolbars();
+}
+
+void AddInHost::ShowToolbarChanges(bool now) {
+  if (!m_watchToolbars) return;
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - m_toolbarLook < std::chrono::milliseconds(200)) return;
+  m_toolbarLook = time;
+  std::vector<std::string> lines = DescribeToolbars();
+  for (const std::string& line : lines) {
+    if (std::find(m_toolbarLines.begin(), m_toolbarLines.end(), line) == m_toolbarLines.end()) {
+      m_out << "Toolbar now: " << line << "\n" << std::flush;
+    }
+  }
+  m_toolbarLines = std::move(lines);
 }
 
 void AddInHost::PumpUntilIdle() {
@@ -311,6 +332,7 @@ void AddInHost::PumpUntilIdle() {
   // that a message posted by a thread just before it ended is not missed.
   int quiet = 0;
   while (quiet < 2) {
+    ShowToolbarChanges();
     if (PumpOne()) {
       quiet = 0;
       continue;
@@ -322,6 +344,7 @@ void AddInHost::PumpUntilIdle() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  ShowToolbarChanges(true);
 }
 
 bool AddInHost::Perform(const HostStep& step) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,6 +84,10 @@ class AddInHost {
 
   // The toolbar lines a user would see now.
   std::vector<std::string> DescribeToolbars();
+  // While on, the loops above say on |out| each toolbar line that changed (a button's new
+  // caption, say the Status button's during a run), at most five times a second, so that a long
+  // run on a terminal is not silent.
+  void WatchToolbars(bool on);
   // Disconnects every connected add-in (last loaded first) with |mode|; at host shutdown
   // OnBeginShutdown comes first. The add-ins are released and their libraries unloaded.
   void DisconnectAddIns(AddInDesignerObjects::ext_DisconnectMode mode);
@@ -108,6 +113,9 @@ class AddInHost {
   // One line on |err|; any thread.
   void Complain(const std::string& line);
   void ShowMessageBox(const platform::ui::ShownMessageBox& box);
+  // Says the toolbar lines that changed since the last look, when watching; without |now| only
+  // when the last look is 200 ms old.
+  void ShowToolbarChanges(bool now = false);
 
   std::ostream& m_out;
   std::ostream& m_err;
@@ -118,6 +126,9 @@ class AddInHost {
   bool m_shutDown = false;
   std::mutex m_errMutex;  // guards m_err: message boxes come from the add-in's threads too
   std::atomic<int> m_errorBoxes{0};
+  bool m_watchToolbars = false;
+  std::vector<std::string> m_toolbarLines;
+  std::chrono::steady_clock::time_point m_toolbarLook{};
   // Last: it may call ShowMessageBox until it is gone.
   std::unique_ptr<platform::ui::MessageBoxWatch> m_boxWatch;
 };

@@ -325,7 +325,7 @@ const std::vector<Command>& Commands() {
        "uninstall-addin needs the add-in library's file.",
        1, 1, {}, false, &UninstallAddIn},
       {"run",
-       "  run [STEPS] [--exit-when-idle]\n"
+       "  run [STEPS] [--exit-when-idle] [--show-toolbar]\n"
        "                              run the mail client with its add-ins; the steps play the\n"
        "                              user, in order, once the add-ins are idle:\n"
        "                                --press CAPTION   press a toolbar button by its caption\n"
@@ -339,8 +339,10 @@ const std::vector<Command>& Commands() {
        "                              without --exit-when-idle the run ends when the explorer is\n"
        "                              closed or on Ctrl+C (SIGINT) or SIGTERM; every message\n"
        "                              box an add-in shows goes to standard error, and one with\n"
-       "                              the error icon makes the run end with exit code 3\n",
-       "run takes steps and --exit-when-idle.",
+       "                              the error icon makes the run end with exit code 3; on a\n"
+       "                              terminal (or with --show-toolbar) each toolbar change is\n"
+       "                              shown, such as the Status button's caption during a run\n",
+       "run takes steps, --exit-when-idle and --show-toolbar.",
        0, kAny, {}, false, &RunClient, true},
   };
   // clang-format on

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -69,12 +70,17 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
                std::ostream& out, std::ostream& err) {
   std::vector<HostStep> steps;
   bool exitWhenIdle = false;
+  // On a terminal a person watches: the toolbar's changes are shown as they happen.
+  bool showToolbar = isatty(STDOUT_FILENO) != 0;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
     bool hasValue = i + 1 < args.size();
     HostStep step;
     if (option == "--exit-when-idle") {
       exitWhenIdle = true;
+      continue;
+    } else if (option == "--show-toolbar") {
+      showToolbar = true;
       continue;
     } else if (option == "--close") {
       step.kind = HostStep::Kind::CloseExplorer;
@@ -113,6 +119,7 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
   host.PumpUntilIdle();
   for (const std::string& line : host.DescribeToolbars()) out << line << "\n";
   out << std::flush;
+  host.WatchToolbars(showToolbar);
   int failures = 0;
   for (const HostStep& step : steps) {
     if (signals.Caught() || host.explorer()->IsClosed()) break;

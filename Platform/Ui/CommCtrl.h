@@ -538,3 +538,63 @@ struct PBRANGE {
   int iLow = 0;
   int iHigh = 0;
 };
+
+// Static kinds drawn by the runtime: an icon (its text is the icon's one glyph), no prefix.
+constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_TYPEMASK = 0x001F;
+constexpr DWORD SS_NOPREFIX = 0x0080;
+
+// List-view images: the small image list draws each item's iImage before its first column.
+constexpr UINT LVM_SETIMAGELIST = LVM_FIRST + 3;
+constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
+constexpr int LVSIL_SMALL = 1;
+constexpr UINT LVIF_IMAGE = 0x0002;
+
+// Tab control: the tabs of a property sheet, one per page, captioned with the page's title.
+inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
+constexpr UINT TCM_INSERTITEMW = TCM_FIRST + 62;
+constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
+constexpr UINT TCIF_TEXT = 0x0001;
+constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
+constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+
+struct TCITEMW {
+  UINT mask = 0;
+  DWORD dwState = 0;
+  DWORD dwStateMask = 0;
+  LPWSTR pszText = nullptr;
+  int cchTextMax = 0;
+  int iImage = -1;
+  LPARAM lParam = 0;
+};
+
+struct TCHITTESTINFO {
+  POINT pt;
+  UINT flags = 0;
+};
+
+// Animation control: plays its clip (here a drawn spinner; the clip resource is only named)
+// from ACM_PLAY until ACM_STOP, one frame per timer tick.
+inline constexpr const char16_t* ANIMATE_CLASSW = u"SysAnimate32";
+constexpr UINT ACM_OPENW = WM_USER + 103;
+constexpr UINT ACM_PLAY = WM_USER + 101;
+constexpr UINT ACM_STOP = WM_USER + 102;
+constexpr UINT ACM_ISPLAYING = WM_USER + 104;
+// Ours: the frame on show, for the painter.
+constexpr UINT ACM_GETFRAME = WM_USER + 150;
+
+// Static pictures: a bitmap (STM_SETIMAGE with IMAGE_BITMAP) drawn to fill the control.
+constexpr DWORD SS_BITMAP = 0x000E;
+constexpr UINT STM_SETIMAGE = 0x0172;
+constexpr UINT STM_GETIMAGE = 0x0173;
+// A sunken line, as between a wizard's pages and its buttons.
+constexpr DWORD SS_ETCHEDHORZ = 0x0010;
+// A frame around a panel that its dialog paints itself: the runtime leaves its inside alone.
+constexpr DWORD SS_ETCHEDFRAME = 0x0012;

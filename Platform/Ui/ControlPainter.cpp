@@ -1,11 +1,15 @@
 #include "Platform/Ui/ControlPainter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ListPainter.h"
+#include "Platform/Ui/PaintKit.h"
+#include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/Windows.h"
@@ -13,187 +17,289 @@
 namespace platform::ui {
 namespace {
 
-constexpr COLORREF kFrame = RGB(160, 160, 160);
-constexpr COLORREF kFace = RGB(225, 225, 225);
-constexpr COLORREF kDisabledText = RGB(150, 150, 150);
+using namespace paint;
 
-std::u16string TextOf(HWND hwnd) {
-  std::u16string text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
-  text.resize(
-      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+constexpr UINT kLine = DT_SINGLELINE | DT_VCENTER;
 
-void Fill(HDC hdc, RECT r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Frame(HDC hdc, RECT r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FrameRect(hdc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Text(HDC hdc, const std::u16string& text, RECT r, UINT format, COLORREF color) {
-  SetBkMode(hdc, TRANSPARENT);
-  SetTextColor(hdc, color);
-  DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, format);
-}
-
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
-
-COLORREF TextColor(HWND hwnd) { return IsWindowEnabled(hwnd) ? RGB(0, 0, 0) : kDisabledText; }
-
-void PaintButton(HWND hwnd, HDC hdc, RECT r) {
-  const DWORD kind = Style(hwnd) & BS_TYPEMASK;
-  const std::u16string text = TextOf(hwnd);
-  if (kind == BS_GROUPBOX) {
-    Frame(hdc, RECT{r.left, r.top + 6, r.right, r.bottom}, kFrame);
-    Text(hdc, text, RECT{r.left + 8, r.top, r.right, r.top + 14}, DT_SINGLELINE, TextColor(hwnd));
-    return;
-  }
-  if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
-      kind == BS_AUTORADIOBUTTON) {
-    const int box = 12;
-    const int top = r.top + (r.bottom - r.top - box) / 2;
-    RECT mark{r.left, top, r.left + box, top + box};
-    Fill(hdc, mark, RGB(255, 255, 255));
-    Frame(hdc, mark, RGB(90, 90, 90));
-    if (SendMessageW(hwnd, BM_GETCHECK, 0, 0) == 1) {
-      Fill(hdc, RECT{mark.left + 3, mark.top + 3, mark.right - 3, mark.bottom - 3}, RGB(0, 0, 0));
-    }
-    Text(hdc, text, RECT{r.left + box + 4, r.top, r.right, r.bottom}, DT_SINGLELINE | DT_VCENTER,
-         TextColor(hwnd));
-    return;
-  }
-  Fill(hdc, r, kFace);
-  Frame(hdc, r, kFrame);
-  Text(hdc, text, r, DT_SINGLELINE | DT_CENTER | DT_VCENTER, TextColor(hwnd));
-}
-
-void PaintStatic(HWND hwnd, HDC hdc, RECT r) {
-  // The parent chooses colours and background, as WM_CTLCOLORSTATIC does on Windows.
+// The parent's colours for a static or a check box, as WM_CTLCOLORSTATIC gives them on Windows:
+// the parent may set the text colour and answer a brush for the background; without an answer
+// the control shows the dialog face.
+void AskParentColours(HWND hwnd, HDC hdc, RECT r) {
   SetTextColor(hdc, TextColor(hwnd));
   SetBkMode(hdc, TRANSPARENT);
   auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC,
                                                      reinterpret_cast<WPARAM>(hdc),
                                                      reinterpret_cast<LPARAM>(hwnd)));
-  if (brush != nullptr) FillRect(hdc, &r, brush);
+  if (brush != nullptr) {
+    FillRect(hdc, &r, brush);
+  } else {
+    Fill(hdc, r, GetSysColor(COLOR_BTNFACE));
+    SetTextColor(hdc, TextColor(hwnd));
+  }
+  // A disabled control keeps the grey text whatever the parent chose.
+  if (!IsWindowEnabled(hwnd)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+}
+
+void DrawLabel(HDC hdc, const std::u16string& text, RECT r, UINT format) {
+  DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, format);
+}
+
+void PaintCheckMark(HWND hwnd, HDC hdc, RECT r, bool radio) {
+  const int box = Scaled(13);
+  const int top = r.top + (r.bottom - r.top - box) / 2;
+  const bool checked = SendMessageW(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  const COLORREF field = FieldColor(hwnd);
+  const COLORREF ink = TextColor(hwnd);
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  if (radio) {
+    HBRUSH ring = CreateSolidBrush(ink);
+    HBRUSH inside = CreateSolidBrush(field);
+    SelectObject(hdc, ring);
+    RoundRect(hdc, r.left, top, r.left + box, top + box, box, box);
+    SelectObject(hdc, inside);
+    RoundRect(hdc, r.left + 1, top + 1, r.left + box - 1, top + box - 1, box - 2, box - 2);
+    if (checked) {
+      const int dot = box / 4;
+      SelectObject(hdc, ring);
+      RoundRect(hdc, r.left + dot, top + dot, r.left + box - dot, top + box - dot, box, box);
+    }
+    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(ring);
+    DeleteObject(inside);
+  } else {
+    RECT mark{r.left, top, r.left + box, top + box};
+    Fill(hdc, mark, field);
+    Frame(hdc, mark, ink);
+    if (checked) {
+      // A tick of two strokes.
+      HPEN pen = CreatePen(PS_SOLID, std::max(2, Scaled(2)), ink);
+      SelectObject(hdc, pen);
+      MoveToEx(hdc, mark.left + box / 4, mark.top + box / 2, nullptr);
+      LineTo(hdc, mark.left + box * 5 / 12, mark.top + box * 3 / 4);
+      LineTo(hdc, mark.left + box * 3 / 4, mark.top + box / 4);
+      SelectObject(hdc, GetStockObject(BLACK_PEN));
+      DeleteObject(pen);
+    }
+  }
+}
+
+void PaintButton(HWND hwnd, HDC hdc, RECT r) {
+  const DWORD kind = Style(hwnd) & BS_TYPEMASK;
   const std::u16string text = TextOf(hwnd);
-  DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, DT_WORDBREAK);
+  if (kind == BS_GROUPBOX) {
+    AskParentColours(hwnd, hdc, r);
+    const COLORREF ink = GetTextColor(hdc);
+    RECT caption{r.left + Scaled(8), r.top, r.right - Scaled(8), r.bottom};
+    DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &caption,
+              DT_CALCRECT | DT_SINGLELINE);
+    const int middle = (caption.bottom - caption.top) / 2;
+    Frame(hdc, RECT{r.left, r.top + middle, r.right, r.bottom}, GetSysColor(COLOR_GRAYTEXT));
+    caption.right = std::min<LONG>(caption.right + Scaled(2), r.right - Scaled(6));
+    caption.left -= Scaled(2);
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(hwnd), WM_CTLCOLORSTATIC,
+                                                       reinterpret_cast<WPARAM>(hdc),
+                                                       reinterpret_cast<LPARAM>(hwnd)));
+    if (brush != nullptr) {
+      FillRect(hdc, &caption, brush);
+    } else {
+      Fill(hdc, caption, GetSysColor(COLOR_BTNFACE));
+    }
+    caption.left += Scaled(2);
+    Text(hdc, text, caption, DT_SINGLELINE,
+         IsWindowEnabled(hwnd) ? ink : GetSysColor(COLOR_GRAYTEXT));
+    return;
+  }
+  if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
+      kind == BS_AUTORADIOBUTTON) {
+    AskParentColours(hwnd, hdc, r);
+    PaintCheckMark(hwnd, hdc, r, kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON);
+    SetBkMode(hdc, TRANSPARENT);
+    DrawLabel(hdc, text, RECT{r.left + Scaled(13) + Scaled(5), r.top, r.right, r.bottom}, kLine);
+    return;
+  }
+  Fill(hdc, r, GetSysColor(COLOR_BTNFACE));
+  Frame(hdc, r, GetSysColor(COLOR_3DDKSHADOW));
+  if (kind == BS_DEFPUSHBUTTON) {
+    Frame(hdc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1},
+          GetSysColor(COLOR_3DDKSHADOW));
+  }
+  Text(hdc, text, RECT{r.left + 3, r.top + 1, r.right - 3, r.bottom - 1}, kLine | DT_CENTER,
+       IsWindowEnabled(hwnd) ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(COLOR_GRAYTEXT));
+}
+
+void PaintBitmap(HWND hwnd, HDC hdc, RECT r) {
+  auto image = reinterpret_cast<HBITMAP>(SendMessageW(hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  BITMAP bm;
+  if (image == nullptr || GetObjectW(image, sizeof bm, &bm) == 0) return;
+  HDC source = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(source, image);
+  StretchBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, bm.bmWidth,
+             bm.bmHeight, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
+// The system's message-box icons: a disc with its glyph.
+void PaintIcon(HWND hwnd, HDC hdc, RECT r) {
+  AskParentColours(hwnd, hdc, r);
+  const int size = std::min(r.right - r.left, r.bottom - r.top);
+  HBRUSH disc = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+  SelectObject(hdc, disc);
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  RoundRect(hdc, r.left, r.top, r.left + size, r.top + size, size, size);
+  SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  DeleteObject(disc);
+  LOGFONTW lf;
+  lf.lfHeight = -size * 2 / 3;
+  lf.lfWeight = FW_BOLD;
+  std::char_traits<char16_t>::copy(lf.lfFaceName, u"Sans", 5);
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(hdc, font);
+  Text(hdc, TextOf(hwnd), RECT{r.left, r.top, r.left + size, r.top + size},
+       kLine | DT_CENTER | DT_NOPREFIX, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  SelectObject(hdc, old);
+  DeleteObject(font);
+}
+
+void PaintStatic(HWND hwnd, HDC hdc, RECT r) {
+  const DWORD kind = Style(hwnd) & SS_TYPEMASK;
+  if (kind == SS_BITMAP) return PaintBitmap(hwnd, hdc, r);
+  if (kind == SS_ICON) return PaintIcon(hwnd, hdc, r);
+  if (kind == SS_ETCHEDHORZ) return Fill(hdc, r, GetSysColor(COLOR_GRAYTEXT));
+  if (kind == SS_ETCHEDFRAME) return;  // the dialog paints the panel and its border
+  AskParentColours(hwnd, hdc, r);
+  const UINT noPrefix = (Style(hwnd) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+  DrawLabel(hdc, TextOf(hwnd), r, DT_WORDBREAK | noPrefix);
+}
+
+RECT Inside(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+
+void PaintField(HWND hwnd, HDC hdc, RECT r, bool readOnly) {
+  Fill(hdc, r, readOnly ? GetSysColor(COLOR_BTNFACE) : FieldColor(hwnd));
+  Frame(hdc, r, GetSysColor(COLOR_3DDKSHADOW));
 }
 
 void PaintEdit(HWND hwnd, HDC hdc, RECT r) {
-  Fill(hdc, r, IsWindowEnabled(hwnd) ? RGB(255, 255, 255) : RGB(240, 240, 240));
-  Frame(hdc, r, kFrame);
+  PaintField(hwnd, hdc, r, (Style(hwnd) & ES_READONLY) != 0);
   std::u16string text = TextOf(hwnd);
   if (Style(hwnd) & ES_PASSWORD) text.assign(text.size(), u'\u25CF');
-  Text(hdc, text, RECT{r.left + 3, r.top, r.right - 3, r.bottom}, DT_SINGLELINE | DT_VCENTER,
-       TextColor(hwnd));
+  const UINT format =
+      (Style(hwnd) & ES_MULTILINE) ? DT_WORDBREAK | DT_NOPREFIX : kLine | DT_NOPREFIX;
+  Text(hdc, text, Inside(r, Scaled(3)), format, TextColor(hwnd));
+}
+
+// The drop-down button at the right of a combo box or date picker.
+RECT PaintDropButton(HWND hwnd, HDC hdc, RECT r) {
+  const int width = ScrollBarWidth();
+  RECT button{r.right - width, r.top + 1, r.right - 1, r.bottom - 1};
+  Fill(hdc, button, GetSysColor(COLOR_BTNFACE));
+  Text(hdc, u"\u25BE", button, kLine | DT_CENTER | DT_NOPREFIX, TextColor(hwnd));
+  return RECT{r.left + Scaled(3), r.top, button.left - 1, r.bottom};
 }
 
 void PaintCombo(HWND hwnd, HDC hdc, RECT r) {
-  PaintEdit(hwnd, hdc, RECT{r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + 22)});
+  PaintField(hwnd, hdc, r, false);
+  const RECT text = PaintDropButton(hwnd, hdc, r);
   const int sel = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   if (sel >= 0) {
     std::u16string item(static_cast<size_t>(SendMessageW(hwnd, CB_GETLBTEXTLEN, sel, 0)) + 1,
                         u'\0');
     SendMessageW(hwnd, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(item.data()));
     item.resize(std::char_traits<char16_t>::length(item.c_str()));
-    Text(hdc, item, RECT{r.left + 3, r.top, r.right - 18, std::min<LONG>(r.bottom, r.top + 22)},
-         DT_SINGLELINE | DT_VCENTER, TextColor(hwnd));
+    Text(hdc, item, text, kLine | DT_NOPREFIX | DT_END_ELLIPSIS, TextColor(hwnd));
   }
-  Fill(hdc, RECT{r.right - 16, r.top + 1, r.right - 1, std::min<LONG>(r.bottom, r.top + 21)},
-       kFace);
 }
 
 void PaintDatePicker(HWND hwnd, HDC hdc, RECT r) {
-  PaintEdit(hwnd, hdc, r);
+  PaintField(hwnd, hdc, r, false);
+  const RECT text = PaintDropButton(hwnd, hdc, r);
   SYSTEMTIME t{};
   if (SendMessageW(hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t)) != GDT_VALID) return;
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
-  const std::u16string text(buffer, buffer + std::strlen(buffer));
-  Text(hdc, text, RECT{r.left + 3, r.top, r.right - 3, r.bottom}, DT_SINGLELINE | DT_VCENTER,
-       TextColor(hwnd));
+  const std::u16string date(buffer, buffer + std::strlen(buffer));
+  Text(hdc, date, text, kLine | DT_NOPREFIX, TextColor(hwnd));
 }
 
-void PaintListView(HWND hwnd, HDC hdc, RECT r) {
-  Fill(hdc, r, RGB(255, 255, 255));
-  const int columns = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNCOUNT, 0, 0));
-  const int rows = static_cast<int>(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0));
-  const int header = 20;
-  const int rowHeight = 18;
-  Fill(hdc, RECT{r.left, r.top, r.right, r.top + header}, kFace);
-  std::vector<int> widths;
-  for (int c = 0, x = r.left; c < columns; ++c) {
-    char16_t title[128] = {};
-    LVCOLUMNW column;
-    column.mask = LVCF_WIDTH | LVCF_TEXT;
-    column.pszText = title;
-    column.cchTextMax = 128;
-    SendMessageW(hwnd, LVM_GETCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
-    widths.push_back(column.cx);
-    Text(hdc, title, RECT{x + 4, r.top, x + column.cx - 2, r.top + header},
-         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, RGB(0, 0, 0));
-    x += widths.back();
-    Fill(hdc, RECT{x - 1, r.top + 2, x, r.top + header - 2}, kFrame);
+void PaintProgress(HWND hwnd, HDC hdc, RECT r) {
+  Fill(hdc, r, GetSysColor(COLOR_WINDOW));
+  Frame(hdc, r, GetSysColor(COLOR_3DDKSHADOW));
+  PBRANGE range;
+  SendMessageW(hwnd, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  const int pos = static_cast<int>(SendMessageW(hwnd, PBM_GETPOS, 0, 0));
+  const RECT inside = Inside(r, 2);
+  const long long span = std::max(1, range.iHigh - range.iLow);
+  const int filled = static_cast<int>((inside.right - inside.left) *
+                                      static_cast<long long>(pos - range.iLow) / span);
+  if (filled > 0) {
+    Fill(hdc, RECT{inside.left, inside.top, inside.left + filled, inside.bottom},
+         GetSysColor(COLOR_HIGHLIGHT));
   }
-  for (int i = 0; i < rows; ++i) {
-    const int top = r.top + header + i * rowHeight;
-    if (top >= r.bottom) break;
-    const bool selected =
-        (SendMessageW(hwnd, LVM_GETITEMSTATE, i, LVIS_SELECTED) & LVIS_SELECTED) != 0;
-    if (selected) Fill(hdc, RECT{r.left, top, r.right, top + rowHeight}, RGB(0, 120, 215));
-    for (int c = 0, x = r.left; c < columns; x += widths[c], ++c) {
-      char16_t buffer[260] = {};
-      LVITEMW item;
-      item.iSubItem = c;
-      item.pszText = buffer;
-      item.cchTextMax = 260;
-      SendMessageW(hwnd, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-      Text(hdc, buffer, RECT{x + 4, top, x + widths[c] - 2, top + rowHeight},
-           DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS,
-           selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    }
-  }
-  Frame(hdc, r, kFrame);
 }
 
-void PaintListBox(HWND hwnd, HDC hdc, RECT r) {
-  Fill(hdc, r, RGB(255, 255, 255));
-  const int count = static_cast<int>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
-  const int height = std::max(1, static_cast<int>(SendMessageW(hwnd, LB_GETITEMHEIGHT, 0, 0)));
-  const int top = static_cast<int>(SendMessageW(hwnd, LB_GETTOPINDEX, 0, 0));
-  const bool ownerDrawn = (Style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
-  for (int i = top; i < count; ++i) {
-    RECT item{r.left, r.top + (i - top) * height, r.right, r.top + (i - top + 1) * height};
-    if (item.top >= r.bottom) break;
-    const bool selected = SendMessageW(hwnd, LB_GETSEL, i, 0) > 0;
-    if (ownerDrawn) {
-      DRAWITEMSTRUCT dis;
-      dis.CtlType = ODT_LISTBOX;
-      dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-      dis.itemID = static_cast<UINT>(i);
-      dis.itemAction = ODA_DRAWENTIRE;
-      dis.itemState = selected ? ODS_SELECTED : 0;
-      dis.hwndItem = hwnd;
-      dis.hDC = hdc;
-      dis.rcItem = item;
-      dis.itemData = static_cast<ULONG_PTR>(SendMessageW(hwnd, LB_GETITEMDATA, i, 0));
-      SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-      continue;
-    }
-    std::u16string text(static_cast<size_t>(SendMessageW(hwnd, LB_GETTEXTLEN, i, 0)) + 1, u'\0');
-    SendMessageW(hwnd, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::char_traits<char16_t>::length(text.c_str()));
-    if (selected) Fill(hdc, item, RGB(0, 120, 215));
-    Text(hdc, text, RECT{item.left + 3, item.top, item.right, item.bottom},
-         DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX, selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+void PaintTabs(HWND hwnd, HDC hdc, RECT r) {
+  Fill(hdc, r, GetSysColor(COLOR_BTNFACE));
+  const int count = static_cast<int>(SendMessageW(hwnd, TCM_GETITEMCOUNT, 0, 0));
+  const int selected = static_cast<int>(SendMessageW(hwnd, TCM_GETCURSEL, 0, 0));
+  const COLORREF line = GetSysColor(COLOR_3DDKSHADOW);
+  Fill(hdc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, line);
+  for (int i = 0; i < count; ++i) {
+    RECT tab;
+    if (!SendMessageW(hwnd, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&tab))) continue;
+    char16_t caption[260] = {};
+    TCITEMW item;
+    item.mask = TCIF_TEXT;
+    item.pszText = caption;
+    item.cchTextMax = 260;
+    SendMessageW(hwnd, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    // The selected tab stands out: a little taller, open towards its page.
+    const bool on = i == selected;
+    RECT shape{tab.left, tab.top + (on ? 0 : Scaled(2)), tab.right, tab.bottom};
+    Fill(hdc, shape, GetSysColor(on ? COLOR_WINDOW : COLOR_BTNFACE));
+    Frame(hdc, shape, line);
+    if (on)
+      Fill(hdc, RECT{shape.left + 1, shape.bottom - 1, shape.right - 1, shape.bottom},
+           GetSysColor(COLOR_WINDOW));
+    Text(hdc, caption, shape, kLine | DT_CENTER,
+         GetSysColor(on ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
   }
-  if (!ownerDrawn) Frame(hdc, r, kFrame);
+}
+
+// The spinner of a playing animation: twelve dots in a ring, the current one and the two before
+// it in the text colour, the rest grey.
+void PaintAnimation(HWND hwnd, HDC hdc, RECT r) {
+  AskParentColours(hwnd, hdc, r);
+  if (!SendMessageW(hwnd, ACM_ISPLAYING, 0, 0)) return;
+  const int frame = static_cast<int>(SendMessageW(hwnd, ACM_GETFRAME, 0, 0));
+  const int size = std::min(r.right - r.left, r.bottom - r.top);
+  const double radius = size * 0.36;
+  const int dot = std::max(2, size / 7);
+  const double cx = r.left + (r.right - r.left) / 2.0;
+  const double cy = r.top + (r.bottom - r.top) / 2.0;
+  SelectObject(hdc, GetStockObject(NULL_PEN));
+  for (int i = 0; i < 12; ++i) {
+    const double angle = i * 3.14159265358979 / 6;
+    const int x = static_cast<int>(cx + radius * std::sin(angle)) - dot / 2;
+    const int y = static_cast<int>(cy - radius * std::cos(angle)) - dot / 2;
+    const int age = (frame - i + 12) % 12;
+    HBRUSH brush = CreateSolidBrush(GetSysColor(age < 3 ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    SelectObject(hdc, brush);
+    RoundRect(hdc, x, y, x + dot, y + dot, dot, dot);
+    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+  }
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+}
+
+void PaintDialog(HWND hwnd, HDC hdc, RECT r) {
+  auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+      hwnd, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  if (brush != nullptr) {
+    FillRect(hdc, &r, brush);
+  } else {
+    Fill(hdc, r, GetSysColor(COLOR_BTNFACE));
+  }
 }
 
 }  // namespace
@@ -201,6 +307,7 @@ void PaintListBox(HWND hwnd, HDC hdc, RECT r) {
 void PaintStandardControl(HWND hwnd, HDC hdc) {
   RECT r;
   GetClientRect(hwnd, &r);
+  UseFontOf(hwnd, hdc);
   const std::u16string cls = platform::WindowClassName(hwnd);
   if (cls == WC_BUTTONW)
     PaintButton(hwnd, hdc, r);
@@ -214,14 +321,53 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
     PaintListView(hwnd, hdc, r);
   else if (cls == WC_LISTBOXW)
     PaintListBox(hwnd, hdc, r);
+  else if (cls == WC_TREEVIEWW)
+    PaintTreeView(hwnd, hdc, r);
   else if (cls == DATETIMEPICK_CLASSW)
     PaintDatePicker(hwnd, hdc, r);
-  else if (cls != WC_DIALOGW)
-    Frame(hdc, r, kFrame);
+  else if (cls == PROGRESS_CLASSW)
+    PaintProgress(hwnd, hdc, r);
+  else if (cls == WC_TABCONTROLW)
+    PaintTabs(hwnd, hdc, r);
+  else if (cls == ANIMATE_CLASSW)
+    PaintAnimation(hwnd, hdc, r);
+  else if (cls == WC_DIALOGW)
+    PaintDialog(hwnd, hdc, r);
+  else
+    Frame(hdc, r, GetSysColor(COLOR_3DDKSHADOW));
 }
 
 }  // namespace platform::ui
 
 BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
-  return platform::gdi::PrintWindowToPng(hwnd, file, platform::ui::PaintStandardControl);
+  HDC client = platform::gdi::RenderWindow(hwnd, platform::ui::PaintStandardControl);
+  if (client == nullptr) return FALSE;
+  RECT r;
+  GetClientRect(hwnd, &r);
+  const bool captioned = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+  if (!captioned) {
+    const BOOL saved = SaveDCToPng(client, file);
+    DeleteDC(client);
+    return saved;
+  }
+  // A window with a caption shows it in a bar above its client area, inside a one-pixel border.
+  using namespace platform::ui::paint;
+  const int bar = Scaled(24);
+  HDC framed = CreateSurfaceDC(r.right + 2, r.bottom + bar + 1);
+  Fill(framed, RECT{0, 0, r.right + 2, r.bottom + bar + 1}, GetSysColor(COLOR_3DDKSHADOW));
+  Fill(framed, RECT{1, 1, r.right + 1, bar}, GetSysColor(COLOR_ACTIVECAPTION));
+  LOGFONTW lf;
+  GetObjectW(platform::ui::FontOf(hwnd), sizeof lf, &lf);
+  lf.lfWeight = FW_BOLD;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(framed, font);
+  Text(framed, TextOf(hwnd), RECT{Scaled(8), 1, r.right - Scaled(8), bar},
+       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
+  SelectObject(framed, old);
+  DeleteObject(font);
+  BitBlt(framed, 1, bar, r.right, r.bottom, client, 0, 0, SRCCOPY);
+  DeleteDC(client);
+  const BOOL saved = SaveDCToPng(framed, file);
+  DeleteDC(framed);
+  return saved;
 }

@@ -1,12 +1,26 @@
 // Registration of the control classes, the static control, and the parent notification.
 #include "Platform/Ui/Controls.h"
 
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/Windows.h"
 
 namespace platform::ui {
+namespace {
+
+// Every control keeps the font it is given, whatever its kind.
+template <WNDPROC Proc>
+LRESULT WithFont(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (HandleFontMessage(hwnd, message, wParam, result)) return result;
+  return Proc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
 
 void RegisterControlClasses() {
   static std::once_flag once;
@@ -16,10 +30,14 @@ void RegisterControlClasses() {
       WNDPROC proc;
     };
     for (const Entry& e :
-         {Entry{WC_STATICW, StaticProc}, Entry{WC_EDITW, EditProc}, Entry{WC_BUTTONW, ButtonProc},
-          Entry{WC_COMBOBOXW, ComboBoxProc}, Entry{WC_LISTVIEWW, ListViewProc},
-          Entry{WC_LISTBOXW, ListBoxProc}, Entry{WC_TREEVIEWW, TreeViewProc},
-          Entry{DATETIMEPICK_CLASSW, DateTimePickerProc}, Entry{PROGRESS_CLASSW, ProgressProc}}) {
+         {Entry{WC_STATICW, WithFont<StaticProc>}, Entry{WC_EDITW, WithFont<EditProc>},
+          Entry{WC_BUTTONW, WithFont<ButtonProc>}, Entry{WC_COMBOBOXW, WithFont<ComboBoxProc>},
+          Entry{WC_LISTVIEWW, WithFont<ListViewProc>}, Entry{WC_LISTBOXW, WithFont<ListBoxProc>},
+          Entry{WC_TREEVIEWW, WithFont<TreeViewProc>},
+          Entry{DATETIMEPICK_CLASSW, WithFont<DateTimePickerProc>},
+          Entry{PROGRESS_CLASSW, WithFont<ProgressProc>},
+          Entry{WC_TABCONTROLW, WithFont<TabControlProc>},
+          Entry{ANIMATE_CLASSW, WithFont<AnimateProc>}}) {
       WNDCLASSEXW wc;
       wc.lpfnWndProc = e.proc;
       wc.lpszClassName = e.name;
@@ -28,8 +46,34 @@ void RegisterControlClasses() {
   });
 }
 
+namespace {
+
+// A static's picture (SS_BITMAP); the caller keeps owning it, as with the real control.
+class StaticState : public WindowObject {
+ public:
+  HANDLE image = nullptr;
+};
+
+}  // namespace
+
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcW(hwnd, message, wParam, lParam);
+  switch (message) {
+    case STM_SETIMAGE: {
+      auto state = GetWindowObject<StaticState>(hwnd);
+      if (!state) {
+        state = std::make_shared<StaticState>();
+        AttachWindowObject(hwnd, state);
+      }
+      return reinterpret_cast<LRESULT>(
+          std::exchange(state->image, reinterpret_cast<HANDLE>(lParam)));
+    }
+    case STM_GETIMAGE: {
+      auto state = GetWindowObject<StaticState>(hwnd);
+      return state ? reinterpret_cast<LRESULT>(state->image) : 0;
+    }
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
 }
 
 void NotifyParent(HWND control, WORD code) {

@@ -9,13 +9,17 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
 #include "Platform/Ui/DialogManager.h"
+#include "Platform/Ui/DialogUnits.h"
+#include "Platform/Ui/ModalSnapshots.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/ScriptPlayer.h"
 #include "Platform/Ui/UiSession.h"
+#include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -28,9 +32,12 @@ LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   if (proc != nullptr) {
     INT_PTR handled = proc(hwnd, message, wParam, lParam);
     if (handled != 0) {
-      // These answer through the procedure's result; every other handled message through
-      // DWLP_MSGRESULT.
-      if (message == WM_INITDIALOG) return handled;
+      // These answer through the procedure's result (a control colour with its brush); every
+      // other handled message through DWLP_MSGRESULT.
+      if (message == WM_INITDIALOG ||
+          (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC)) {
+        return handled;
+      }
       return GetWindowLongPtrW(hwnd, DWLP_MSGRESULT);
     }
     if (!IsWindow(hwnd)) return 0;
@@ -69,23 +76,31 @@ const DialogTemplate* FindTemplate(HINSTANCE instance, LPCWSTR name,
 HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
                         LPARAM initParam, DWORD style, std::shared_ptr<DialogState> state) {
   RegisterDialogClass();
-  HWND dialog = CreateWindowExW(0, WC_DIALOGW, t.caption.c_str(), style, t.rect.left, t.rect.top,
-                                t.rect.right - t.rect.left, t.rect.bottom - t.rect.top, parent,
-                                nullptr, instance, nullptr);
+  // Templates are in dialog units; windows in pixels of the dialog font's base units.
+  const RECT frame = DialogUnitsToPixels(t.rect);
+  HWND dialog = CreateWindowExW(0, WC_DIALOGW, t.caption.c_str(), style, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, parent, nullptr,
+                                instance, nullptr);
   if (dialog == nullptr) return nullptr;
   if (!state) state = std::make_shared<DialogState>();
   state->templateId = t.id;
   AttachWindowObject(dialog, state);
+  HFONT font = DialogFont();
+  SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   HWND firstTab = nullptr;
   for (const ControlTemplate& c : t.controls) {
+    RECT r = DialogUnitsToPixels(c.rect);
+    // A combo box's template height includes its drop-down list; the window is the closed box.
+    if (c.className == WC_COMBOBOXW) r.bottom = r.top + ClosedComboHeight();
     HWND control =
-        CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style, c.rect.left, c.rect.top,
-                        c.rect.right - c.rect.left, c.rect.bottom - c.rect.top, dialog,
+        CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, dialog,
                         reinterpret_cast<HMENU>(static_cast<LONG_PTR>(c.id)), instance, nullptr);
     if (control == nullptr) {
       DestroyWindow(dialog);
       return nullptr;
     }
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (c.limit > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
     if (firstTab == nullptr && (c.style & WS_TABSTOP) != 0 && (c.style & WS_DISABLED) == 0) {
       firstTab = control;
@@ -197,6 +212,8 @@ INT_PTR RunModal(HWND dialog, HWND parent, bool parentWasEnabled, ShownDialog sh
   if (parentWasEnabled) EnableWindow(parent, FALSE);
   std::size_t record = RecordDialog(std::move(shown));
   auto [result, defaultAnswer] = RunModalLoop(dialog, *state);
+  // The picture shows the dialog as the user left it.
+  SaveModalSnapshot(dialog);
   if (parentWasEnabled) EnableWindow(parent, TRUE);
   DestroyWindow(dialog);
   FinishDialog(record, result, defaultAnswer);
@@ -249,6 +266,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
 }
 
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT font = 0; platform::ui::HandleFontMessage(dialog, message, wParam, font)) return font;
   switch (message) {
     case WM_CLOSE:
       PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

@@ -3,10 +3,12 @@
 // the default dialog procedure (the close box and Escape become IDCANCEL, Enter the default
 // button, DWLP_MSGRESULT carries a handled message's result), and the dialog-item helpers. A
 // modal dialog runs its own message loop on the calling thread; the user is the script of
-// UiScript.h. Not provided: dialog units (template numbers are used as they are), fonts,
-// keyboard navigation between controls, owner-drawn controls.
+// UiScript.h. Templates are in dialog units, turned into pixels by the dialog font
+// (DialogUnits.h), which every control of a template gets with WM_SETFONT. Not provided:
+// keyboard navigation between controls.
 #pragma once
 
+#include "Platform/Ui/DialogUnits.h"
 #include "Platform/Win32/WinUser.h"
 
 using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);

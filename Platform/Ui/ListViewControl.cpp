@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
@@ -25,12 +26,14 @@ struct Item {
   std::vector<std::u16string> texts;
   UINT state = 0;
   LPARAM data = 0;
+  int image = -1;  // index in the small image list; -1 none
 };
 
 class ListViewState : public WindowObject {
  public:
   std::vector<Column> columns;
   std::vector<Item> items;
+  LPARAM smallImages = 0;  // the caller's image list (LVSIL_SMALL), not owned
 };
 
 std::shared_ptr<ListViewState> StateOf(HWND hwnd) {
@@ -129,6 +132,11 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_GETCOLUMNWIDTH:
       return wParam < s.columns.size() ? s.columns[wParam].width : 0;
+    case LVM_SETIMAGELIST:
+      if (wParam != LVSIL_SMALL) return 0;
+      return std::exchange(s.smallImages, lParam);
+    case LVM_GETIMAGELIST:
+      return wParam == LVSIL_SMALL ? s.smallImages : 0;
     case LVM_GETITEMCOUNT:
       return static_cast<LRESULT>(s.items.size());
     case LVM_INSERTITEMW: {
@@ -139,6 +147,7 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lvi->mask & LVIF_TEXT) SetText(item, 0, TextOf(lvi->pszText));
       if (lvi->mask & LVIF_PARAM) item.data = lvi->lParam;
       if (lvi->mask & LVIF_STATE) item.state = lvi->state & lvi->stateMask;
+      if (lvi->mask & LVIF_IMAGE) item.image = lvi->iImage;
       s.items.insert(s.items.begin() + static_cast<long>(at), item);
       return static_cast<LRESULT>(at);
     }
@@ -174,6 +183,7 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const Item& item = s.items[lvi->iItem];
       if (lvi->mask & LVIF_PARAM) lvi->lParam = item.data;
       if (lvi->mask & LVIF_STATE) lvi->state = item.state & lvi->stateMask;
+      if (lvi->mask & LVIF_IMAGE) lvi->iImage = item.image;
       if ((lvi->mask & LVIF_TEXT) && lvi->pszText != nullptr && lvi->cchTextMax > 0) {
         ListViewProc(hwnd, LVM_GETITEMTEXTW, static_cast<WPARAM>(lvi->iItem), lParam);
       }
@@ -186,6 +196,7 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (lvi->mask & LVIF_TEXT) SetText(item, lvi->iSubItem, TextOf(lvi->pszText));
       if (lvi->mask & LVIF_PARAM) item.data = lvi->lParam;
       if (lvi->mask & LVIF_STATE) ChangeState(hwnd, s, lvi->iItem, lvi->state, lvi->stateMask);
+      if (lvi->mask & LVIF_IMAGE) item.image = lvi->iImage;
       return TRUE;
     }
     case LVM_SETITEMSTATE: {

@@ -6,6 +6,7 @@
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBoxWatch.h"
+#include "Platform/Ui/ModalSnapshots.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Win32/TextConversion.h"
@@ -57,6 +58,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     line.Format(u"Message box \"%s\" took its default answer %d", box.text.c_str(), box.answer);
     LOGGER::CBWLog::Instance().WriteLine(line);
   }
+  platform::ui::SaveMessageBoxSnapshot(box.text, box.caption, type, buttons);
   int answer = box.answer;
   platform::ui::detail::NotifyMessageBoxWatch(box);
   platform::ui::detail::RecordMessageBox(std::move(box));

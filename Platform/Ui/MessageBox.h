@@ -1,6 +1,7 @@
 // Stands in for MessageBoxW: the box is recorded (text, caption, buttons, icon, and the id of the
 // library string it shows) and answered by the script of UiScript.h, or with its default button
-// when no script step is left. Nothing is shown.
+// when no script step is left. Nothing is shown; with TAMBER_SNAPSHOT_DIR set, a picture of the
+// box is saved (ModalSnapshots.h).
 #pragma once
 
 #include "Platform/Win32/WinUser.h"

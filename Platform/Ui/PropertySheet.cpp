@@ -1,14 +1,20 @@
 // Property sheets and wizards on the dialog manager: the sheet is a dialog window with its
-// buttons; each page is a child dialog made from its template when it is first shown, hidden
-// while another page is shown. Notifications reach a page as WM_NOTIFY with a PSHNOTIFY whose
-// sender is the sheet; a page answers through DWLP_MSGRESULT, as on Windows.
+// frame (SheetFrame.h: tabs, or a wizard's header and watermark) and buttons; each page is a
+// child dialog made from its template when it is first shown, hidden while another page is
+// shown. Notifications reach a page as WM_NOTIFY with a PSHNOTIFY whose sender is the sheet; a
+// page answers through DWLP_MSGRESULT, as on Windows. With pictures on (ModalSnapshots.h) each
+// page is pictured as it is left and as the sheet ends.
 #include <memory>
 #include <vector>
 
+#include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/DialogManager.h"
+#include "Platform/Ui/DialogUnits.h"
+#include "Platform/Ui/ModalSnapshots.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/ScriptPlayer.h"
+#include "Platform/Ui/SheetFrame.h"
 #include "Platform/Win32/HandleTable.h"
 #include "Platform/Win32/LastError.h"
 
@@ -36,6 +42,7 @@ class SheetState : public DialogState {
   int current = -1;
   HBITMAP watermark = nullptr;
   HBITMAP header = nullptr;
+  SheetFrame frame;
 
   bool Wizard() const { return (flags & (PSH_WIZARD | PSH_WIZARD97)) != 0; }
   INT_PTR CancelResult() const override { return 0; }
@@ -89,6 +96,7 @@ bool Activate(HWND sheet, SheetState& s, int index, int step) {
     if (s.current >= 0 && s.current != index) {
       ShowWindow(s.pages[static_cast<std::size_t>(s.current)]->hwnd, SW_HIDE);
     }
+    s.frame.Present(page, index);
     ShowWindow(page, SW_SHOW);
     int previous = s.current;
     s.current = index;
@@ -101,7 +109,10 @@ bool Activate(HWND sheet, SheetState& s, int index, int step) {
     }
     ShowWindow(page, SW_HIDE);
     s.current = previous;
-    if (previous >= 0) ShowWindow(s.pages[static_cast<std::size_t>(previous)]->hwnd, SW_SHOW);
+    if (previous >= 0) {
+      s.frame.Present(s.pages[static_cast<std::size_t>(previous)]->hwnd, previous);
+      ShowWindow(s.pages[static_cast<std::size_t>(previous)]->hwnd, SW_SHOW);
+    }
     index = answer == -1 ? index + (step == 0 ? 1 : step) : IndexOfTemplate(s, answer);
   }
   return false;
@@ -111,8 +122,16 @@ HWND CurrentPage(const SheetState& s) {
   return s.current >= 0 ? s.pages[static_cast<std::size_t>(s.current)]->hwnd : nullptr;
 }
 
+void PictureCurrent(HWND sheet, const SheetState& s) {
+  if (s.current < 0) return;
+  SaveSnapshotAs(
+      sheet,
+      "sheet-" + std::to_string(s.pages[static_cast<std::size_t>(s.current)]->templateId) + ".png");
+}
+
 // Leaves the shown page: false when it refuses.
 bool LeaveCurrent(HWND sheet, SheetState& s) {
+  PictureCurrent(sheet, s);
   return Notify(sheet, CurrentPage(s), PSN_KILLACTIVE) == 0;
 }
 
@@ -124,6 +143,7 @@ bool SetCurSel(HWND sheet, SheetState& s, int index) {
 }
 
 void End(HWND sheet, SheetState& s, INT_PTR result) {
+  PictureCurrent(sheet, s);
   s.result = result;
   s.ended = true;
   PostMessageW(sheet, WM_NULL, 0, 0);
@@ -218,6 +238,29 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
+    case WM_NOTIFY: {
+      // A click on a tab: the sheet leaves the page (which may refuse) and shows the tab's page.
+      const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+      if (nm == nullptr || nm->idFrom != static_cast<UINT_PTR>(SheetFrame::kTabsId)) return FALSE;
+      if (nm->code == TCN_SELCHANGING) return Answer(sheet, LeaveCurrent(sheet, s) ? FALSE : TRUE);
+      if (nm->code == TCN_SELCHANGE) {
+        const int wanted = static_cast<int>(SendMessageW(nm->hwndFrom, TCM_GETCURSEL, 0, 0));
+        if (!Activate(sheet, s, wanted, wanted > s.current ? 1 : -1)) {
+          SendMessageW(nm->hwndFrom, TCM_SETCURSEL, static_cast<WPARAM>(s.current), 0);
+        }
+      }
+      return Answer(sheet, 0);
+    }
+    case WM_CTLCOLORSTATIC: {
+      // The wizard's header band is white (the window colour), as the system draws it.
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (id != SheetFrame::kHeaderId && id != SheetFrame::kHeaderTitleId &&
+          id != SheetFrame::kHeaderSubtitleId) {
+        return FALSE;
+      }
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
+    }
     case PSM_SETCURSEL: {
       int index = static_cast<int>(wParam);
       if (lParam != 0) index = IndexOfTemplate(s, lParam);
@@ -282,25 +325,14 @@ INT_PTR SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Buttons are 50 by 14 dialog units with 4 between them, as the system lays them out.
 void AddButton(HWND sheet, HINSTANCE instance, int id, const char16_t* text, int x, int y,
                DWORD type) {
-  CreateWindowExW(0, WC_BUTTONW, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, x, y,
-                  kButtonWidth, kButtonHeight, sheet,
-                  reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), instance, nullptr);
-}
-
-// The largest page template gives the sheet's size.
-RECT SheetRect(const SheetState& s) {
-  LONG width = 0, height = 0;
-  for (const auto& p : s.pages) {
-    std::shared_ptr<ResourceModule> module;
-    if (const DialogTemplate* t =
-            FindTemplate(p->record.hInstance, p->record.pszTemplate, module)) {
-      width = std::max(width, t->rect.right - t->rect.left);
-      height = std::max(height, t->rect.bottom - t->rect.top);
-    }
-  }
-  return RECT{0, 0, width + 16, height + 40};
+  HWND button =
+      CreateWindowExW(0, WC_BUTTONW, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, x, y,
+                      DialogUnitsX(kButtonWidth), DialogUnitsY(kButtonHeight), sheet,
+                      reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), instance, nullptr);
+  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(DialogFont()), FALSE);
 }
 
 std::u16string TextOf(HINSTANCE instance, LPCWSTR text) {
@@ -309,6 +341,29 @@ std::u16string TextOf(HINSTANCE instance, LPCWSTR text) {
   char16_t buffer[260] = {};
   LoadStringW(instance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(text)), buffer, 260);
   return buffer;
+}
+
+// What the frame shows of each page: its title (the template's caption unless the page names
+// one), its header texts, and its template's size.
+std::vector<SheetPageLook> LooksOf(const SheetState& s) {
+  std::vector<SheetPageLook> looks;
+  for (const auto& p : s.pages) {
+    SheetPageLook look;
+    std::shared_ptr<ResourceModule> module;
+    const PROPSHEETPAGEW& r = p->record;
+    if (const DialogTemplate* t = FindTemplate(r.hInstance, r.pszTemplate, module)) {
+      look.templateRect = t->rect;
+      look.title = t->caption;
+    }
+    if (r.dwFlags & PSP_USETITLE) look.title = TextOf(r.hInstance, r.pszTitle);
+    if (r.dwFlags & PSP_USEHEADERTITLE) look.headerTitle = TextOf(r.hInstance, r.pszHeaderTitle);
+    if (r.dwFlags & PSP_USEHEADERSUBTITLE) {
+      look.headerSubtitle = TextOf(r.hInstance, r.pszHeaderSubTitle);
+    }
+    look.hideHeader = (r.dwFlags & PSP_HIDEHEADER) != 0 || (s.flags & PSH_WIZARD97) == 0;
+    looks.push_back(look);
+  }
+  return looks;
 }
 
 bool IsBitmap(HBITMAP bitmap) {
@@ -358,25 +413,34 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   std::u16string caption = d::TextOf(header->hInstance, header->pszCaption);
   if (header->dwFlags & PSH_PROPTITLE) caption = u"Properties for " + caption;
   if (state->Wizard()) caption = d::TextOf(header->hInstance, header->pszCaption);
-  RECT rect = d::SheetRect(*state);
+  const std::vector<d::SheetPageLook> looks = d::LooksOf(*state);
+  RECT rect = state->frame.SheetRect(state->Wizard(), looks);
   bool parentWasEnabled = header->hwndParent != nullptr && IsWindowEnabled(header->hwndParent);
   HWND sheet =
       d::CreateDialogWindow(header->hwndParent, caption, WS_POPUP | WS_CAPTION | WS_SYSMENU, rect,
                             header->hInstance, d::SheetProc, state);
   if (sheet == nullptr) return -1;
-  int y = static_cast<int>(rect.bottom) - d::kButtonHeight - 6;
-  int x = static_cast<int>(rect.right) - 4 * (d::kButtonWidth + 4);
+  SendMessageW(sheet, WM_SETFONT, reinterpret_cast<WPARAM>(platform::ui::DialogFont()), FALSE);
+  state->frame.Build(sheet, state->Wizard(), looks, state->watermark, state->header);
+  // The buttons end at the frame's right margin.
+  const bool apply = !state->Wizard() && (header->dwFlags & PSH_NOAPPLYNOW) == 0;
+  const int count = state->Wizard() ? 4 : apply ? 3 : 2;
+  const int step = platform::ui::DialogUnitsX(d::kButtonWidth + 4);
+  const POINT end = state->frame.ButtonRowEnd();
+  const int y = end.y;
+  int x = end.x - count * step + platform::ui::DialogUnitsX(4);
   if (state->Wizard()) {
     d::AddButton(sheet, header->hInstance, ID_WIZBACK, u"< Back", x, y, BS_PUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, ID_WIZNEXT, u"Next >", x + 54, y, BS_DEFPUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish", x + 108, y, BS_PUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 162, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, ID_WIZNEXT, u"Next >", x + step, y, BS_DEFPUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish", x + 2 * step, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 3 * step, y, BS_PUSHBUTTON);
     d::SetWizButtons(sheet, *state, PSWIZB_NEXT);
   } else {
     d::AddButton(sheet, header->hInstance, IDOK, u"OK", x, y, BS_DEFPUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 54, y, BS_PUSHBUTTON);
-    if ((header->dwFlags & PSH_NOAPPLYNOW) == 0) {
-      d::AddButton(sheet, header->hInstance, ID_APPLY_NOW, u"Apply", x + 108, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + step, y, BS_PUSHBUTTON);
+    if (apply) {
+      d::AddButton(sheet, header->hInstance, ID_APPLY_NOW, u"Apply", x + 2 * step, y,
+                   BS_PUSHBUTTON);
       EnableWindow(GetDlgItem(sheet, ID_APPLY_NOW), FALSE);
     }
   }

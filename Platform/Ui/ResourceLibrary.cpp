@@ -137,6 +137,7 @@ constexpr KindInfo kKinds[] = {
     {"treeview", WC_TREEVIEWW, WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT},
     {"datepicker", DATETIMEPICK_CLASSW, WS_TABSTOP | DTS_SHORTDATEFORMAT},
     {"progress", PROGRESS_CLASSW, 0},
+    {"animation", ANIMATE_CLASSW, 0},
 };
 
 bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
@@ -165,6 +166,8 @@ bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
       {"shownone", DTS_SHOWNONE, 0},
       {"smooth", PBS_SMOOTH, 0},
       {"notify", SS_NOTIFY, 0},
+      {"icon", SS_ICON, 0},
+      {"frame", SS_ETCHEDFRAME, 0},
   };
   for (const auto& f : kFlags) {
     if (flag == f.name) {
@@ -289,6 +292,12 @@ const std::u16string* ResourceModule::FindString(UINT id) const {
 const DialogTemplate* ResourceModule::FindDialog(int id) const {
   auto it = m_dialogs.find(id);
   return it != m_dialogs.end() ? &it->second : nullptr;
+}
+
+std::vector<int> ResourceModule::DialogIds() const {
+  std::vector<int> ids;
+  for (const auto& entry : m_dialogs) ids.push_back(entry.first);
+  return ids;
 }
 
 std::optional<fs::path> ResourceModule::FindBitmapFile(int id) const {
@@ -481,6 +490,7 @@ HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
     return nullptr;
   }
   auto bitmap = std::make_shared<platform::ui::BitmapObject>();
+  bitmap->file = *file;
   bitmap->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   const auto& b = bitmap->bytes;
   // A BMP file: "BM", then the info header's width and height at offsets 18 and 22.

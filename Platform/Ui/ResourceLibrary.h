@@ -17,10 +17,11 @@
 //                   <kind> <id> "<text>" x y cx cy [flags...]
 //                 end
 //     kinds: static edit button defbutton checkbox radio groupbox combobox listview listbox
-//            treeview datepicker progress
+//            treeview datepicker progress animation
+//     x y cx cy are dialog units (Dialogs.h turns them into pixels by the dialog font).
 //     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
 //            dropdown sort singlesel showselalways checkboxes ownerdrawfixed hasstrings
-//            shownone smooth
+//            shownone smooth notify icon frame
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Ui/DialogTemplate.h"
@@ -65,6 +67,8 @@ class ResourceModule : public KernelObject {
   const std::u16string& Name() const { return m_name; }
   const std::u16string* FindString(UINT id) const;
   const DialogTemplate* FindDialog(int id) const;
+  // The ids of every dialog template, ascending.
+  std::vector<int> DialogIds() const;
   std::optional<std::filesystem::path> FindBitmapFile(int id) const;
   // The id of the first string equal to |text|.
   std::optional<UINT> FindStringId(std::u16string_view text) const;
@@ -79,9 +83,11 @@ class ResourceModule : public KernelObject {
   friend class ResourceParser;
 };
 
-// The bytes and size of a loaded bitmap; width and height are 0 when the file is not a BMP.
+// The bytes and size of a loaded bitmap, and the file they came from (for drawing it with the
+// graphics stand-in); width and height are 0 when the file is not a BMP.
 class BitmapObject : public KernelObject {
  public:
+  std::filesystem::path file;
   std::vector<unsigned char> bytes;
   int width = 0;
   int height = 0;

@@ -8,6 +8,7 @@
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
 #include "Platform/Ui/Prsht.h"
+#include "Platform/Ui/SheetFrame.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -112,6 +113,16 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
         AddProblem(Where(templateId, step) + "no such page");
         return;
       }
+    }
+    // A sheet with tabs is switched the way a user does it: by a click on the page's tab.
+    HWND tabs = GetDlgItem(dialog, SheetFrame::kTabsId);
+    RECT tab;
+    if (tabs != nullptr && SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(step.value),
+                                        reinterpret_cast<LPARAM>(&tab))) {
+      SendMessageW(tabs, WM_LBUTTONDOWN, 0,
+                   MAKELPARAM(static_cast<WORD>((tab.left + tab.right) / 2),
+                              static_cast<WORD>((tab.top + tab.bottom) / 2)));
+      return;
     }
     SendMessageW(dialog, PSM_SETCURSEL, static_cast<WPARAM>(step.value), 0);
     return;
@@ -303,6 +314,7 @@ ShownDialog Snapshot(HWND dialog, int templateId) {
   ShownDialog shown;
   shown.templateId = templateId;
   shown.caption = TextOf(dialog);
+  GetWindowRect(dialog, &shown.rect);
   SnapshotControls(dialog, shown);
   return shown;
 }

@@ -5,8 +5,9 @@
 // control does, so that a parent that posts itself a note on NM_CLICK reads the new state; a key
 // is told with TVN_KEYDOWN before the space bar toggles the selected item's box.
 //
-// Layout, for hit testing and item rectangles: one row of kRowHeight per visible item from the
-// top (no scrolling); each level indents by kIndent (the root level too with TVS_LINESATROOT);
+// Layout, for hit testing, item rectangles and painting: one row (a line of the dialog font, at
+// least 16 pixels) per visible item from the
+// top (no scrolling); each level indents by Indent() (the root level too with TVS_LINESATROOT);
 // the expand button takes the indent before an item, then come the state icon (with
 // TVS_CHECKBOXES) and the label of kUnitsPerChar per character.
 #include <algorithm>
@@ -18,6 +19,8 @@
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
+#include "Platform/Ui/DialogUnits.h"
+#include "Platform/Ui/PaintKit.h"
 #include "Platform/Win32/Windows.h"
 
 struct TreeItem {
@@ -31,9 +34,10 @@ struct TreeItem {
 namespace platform::ui {
 namespace {
 
-constexpr int kRowHeight = 16;
-constexpr int kIndent = 19;
-constexpr int kStateIconWidth = 16;
+int RowHeight() { return std::max(16, static_cast<int>(DialogBaseUnits().cy) + 3); }
+// The indent and the state icon grow with the screen's resolution, as the painter draws them.
+int Indent() { return paint::Scaled(19); }
+int StateIconWidth() { return paint::Scaled(16); }
 constexpr int kUnitsPerChar = 6;
 constexpr int kLabelPadding = 4;
 
@@ -98,11 +102,11 @@ struct RowLayout {
 RowLayout LayoutOf(HWND hwnd, const TreeItem* item, int row) {
   DWORD style = StyleOf(hwnd);
   RowLayout l;
-  l.top = row * kRowHeight;
-  int start = (LevelOf(item) + ((style & TVS_LINESATROOT) ? 1 : 0)) * kIndent;
-  l.buttonLeft = start - kIndent;
+  l.top = row * RowHeight();
+  int start = (LevelOf(item) + ((style & TVS_LINESATROOT) ? 1 : 0)) * Indent();
+  l.buttonLeft = start - Indent();
   l.stateLeft = start;
-  l.labelLeft = start + ((style & TVS_CHECKBOXES) ? kStateIconWidth : 0);
+  l.labelLeft = start + ((style & TVS_CHECKBOXES) ? StateIconWidth() : 0);
   l.labelRight = l.labelLeft + static_cast<int>(item->text.size()) * kUnitsPerChar + kLabelPadding;
   return l;
 }
@@ -260,7 +264,7 @@ TreeItem* HitTest(HWND hwnd, TreeViewState& s, TVHITTESTINFO& info) {
   if (info.pt.y < 0 || info.pt.x < 0) return nullptr;
   std::vector<TreeItem*> visible;
   CollectVisible(s.root, visible);
-  auto row = static_cast<std::size_t>(info.pt.y / kRowHeight);
+  auto row = static_cast<std::size_t>(info.pt.y / RowHeight());
   if (row >= visible.size()) return nullptr;
   TreeItem* item = visible[row];
   RowLayout l = LayoutOf(hwnd, item, static_cast<int>(row));
@@ -370,8 +374,8 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       RowLayout l = LayoutOf(hwnd, item, static_cast<int>(row));
       RECT client;
       GetClientRect(hwnd, &client);
-      *rect = wParam ? RECT{l.labelLeft, l.top, l.labelRight, l.top + kRowHeight}
-                     : RECT{0, l.top, client.right, l.top + kRowHeight};
+      *rect = wParam ? RECT{l.labelLeft, l.top, l.labelRight, l.top + RowHeight()}
+                     : RECT{0, l.top, client.right, l.top + RowHeight()};
       return TRUE;
     }
     case TVM_GETITEMSTATE: {

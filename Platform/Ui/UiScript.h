@@ -110,6 +110,7 @@ struct ShownControl {
 struct ShownDialog {
   int templateId = 0;
   std::u16string caption;
+  RECT rect;  // where it showed, in screen coordinates, after WM_INITDIALOG
   std::vector<ShownControl>
       controls;            // as they were after WM_INITDIALOG (a sheet's: its first page)
   std::vector<int> pages;  // a property sheet's page templates

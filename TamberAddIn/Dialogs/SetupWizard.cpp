@@ -1,8 +1,11 @@
 #include "TamberAddIn/Dialogs/SetupWizard.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 
+#include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Prsht.h"
@@ -49,6 +52,30 @@ struct BitmapGuard {
     if (hBitmap != nullptr) DeleteObject(hBitmap);
   }
 };
+
+// The heading of the welcome and finish pages: Verdana 18 bold, at the screen's resolution. The
+// control keeps the font; the page deletes it when it goes.
+void SetHeadingFont(HWND hPage, int nID) {
+  HDC hdc = GetDC(hPage);
+  const int dpi = GetDeviceCaps(hdc, LOGPIXELSY);
+  ReleaseDC(hPage, hdc);
+  LOGFONTW lf;
+  lf.lfHeight = (18 * dpi + 48) / 96;
+  lf.lfWeight = FW_BOLD;
+  const char16_t face[] = u"Verdana";
+  std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+  SendDlgItemMessageW(hPage, nID, WM_SETFONT, reinterpret_cast<WPARAM>(CreateFontIndirectW(&lf)),
+                      TRUE);
+}
+
+void DeleteHeadingFont(HWND hPage, int nID) {
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendDlgItemMessageW(hPage, nID, WM_GETFONT, 0, 0));
+  SendDlgItemMessageW(hPage, nID, WM_SETFONT, 0, FALSE);
+  if (font != nullptr) DeleteObject(font);
+}
+
+constexpr int IDC_WELCOME_HEADING = 1004;
+constexpr int IDC_FINISH_HEADING = 1014;
 
 INT_PTR ShowOrFinishPageNotify(HWND hPage, LPARAM lParam, DWORD dwButtons) {
   INT_PTR result = FALSE;
@@ -117,8 +144,12 @@ INT_PTR WizardWelcomePageProc(HWND hPage, UINT uMsg, WPARAM, LPARAM lParam) {
       ShowWindow(GetDlgItem(hSheet, IDCANCEL), SW_HIDE);
       LONG_PTR style = GetWindowLongPtrW(hSheet, GWL_STYLE);
       SetWindowLongPtrW(hSheet, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_SYSMENU));
+      SetHeadingFont(hPage, IDC_WELCOME_HEADING);
       return TRUE;
     }
+    case WM_DESTROY:
+      DeleteHeadingFont(hPage, IDC_WELCOME_HEADING);
+      return FALSE;
     case WM_NOTIFY:
       return ShowOrFinishPageNotify(hPage, lParam, PSWIZB_NEXT | PSWIZB_DISABLEDFINISH);
     default:
@@ -130,7 +161,11 @@ INT_PTR WizardFinishPageProc(HWND hPage, UINT uMsg, WPARAM, LPARAM lParam) {
   switch (uMsg) {
     case WM_INITDIALOG:
       KeepPageOptions(hPage, lParam);
+      SetHeadingFont(hPage, IDC_FINISH_HEADING);
       return TRUE;
+    case WM_DESTROY:
+      DeleteHeadingFont(hPage, IDC_FINISH_HEADING);
+      return FALSE;
     case WM_NOTIFY:
       return ShowOrFinishPageNotify(hPage, lParam, PSWIZB_BACK | PSWIZB_FINISH);
     default:

@@ -14,18 +14,19 @@
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
+#include "TamberSearchUtility/Pages/PageColors.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
 namespace {
 
-constexpr COLORREF kGrey = RGB(230, 230, 230);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT kNmDblClk = static_cast<UINT>(-3);
 // Waiting for a stopped worker: it stops at its next hit or record, well within this.
 constexpr DWORD kStopWaitMs = 60'000;
+// The AVI clip the searching animation plays.
+constexpr LPARAM kIdrSearchAnimation = 112;
 
 }  // namespace
 
@@ -46,8 +47,8 @@ BOOL CSearchPage::OnInitDialog() {
   m_results = std::make_unique<CSearchResults>(*m_view);
   m_search = m_engine != nullptr ? std::make_unique<CIndexSearch>(*m_results, *m_view, m_engine)
                                  : std::make_unique<CIndexSearch>(*m_results, *m_view);
-  SetBackgroundColor(kWhite);
-  SetTextColor(RGB(0, 0, 0));
+  SetBackgroundColor(page_colors::Area());
+  SetTextColor(page_colors::AreaText());
   SetEraseBackground(FALSE);
 
   HWND list = List();
@@ -64,21 +65,26 @@ BOOL CSearchPage::OnInitDialog() {
     column.iSubItem = i;
     ListView_InsertColumn(list, i, &column);
   }
+  // The theme's 16-pixel images: image 1 marks a message with attachments.
+  SendMessageW(list, LVM_SETIMAGELIST, LVSIL_SMALL,
+               reinterpret_cast<LPARAM>(m_app.m_GlobalData.m_hImageList16));
   UpdateData(FALSE);
   for (int id : {1011, 1012, 1040, 1041, 1043}) EnableWindow(GetDlgItem(id), FALSE);
   ShowWindow(GetDlgItem(1015), SW_HIDE);
 
   static constexpr struct {
     int id;
-    COLORREF back;
-  } kLabels[] = {{1039, kGrey}, {1044, kGrey}, {1008, kWhite}, {1014, kWhite}, {1042, kWhite}};
+    bool onPanel;
+  } kLabels[] = {{1039, true}, {1044, true}, {1008, false}, {1014, false}, {1042, false}};
   for (int i = 0; i < 5; ++i) {
     m_labels[i].SubclassDlgItem(kLabels[i].id, m_hWnd);
-    m_labels[i].m_crBkgnd = kLabels[i].back;
+    m_labels[i].m_crBkgnd = kLabels[i].onPanel ? page_colors::Panel() : page_colors::Area();
+    m_labels[i].m_crText = kLabels[i].onPanel ? page_colors::PanelText() : page_colors::AreaText();
   }
   m_status.SubclassDlgItem(1015, m_hWnd);
-  m_status.m_crBkgnd = kWhite;
-  m_status.m_crText = RGB(26, 74, 114);
+  m_status.m_crBkgnd = page_colors::Area();
+  m_status.m_crText =
+      GetGlobalColors().IsHighContrast() ? page_colors::AreaText() : RGB(26, 74, 114);
   LOGFONTW lf;
   lf.lfHeight = 17;
   lf.lfWeight = 600;
@@ -89,8 +95,11 @@ BOOL CSearchPage::OnInitDialog() {
 
   m_actions.Attach(m_hWnd, FALSE);
   m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
-  m_btnAdvanced.SetFaceColor(kGrey);
-  m_brAnimation.CreateSolidBrush(kGrey);
+  m_btnAdvanced.SetFaceColor(page_colors::Panel());
+  m_brAnimation.CreateSolidBrush(page_colors::Panel());
+  // The searching animation: clip 112 of the resource library, hidden until a search runs.
+  SendDlgItemMessageW(m_hWnd, 2285, ACM_OPENW, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),
+                      static_cast<LPARAM>(kIdrSearchAnimation));
   ShowWindow(GetDlgItem(2285), SW_HIDE);
   m_bCreated = true;
   return TRUE;
@@ -167,11 +176,14 @@ void CSearchPage::ChangeSearchStopState() {
   m_bReadyToSearch = !m_bReadyToSearch;
   HWND animation = GetDlgItem(2285);
   if (m_bReadyToSearch) {
+    SendMessageW(animation, ACM_STOP, 0, 0);
     ShowWindow(animation, SW_HIDE);
     EnableWindow(GetDlgItem(1003), TRUE);
     SetDlgItemText(1003, u"Search");
   } else {
     ShowWindow(animation, SW_SHOW);
+    // From the first frame to the last, over and over.
+    SendMessageW(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
     SetDlgItemText(1003, u"Stop");
   }
 }
@@ -233,9 +245,10 @@ void CSearchPage::InsertRow(const SEARCH_RESULT& record, const CString& strDate)
   row.bHasAttachments = record.bHasAttachments;
   m_rows.push_back(row);
   LVITEMW item;
-  item.mask = LVIF_TEXT;
+  item.mask = LVIF_TEXT | LVIF_IMAGE;
   item.iItem = static_cast<int>(m_rows.size()) - 1;
   item.pszText = const_cast<LPWSTR>(row.texts[0].GetString());
+  item.iImage = row.bHasAttachments ? 1 : 0;  // the attachment mark
   const int position = ListView_InsertItem(List(), &item);
   for (int c = 1; c < search_page::kColumns; ++c) {
     ListView_SetItemText(List(), position, c, const_cast<LPWSTR>(row.texts[c].GetString()));
@@ -262,9 +275,10 @@ void CSearchPage::ShowRows() {
   ListView_DeleteAllItems(List());
   for (size_t i = 0; i < m_rows.size(); ++i) {
     LVITEMW item;
-    item.mask = LVIF_TEXT;
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
     item.iItem = static_cast<int>(i);
     item.pszText = const_cast<LPWSTR>(m_rows[i].texts[0].GetString());
+    item.iImage = m_rows[i].bHasAttachments ? 1 : 0;
     ListView_InsertItem(List(), &item);
     for (int c = 1; c < search_page::kColumns; ++c) {
       ListView_SetItemText(List(), static_cast<int>(i), c,
@@ -411,14 +425,14 @@ void CSearchPage::OnPaint(CDC* pDC) {
   CMemDC dc(pDC);
   RECT client;
   ::GetClientRect(m_hWnd, &client);
-  dc.FillSolidRect(&client, kWhite);
-  CSelPen pen(&dc, RGB(207, 207, 207));
+  dc.FillSolidRect(&client, page_colors::Area());
+  CSelPen pen(&dc, page_colors::Border());
   {
-    CSelBrush grey(&dc, kGrey);
+    CSelBrush grey(&dc, page_colors::Panel());
     RECT box = GetItemRect(1009);
     dc.Rectangle(&box);
   }
-  CSelBrush white(&dc, kWhite);
+  CSelBrush white(&dc, page_colors::Area());
   RECT results = GetItemRect(1010);
   dc.Rectangle(&results);
 }

@@ -13,13 +13,12 @@
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Pages/MessageDetailsText.h"
+#include "TamberSearchUtility/Pages/PageColors.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
 namespace {
-
-constexpr COLORREF kPanel = RGB(230, 230, 230);
 
 void SetFace(LOGFONTW& lf, const char16_t* face) {
   for (int i = 0; face[i] != 0 && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
@@ -42,7 +41,7 @@ CTimeLinePage::~CTimeLinePage() {
 BOOL CTimeLinePage::OnInitDialog() {
   CTPageDlg::OnInitDialog();
   CGlobalColors& colors = GetGlobalColors();
-  SetBackgroundColor(kPanel);
+  SetBackgroundColor(page_colors::Panel());
   SetTextColor(colors.Get(theme::clrDlgText));
   SetEraseBackground(FALSE);
 
@@ -83,7 +82,7 @@ BOOL CTimeLinePage::OnInitDialog() {
   m_btnShow.SubclassDlgItem(1035, m_hWnd);
   for (CBCGButton* button : {&m_btnPrevious, &m_btnNext}) {
     button->m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
-    button->SetFaceColor(RGB(255, 255, 255));
+    button->SetFaceColor(page_colors::Area());
   }
   EnableWindow(GetDlgItem(1033), FALSE);
   EnableWindow(GetDlgItem(1034), FALSE);
@@ -300,13 +299,13 @@ void CTimeLinePage::OnPaint(CDC* pDC) {
   InflateRect(&list, 1, 1);
   dc.Rectangle(&list);
   {
-    CSelBrush brush(&dc, kPanel);
-    CSelPen pen(&dc, RGB(207, 207, 207));
+    CSelBrush brush(&dc, page_colors::Panel());
+    CSelPen pen(&dc, page_colors::Border());
     RECT panel = GetItemRect(1009);
     dc.Rectangle(&panel);
   }
-  CSelBrush white(&dc, RGB(255, 255, 255));
-  CSelPen pen(&dc, RGB(207, 207, 207));
+  CSelBrush white(&dc, page_colors::Area());
+  CSelPen pen(&dc, page_colors::Border());
   RECT listPanel = GetItemRect(1010);
   dc.Rectangle(&listPanel);
 }

@@ -2,17 +2,33 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Xml/CXMLDocument.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "TamberSearchUtility/Archive1/DecimalText.h"
+
+namespace {
+
+// In high contrast the details take the system's text colour, as the dialog takes its background.
+CString TextColour(const char16_t* normal) {
+  if (!HighContrastOn()) return normal;
+  const COLORREF c = GetSysColor(COLOR_WINDOWTEXT);
+  CString hex;
+  hex.Format(u"#%02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+  return hex;
+}
+
+}  // namespace
 
 CString DetailsLabel(const CString& label) {
   CString text;
-  text.Format(u"<font size=15 face='Arial' color='#1a4a72'><b>%s</b></font>", label.GetString());
+  text.Format(u"<font size=15 face='Arial' color='%s'><b>%s</b></font>",
+              TextColour(u"#1a4a72").GetString(), label.GetString());
   return text;
 }
 
 CString DetailsValue(const CString& value) {
   CString text;
-  text.Format(u"<font size=13 face='Tahoma' color='#000000'>%s</font>",
+  text.Format(u"<font size=13 face='Tahoma' color='%s'>%s</font>",
+              TextColour(u"#000000").GetString(),
               CXMLDocument::EscapeText(value.GetString()).GetString());
   return text;
 }

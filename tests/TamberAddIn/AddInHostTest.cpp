@@ -277,6 +277,28 @@ TEST_F(AddInHostTest, FirstRunWritesTheOptionsSetsTheFlagAndEnablesTheToolbarAft
   EXPECT_NE(after.find("edit box enabled, width 200"), std::string::npos) << after;
 }
 
+TEST_F(AddInHostTest, AWatchedToolbarSaysEachControlThatChangesAndAnUnwatchedOneNothing) {
+  SaveOptions();
+  WriteFirstRunFlag(0);
+  for (bool watch : {false, true}) {
+    SCOPED_TRACE(watch);
+    m_out.str("");
+    // Start-up runs on its own thread and switches the main controls on when it ends.
+    FailNextThreadCreations(0);
+    ASSERT_EQ(StartClient(false), S_OK) << m_err.str();
+    const std::string before = Toolbar();
+    m_host->WatchToolbars(watch);
+    m_host->PumpUntilIdle();
+    const std::string said = m_out.str();
+    if (!watch) {
+      EXPECT_EQ(said.find("Toolbar now:"), std::string::npos) << said;
+    } else if (before.find("button \"Options\" disabled") != std::string::npos) {
+      EXPECT_NE(said.find("Toolbar now:   button \"Options\" enabled"), std::string::npos) << said;
+    }
+    m_host->Shutdown();
+  }
+}
+
 TEST_F(AddInHostTest, APausedLastSessionStartsPausedAndThePauseWarningDecidesTheMode) {
   const struct {
     int answer;

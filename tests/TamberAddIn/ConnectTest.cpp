@@ -14,6 +14,7 @@
 #include "Platform/Win32/Registry.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
+#include "Platform/Win32/Windows.h"
 #include "TamberAddIn/ComModule.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/WaitDlg.h"
@@ -129,6 +130,33 @@ TEST_F(ConnectTest, TheWaitDialogRunsTheUpdateAndEndsEvenWithoutItsThread) {
     platform::FailNextThreadCreations(0);
     EXPECT_EQ(platform::BusyThreadCount(), 0);
   }
+  _Module.SetResourceInstance(nullptr);
+  FreeLibrary(resources);
+}
+
+TEST_F(ConnectTest, TheWaitDialogShowsInTheMiddleOfItsParent) {
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE resources = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(resources, nullptr);
+  _Module.SetResourceInstance(resources);
+  WNDCLASSEXW wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"WaitDialogOwner";
+  RegisterClassExW(&wc);
+  HWND parent = CreateWindowExW(0, u"WaitDialogOwner", u"Explorer", WS_POPUP | WS_CAPTION, 200, 150,
+                                900, 700, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  {
+    platform::ui::ScriptedUi ui(platform::ui::UiScript().Wait());
+    CUpdatingDialogWait dialog(connect.get());
+    EXPECT_EQ(dialog.DoModal(parent), 1);
+    ASSERT_EQ(ui.Dialogs().size(), 1u);
+    const RECT shown = ui.Dialogs()[0].rect;
+    EXPECT_GT(shown.right - shown.left, 0);
+    EXPECT_NEAR((shown.left + shown.right) / 2.0, 200 + 900 / 2.0, 1.0);
+    EXPECT_NEAR((shown.top + shown.bottom) / 2.0, 150 + 700 / 2.0, 1.0);
+  }
+  DestroyWindow(parent);
   _Module.SetResourceInstance(nullptr);
   FreeLibrary(resources);
 }

@@ -6,11 +6,13 @@
 #include "Common/Options/COptions.h"
 #include "Common/Utility/CUtility.h"
 #include "Common/Xml/CXMLDocument.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/TextConversion.h"
+#include "TamberAddIn/Dialogs/AboutDlg.h"
 #include "TamberAddIn/Dialogs/FolderNameDlg.h"
 #include "TamberAddIn/Dialogs/JunkFoldersDlg.h"
 #include "TamberAddIn/Dialogs/PauseWarningDlg.h"
@@ -172,6 +174,24 @@ TEST_F(AddInDialogsTest, FolderNameAcceptsLongerAndEmptyNames) {
   }
   COptions::JunkNameSet empty;
   EXPECT_EQ(FindNameNoCase(empty.begin(), empty.end(), u"x"), empty.end());
+}
+
+// The about box's three lines, the last one the link, show whole in its picture.
+TEST_F(AddInDialogsTest, AboutBoxShowsEveryLineOfItsTextIncludingTheLink) {
+  setenv("TAMBER_SNAPSHOT_DIR", m_root.path().c_str(), 1);
+  std::vector<platform::gdi::DrawnText> drawn;
+  platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) { drawn.push_back(t); });
+  {
+    ScriptedUi ui(UiScript().Click(IDOK));
+    EXPECT_EQ(ShowAboutDlg(m_hRes, nullptr, nullptr), IDOK);
+  }
+  platform::gdi::SetTextObserver({});
+  unsetenv("TAMBER_SNAPSHOT_DIR");
+  bool whole = false;
+  for (const auto& t : drawn) {
+    if (t.text.find(u"Click here for news and updates.") != std::u16string::npos) whole = t.fits;
+  }
+  EXPECT_TRUE(whole);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Common/Xml/CXMLDocument.h"
 #include "Platform/AFX/AfxModuleState.h"
+#include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
@@ -92,8 +93,9 @@ TEST_F(DialogsTest, DetailsShowASendersMarkupAsText) {
   EXPECT_EQ(dlg.DoModal(), IDOK);
   const auto png = root.path() / "dialog-103.png";
   ASSERT_TRUE(std::filesystem::exists(png));
-  EXPECT_GT(Inked(png, RECT{10, 10, 470, 40}, RGB(255, 255, 255)), 50) << "subject line drawn";
-  EXPECT_EQ(Inked(png, RECT{0, 0, 480, 8}, RGB(255, 255, 255)), 0) << "theme background";
+  // The picture shows the caption bar (24 pixels) and a one-pixel border around the client area.
+  EXPECT_GT(Inked(png, RECT{11, 34, 471, 64}, RGB(255, 255, 255)), 50) << "subject line drawn";
+  EXPECT_EQ(Inked(png, RECT{1, 24, 481, 32}, RGB(255, 255, 255)), 0) << "theme background";
 }
 
 TEST_F(DialogsTest, AdvancedSearchComposesTheQueryAndRefusesEmptyFields) {
@@ -190,13 +192,17 @@ TEST_F(DialogsTest, ResizingTheDetailsGrowsTheTextAndCentresOk) {
   ResizingDetails dlg;
   dlg.m_strDetails = u"x";
   ASSERT_EQ(dlg.DoModal(), IDOK);
-  // The template: dialog 480 x 240, text 10,10 460 x 176, OK 200,198 80 x 28.
-  EXPECT_EQ(dlg.html.left, 10);
-  EXPECT_EQ(dlg.html.right - dlg.html.left, 460 + 200);
-  EXPECT_EQ(dlg.html.bottom - dlg.html.top, 176 + 100);
-  EXPECT_EQ(dlg.ok.right - dlg.ok.left, 80);
-  EXPECT_EQ((dlg.ok.left + dlg.ok.right) / 2, 680 / 2) << "centred";
-  EXPECT_EQ(dlg.ok.bottom, 340 - (240 - 226));
+  // The template in dialog units: dialog 274 x 137, text 6,6 263 x 100, OK 114,113 46 x 16.
+  RECT dialog{0, 0, 274, 137};
+  RECT text{6, 6, 6 + 263, 6 + 100};
+  RECT ok{114, 113, 114 + 46, 113 + 16};
+  for (RECT* r : {&dialog, &text, &ok}) MapDialogRect(nullptr, r);
+  EXPECT_EQ(dlg.html.left, text.left);
+  EXPECT_EQ(dlg.html.right - dlg.html.left, (text.right - text.left) + 680 - dialog.right);
+  EXPECT_EQ(dlg.html.bottom - dlg.html.top, (text.bottom - text.top) + 340 - dialog.bottom);
+  EXPECT_EQ(dlg.ok.right - dlg.ok.left, ok.right - ok.left);
+  EXPECT_NEAR((dlg.ok.left + dlg.ok.right) / 2, 680 / 2, 1) << "centred";
+  EXPECT_EQ(dlg.ok.bottom, 340 - (dialog.bottom - ok.bottom));
 }
 
 TEST_F(DialogsTest, ColourControlAnswersWithItsColoursAndBlinks) {

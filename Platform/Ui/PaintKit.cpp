@@ -1,0 +1,79 @@
+#include "Platform/Ui/PaintKit.h"
+
+#include <algorithm>
+
+#include "Platform/Ui/WindowFonts.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/Windows.h"
+
+namespace platform::ui::paint {
+
+std::u16string TextOf(HWND hwnd) {
+  std::u16string text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+
+int Scaled(int pixels) { return (pixels * platform::gdi::ScreenDpi() + 48) / 96; }
+
+void Fill(HDC hdc, RECT r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(hdc, &r, brush);
+  DeleteObject(brush);
+}
+
+void Frame(HDC hdc, RECT r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FrameRect(hdc, &r, brush);
+  DeleteObject(brush);
+}
+
+void Text(HDC hdc, const std::u16string& text, RECT r, UINT format, COLORREF color) {
+  SetBkMode(hdc, TRANSPARENT);
+  SetTextColor(hdc, color);
+  DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, format);
+}
+
+void UseFontOf(HWND hwnd, HDC hdc) { SelectObject(hdc, FontOf(hwnd)); }
+
+COLORREF TextColor(HWND hwnd) {
+  return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
+}
+
+COLORREF FieldColor(HWND hwnd) {
+  return GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+int ScrollBarWidth() { return Scaled(17); }
+
+int PaintVerticalScrollBar(HDC hdc, RECT r, int total, int visible, int first) {
+  if (visible <= 0 || total <= visible) return 0;
+  const int width = ScrollBarWidth();
+  RECT bar{r.right - width, r.top, r.right, r.bottom};
+  Fill(hdc, bar, GetSysColor(COLOR_SCROLLBAR));
+  // Arrow buttons at both ends, the thumb between them sized by the share of rows on show.
+  const int arrow = std::min<int>(width, (bar.bottom - bar.top) / 3);
+  RECT up{bar.left, bar.top, bar.right, bar.top + arrow};
+  RECT down{bar.left, bar.bottom - arrow, bar.right, bar.bottom};
+  for (const RECT& button : {up, down}) {
+    Fill(hdc, button, GetSysColor(COLOR_BTNFACE));
+    Frame(hdc, button, GetSysColor(COLOR_3DDKSHADOW));
+  }
+  Text(hdc, u"\u25B4", up, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX,
+       GetSysColor(COLOR_BTNTEXT));
+  Text(hdc, u"\u25BE", down, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX,
+       GetSysColor(COLOR_BTNTEXT));
+  const int track = static_cast<int>(down.top - up.bottom);
+  const int thumb = std::max(Scaled(8), track * visible / total);
+  const int offset =
+      (track - thumb) * std::clamp(first, 0, total - visible) / std::max(1, total - visible);
+  RECT thumbRect{bar.left + 1, up.bottom + offset, bar.right - 1, up.bottom + offset + thumb};
+  Fill(hdc, thumbRect, GetSysColor(COLOR_BTNFACE));
+  Frame(hdc, thumbRect, GetSysColor(COLOR_3DDKSHADOW));
+  return width;
+}
+
+}  // namespace platform::ui::paint
