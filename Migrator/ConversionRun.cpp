@@ -20,7 +20,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
-#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
+#include "Common/Archive1/CArch1ConfigSQL.h"
 
 namespace {
 

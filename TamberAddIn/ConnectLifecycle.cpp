@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Common/Utility/CUtility.h"
+#include "Common/Utility/ProgramObjectNames.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/CodeModules.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr char16_t kProductFolder[] = u"\\Brindlewick\\Tamber Archive for Outlook 2";
-constexpr char16_t kArchiveUpdatedEventName[] = u"45788213-A79B-4a5b-A4C8-C7A0E6195EA9";
 constexpr char16_t kAdvancedLogMarker[] = u"\\FBCEA3A6-6BEF-441c-A401-0D178A78D77F";
 constexpr DWORD kArchivingThreadWaitMs = 17000;
 constexpr int kExplorerSinkId = 13;

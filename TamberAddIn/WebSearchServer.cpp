@@ -1,5 +1,6 @@
 #include "TamberAddIn/WebSearchServer.h"
 
+#include "Common/Utility/ProgramObjectNames.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/Time.h"
 #include "TamberAddIn/SystemPrograms.h"
@@ -11,7 +12,7 @@ constexpr DWORD kLauncherCheckMs = 500;
 
 BOOL StopWebSearch(const CString& strModulePath) {
   LOGGER::CBWFuncLog log(u"StopWebSearch");
-  if (!IsNamedMutexHeld(kTrayProgramMutex)) return FALSE;
+  if (!IsNamedMutexHeld(kTrayInstanceMutexName)) return FALSE;
   INT_PTR nResult =
       StartSystemProgram(nullptr, TrayProgramPath(strModulePath), u"-stopserver", SW_HIDE);
   if (nResult <= 32) {
@@ -19,10 +20,10 @@ BOOL StopWebSearch(const CString& strModulePath) {
     return FALSE;
   }
   for (int i = 0; i < kLauncherChecks; ++i) {
-    if (!IsNamedMutexHeld(kLauncherMutex)) return TRUE;
+    if (!IsNamedMutexHeld(kLauncherMutexName)) return TRUE;
     Sleep(kLauncherCheckMs);
   }
-  return !IsNamedMutexHeld(kLauncherMutex);
+  return !IsNamedMutexHeld(kLauncherMutexName);
 }
 
 void StartWebSearch(const CString& strModulePath) {

@@ -17,7 +17,7 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchDealer/CDealerThreads.h"
 #include "TamberSearchDealer/CSearchManager.h"
-#include "TamberSearchDealer/DealerNames.h"
+#include "Common/Utility/ProgramObjectNames.h"
 
 namespace {
 

@@ -134,7 +134,7 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* pCopyData) {
   LOGGER::CBWFuncLog log(u"CMainFrame::OnCopyData");
   if (pCopyData == nullptr) return FALSE;
   if (m_hCopyDataMutex == nullptr)
-    m_hCopyDataMutex = CreateMutexW(nullptr, FALSE, kCopyDataMutexName);
+    m_hCopyDataMutex = CreateMutexW(nullptr, FALSE, kTrayCopyDataMutexName);
   bool bLocked = m_hCopyDataMutex != nullptr &&
                  WaitForSingleObject(m_hCopyDataMutex, INFINITE) == WAIT_OBJECT_0;
   int nMode = static_cast<int>(pCopyData->dwData);

@@ -86,7 +86,7 @@ BOOL CTamberSearchforArchiveApp::InitInstance() {
     return FALSE;
   }
 
-  m_hInstanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+  m_hInstanceMutex = CreateMutexW(nullptr, TRUE, kTrayInstanceMutexName);
   m_pMainFrame = std::make_unique<CMainFrame>(*this);
   if (!m_pMainFrame->Create()) return FALSE;
   HWND hFrame = m_pMainFrame->GetSafeHwnd();

@@ -2,11 +2,8 @@
 #pragma once
 
 #include "Platform/Win32/WinUser.h"
-#include "TamberSearchDealer/DealerNames.h"
+#include "Common/Utility/ProgramObjectNames.h"
 
-// Created owned by the first instance and held until it ends; the add-in tests it.
-inline constexpr const char16_t* kInstanceMutexName = u"{74946822-1922-4429-99D9-DDE6B21AC397}";
-inline constexpr const char16_t* kCopyDataMutexName = u"TamberSearchforArchive_CopyDataMutex";
 // The instance section (instance counter, first instance's window) and the channel through which
 // later instances reach the first one's window.
 inline constexpr const char16_t* kInstanceSectionName = u"TamberSearchforArchive";

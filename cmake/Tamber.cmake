@@ -37,3 +37,22 @@ function(tamber_add_test)
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${threads_script}")
   endif()
 endfunction()
+
+# tamber_headers(<target> [<folder>...])
+# What a target's users may include: the headers of its own folder (or of the folders named, as
+# paths from the source root), always written from the root ("Common/SQL/CSQL.h"). Each target
+# exports a folder of its own that holds links to those folders and nothing else, so a file that
+# includes a folder whose library it does not link fails to build: the layers hold by themselves.
+function(tamber_headers target)
+  set(folders ${ARGN})
+  if(NOT folders)
+    file(RELATIVE_PATH folders ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(folder IN LISTS folders)
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()

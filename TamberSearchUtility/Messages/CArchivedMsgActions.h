@@ -15,7 +15,7 @@
 
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
-#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
+#include "Common/Archive1/CArch1ConfigSQL.h"
 #include "TamberSearchUtility/Messages/RowData.h"
 
 namespace LOGGER {

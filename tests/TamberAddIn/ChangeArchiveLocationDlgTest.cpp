@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Common/Utility/ProgramObjectNames.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
@@ -140,7 +141,7 @@ TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNot
   fs::create_directories(m_root.path() / "Full");
   std::ofstream(m_root.path() / "Full" / "file.txt") << "x";
   // The web search runs: a refused folder must not stop it.
-  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayProgramMutex);
+  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayInstanceMutexName);
   const struct {
     std::u16string typed;
     UINT message;
@@ -228,7 +229,7 @@ TEST_F(ChangeArchiveLocationDlgTest, TheWebSearchIsStoppedAndStartedAgainOnlyWhe
     ASSERT_EQ(Show(), IDOK);
   }
   // On again, now with the tray program running (its instance mutex held).
-  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayProgramMutex);
+  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayInstanceMutexName);
   ScriptedUi ui(UiScript().Type(IDC_NEW_FOLDER, PathText(Third()).GetString()).Click(IDOK));
   ASSERT_EQ(Show(), IDOK);
   CloseHandle(tray);

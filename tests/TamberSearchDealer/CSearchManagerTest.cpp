@@ -12,7 +12,7 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Synchronization.h"
 #include "TamberSearchDealer/CSearchManager.h"
-#include "TamberSearchDealer/DealerNames.h"
+#include "Common/Utility/ProgramObjectNames.h"
 #include "TamberSearchDealer/PortProbe.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/TestRoot.h"

@@ -142,14 +142,14 @@ TEST_F(TrayEndToEndTest, ASecondLauncherEndsAtOnceWhileOneRuns) {
 // must see the mutexes that the real programs hold.
 TEST_F(TrayEndToEndTest, TheAddInStartsTheTrayProgramByItsWindowsNameAndSeesItRun) {
   const CString folder = platform::FromFsPath(m_install.folder());
-  EXPECT_FALSE(IsNamedMutexHeld(kTrayProgramMutex));
+  EXPECT_FALSE(IsNamedMutexHeld(kTrayInstanceMutexName));
   EXPECT_GT(StartSystemProgram(nullptr, TrayProgramPath(folder), u"-startserver", SW_SHOWNORMAL),
             32);
-  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kTrayProgramMutex) != FALSE; }, 30s));
-  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kLauncherMutex) != FALSE; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kTrayInstanceMutexName) != FALSE; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kLauncherMutexName) != FALSE; }, 30s));
   EXPECT_GT(StartSystemProgram(nullptr, TrayProgramPath(folder), u"-shutdown", SW_SHOWNORMAL), 32);
-  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kTrayProgramMutex) == FALSE; }, 30s));
-  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kLauncherMutex) == FALSE; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kTrayInstanceMutexName) == FALSE; }, 30s));
+  EXPECT_TRUE(WaitFor([] { return IsNamedMutexHeld(kLauncherMutexName) == FALSE; }, 30s));
 }
 
 }  // namespace

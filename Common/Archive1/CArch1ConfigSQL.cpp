@@ -1,5 +1,5 @@
 // CArch1ConfigSQL: the version-1 configuration database.
-#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
+#include "Common/Archive1/CArch1ConfigSQL.h"
 
 #include <sqlite3.h>
 

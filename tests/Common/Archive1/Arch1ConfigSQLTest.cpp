@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "Common/SQL/StorageResults.h"
-#include "TamberSearchUtility/Archive1/CArch1ConfigSQL.h"
+#include "Common/Archive1/CArch1ConfigSQL.h"
 #include "tests/Support/Archive1Builder.h"
 #include "tests/Support/TestRoot.h"
 
