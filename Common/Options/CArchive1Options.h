@@ -113,6 +113,16 @@ class CArchive1Options : public COptionFields {
   void CopyFrom(const CArchive1Options& other);
   void BuildUserOptions(CXMLDocument& xml) const;
 
+  // The rows of "cusoptions.xml" and of "UserOptions", in document order; every member is in one.
+  static const option_fields::OptionTable<CArchive1Options>& CustomOptionTable();
+  static const option_fields::OptionTable<CArchive1Options>& UserOptionTable();
+  // The defaults in which this set differs from the current set (COptionFields).
+  friend class COptionFields;
+  static constexpr ULONGLONG kMaxDBFileSize = 2147483648;
+  static constexpr ULONGLONG kDeleteBefore = 126543168000000000;  // 2002-01-01 00:00, no zone step
+  static constexpr LONG kLinkSourceID = 95;
+  static CString DefaultArchiveLocation();
+
   JunkNameSet m_setJunkFolders;  // upper case
   BOOL m_bMoveOldData = FALSE;
   BOOL m_bAES128 = FALSE;
