@@ -34,10 +34,6 @@ void CArchive1Options::SetDefaults() {
   m_ullDateTo = m_ullDateFrom;
 }
 
-CString CArchive1Options::DefaultArchiveLocation() {
-  return options_defaults::ArchiveLocationInDocuments(u"My Archive");
-}
-
 BOOL CArchive1Options::IsJunkFolder(const char16_t* pszName) const {
   CString name(pszName);
   name.MakeUpper();

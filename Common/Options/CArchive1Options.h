@@ -116,12 +116,10 @@ class CArchive1Options : public COptionFields {
   // The rows of "cusoptions.xml" and of "UserOptions", in document order; every member is in one.
   static const option_fields::OptionTable<CArchive1Options>& CustomOptionTable();
   static const option_fields::OptionTable<CArchive1Options>& UserOptionTable();
-  // The defaults in which this set differs from the current set (COptionFields).
-  friend class COptionFields;
-  static constexpr ULONGLONG kMaxDBFileSize = 2147483648;
-  static constexpr ULONGLONG kDeleteBefore = 126543168000000000;  // 2002-01-01 00:00, no zone step
-  static constexpr LONG kLinkSourceID = 95;
-  static CString DefaultArchiveLocation();
+  friend class COptionFields;  // reads the defaults below
+  // 2 GiB; delete before 1 January 2002 00:00 as calendar fields.
+  static constexpr OptionSetDefaults kDefaults = {2147483648, 126543168000000000, 95,
+                                                  u"My Archive"};
 
   JunkNameSet m_setJunkFolders;  // upper case
   BOOL m_bMoveOldData = FALSE;

@@ -47,10 +47,6 @@ void COptions::SetDefaultsLocked() {
   m_ullDateTo = options_defaults::LocalCalendarToUtcFileTime(year + 1, 12, 31, 23, 59, 59);
 }
 
-CString COptions::DefaultArchiveLocation() {
-  return options_defaults::ArchiveLocationInDocuments(u"DiZoduzizEzadoru");
-}
-
 BOOL COptions::SetPasscode(const char16_t* pszPasscode) {
   CString encrypted;
   if (!CUtility::EncryptData(CProductSecrets::GetOptionsKey(), pszPasscode, encrypted)) {

@@ -140,12 +140,10 @@ class COptions : public COptionFields {
   // The rows of "cusoptions.xml" and of "UserOptions", in document order; every member is in one.
   static const option_fields::OptionTable<COptions>& CustomOptionTable();
   static const option_fields::OptionTable<COptions>& UserOptionTable();
-  // The defaults in which this set differs from the version-1 set (COptionFields).
-  friend class COptionFields;
-  static constexpr ULONGLONG kMaxDBFileSize = 1073741824;
-  static constexpr ULONGLONG kDeleteBefore = 127805472000000000;  // 2006-01-01 00:00, no zone step
-  static constexpr LONG kLinkSourceID = 121;
-  static CString DefaultArchiveLocation();
+  friend class COptionFields;  // reads the defaults below
+  // 1 GiB; delete before 1 January 2006 00:00 as calendar fields.
+  static constexpr OptionSetDefaults kDefaults = {1073741824, 127805472000000000, 121,
+                                                  u"DiZoduzizEzadoru"};
 
   mutable std::mutex m_mutexOptions;  // guards every member, those of COptionFields included
 

@@ -9,9 +9,8 @@
 // deletion rules ("m_ullDateDeleteBefore" ... "m_enmPGPHandling") and the access group (toolbar
 // place ... "m_bDataDeleted", then the link members, read when present and never written).
 //
-// The defaults in which the sets differ come from the owning set: its kMaxDBFileSize (also the
-// largest size a file may give), kDeleteBefore, kLinkSourceID and DefaultArchiveLocation(). The
-// date window has no default in the rows: each set computes both ends together.
+// The defaults in which the sets differ come from the owning set's kDefaults (OptionSetDefaults).
+// The date window has no default in the rows: each set computes both ends together.
 #pragma once
 
 #include "Common/Options/FolderSelection.h"
@@ -24,6 +23,14 @@
 #include "Common/Xml/CXMLDocument.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
+
+// The defaults in which the two sets differ.
+struct OptionSetDefaults {
+  ULONGLONG maxDBFileSize;  // also the largest size a file may give
+  ULONGLONG deleteBefore;   // a calendar time as FILETIME, without a time-zone step
+  LONG linkSourceID;
+  const char16_t* archiveFolderName;  // in the user's documents folder
+};
 
 class COptionFields {
  public:
@@ -49,6 +56,11 @@ class COptionFields {
 
   // A copy of |owner|'s selection under a fresh root, sharing no node with it.
   static CFolderTree CopiedSelection(const COptionFields& owner);
+
+  template <class Owner>
+  static CString DefaultArchiveLocation() {
+    return options_defaults::ArchiveLocationInDocuments(Owner::kDefaults.archiveFolderName);
+  }
 
   template <class Owner>
   static option_fields::OptionTable<Owner> CustomOptionRows();
@@ -94,15 +106,15 @@ option_fields::OptionTable<Owner> COptionFields::CustomOptionRows() {
   using R = option_fields::Rows<Owner>;
   using option_fields::ReadRule;
   return {
-      R::ULongLong(u"m_ullMaxDBFileSize", &Owner::m_ullMaxDBFileSize, Owner::kMaxDBFileSize,
-                   ReadRule::UpToDefault),
+      R::ULongLong(u"m_ullMaxDBFileSize", &Owner::m_ullMaxDBFileSize,
+                   Owner::kDefaults.maxDBFileSize, ReadRule::UpToDefault),
       R::Long(u"m_lIdleTime", &Owner::m_lIdleTime, 60, ReadRule::AboveZero),
       R::Bool(u"m_bCompressed", &Owner::m_bCompressed, TRUE),
       R::Bool(u"m_bLastSessionPaused", &Owner::m_bLastSessionPaused, FALSE),
       R::Bool(u"m_bDontShowPausedWarning", &Owner::m_bDontShowPausedWarning, FALSE),
       R::Bool(u"m_bAlwaysStartAsAuto", &Owner::m_bAlwaysStartAsAuto, FALSE),
       R::Text(u"m_strArchiveLocation", &Owner::m_strArchiveLocation,
-              &Owner::DefaultArchiveLocation),
+              &DefaultArchiveLocation<Owner>),
       R::Bool(u"m_bEnableLogging", &Owner::m_bEnableLogging, FALSE),
   };
 }
@@ -140,7 +152,8 @@ template <class Owner>
 option_fields::OptionTable<Owner> COptionFields::DeletionRuleRows() {
   using R = option_fields::Rows<Owner>;
   return {
-      R::ULongLong(u"m_ullDateDeleteBefore", &Owner::m_ullDateDeleteBefore, Owner::kDeleteBefore),
+      R::ULongLong(u"m_ullDateDeleteBefore", &Owner::m_ullDateDeleteBefore,
+                   Owner::kDefaults.deleteBefore),
       R::Bool(u"m_bDeleteMovedToDeletedFolder", &Owner::m_bDeleteMovedToDeletedFolder, FALSE),
       R::Bool(u"m_bDeleteMovedToJunkFolder", &Owner::m_bDeleteMovedToJunkFolder, FALSE),
       R::Long(u"m_enmPGPHandling", &Owner::m_enmPGPHandling, 0),
@@ -167,6 +180,7 @@ option_fields::OptionTable<Owner> COptionFields::AccessRows() {
       R::Bool(u"m_bDataDeleted", &Owner::m_bDataDeleted, FALSE),
       R::ReadOnly(R::Text(u"m_strLinkGeneral", &Owner::m_strLinkGeneral,
                           &options_defaults::DefaultLinkPage)),
-      R::ReadOnly(R::Long(u"m_lLinkSourceID", &Owner::m_lLinkSourceID, Owner::kLinkSourceID)),
+      R::ReadOnly(
+          R::Long(u"m_lLinkSourceID", &Owner::m_lLinkSourceID, Owner::kDefaults.linkSourceID)),
   };
 }
