@@ -2,6 +2,7 @@
 // page in order, with the refusals that keep a page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Common/Options/COptions.h"
@@ -50,6 +51,14 @@ class SetupWizardTest : public ::testing::Test {
     auto script = UiScript::FromAnswersFile(file, error);
     EXPECT_TRUE(script.has_value()) << error;
     return script.value_or(UiScript());
+  }
+
+  // From the welcome page to the access password page, with |location| as the archive folder.
+  static UiScript ToAccessPage(const std::filesystem::path& location) {
+    UiScript script;
+    script.Click(ID_WIZNEXT).Type(1005, platform::Utf8ToUtf16(location.string()));
+    for (int page = 0; page < 4; ++page) script.Click(ID_WIZNEXT);
+    return script;
   }
 
   static std::vector<UINT> BoxIds(const ScriptedUi& ui) {
@@ -156,16 +165,7 @@ TEST_F(SetupWizardTest, AccessPageStartsUncheckedAndLeavingItSoSwitchesThePasswo
   COptions live;
   live.SetUsingAccessPassword(TRUE);
   live.SetAccessPassword(u"stored");
-  std::string location = (m_root.path() / "A").string();
-  ScriptedUi ui(UiScript()
-                    .Click(ID_WIZNEXT)
-                    .Type(1005, platform::Utf8ToUtf16(location))
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZFINISH));
+  ScriptedUi ui(ToAccessPage(m_root.path() / "A").Click(ID_WIZNEXT).Click(ID_WIZFINISH));
   CFolderTree stores = MakeStoresTree();
   EXPECT_EQ(ShowSetupWizard(nullptr, m_hRes, &live, stores, nullptr), 1);
   EXPECT_TRUE(ui.Problems().empty()) << ui.Problems().front();
@@ -188,14 +188,7 @@ TEST_F(SetupWizardTest, AccessPasswordPageRefusesEachBrokenRuleWithItsMessage) {
        {Case{u"", u"", 168}, Case{u"", u"access-1", 168}, Case{u"access-1", u"", 191},
         Case{u"access-1", u"access-2", 191}, Case{u"abc", u"abc", 287}}) {
     SCOPED_TRACE(c.message);
-    std::string location = (m_root.path() / ("A" + std::to_string(round++))).string();
-    ScriptedUi ui(UiScript()
-                      .Click(ID_WIZNEXT)
-                      .Type(1005, platform::Utf8ToUtf16(location))
-                      .Click(ID_WIZNEXT)
-                      .Click(ID_WIZNEXT)
-                      .Click(ID_WIZNEXT)
-                      .Click(ID_WIZNEXT)
+    ScriptedUi ui(ToAccessPage(m_root.path() / ("A" + std::to_string(round++)))
                       .Check(1065, true)
                       .Type(1066, c.first)
                       .Type(1067, c.second)

@@ -15,13 +15,8 @@
 namespace tamber::test {
 namespace {
 
-// The documents as every program has always written them, element for element.
-constexpr const char* kCurrentUserDocument =
-    "<?xml version=\"1.0\"?>\r\n"
-    "<UserOptions>\r\n"
-    "<m_bSecure Value=\"FALSE\"/>\r\n"
-    "<m_strEncryptedPasscode Value=\"ZW5j\"/>\r\n"
-    "<m_bAllFolders Value=\"TRUE\"/>\r\n"
+// The selection that AddFolders makes.
+const std::string kSelectionElements =
     "<m_vecSelectedFolders>\r\n"
     "<Folder>\r\n"
     "<FolderName>Store</FolderName>\r\n"
@@ -33,7 +28,15 @@ constexpr const char* kCurrentUserDocument =
     "<Needed>TRUE</Needed>\r\n"
     "</Folder>\r\n"
     "</Folder>\r\n"
-    "</m_vecSelectedFolders>\r\n"
+    "</m_vecSelectedFolders>\r\n";
+// The documents as every program has always written them, element for element.
+const std::string kCurrentUserDocument =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<UserOptions>\r\n"
+    "<m_bSecure Value=\"FALSE\"/>\r\n"
+    "<m_strEncryptedPasscode Value=\"ZW5j\"/>\r\n"
+    "<m_bAllFolders Value=\"TRUE\"/>\r\n" +
+    kSelectionElements +
     "<m_bAllMails Value=\"TRUE\"/>\r\n"
     "<m_bUseFromDate Value=\"TRUE\"/>\r\n"
     "<m_bUseToDate Value=\"TRUE\"/>\r\n"
@@ -59,7 +62,7 @@ constexpr const char* kCurrentUserDocument =
     "<m_strAccessPassword Value=\"\"/>\r\n"
     "<m_bDataDeleted Value=\"FALSE\"/>\r\n"
     "</UserOptions>\r\n";
-constexpr const char* kVersionOneUserDocument =
+const std::string kVersionOneUserDocument =
     "<?xml version=\"1.0\"?>\r\n"
     "<UserOptions>\r\n"
     "<m_bMoveOldData Value=\"FALSE\"/>\r\n"
@@ -67,19 +70,8 @@ constexpr const char* kVersionOneUserDocument =
     "<m_bAES128 Value=\"TRUE\"/>\r\n"
     "<m_strSecurityPassword Value=\"stored &amp; &lt;text&gt;\"/>\r\n"
     "<m_strSecurityPasswordHint Value=\"hint\"/>\r\n"
-    "<m_bAllFolders Value=\"FALSE\"/>\r\n"
-    "<m_vecSelectedFolders>\r\n"
-    "<Folder>\r\n"
-    "<FolderName>Store</FolderName>\r\n"
-    "<FolderStoreID>S1</FolderStoreID>\r\n"
-    "<Needed>FALSE</Needed>\r\n"
-    "<Folder>\r\n"
-    "<FolderName>Inbox</FolderName>\r\n"
-    "<FolderStoreID>S1</FolderStoreID>\r\n"
-    "<Needed>TRUE</Needed>\r\n"
-    "</Folder>\r\n"
-    "</Folder>\r\n"
-    "</m_vecSelectedFolders>\r\n"
+    "<m_bAllFolders Value=\"FALSE\"/>\r\n" +
+    kSelectionElements +
     "<m_bAllMails Value=\"FALSE\"/>\r\n"
     "<m_bUseFromDate Value=\"FALSE\"/>\r\n"
     "<m_bUseToDate Value=\"FALSE\"/>\r\n"
@@ -166,39 +158,13 @@ CArchive1Options MakeEditedVersionOneOptions() {
 }
 
 void ExpectSameVersionOneOptions(const CArchive1Options& a, const CArchive1Options& b) {
-  EXPECT_EQ(a.GetMaxDBFileSize(), b.GetMaxDBFileSize());
-  EXPECT_EQ(a.GetIdleTime(), b.GetIdleTime());
-  EXPECT_EQ(a.IsUsingCompression(), b.IsUsingCompression());
-  EXPECT_EQ(a.IsLastSessionPaused(), b.IsLastSessionPaused());
-  EXPECT_EQ(a.IsDontShowPausedWarning(), b.IsDontShowPausedWarning());
-  EXPECT_EQ(a.IsAlwaysStartAsAuto(), b.IsAlwaysStartAsAuto());
+  ExpectSameSharedOptions(a, b);
   EXPECT_TRUE(a.GetJunkFolders() == b.GetJunkFolders());
-  EXPECT_EQ(a.GetArchiveLocation(), b.GetArchiveLocation());
   EXPECT_EQ(a.IsMoveOldData(), b.IsMoveOldData());
   EXPECT_EQ(a.IsAES128(), b.IsAES128());
-  EXPECT_EQ(a.IsSecure(), b.IsSecure());
   EXPECT_EQ(a.GetSecurityPassword(), b.GetSecurityPassword());
   EXPECT_EQ(a.GetSecurityPasswordHint(), b.GetSecurityPasswordHint());
-  EXPECT_EQ(a.IsAllFolders(), b.IsAllFolders());
-  EXPECT_EQ(a.IsArchivingAllMails(), b.IsArchivingAllMails());
-  EXPECT_EQ(a.IsUseFromDate(), b.IsUseFromDate());
-  EXPECT_EQ(a.IsUseToDate(), b.IsUseToDate());
-  EXPECT_EQ(a.GetFromDate(), b.GetFromDate());
-  EXPECT_EQ(a.GetToDate(), b.GetToDate());
-  EXPECT_EQ(a.IsDeleteArchived(), b.IsDeleteArchived());
-  EXPECT_EQ(a.IsDeletePermanently(), b.IsDeletePermanently());
   EXPECT_EQ(a.IsVerifyBeforeDeletion(), b.IsVerifyBeforeDeletion());
-  EXPECT_EQ(a.GetDeleteBeforeDate(), b.GetDeleteBeforeDate());
-  EXPECT_EQ(a.IsDeleteMovedToDeletedFolder(), b.IsDeleteMovedToDeletedFolder());
-  EXPECT_EQ(a.IsDeleteMovedToJunkFolder(), b.IsDeleteMovedToJunkFolder());
-  EXPECT_EQ(a.GetPGPHandling(), b.GetPGPHandling());
-  EXPECT_EQ(a.IsUsingAccessPassword(), b.IsUsingAccessPassword());
-  EXPECT_EQ(a.GetAccessPassword(), b.GetAccessPassword());
-  EXPECT_EQ(a.IsDataDeleted(), b.IsDataDeleted());
-  EXPECT_EQ(a.IsLoggingEnabled(), b.IsLoggingEnabled());
-  EXPECT_EQ(a.GetToolbarPosition(), b.GetToolbarPosition());
-  EXPECT_EQ(a.GetLinkGeneral(), b.GetLinkGeneral());
-  EXPECT_EQ(a.GetLinkSourceID(), b.GetLinkSourceID());
 }
 
 TEST(OptionFieldTableTest, VersionOneFilesAndCopiesCarryEveryMember) {

@@ -66,13 +66,8 @@ TEST_F(VersionTableTest, NewestVersionRowIsReadBackAndANullRecordIsRefused) {
 }
 
 TEST_F(VersionTableTest, FullFileIsMinus47WithRoomOnTheVolumeElseMinus48InBothDatabases) {
-  struct Case {
-    ULONGLONG freeSpace;
-    int result;
-  };
   int round = 0;
-  for (const Case& c :
-       {Case{200ULL << 20, TAMBER_ERROR_DB_FULL}, Case{50ULL << 20, TAMBER_ERROR_DB_EXCEPTION}}) {
+  for (const FullFileCase& c : kFullFileCases) {
     CSQL archive;
     CConfigSQL config;
     for (const Database& db : {Archive(archive), Config(config)}) {
