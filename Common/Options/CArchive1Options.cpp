@@ -4,11 +4,6 @@
 #include "Common/Options/FolderSelection.h"
 #include "Common/Options/OptionDefaults.h"
 
-namespace {
-// 1 January 2002 00:00:00, as calendar fields without a time-zone step.
-constexpr ULONGLONG kDefaultDeleteBefore = 126543168000000000ULL;
-}  // namespace
-
 CArchive1Options::CArchive1Options() { SetDefaults(); }
 
 CArchive1Options::~CArchive1Options() = default;
@@ -27,27 +22,16 @@ BOOL CArchive1Options::operator=(const CArchive1Options* pOther) {
 }
 
 void CArchive1Options::CopyFrom(const CArchive1Options& other) {
-  CopyFieldsFrom(other);
-  m_setJunkFolders = other.m_setJunkFolders;
-  m_bMoveOldData = other.m_bMoveOldData;
-  m_bAES128 = other.m_bAES128;
-  m_strSecurityPassword = other.m_strSecurityPassword;
-  m_strSecurityPasswordHint = other.m_strSecurityPasswordHint;
-  m_bVerifyBeforeDeletion = other.m_bVerifyBeforeDeletion;
+  option_fields::CopyFields(*this, other, CustomOptionTable());
+  option_fields::CopyFields(*this, other, UserOptionTable());
 }
 
 void CArchive1Options::SetDefaults() {
-  SetSharedDefaults();
-  m_ullMaxDBFileSize = 2147483648ULL;
-  m_strArchiveLocation = options_defaults::ArchiveLocationInDocuments(u"My Archive");
-  m_bMoveOldData = TRUE;
-  m_bAES128 = FALSE;
-  m_bVerifyBeforeDeletion = FALSE;
-  m_ullDateDeleteBefore = kDefaultDeleteBefore;
+  option_fields::SetFieldDefaults(*this, CustomOptionTable());
+  option_fields::SetFieldDefaults(*this, UserOptionTable());
   // The version-1 window is a single moment: today 23:59:59 as calendar fields.
   m_ullDateFrom = options_defaults::TodayEndAsCalendarFileTime();
   m_ullDateTo = m_ullDateFrom;
-  m_lLinkSourceID = 95;
 }
 
 BOOL CArchive1Options::IsJunkFolder(const char16_t* pszName) const {

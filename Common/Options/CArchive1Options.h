@@ -113,6 +113,14 @@ class CArchive1Options : public COptionFields {
   void CopyFrom(const CArchive1Options& other);
   void BuildUserOptions(CXMLDocument& xml) const;
 
+  // The rows of "cusoptions.xml" and of "UserOptions", in document order; every member is in one.
+  static const option_fields::OptionTable<CArchive1Options>& CustomOptionTable();
+  static const option_fields::OptionTable<CArchive1Options>& UserOptionTable();
+  friend class COptionFields;  // reads the defaults below
+  // 2 GiB; delete before 1 January 2002 00:00 as calendar fields.
+  static constexpr OptionSetDefaults kDefaults = {2147483648, 126543168000000000, 95,
+                                                  u"My Archive"};
+
   JunkNameSet m_setJunkFolders;  // upper case
   BOOL m_bMoveOldData = FALSE;
   BOOL m_bAES128 = FALSE;

@@ -8,12 +8,55 @@
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/UserNames.h"
 
+const option_fields::OptionTable<CArchive1Options>& CArchive1Options::CustomOptionTable() {
+  using R = option_fields::Rows<CArchive1Options>;
+  // One element per name after the custom options. Names compare in upper case: names
+  // differing only in case are one folder.
+  const option_fields::OwnForm<CArchive1Options> junkFolders{
+      [](COptionWriter& writer, const char16_t* element, const CArchive1Options& owner) {
+        for (const CString& name : owner.m_setJunkFolders) writer.AddText(element, name);
+      },
+      [](COptionReader& reader, const char16_t* element, CArchive1Options& owner) {
+        while (reader.Find(element)) {
+          CString name = reader.Value();
+          owner.m_setJunkFolders.insert(name.MakeUpper());
+        }
+      },
+      [](CArchive1Options& to, const CArchive1Options& from) {
+        to.m_setJunkFolders = from.m_setJunkFolders;
+      },
+      nullptr};
+  static const option_fields::OptionTable<CArchive1Options> table = R::Join({
+      CustomOptionRows<CArchive1Options>(),
+      {R::Own(u"Junk Folder", junkFolders)},
+  });
+  return table;
+}
+
+const option_fields::OptionTable<CArchive1Options>& CArchive1Options::UserOptionTable() {
+  using R = option_fields::Rows<CArchive1Options>;
+  // The two security texts have no default: SetDefaults leaves them as they are.
+  static const option_fields::OptionTable<CArchive1Options> table = R::Join({
+      {
+          R::Bool(u"m_bMoveOldData", &CArchive1Options::m_bMoveOldData, TRUE),
+          R::Bool(u"m_bSecure", &CArchive1Options::m_bSecure, FALSE),
+          R::Bool(u"m_bAES128", &CArchive1Options::m_bAES128, FALSE),
+          R::Text(u"m_strSecurityPassword", &CArchive1Options::m_strSecurityPassword),
+          R::Text(u"m_strSecurityPasswordHint", &CArchive1Options::m_strSecurityPasswordHint),
+      },
+      SelectionAndDateRows<CArchive1Options>(),
+      {R::Bool(u"m_bVerifyBeforeDeletion", &CArchive1Options::m_bVerifyBeforeDeletion, FALSE)},
+      DeletionRuleRows<CArchive1Options>(),
+      AccessRows<CArchive1Options>(),
+  });
+  return table;
+}
+
 BOOL CArchive1Options::SaveCustomOptions(const char16_t* path) {
   LOGGER::CBWFuncLog log(u"CArchive1Options::SaveCustomOptions");
   CXMLDocument xml;
   COptionWriter writer(xml, u"CustomOptions");
-  WriteCustomOptions(writer);
-  for (const CString& name : m_setJunkFolders) writer.AddText(u"Junk Folder", name);
+  option_fields::WriteFields(writer, *this, CustomOptionTable());
   writer.LeaveElement();
   SaveArchiveLocationInRegistry();
   return xml.SaveFile(path) ? TRUE : FALSE;
@@ -39,26 +82,13 @@ BOOL CArchive1Options::LoadCustomOptions(const char16_t* path) {
   CXMLDocument xml;
   if (!xml.LoadFile(path)) return FALSE;
   COptionReader reader(xml);
-  ReadCustomOptions(reader, 2147483648ULL);
-  // Junk names compare in upper case: names differing only in case are one folder.
-  while (reader.Find(u"Junk Folder")) {
-    CString name = reader.Value();
-    m_setJunkFolders.insert(name.MakeUpper());
-  }
+  option_fields::ReadFields(reader, *this, CustomOptionTable());
   return TRUE;
 }
 
 void CArchive1Options::BuildUserOptions(CXMLDocument& xml) const {
   COptionWriter writer(xml, u"UserOptions");
-  writer.AddBool(u"m_bMoveOldData", m_bMoveOldData);
-  writer.AddBool(u"m_bSecure", m_bSecure);
-  writer.AddBool(u"m_bAES128", m_bAES128);
-  writer.AddText(u"m_strSecurityPassword", m_strSecurityPassword);
-  writer.AddText(u"m_strSecurityPasswordHint", m_strSecurityPasswordHint);
-  WriteSelectionAndDates(writer);
-  writer.AddBool(u"m_bVerifyBeforeDeletion", m_bVerifyBeforeDeletion);
-  WriteDeletionRules(writer);
-  WriteAccessOptions(writer);
+  option_fields::WriteFields(writer, *this, UserOptionTable());
   writer.LeaveElement();
 }
 
@@ -73,15 +103,7 @@ BOOL CArchive1Options::SaveUserOptions(const char16_t* path) {
 
 void CArchive1Options::ReadUserOptions(CXMLDocument& xml) {
   COptionReader reader(xml);
-  reader.ReadBool(u"m_bMoveOldData", m_bMoveOldData);
-  reader.ReadBool(u"m_bSecure", m_bSecure);
-  reader.ReadBool(u"m_bAES128", m_bAES128);
-  reader.ReadText(u"m_strSecurityPassword", m_strSecurityPassword);
-  reader.ReadText(u"m_strSecurityPasswordHint", m_strSecurityPasswordHint);
-  ReadSelectionAndDates(reader);
-  reader.ReadBool(u"m_bVerifyBeforeDeletion", m_bVerifyBeforeDeletion);
-  ReadDeletionRules(reader);
-  ReadAccessOptions(reader);
+  option_fields::ReadFields(reader, *this, UserOptionTable());
 }
 
 BOOL CArchive1Options::LoadUserOptions(const char16_t* path) {

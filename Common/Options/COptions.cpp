@@ -6,12 +6,6 @@
 #include "Common/Options/ProductSecrets.h"
 #include "Common/Utility/CUtility.h"
 
-namespace {
-// 1 January 2006 00:00:00, as calendar fields without a time-zone step.
-constexpr ULONGLONG kDefaultDeleteBefore = 127805472000000000ULL;
-constexpr ULONGLONG kDefaultMaxDBFileSize = 1073741824ULL;
-}  // namespace
-
 COptions::COptions() { SetDefaults(); }
 
 COptions::~COptions() = default;
@@ -35,9 +29,8 @@ BOOL COptions::operator=(const COptions* pOther) {
 }
 
 void COptions::CopyFrom(const COptions& other) {
-  CopyFieldsFrom(other);
-  m_setAdditionalJunks = other.m_setAdditionalJunks;
-  m_strEncryptedPasscode = other.m_strEncryptedPasscode;
+  option_fields::CopyFields(*this, other, CustomOptionTable());
+  option_fields::CopyFields(*this, other, UserOptionTable());
 }
 
 void COptions::SetDefaults() {
@@ -46,14 +39,12 @@ void COptions::SetDefaults() {
 }
 
 void COptions::SetDefaultsLocked() {
-  SetSharedDefaults();
-  m_ullMaxDBFileSize = kDefaultMaxDBFileSize;
-  m_strArchiveLocation = options_defaults::ArchiveLocationInDocuments(u"DiZoduzizEzadoru");
-  m_ullDateDeleteBefore = kDefaultDeleteBefore;
+  option_fields::SetFieldDefaults(*this, CustomOptionTable());
+  option_fields::SetFieldDefaults(*this, UserOptionTable());
+  // The date window: the start of the previous year to the end of the next, local time.
   const int year = options_defaults::CurrentLocalYear();
   m_ullDateFrom = options_defaults::LocalCalendarToUtcFileTime(year - 1, 1, 1, 0, 0, 0);
   m_ullDateTo = options_defaults::LocalCalendarToUtcFileTime(year + 1, 12, 31, 23, 59, 59);
-  m_lLinkSourceID = 121;
 }
 
 BOOL COptions::SetPasscode(const char16_t* pszPasscode) {

@@ -137,6 +137,14 @@ class COptions : public COptionFields {
   void BuildUserOptions(CXMLDocument& xml) const;
   void ReadUserOptions(CXMLDocument& xml);
 
+  // The rows of "cusoptions.xml" and of "UserOptions", in document order; every member is in one.
+  static const option_fields::OptionTable<COptions>& CustomOptionTable();
+  static const option_fields::OptionTable<COptions>& UserOptionTable();
+  friend class COptionFields;  // reads the defaults below
+  // 1 GiB; delete before 1 January 2006 00:00 as calendar fields.
+  static constexpr OptionSetDefaults kDefaults = {1073741824, 127805472000000000, 121,
+                                                  u"DiZoduzizEzadoru"};
+
   mutable std::mutex m_mutexOptions;  // guards every member, those of COptionFields included
 
   JunkNameSet m_setAdditionalJunks;

@@ -4,13 +4,51 @@
 #include "Common/Options/OptionsContainer.h"
 #include "Platform/Logging/BWLog.h"
 
+const option_fields::OptionTable<COptions>& COptions::CustomOptionTable() {
+  static const option_fields::OptionTable<COptions> table = CustomOptionRows<COptions>();
+  return table;
+}
+
+const option_fields::OptionTable<COptions>& COptions::UserOptionTable() {
+  using R = option_fields::Rows<COptions>;
+  // Read names are added to those held; the set keeps them in ordinal order, without repeats.
+  const option_fields::OwnForm<COptions> junks{
+      [](COptionWriter& writer, const char16_t* element, const COptions& owner) {
+        writer.EnterElement(element);
+        for (const CString& name : owner.m_setAdditionalJunks) writer.AddText(u"Name", name);
+        writer.LeaveElement();
+      },
+      [](COptionReader& reader, const char16_t* element, COptions& owner) {
+        CXMLDocument& xml = reader.Document();
+        if (!reader.Find(element) || !xml.EnterElement()) return;
+        while (xml.FindElement(u"Name"))
+          owner.m_setAdditionalJunks.insert(xml.GetAttribute(u"Value"));
+        xml.LeaveElement();
+      },
+      [](COptions& to, const COptions& from) {
+        to.m_setAdditionalJunks = from.m_setAdditionalJunks;
+      },
+      nullptr};
+  static const option_fields::OptionTable<COptions> table = R::Join({
+      {
+          R::Bool(u"m_bSecure", &COptions::m_bSecure, FALSE),
+          R::Text(u"m_strEncryptedPasscode", &COptions::m_strEncryptedPasscode),
+      },
+      SelectionAndDateRows<COptions>(),
+      DeletionRuleRows<COptions>(),
+      {R::Own(u"AdditionalJunks", junks)},
+      AccessRows<COptions>(),
+  });
+  return table;
+}
+
 BOOL COptions::SaveCustomOptions(const char16_t* path) {
   LOGGER::CBWFuncLog log(u"COptions::SaveCustomOptions");
   CXMLDocument xml;
   {
     std::lock_guard<std::mutex> lock(m_mutexOptions);
     COptionWriter writer(xml, u"CustomOptions");
-    WriteCustomOptions(writer);
+    option_fields::WriteFields(writer, *this, CustomOptionTable());
     writer.LeaveElement();
   }
   SaveArchiveLocationInRegistry();
@@ -27,20 +65,13 @@ BOOL COptions::LoadCustomOptions(const char16_t* path) {
   if (!xml.LoadFile(path)) return FALSE;
   std::lock_guard<std::mutex> lock(m_mutexOptions);
   COptionReader reader(xml);
-  ReadCustomOptions(reader, 1073741824ULL);
+  option_fields::ReadFields(reader, *this, CustomOptionTable());
   return TRUE;
 }
 
 void COptions::BuildUserOptions(CXMLDocument& xml) const {
   COptionWriter writer(xml, u"UserOptions");
-  writer.AddBool(u"m_bSecure", m_bSecure);
-  writer.AddText(u"m_strEncryptedPasscode", m_strEncryptedPasscode);
-  WriteSelectionAndDates(writer);
-  WriteDeletionRules(writer);
-  writer.EnterElement(u"AdditionalJunks");
-  for (const CString& name : m_setAdditionalJunks) writer.AddText(u"Name", name);
-  writer.LeaveElement();
-  WriteAccessOptions(writer);
+  option_fields::WriteFields(writer, *this, UserOptionTable());
   writer.LeaveElement();
 }
 
@@ -58,15 +89,7 @@ BOOL COptions::SaveUserOptions(const char16_t* path) {
 
 void COptions::ReadUserOptions(CXMLDocument& xml) {
   COptionReader reader(xml);
-  reader.ReadBool(u"m_bSecure", m_bSecure);
-  reader.ReadText(u"m_strEncryptedPasscode", m_strEncryptedPasscode);
-  ReadSelectionAndDates(reader);
-  ReadDeletionRules(reader);
-  if (reader.Find(u"AdditionalJunks") && xml.EnterElement()) {
-    while (xml.FindElement(u"Name")) m_setAdditionalJunks.insert(xml.GetAttribute(u"Value"));
-    xml.LeaveElement();
-  }
-  ReadAccessOptions(reader);
+  option_fields::ReadFields(reader, *this, UserOptionTable());
 }
 
 BOOL COptions::LoadUserOptions(const char16_t* path) {

@@ -1,23 +1,36 @@
 // COptionFields: what the two option sets (COptions and the version-1 CArchive1Options) hold and
-// do alike: the members they share, under the element names every program reads, the defaults
-// they agree on, deep copies of the folder selection, and the runs of elements they write and
-// read the same way. Each set adds its own members, defaults and elements around these, and keeps
-// its own rules for when they are touched: this class takes no lock (COptions holds its mutex
-// around every use).
+// do alike: the members they share, under the element names every program reads, and the runs of
+// field rows (OptionFieldTable.h) they both place in their documents. Each set joins these runs
+// with rows of its own into one table per document, which its saving, loading, defaults and
+// copies walk. This class takes no lock (COptions holds its mutex around every use).
 //
 // The runs, in the order each set places them: the custom options ("cusoptions.xml"); in
 // "UserOptions" the selection and date window ("m_bAllFolders" ... "m_bPermanentDeletion"), the
 // deletion rules ("m_ullDateDeleteBefore" ... "m_enmPGPHandling") and the access group (toolbar
 // place ... "m_bDataDeleted", then the link members, read when present and never written).
+//
+// The defaults in which the sets differ come from the owning set's kDefaults (OptionSetDefaults).
+// The date window has no default in the rows: each set computes both ends together.
 #pragma once
 
+#include "Common/Options/FolderSelection.h"
+#include "Common/Options/OptionDefaults.h"
 #include "Common/Options/OptionDocument.h"
+#include "Common/Options/OptionFieldTable.h"
 #include "Common/Options/OptionValues.h"
 #include "Common/Options/ToolbarPosition.h"
 #include "Common/Tree/Tree.h"
 #include "Common/Xml/CXMLDocument.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
+
+// The defaults in which the two sets differ.
+struct OptionSetDefaults {
+  ULONGLONG maxDBFileSize;  // also the largest size a file may give
+  ULONGLONG deleteBefore;   // a calendar time as FILETIME, without a time-zone step
+  LONG linkSourceID;
+  const char16_t* archiveFolderName;  // in the user's documents folder
+};
 
 class COptionFields {
  public:
@@ -41,24 +54,22 @@ class COptionFields {
   COptionFields() = default;
   ~COptionFields() = default;
 
-  // Every shared member of |other|; the selection gets a fresh root and copied nodes, so the two
-  // never share a node.
-  void CopyFieldsFrom(const COptionFields& other);
-  // The defaults both sets agree on. Leaves alone the size limit, the archive location, the date
-  // window, the delete-before date and the link source, whose defaults differ, and the selection.
-  void SetSharedDefaults();
+  // A copy of |owner|'s selection under a fresh root, sharing no node with it.
+  static CFolderTree CopiedSelection(const COptionFields& owner);
 
-  void WriteCustomOptions(COptionWriter& writer) const;
-  // The size stays when it is 1 to |ullMaxSizeLimit|; 0, larger values and text that is no
-  // number become |ullMaxSizeLimit|. The idle time is taken only above 0.
-  void ReadCustomOptions(COptionReader& reader, ULONGLONG ullMaxSizeLimit);
-  void WriteSelectionAndDates(COptionWriter& writer) const;
-  // A selection in the document replaces the one held.
-  void ReadSelectionAndDates(COptionReader& reader);
-  void WriteDeletionRules(COptionWriter& writer) const;
-  void ReadDeletionRules(COptionReader& reader);
-  void WriteAccessOptions(COptionWriter& writer) const;
-  void ReadAccessOptions(COptionReader& reader);
+  template <class Owner>
+  static CString DefaultArchiveLocation() {
+    return options_defaults::ArchiveLocationInDocuments(Owner::kDefaults.archiveFolderName);
+  }
+
+  template <class Owner>
+  static option_fields::OptionTable<Owner> CustomOptionRows();
+  template <class Owner>
+  static option_fields::OptionTable<Owner> SelectionAndDateRows();
+  template <class Owner>
+  static option_fields::OptionTable<Owner> DeletionRuleRows();
+  template <class Owner>
+  static option_fields::OptionTable<Owner> AccessRows();
 
   ULONGLONG m_ullMaxDBFileSize = 0;
   LONG m_lIdleTime = 0;
@@ -89,3 +100,87 @@ class COptionFields {
   CString m_strLinkGeneral;
   LONG m_lLinkSourceID = 0;
 };
+
+template <class Owner>
+option_fields::OptionTable<Owner> COptionFields::CustomOptionRows() {
+  using R = option_fields::Rows<Owner>;
+  using option_fields::ReadRule;
+  return {
+      R::ULongLong(u"m_ullMaxDBFileSize", &Owner::m_ullMaxDBFileSize,
+                   Owner::kDefaults.maxDBFileSize, ReadRule::UpToDefault),
+      R::Long(u"m_lIdleTime", &Owner::m_lIdleTime, 60, ReadRule::AboveZero),
+      R::Bool(u"m_bCompressed", &Owner::m_bCompressed, TRUE),
+      R::Bool(u"m_bLastSessionPaused", &Owner::m_bLastSessionPaused, FALSE),
+      R::Bool(u"m_bDontShowPausedWarning", &Owner::m_bDontShowPausedWarning, FALSE),
+      R::Bool(u"m_bAlwaysStartAsAuto", &Owner::m_bAlwaysStartAsAuto, FALSE),
+      R::Text(u"m_strArchiveLocation", &Owner::m_strArchiveLocation,
+              &DefaultArchiveLocation<Owner>),
+      R::Bool(u"m_bEnableLogging", &Owner::m_bEnableLogging, FALSE),
+  };
+}
+
+template <class Owner>
+option_fields::OptionTable<Owner> COptionFields::SelectionAndDateRows() {
+  using R = option_fields::Rows<Owner>;
+  // The selection has no default: SetDefaults leaves it alone. A selection in the document
+  // replaces the one held; copies get a fresh root and copied nodes, sharing none.
+  const option_fields::OwnForm<Owner> selection{
+      [](COptionWriter& writer, const char16_t* element, const Owner& owner) {
+        writer.EnterElement(element);
+        CFolderSelection::SaveFolderTree(writer.Document(), owner.m_vecSelectedFolders);
+        writer.LeaveElement();
+      },
+      [](COptionReader& reader, const char16_t*, Owner& owner) {
+        CFolderSelection::ReadSelection(reader, owner.m_vecSelectedFolders);
+      },
+      [](Owner& to, const Owner& from) { to.m_vecSelectedFolders = CopiedSelection(from); },
+      nullptr};
+  return {
+      R::Bool(u"m_bAllFolders", &Owner::m_bAllFolders, TRUE),
+      R::Own(u"m_vecSelectedFolders", selection),
+      R::Bool(u"m_bAllMails", &Owner::m_bAllMails, TRUE),
+      R::Bool(u"m_bUseFromDate", &Owner::m_bUseFromDate, TRUE),
+      R::Bool(u"m_bUseToDate", &Owner::m_bUseToDate, TRUE),
+      R::ULongLong(u"m_ullDateFrom", &Owner::m_ullDateFrom),
+      R::ULongLong(u"m_ullDateTo", &Owner::m_ullDateTo),
+      R::Bool(u"m_bDeleteArchived", &Owner::m_bDeleteArchived, FALSE),
+      R::Bool(u"m_bPermanentDeletion", &Owner::m_bPermanentDeletion, FALSE),
+  };
+}
+
+template <class Owner>
+option_fields::OptionTable<Owner> COptionFields::DeletionRuleRows() {
+  using R = option_fields::Rows<Owner>;
+  return {
+      R::ULongLong(u"m_ullDateDeleteBefore", &Owner::m_ullDateDeleteBefore,
+                   Owner::kDefaults.deleteBefore),
+      R::Bool(u"m_bDeleteMovedToDeletedFolder", &Owner::m_bDeleteMovedToDeletedFolder, FALSE),
+      R::Bool(u"m_bDeleteMovedToJunkFolder", &Owner::m_bDeleteMovedToJunkFolder, FALSE),
+      R::Long(u"m_enmPGPHandling", &Owner::m_enmPGPHandling, 0),
+  };
+}
+
+template <class Owner>
+option_fields::OptionTable<Owner> COptionFields::AccessRows() {
+  using R = option_fields::Rows<Owner>;
+  // The toolbar place writes its own six elements (ToolbarPosition.h).
+  const option_fields::OwnForm<Owner> toolbar{
+      [](COptionWriter& writer, const char16_t*, const Owner& owner) {
+        WriteToolbarPosition(writer, owner.m_ToolbarPosition);
+      },
+      [](COptionReader& reader, const char16_t*, Owner& owner) {
+        ReadToolbarPosition(reader, owner.m_ToolbarPosition);
+      },
+      [](Owner& to, const Owner& from) { to.m_ToolbarPosition = from.m_ToolbarPosition; },
+      [](Owner& owner) { owner.m_ToolbarPosition = tag_TOOLBARPOSITION(); }};
+  return {
+      R::Own(u"m_ToolbarPosition", toolbar),
+      R::Bool(u"m_bUseAccessPassword", &Owner::m_bUseAccessPassword, FALSE),
+      R::Text(u"m_strAccessPassword", &Owner::m_strAccessPassword, CString()),
+      R::Bool(u"m_bDataDeleted", &Owner::m_bDataDeleted, FALSE),
+      R::ReadOnly(R::Text(u"m_strLinkGeneral", &Owner::m_strLinkGeneral,
+                          &options_defaults::DefaultLinkPage)),
+      R::ReadOnly(
+          R::Long(u"m_lLinkSourceID", &Owner::m_lLinkSourceID, Owner::kDefaults.linkSourceID)),
+  };
+}

@@ -1,20 +1,29 @@
-// The toolbar position's elements in the user options.
+// The toolbar position's elements in the user options, one row each.
 #include "Common/Options/ToolbarPosition.h"
 
+#include "Common/Options/OptionFieldTable.h"
+
+namespace {
+
+const option_fields::OptionTable<tag_TOOLBARPOSITION>& ToolbarFields() {
+  using R = option_fields::Rows<tag_TOOLBARPOSITION>;
+  static const option_fields::OptionTable<tag_TOOLBARPOSITION> table = {
+      R::Flag(u"m_ToolbarPosition.bValidData", &tag_TOOLBARPOSITION::bValidData),
+      R::Flag(u"m_ToolbarPosition.bVisible", &tag_TOOLBARPOSITION::bVisible),
+      R::Long(u"m_ToolbarPosition.nTop", &tag_TOOLBARPOSITION::nTop),
+      R::Long(u"m_ToolbarPosition.nLeft", &tag_TOOLBARPOSITION::nLeft),
+      R::Long(u"m_ToolbarPosition.nRowIndex", &tag_TOOLBARPOSITION::nRowIndex),
+      R::Long(u"m_ToolbarPosition.nPosition", &tag_TOOLBARPOSITION::nPosition),
+  };
+  return table;
+}
+
+}  // namespace
+
 void WriteToolbarPosition(COptionWriter& writer, const tag_TOOLBARPOSITION& position) {
-  writer.AddBool(u"m_ToolbarPosition.bValidData", position.bValidData);
-  writer.AddBool(u"m_ToolbarPosition.bVisible", position.bVisible);
-  writer.AddLong(u"m_ToolbarPosition.nTop", position.nTop);
-  writer.AddLong(u"m_ToolbarPosition.nLeft", position.nLeft);
-  writer.AddLong(u"m_ToolbarPosition.nRowIndex", position.nRowIndex);
-  writer.AddLong(u"m_ToolbarPosition.nPosition", position.nPosition);
+  option_fields::WriteFields(writer, position, ToolbarFields());
 }
 
 void ReadToolbarPosition(COptionReader& reader, tag_TOOLBARPOSITION& position) {
-  reader.ReadBool(u"m_ToolbarPosition.bValidData", position.bValidData);
-  reader.ReadBool(u"m_ToolbarPosition.bVisible", position.bVisible);
-  reader.ReadLong(u"m_ToolbarPosition.nTop", position.nTop);
-  reader.ReadLong(u"m_ToolbarPosition.nLeft", position.nLeft);
-  reader.ReadLong(u"m_ToolbarPosition.nRowIndex", position.nRowIndex);
-  reader.ReadLong(u"m_ToolbarPosition.nPosition", position.nPosition);
+  option_fields::ReadFields(reader, position, ToolbarFields());
 }

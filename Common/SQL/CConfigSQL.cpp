@@ -6,9 +6,9 @@
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/DbFailure.h"
 #include "Common/SQL/DbFileAccess.h"
-#include "Common/SQL/SQLSavepoint.h"
 #include "Common/SQL/StorageResults.h"
 #include "Common/SQL/TempFile.h"
+#include "Common/SQL/VersionTable.h"
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/ZipEngine/CZipArchive.h"
@@ -28,6 +28,8 @@ int CConfigSQL::OpenConfigDB(const char16_t* pszFilePath, BOOL bCreate) {
   }
   try {
     m_DB.open(pszFilePath);
+    // From here on the path is the open file's: its version row's free-space test asks about it.
+    m_szDBFilePath = pszFilePath;
     // Creation that never committed leaves a file without tables: make it again.
     if (!bNewFile && storage::IsEmptyDatabase(m_DB)) bNewFile = bCreate != FALSE;
     if (!bNewFile) {
@@ -55,7 +57,6 @@ int CConfigSQL::OpenConfigDB(const char16_t* pszFilePath, BOOL bCreate) {
       return TAMBER_ERROR_DB_EXCEPTION;
     }
   }
-  m_szDBFilePath = pszFilePath;
   return TAMBER_SUCCESS;
 }
 
@@ -75,46 +76,21 @@ void CConfigSQL::CloseConfigReadDB() { CloseConfigDB(); }
 
 BOOL CConfigSQL::CreateConfigTable() {
   LOGGER::CBWFuncLog log(u"CConfigSQL::CreateConfigTable");
-  const char16_t* failure = u"m_DB.execDML( CREATE TABLE TBWVersioning ); -- exception";
-  try {
-    // One transaction: a half-made file would open as valid and never take a key row.
-    CSQLSavepoint schema(m_DB, u"CreateConfigTable");
-    m_DB.execDML(storage::kCreateVersioningTable);
-    if (SetVersion() != TAMBER_SUCCESS) return FALSE;
-    failure = u"m_DB.execDML( CREATE TABLE TBWEncTable ); -- exception";
-    m_DB.execDML(
-        u"CREATE TABLE TBWEncTable( RowID INTEGER PRIMARY KEY,Enc NVARCHAR(500),EncFile "
-        u"BLOB );");
-    schema.Release();
-  } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, failure, LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Exception %d", error.errorCode());
-    return FALSE;
-  }
-  return TRUE;
+  static constexpr storage::SchemaStep kSchema[] = {
+      {u"CREATE TABLE TBWEncTable( RowID INTEGER PRIMARY KEY,Enc NVARCHAR(500),EncFile BLOB );",
+       u"m_DB.execDML( CREATE TABLE TBWEncTable ); -- exception"},
+  };
+  // One transaction: a half-made file would open as valid and never take a key row.
+  return storage::CreateSchema(
+      m_DB, log, u"CreateConfigTable", [this] { return SetVersion(); }, kSchema);
 }
 
 int CConfigSQL::SetVersion() {
   LOGGER::CBWFuncLog log(u"CConfigSQL::SetVersion");
   CppSQLite3Statement statement;
-  try {
-    statement = m_DB.compileStatement(storage::kInsertVersionRow);
-  } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, u" m_statement.compileStatement( ); -- exception",
-                    LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Exception %d", error.errorCode());
-    return TAMBER_ERROR_DB_EXCEPTION;
-  }
-  try {
-    storage::BindVersionRow(statement);
-    statement.execDML();
-  } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, u"statement.reset( ) - .bind - .execDML( ); -- exception",
-                    LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Exception %d", error.errorCode());
-    return DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Skip, log, u"");
-  }
-  return TAMBER_SUCCESS;
+  return storage::WriteVersionRow(m_DB, statement, m_szDBFilePath, log,
+                                  {u" m_statement.compileStatement( ); -- exception",
+                                   u"statement.reset( ) - .bind - .execDML( ); -- exception"});
 }
 
 int CConfigSQL::DBUpdate() {
@@ -124,26 +100,11 @@ int CConfigSQL::DBUpdate() {
 
 int CConfigSQL::GetVersioningInfo(VERSIONING_INFO* pVerInfo) {
   LOGGER::CBWFuncLog log(u"CConfigSQL::GetVersioningInfo");
-  if (!pVerInfo) {
-    BWLOG_CONDITION(log, u"NULL == pVerInfo", LOGGER::SEVERITY_FAILURE);
-    return 0;
-  }
   CppSQLite3Statement statement;
-  try {
-    statement = m_DB.compileStatement(storage::kSelectLastVersionRow);
-  } catch (const CppSQLite3Exception& error) {
-    storage::LogDbException(log, u" m_DB.compileStatement( ); -- exception", error);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  }
-  try {
-    CppSQLite3Query rows = statement.execQuery();
-    *pVerInfo = storage::ReadVersionRow(rows);
-  } catch (const CppSQLite3Exception& error) {
-    storage::LogDbException(log, u" catch( CppSQLite3Exception & Err...; -- exception", error);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  }
-  return TAMBER_SUCCESS;
+  return storage::ReadNewestVersionRow(m_DB, statement, pVerInfo, log);
 }
+
+int CConfigSQL::SetMaxPageCount(int nPages) { return storage::CapPageCount(m_DB, nPages); }
 
 int CConfigSQL::SetEncryptedEncryptionKey(const char16_t* pszEnc, DWORD dwSize,
                                           const BYTE* pEncFile) {

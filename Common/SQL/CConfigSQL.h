@@ -42,6 +42,10 @@ class CConfigSQL {
   int GetRecordsCount();
   CString GetDBFilePath() const { return m_szDBFilePath; }
 
+  // ---- test seam: caps the open file at nPages pages until it is closed, so that a test can
+  // fill it and meet SQLITE_FULL. The cap in force, or -48.
+  int SetMaxPageCount(int nPages);
+
  private:
   void CloseQuietly();
 

@@ -9,6 +9,7 @@
 #include "Common/SQL/DbFileAccess.h"
 #include "Common/SQL/SQLSavepoint.h"
 #include "Common/SQL/StorageResults.h"
+#include "Common/SQL/VersionTable.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/FilePath.h"
@@ -17,12 +18,9 @@
 
 namespace {
 
-// The schema of a new archive file, in creation order, each with the text logged when it fails.
-struct SchemaStep {
-  const char16_t* sql;
-  const char16_t* failure;
-};
-constexpr SchemaStep kSchema[] = {
+// The schema of a new archive file after its version table, in creation order, each with the
+// text logged when it fails.
+constexpr storage::SchemaStep kSchema[] = {
     {u"CREATE TABLE TBWAttachments( RowID INTEGER PRIMARY KEY, MessageID INTEGER,Name "
      u"NVARCHAR(500),Size INTEGER );",
      u"m_DB.execDML( CREATE TABLE TBWAttachments ); -- exception"},
@@ -125,6 +123,9 @@ int CSQL::OpenDB(const char16_t* pszFilePath) {
     log.WriteLog(CString(u"BEFORE m_DB.open( pszFilePath );"));
     m_DB.open(pszFilePath);
     log.WriteLog(CString(u"AFTER m_DB.open( pszFilePath );"));
+    // From here on the path is the open file's: the free-space test of its version row (made
+    // new, or added by an upgrade) asks about this file's volume, not the last one's.
+    m_szDBFilePath = pszFilePath;
     // A file without any table is one whose creation never committed (a crash or a full disk in
     // the middle): it holds nothing, so it is made again instead of failing on every open.
     if (!bNewFile && storage::IsEmptyDatabase(m_DB)) bNewFile = true;
@@ -157,7 +158,6 @@ int CSQL::OpenDB(const char16_t* pszFilePath) {
       return TAMBER_ERROR_DB_EXCEPTION;
     }
   }
-  m_szDBFilePath = pszFilePath;
 
   // The size at open starts the estimate; failing to read it changes nothing else.
   const HANDLE file = CreateFileW(pszFilePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -228,55 +228,18 @@ void CSQL::CloseReadDB() {
 
 BOOL CSQL::CreateTable() {
   LOGGER::CBWFuncLog log(u"CSQL::CreateTable");
-  const char16_t* failure = u"m_DB.execDML( CREATE TABLE TBWVersioning ); -- exception";
-  try {
-    // One transaction: a crash or a full disk half-way leaves an empty file, never one that opens
-    // as an archive and then refuses every row.
-    CSQLSavepoint schema(m_DB, u"CreateTable");
-    m_DB.execDML(storage::kCreateVersioningTable);
-    if (SetVersion() != TAMBER_SUCCESS) return FALSE;
-    for (const SchemaStep& step : kSchema) {
-      failure = step.failure;
-      m_DB.execDML(step.sql);
-    }
-    failure = u"m_DB.execDML( commit transaction ) - m_DB.execDML( ); -- exception";
-    schema.Release();
-  } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, failure, LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Exception %d", error.errorCode());
-    return FALSE;
-  }
-  return TRUE;
+  return storage::CreateSchema(
+      m_DB, log, u"CreateTable", [this] { return SetVersion(); }, kSchema);
 }
 
 int CSQL::SetVersion() {
   LOGGER::CBWFuncLog log(u"CSQL::SetVersion");
+  // The row borrows the first slot, which holds nothing afterwards.
   IgnoreSqliteError([this] { m_statement.finalize(); });
   m_nStatementQuery = kNoQuery;
-  try {
-    m_statement = m_DB.compileStatement(storage::kInsertVersionRow);
-  } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, u" m_statement.compileStatement( ); -- exception",
-                    LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Exception %d", error.errorCode());
-    log.LogReturn(TAMBER_ERROR_DB_EXCEPTION);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  }
-  int nRet = TAMBER_SUCCESS;
-  try {
-    m_statement.reset();
-    storage::BindVersionRow(m_statement);
-    m_statement.execDML();
-  } catch (const CppSQLite3Exception& error) {
-    BWLOG_CONDITION(log, u"m_statement.reset( ) - .bind - .execDML( ); -- exception",
-                    LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"Exception %d", error.errorCode());
-    nRet = DbFailureResult(error, m_szDBFilePath, FreeSpaceTest::Apply, log,
-                           u"if( 100*1024*1024 > CUtility::GetDeviceFreeSpace( m_szDBFilePath ) )");
-  }
-  IgnoreSqliteError([this] { m_statement.finalize(); });
-  log.LogReturn(nRet);
-  return nRet;
+  return storage::WriteVersionRow(m_DB, m_statement, m_szDBFilePath, log,
+                                  {u" m_statement.compileStatement( ); -- exception",
+                                   u"m_statement.reset( ) - .bind - .execDML( ); -- exception"});
 }
 
 int CSQL::DBUpdate() {
@@ -353,13 +316,4 @@ int CSQL::RollbackTransaction() {
 
 BOOL CSQL::IsInTransaction() const { return m_DB.isInTransaction() ? TRUE : FALSE; }
 
-int CSQL::SetMaxPageCount(int nPages) {
-  // The number is ours, never outside text.
-  CString sql;
-  sql.Format(u"PRAGMA max_page_count = %d;", nPages);
-  try {
-    return m_DB.execScalar(sql);
-  } catch (const CppSQLite3Exception&) {
-    return TAMBER_ERROR_DB_EXCEPTION;
-  }
-}
+int CSQL::SetMaxPageCount(int nPages) { return storage::CapPageCount(m_DB, nPages); }

@@ -6,6 +6,7 @@
 #include "Common/SQL/DbFileAccess.h"
 #include "Common/SQL/MessageContainer.h"
 #include "Common/SQL/StorageResults.h"
+#include "Common/SQL/VersionTable.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/TextConversion.h"
 
@@ -417,36 +418,17 @@ int CSQL::GetTopMails(BOOL bByMessageDT, ULONGLONG ullFrom, ULONGLONG ullTo, int
 
 int CSQL::GetVersioningInfo(VERSIONING_INFO* pVerInfo) {
   LOGGER::CBWFuncLog log(u"CSQL::GetVersioningInfo");
-  if (!pVerInfo) {
-    BWLOG_CONDITION(log, u"NULL == pVerInfo", LOGGER::SEVERITY_FAILURE);
-    log.LogReturn(0);
-    return 0;
+  if (pVerInfo) {
+    // The row borrows the first slot, which holds nothing afterwards.
+    try {
+      m_statement.finalize();
+    } catch (const CppSQLite3Exception& error) {
+      storage::LogDbException(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )",
+                              error);
+    }
+    m_nStatementQuery = kNoQuery;
   }
-  try {
-    m_statement.finalize();
-  } catch (const CppSQLite3Exception& error) {
-    storage::LogDbException(log, u"catch( CppSQLite3Exception & Err ).. m_statement.finalize( )",
-                            error);
-  }
-  m_nStatementQuery = kNoQuery;
-  try {
-    log.WriteLog(CString(u"BEFORE m_DB.compileStatement"));
-    m_statement = m_DB.compileStatement(storage::kSelectLastVersionRow);
-    log.WriteLog(CString(u"AFTER m_DB.compileStatement"));
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, u" m_DB.compileStatement( ); -- exception", error);
-    return TAMBER_ERROR_DB_EXCEPTION;
-  }
-  int nRet = TAMBER_SUCCESS;
-  try {
-    CppSQLite3Query rows = m_statement.execQuery();
-    *pVerInfo = storage::ReadVersionRow(rows);
-  } catch (const CppSQLite3Exception& error) {
-    LogCode(log, kCaughtDbException, error);
-    nRet = TAMBER_ERROR_DB_EXCEPTION;
-  }
-  IgnoreSqliteError([this] { m_statement.finalize(); });
-  return nRet;
+  return storage::ReadNewestVersionRow(m_DB, m_statement, pVerInfo, log);
 }
 
 int CSQL::GetRecordsCount(BOOL bNotDeletedOnly) {

@@ -1,11 +1,9 @@
-// The file steps and version rows both database classes share.
+// The file steps both database classes share.
 #include "Common/SQL/DbFileAccess.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "Common/SQL/StorageResults.h"
-#include "Common/SQL/VersionStamp.h"
 #include "Platform/Win32/FilePath.h"
 
 namespace storage {
@@ -45,25 +43,6 @@ void CloseDatabase(CppSQLite3DB& db, LOGGER::CBWFuncLog& log, const char16_t* co
   } catch (const CppSQLite3Exception& error) {
     LogDbException(log, condition, error);
   }
-}
-
-void BindVersionRow(CppSQLite3Statement& statement) {
-  const CString account = CurrentAccountName();
-  statement.bind(1, TAMBER_DB_VERSION_CURRENT);
-  statement.bind(2, account.GetString());
-  statement.bind(3, static_cast<sqlite3_int64>(CurrentLocalFileTime()));
-}
-
-VERSIONING_INFO ReadVersionRow(CppSQLite3Query& rows) {
-  VERSIONING_INFO info;
-  if (!rows.eof()) {
-    // NULL reads as the empty text.
-    info.RowID = rows.fieldValue(u"RowID");
-    info.Version = rows.fieldValue(u"Version");
-    info.FullUserName = rows.fieldValue(u"FullUserName");
-    info.DateOfCreation = rows.fieldValue(u"DateOfCreation");
-  }
-  return info;
 }
 
 }  // namespace storage

@@ -1,25 +1,14 @@
 // What both database classes (CSQL for the archive files, CConfigSQL for "conf") do alike on
 // their file: tell whether it exists and whether it holds any table yet, open it to read, close
-// it with a failure logged, log a caught exception, and write and read TBWVersioning rows. The
+// it with a failure logged, and log a caught exception (their version rows: VersionTable.h). The
 // log texts are the callers' own; nothing here changes what a caller logs or returns.
 #pragma once
 
-#include "Common/SQL/ArchiveRecords.h"
 #include "Common/SQL/CppSQLite3DB.h"
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Platform/Logging/BWLog.h"
 
 namespace storage {
-
-// The version table of both databases and its two statements.
-inline constexpr const char16_t* kCreateVersioningTable =
-    u"CREATE TABLE TBWVersioning( RowID INTEGER PRIMARY KEY, Version CHAR(5),FullUserName "
-    u"NVARCHAR(500),DateOfCreation BIGINT );";
-inline constexpr const char16_t* kInsertVersionRow =
-    u"INSERT INTO TBWVersioning( Version, FullUserName, DateOfCreation )VALUES( ?, ?, ? )";
-inline constexpr const char16_t* kSelectLastVersionRow =
-    u"select RowID, Version, FullUserName, DateOfCreation from TBWVersioning ORDER BY RowID "
-    u"desc LIMIT 1";
 
 // False for null, empty text or a path that does not exist.
 bool DatabaseFileExists(const char16_t* path);
@@ -32,9 +21,4 @@ void LogDbException(LOGGER::CBWFuncLog& log, const char16_t* condition,
 bool OpenDatabaseForRead(CppSQLite3DB& db, const char16_t* path, LOGGER::CBWFuncLog& log);
 // Closes; a failure is logged under |condition| and otherwise dropped.
 void CloseDatabase(CppSQLite3DB& db, LOGGER::CBWFuncLog& log, const char16_t* condition);
-// Binds the current version, the writing account and the local time to kInsertVersionRow.
-void BindVersionRow(CppSQLite3Statement& statement);
-// The row |rows| stands on; all empty at the end of the rows.
-VERSIONING_INFO ReadVersionRow(CppSQLite3Query& rows);
-
 }  // namespace storage

@@ -91,7 +91,7 @@ UINT SecretLengthMessage(const CString& strSecret) {
 BOOL CheckSecretPair(HWND hPage, const SECRET_PAIR& pair, const CString& strFirst,
                      const CString& strSecond, bool bCheckLength) {
   constexpr UINT IDS_ENTRIES_DIFFER = 191;
-  bool bEmpty = strFirst.IsEmpty() || strSecond.IsEmpty();
+  bool bEmpty = strFirst.IsEmpty() || (strSecond.IsEmpty() && !pair.bSecondEmptyDiffers);
   bool bDiffer = !bEmpty && strFirst != strSecond;
   if (bDiffer && pair.bMismatchFirst) {
     PageMessage(hPage, IDS_ENTRIES_DIFFER);

@@ -48,12 +48,14 @@ void EnableItems(HWND hDlg, std::initializer_list<int> ids, BOOL bEnable);
 int PageMessage(HWND hPage, UINT textId, UINT type = MB_OK);
 
 // The checks of a passcode or password typed into two boxes. The page names the message for an
-// empty box and whether a mismatch of two filled boxes is told before an empty one.
+// empty box, whether a mismatch of two filled boxes is told before an empty one, and whether an
+// empty second box under a filled first one is told as a mismatch (the wizard's access password).
 struct SECRET_PAIR {
   int idFirst;
   int idSecond;
   UINT uEmptyMessage;
   bool bMismatchFirst;
+  bool bSecondEmptyDiffers = false;
 };
 // Shows the message of the first rule |strFirst| and |strSecond| break (an empty box: the page's
 // message, focus on that box; different texts: 191; then, when |bCheckLength|, the length rule

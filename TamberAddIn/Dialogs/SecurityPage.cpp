@@ -38,7 +38,6 @@ constexpr int IDC_WIZ_PASSWORD_AGAIN_LABEL = 1201;
 
 constexpr UINT IDS_CONFIRM_DELETE = 158;
 constexpr UINT IDS_PASSWORD_EMPTY = 168;
-constexpr UINT IDS_ENTRIES_DIFFER = 191;
 constexpr UINT IDS_STOP_MANUAL_RUN = 220;
 constexpr UINT IDS_DELETE_FAILED = 280;
 constexpr UINT IDS_DATA_DELETED = 282;
@@ -162,18 +161,9 @@ INT_PTR WizardAccessPasswordPage_OnKillActive(HWND hPage) {
   if (bUse) {
     CString strPassword = GetItemText(hPage, IDC_WIZ_PASSWORD);
     CString strAgain = GetItemText(hPage, IDC_WIZ_PASSWORD_AGAIN);
-    UINT uMessage = 0;
-    if (strPassword.IsEmpty()) {
-      uMessage = IDS_PASSWORD_EMPTY;
-    } else if (strAgain.IsEmpty() || strPassword != strAgain) {
-      uMessage = IDS_ENTRIES_DIFFER;
-    } else if (UINT uLength = SecretLengthMessage(strPassword)) {
-      PageMessage(hPage, uLength, MB_OK | MB_ICONEXCLAMATION);
-      SetFocus(GetDlgItem(hPage, IDC_WIZ_PASSWORD));
-      return RefusePage(hPage);
-    }
-    if (uMessage != 0) {
-      PageMessage(hPage, uMessage);
+    if (!CheckSecretPair(
+            hPage, {IDC_WIZ_PASSWORD, IDC_WIZ_PASSWORD_AGAIN, IDS_PASSWORD_EMPTY, false, true},
+            strPassword, strAgain)) {
       return RefusePage(hPage);
     }
     if (strPassword != pOptions->GetAccessPassword()) {

@@ -2,6 +2,7 @@
 // page in order, with the refusals that keep a page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Common/Options/COptions.h"
@@ -50,6 +51,14 @@ class SetupWizardTest : public ::testing::Test {
     auto script = UiScript::FromAnswersFile(file, error);
     EXPECT_TRUE(script.has_value()) << error;
     return script.value_or(UiScript());
+  }
+
+  // From the welcome page to the access password page, with |location| as the archive folder.
+  static UiScript ToAccessPage(const std::filesystem::path& location) {
+    UiScript script;
+    script.Click(ID_WIZNEXT).Type(1005, platform::Utf8ToUtf16(location.string()));
+    for (int page = 0; page < 4; ++page) script.Click(ID_WIZNEXT);
+    return script;
   }
 
   static std::vector<UINT> BoxIds(const ScriptedUi& ui) {
@@ -156,22 +165,47 @@ TEST_F(SetupWizardTest, AccessPageStartsUncheckedAndLeavingItSoSwitchesThePasswo
   COptions live;
   live.SetUsingAccessPassword(TRUE);
   live.SetAccessPassword(u"stored");
-  std::string location = (m_root.path() / "A").string();
-  ScriptedUi ui(UiScript()
-                    .Click(ID_WIZNEXT)
-                    .Type(1005, platform::Utf8ToUtf16(location))
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZNEXT)
-                    .Click(ID_WIZFINISH));
+  ScriptedUi ui(ToAccessPage(m_root.path() / "A").Click(ID_WIZNEXT).Click(ID_WIZFINISH));
   CFolderTree stores = MakeStoresTree();
   EXPECT_EQ(ShowSetupWizard(nullptr, m_hRes, &live, stores, nullptr), 1);
   EXPECT_TRUE(ui.Problems().empty()) << ui.Problems().front();
   EXPECT_FALSE(live.IsUsingAccessPassword());
   EXPECT_EQ(live.GetAccessPassword(), CString(u"stored"));
   EXPECT_TRUE(ui.MessageBoxes().empty());
+}
+
+// The access page's two boxes keep the same rules as the passcode boxes, in the wizard's order:
+// an empty first box is told as empty, an empty second box under a filled first one as a
+// mismatch, then the length rule; each refusal keeps the page and stores nothing.
+TEST_F(SetupWizardTest, AccessPasswordPageRefusesEachBrokenRuleWithItsMessage) {
+  struct Case {
+    const char16_t* first;
+    const char16_t* second;
+    UINT message;
+  };
+  int round = 0;
+  for (const Case& c :
+       {Case{u"", u"", 168}, Case{u"", u"access-1", 168}, Case{u"access-1", u"", 191},
+        Case{u"access-1", u"access-2", 191}, Case{u"abc", u"abc", 287}}) {
+    SCOPED_TRACE(c.message);
+    ScriptedUi ui(ToAccessPage(m_root.path() / ("A" + std::to_string(round++)))
+                      .Check(1065, true)
+                      .Type(1066, c.first)
+                      .Type(1067, c.second)
+                      .Click(ID_WIZNEXT)
+                      .Answer(IDOK)
+                      .Type(1066, u"access-9")
+                      .Type(1067, u"access-9")
+                      .Click(ID_WIZNEXT)
+                      .Click(ID_WIZFINISH));
+    COptions live;
+    CFolderTree stores = MakeStoresTree();
+    EXPECT_EQ(ShowSetupWizard(nullptr, m_hRes, &live, stores, nullptr), 1);
+    EXPECT_TRUE(ui.Problems().empty()) << ui.Problems().front();
+    EXPECT_EQ(BoxIds(ui), (std::vector<UINT>{c.message}));
+    EXPECT_TRUE(live.IsUsingAccessPassword());
+    EXPECT_TRUE(IsAccessPasswordMatching(u"access-9", live.GetAccessPassword()));
+  }
 }
 
 }  // namespace

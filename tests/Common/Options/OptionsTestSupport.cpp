@@ -95,36 +95,10 @@ std::string DescribeTree(const CFolderTree& node) {
 }
 
 void ExpectSameOptions(const COptions& a, const COptions& b) {
-  EXPECT_EQ(a.GetMaxDBFileSize(), b.GetMaxDBFileSize());
-  EXPECT_EQ(a.GetIdleTime(), b.GetIdleTime());
-  EXPECT_EQ(a.IsUsingCompression(), b.IsUsingCompression());
-  EXPECT_EQ(a.IsLastSessionPaused(), b.IsLastSessionPaused());
-  EXPECT_EQ(a.IsDontShowPausedWarning(), b.IsDontShowPausedWarning());
-  EXPECT_EQ(a.IsAlwaysStartAsAuto(), b.IsAlwaysStartAsAuto());
+  ExpectSameSharedOptions(a, b);
   EXPECT_TRUE(*a.GetAdditionalJunks() == *b.GetAdditionalJunks());
-  EXPECT_EQ(a.GetArchiveLocation(), b.GetArchiveLocation());
-  EXPECT_EQ(a.IsSecure(), b.IsSecure());
   EXPECT_EQ(a.GetEncryptedPasscode(), b.GetEncryptedPasscode());
-  EXPECT_EQ(a.IsAllFolders(), b.IsAllFolders());
   EXPECT_EQ(DescribeTree(*a.GetSelectedFolders()), DescribeTree(*b.GetSelectedFolders()));
-  EXPECT_EQ(a.IsArchivingAllMails(), b.IsArchivingAllMails());
-  EXPECT_EQ(a.IsUseFromDate(), b.IsUseFromDate());
-  EXPECT_EQ(a.IsUseToDate(), b.IsUseToDate());
-  EXPECT_EQ(a.GetFromDate(), b.GetFromDate());
-  EXPECT_EQ(a.GetToDate(), b.GetToDate());
-  EXPECT_EQ(a.IsDeleteArchived(), b.IsDeleteArchived());
-  EXPECT_EQ(a.IsDeletePermanently(), b.IsDeletePermanently());
-  EXPECT_EQ(a.GetDeleteBeforeDate(), b.GetDeleteBeforeDate());
-  EXPECT_EQ(a.IsDeleteMovedToDeletedFolder(), b.IsDeleteMovedToDeletedFolder());
-  EXPECT_EQ(a.IsDeleteMovedToJunkFolder(), b.IsDeleteMovedToJunkFolder());
-  EXPECT_EQ(a.GetPGPHandling(), b.GetPGPHandling());
-  EXPECT_EQ(a.IsUsingAccessPassword(), b.IsUsingAccessPassword());
-  EXPECT_EQ(a.GetAccessPassword(), b.GetAccessPassword());
-  EXPECT_EQ(a.IsDataDeleted(), b.IsDataDeleted());
-  EXPECT_EQ(a.IsLoggingEnabled(), b.IsLoggingEnabled());
-  EXPECT_EQ(a.GetToolbarPosition(), b.GetToolbarPosition());
-  EXPECT_EQ(a.GetLinkGeneral(), b.GetLinkGeneral());
-  EXPECT_EQ(a.GetLinkSourceID(), b.GetLinkSourceID());
 }
 
 }  // namespace tamber::test

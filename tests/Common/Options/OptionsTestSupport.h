@@ -1,6 +1,8 @@
 // Helpers of the option-set tests: files in the test root, registry values, member comparison.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,37 @@ CString GetProductValue(bool machine, const char16_t* name);
 void CZipArchiveWriteForTest(const CString& xmlPath, const CString& containerPath);
 // "name/storeid/needed[children]" for a whole subtree, in order.
 std::string DescribeTree(const CFolderTree& node);
+// The members both option sets have (the selection apart), compared with gtest expectations.
+template <class Options>
+void ExpectSameSharedOptions(const Options& a, const Options& b) {
+  EXPECT_EQ(a.GetMaxDBFileSize(), b.GetMaxDBFileSize());
+  EXPECT_EQ(a.GetIdleTime(), b.GetIdleTime());
+  EXPECT_EQ(a.IsUsingCompression(), b.IsUsingCompression());
+  EXPECT_EQ(a.IsLastSessionPaused(), b.IsLastSessionPaused());
+  EXPECT_EQ(a.IsDontShowPausedWarning(), b.IsDontShowPausedWarning());
+  EXPECT_EQ(a.IsAlwaysStartAsAuto(), b.IsAlwaysStartAsAuto());
+  EXPECT_EQ(a.GetArchiveLocation(), b.GetArchiveLocation());
+  EXPECT_EQ(a.IsSecure(), b.IsSecure());
+  EXPECT_EQ(a.IsAllFolders(), b.IsAllFolders());
+  EXPECT_EQ(a.IsArchivingAllMails(), b.IsArchivingAllMails());
+  EXPECT_EQ(a.IsUseFromDate(), b.IsUseFromDate());
+  EXPECT_EQ(a.IsUseToDate(), b.IsUseToDate());
+  EXPECT_EQ(a.GetFromDate(), b.GetFromDate());
+  EXPECT_EQ(a.GetToDate(), b.GetToDate());
+  EXPECT_EQ(a.IsDeleteArchived(), b.IsDeleteArchived());
+  EXPECT_EQ(a.IsDeletePermanently(), b.IsDeletePermanently());
+  EXPECT_EQ(a.GetDeleteBeforeDate(), b.GetDeleteBeforeDate());
+  EXPECT_EQ(a.IsDeleteMovedToDeletedFolder(), b.IsDeleteMovedToDeletedFolder());
+  EXPECT_EQ(a.IsDeleteMovedToJunkFolder(), b.IsDeleteMovedToJunkFolder());
+  EXPECT_EQ(a.GetPGPHandling(), b.GetPGPHandling());
+  EXPECT_EQ(a.IsUsingAccessPassword(), b.IsUsingAccessPassword());
+  EXPECT_EQ(a.GetAccessPassword(), b.GetAccessPassword());
+  EXPECT_EQ(a.IsDataDeleted(), b.IsDataDeleted());
+  EXPECT_EQ(a.IsLoggingEnabled(), b.IsLoggingEnabled());
+  EXPECT_EQ(a.GetToolbarPosition(), b.GetToolbarPosition());
+  EXPECT_EQ(a.GetLinkGeneral(), b.GetLinkGeneral());
+  EXPECT_EQ(a.GetLinkSourceID(), b.GetLinkSourceID());
+}
 // Every member that the files carry, compared with gtest expectations.
 void ExpectSameOptions(const COptions& a, const COptions& b);
 

@@ -63,13 +63,8 @@ TEST_F(CSQLRollOverTest, EstimateReachesTheLimitAndTheNextNumberedFileFollows) {
 // The data row meets a full file after the message row went in: the message row goes again and
 // the result tells the writer to roll over (-47) or that the volume itself is full (-48).
 TEST_F(CSQLRollOverTest, FullFileInsideAddMessageLeavesNoHalfMessage) {
-  struct Case {
-    ULONGLONG freeSpace;
-    int result;
-  };
   int round = 0;
-  for (const Case& c :
-       {Case{200ULL << 20, TAMBER_ERROR_DB_FULL}, Case{50ULL << 20, TAMBER_ERROR_DB_EXCEPTION}}) {
+  for (const FullFileCase& c : kFullFileCases) {
     SCOPED_TRACE(c.result);
     m_freeSpace = c.freeSpace;
     const CString path = PathIn(m_root.path(), round++ ? "b" : "a");

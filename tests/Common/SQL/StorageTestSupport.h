@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/SQL/CSQL.h"
+#include "Common/SQL/StorageResults.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 #include "tests/Support/TestRoot.h"
@@ -26,6 +27,15 @@ Bytes Container(const Bytes& message, const char16_t* password);
 Bytes TakeBlock(HGLOBAL block);
 int Add(CSQL& db, const Bytes& data, int flags,
         const MAIL_ATTACHMENT_VECTOR* attachments = nullptr);
+
+// What a write that meets a full file gives, by the room left on the volume: -47 (roll over to
+// the next file) with room, -48 when the volume itself is full.
+struct FullFileCase {
+  ULONGLONG freeSpace;
+  int result;
+};
+inline constexpr FullFileCase kFullFileCases[] = {{200ULL << 20, TAMBER_ERROR_DB_FULL},
+                                                  {50ULL << 20, TAMBER_ERROR_DB_EXCEPTION}};
 
 class StorageTest : public ::testing::Test {
  protected:
