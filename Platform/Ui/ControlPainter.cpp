@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/MenuPainter.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/Windows.h"
@@ -223,5 +224,16 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
 }  // namespace platform::ui
 
 BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
-  return platform::gdi::PrintWindowToPng(hwnd, file, platform::ui::PaintStandardControl);
+  if (GetMenu(hwnd) == nullptr) {
+    return platform::gdi::PrintWindowToPng(hwnd, file, platform::ui::PaintStandardControl);
+  }
+  // The menu bar belongs to the window's frame: drawn above the client area.
+  HDC client = platform::gdi::RenderWindow(hwnd, platform::ui::PaintStandardControl);
+  if (client == nullptr) return FALSE;
+  HDC framed = platform::ui::AddMenuBar(hwnd, client);
+  DeleteDC(client);
+  if (framed == nullptr) return FALSE;
+  const BOOL saved = SaveDCToPng(framed, file);
+  DeleteDC(framed);
+  return saved;
 }

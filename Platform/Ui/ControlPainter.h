@@ -15,5 +15,6 @@ void PaintStandardControl(HWND hwnd, HDC hdc);
 
 }  // namespace platform::ui
 
-// Renders the window with its children and writes it as a PNG file; FALSE on failure.
+// Renders the window with its children (and its menu bar above them) and writes it as a PNG file;
+// FALSE on failure.
 BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file);

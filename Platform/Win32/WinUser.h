@@ -146,6 +146,11 @@ constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+// The bit of a key message's lParam that tells that Alt was down.
+constexpr LPARAM KF_ALTDOWN_LPARAM = LPARAM{1} << 29;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
@@ -165,6 +170,8 @@ constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_F1 = 0x70;
+constexpr WPARAM VK_F4 = 0x73;
 
 // Mouse-message key flags.
 constexpr WPARAM MK_LBUTTON = 0x0001;
