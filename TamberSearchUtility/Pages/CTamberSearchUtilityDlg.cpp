@@ -1,13 +1,18 @@
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 
+#include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/Menus.h"
+#include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/CAboutDlg.h"
 #include "TamberSearchUtility/Dialogs/CChangeSearchLocationDlg.h"
+#include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
@@ -19,7 +24,6 @@ constexpr UINT kShowNormal = 1;
 constexpr UINT kShowMaximized = 3;
 constexpr UINT kVkS = 'S';
 constexpr UINT kVkT = 'T';
-constexpr UINT kVkF4 = 0x73;
 constexpr int kHeaderTop = 29;
 constexpr int kTileFrom = 643;
 constexpr int kTileWidth = 10;
@@ -33,12 +37,25 @@ CTamberSearchUtilityDlg::CTamberSearchUtilityDlg(CTamberSearchUtilityApp& app, H
 }
 
 CTamberSearchUtilityDlg::~CTamberSearchUtilityDlg() {
+  if (m_hCopyDataMutex != nullptr) CloseHandle(m_hCopyDataMutex);
+  if (m_hMenu != nullptr) DestroyMenu(m_hMenu);
   if (m_hSearchImages != nullptr) ImageList_Destroy(m_hSearchImages);
   if (m_hTimeLineImages != nullptr) ImageList_Destroy(m_hTimeLineImages);
 }
 
 BOOL CTamberSearchUtilityDlg::OnInitDialog() {
   CResizableDialog::OnInitDialog();
+  m_app.SetFirstWindow(m_hWnd);
+  // The library may word the about item itself; the program's own text otherwise.
+  CString strAbout = ResourceText(kIdsAbout);
+  if (strAbout.IsEmpty()) strAbout = kTextAbout;
+  // The File and Help menus.
+  m_hMenu = LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDD));
+  if (m_hMenu != nullptr) SetMenu(m_hWnd, m_hMenu);
+  if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
+    AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, strAbout);
+  }
   SetBackgroundColor(RGB(255, 255, 255));
   AddAnchor(1018, TOP_LEFT, BOTTOM_RIGHT);
   m_btnSearchPage.SubclassDlgItem(1019, m_hWnd);
@@ -112,7 +129,7 @@ BOOL CTamberSearchUtilityDlg::ProcessShortcutKey(UINT nKey, BOOL bAltDown) {
       if (GetCurrentPageId() != IDD_SEARCH) return FALSE;
       PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(1020, BN_CLICKED), 0);
       return TRUE;
-    case kVkF4:
+    case VK_F4:
       SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
       return TRUE;
     default:
@@ -137,11 +154,9 @@ BOOL CTamberSearchUtilityDlg::OnCommand(int nID, int nCode) {
     case ID_HELP_HELP:
       m_app.m_GlobalData.ShowHelp(u"");
       return TRUE;
-    case ID_HELP_ABOUT: {
-      CAboutDlg about(m_app.m_GlobalData, m_hWnd);
-      about.DoModal();
+    case ID_HELP_ABOUT:
+      OnMenuHelpAbout();
       return TRUE;
-    }
     default:
       return CResizableDialog::OnCommand(nID, nCode);
   }
@@ -154,11 +169,46 @@ void CTamberSearchUtilityDlg::OnMenuFileChangeLocation() {
   m_app.m_strPath = dlg.GetSearchLocation();
 }
 
-BOOL CTamberSearchUtilityDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
-  if (message != WM_CLOSE) return FALSE;
-  EndDialog(IDCANCEL);
-  *pResult = 0;
+void CTamberSearchUtilityDlg::OnMenuHelpAbout() {
+  CAboutDlg about(m_app.m_GlobalData, m_hWnd);
+  about.DoModal();
+}
+
+BOOL CTamberSearchUtilityDlg::OnSysCommand(UINT nID) {
+  if ((nID & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
+  OnMenuHelpAbout();
   return TRUE;
+}
+
+BOOL CTamberSearchUtilityDlg::OnCopyData(const COPYDATASTRUCT*) {
+  LOGGER::CBWFuncLog log(u"CTamberSearchUtilityDlg::OnCopyData");
+  if (m_hCopyDataMutex == nullptr) {
+    m_hCopyDataMutex = CreateMutexW(nullptr, FALSE, u"KLV7_CopyDataMutex");
+  }
+  const bool bLocked = m_hCopyDataMutex != nullptr &&
+                       WaitForSingleObject(m_hCopyDataMutex, INFINITE) == WAIT_OBJECT_0;
+  SetForegroundWindow(m_hWnd);
+  SetFocus(m_hWnd);
+  if (bLocked) ReleaseMutex(m_hCopyDataMutex);
+  return TRUE;
+}
+
+BOOL CTamberSearchUtilityDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam,
+                                        LRESULT* pResult) {
+  switch (message) {
+    case WM_CLOSE:
+      EndDialog(IDCANCEL);
+      *pResult = 0;
+      return TRUE;
+    case WM_SYSCOMMAND:
+      *pResult = 0;
+      return OnSysCommand(static_cast<UINT>(wParam));
+    case WM_COPYDATA:
+      *pResult = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 void CTamberSearchUtilityDlg::OnSize(int cx, int cy) {
