@@ -30,3 +30,12 @@ void CAboutDlg::OnPaint(CDC* pDC) {
   dc.FillSolidRect(&client, GetGlobalColors().Get(theme::clrDlgBk));
   GetGlobalColors().GetImage(CGlobalColors::AboutHeader).Draw(&dc, client.left, client.top);
 }
+
+BOOL CAboutDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
+  if (message != WM_HELP) return FALSE;
+  OnHelp();
+  *pResult = TRUE;
+  return TRUE;
+}
+
+void CAboutDlg::OnHelp() { m_config.ShowHelp(u""); }
