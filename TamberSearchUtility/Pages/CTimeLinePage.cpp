@@ -7,6 +7,7 @@
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
@@ -221,6 +222,8 @@ void CTimeLinePage::OnOpenMessage() {
   if (row == nullptr) return;
   CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
                               m_app.m_strTempFolder, m_strArchiveRoot, m_prompt);
+  // This page words its opening failures itself.
+  actions.SetOpenTexts({114, 115, 116, true});
   actions.OpenMsg(row);
 }
 
@@ -238,7 +241,8 @@ void CTimeLinePage::OnMessageDetails() {
   const ROW_DATA* row = SelectedRow(true);
   if (row == nullptr) return;
   CString openFailed;
-  openFailed.Format(u"%s %s", ResourceText(116).GetString(), row->DBPath);
+  openFailed.Format(ResourceText(113).GetString(),
+                    platform::FromFsPath(platform::ToFsPath(row->DBPath)).GetString());
   ShowMessageDetails(m_hWnd, *row, openFailed);
 }
 
