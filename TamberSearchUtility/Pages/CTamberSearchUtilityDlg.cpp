@@ -6,6 +6,7 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Menus.h"
 #include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/AppStrings.h"
@@ -27,6 +28,9 @@ constexpr UINT kVkT = 'T';
 constexpr int kHeaderTop = 29;
 constexpr int kTileFrom = 643;
 constexpr int kTileWidth = 10;
+// The size the dialog opens at when the screen has room for it.
+constexpr int kOpenWidth = 800;
+constexpr int kOpenHeight = 600;
 
 }  // namespace
 
@@ -63,6 +67,7 @@ BOOL CTamberSearchUtilityDlg::OnInitDialog() {
   SetPageButton(m_btnSearchPage, CGlobalColors::SearchTab, m_hSearchImages);
   SetPageButton(m_btnTimeLinePage, CGlobalColors::TimeLineTab, m_hTimeLineImages);
   CreateTPages();
+  SizeAndCentre();
   LoadWindowPos();
   ++m_app.m_GlobalData.m_RegistryData.m_dwRunNumber;  // saved at the program's end
   return TRUE;
@@ -239,6 +244,21 @@ void CTamberSearchUtilityDlg::OnPaint(CDC* pDC) {
   source.SelectObject(old);
 }
 
+void CTamberSearchUtilityDlg::SizeAndCentre() {
+  const int cxFull = GetSystemMetrics(SM_CXFULLSCREEN);
+  const int cyFull = GetSystemMetrics(SM_CYFULLSCREEN);
+  RECT r;
+  GetWindowRect(m_hWnd, &r);
+  int cx = r.right - r.left;
+  int cy = r.bottom - r.top;
+  if (cxFull >= kOpenWidth && cyFull >= kOpenHeight) {
+    cx = kOpenWidth;
+    cy = kOpenHeight;
+  }
+  MoveWindow(m_hWnd, (GetSystemMetrics(SM_CXSCREEN) - cx) / 2,
+             (GetSystemMetrics(SM_CYSCREEN) - cy) / 2, cx, cy, TRUE);
+}
+
 void CTamberSearchUtilityDlg::LoadWindowPos() {
   WINDOWPLACEMENT placement{};
   if (!m_app.m_GlobalData.m_RegistryData.LoadWindowPlacement(&placement)) return;
@@ -248,6 +268,12 @@ void CTamberSearchUtilityDlg::LoadWindowPos() {
   if (r.right > r.left && r.bottom > r.top) {
     MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
+  GetWindowRect(m_hWnd, &m_rcNormal);
+  // Maximised: the whole full-screen area; the normal place is kept for the next save.
+  if (m_nShowCmd == kShowMaximized) {
+    MoveWindow(m_hWnd, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
+               TRUE);
+  }
 }
 
 void CTamberSearchUtilityDlg::SaveWindowPos() {
@@ -255,7 +281,11 @@ void CTamberSearchUtilityDlg::SaveWindowPos() {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(WINDOWPLACEMENT);
   placement.showCmd = m_nShowCmd;
-  GetWindowRect(m_hWnd, &placement.rcNormalPosition);
+  if (m_nShowCmd == kShowMaximized) {
+    placement.rcNormalPosition = m_rcNormal;
+  } else {
+    GetWindowRect(m_hWnd, &placement.rcNormalPosition);
+  }
   m_app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
 }
 

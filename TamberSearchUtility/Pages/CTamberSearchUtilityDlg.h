@@ -56,6 +56,9 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   BOOL CreateTPages();
   void SelectPage(int nIndex);
   void SetPageButton(CBCGButton& button, int nImage, HIMAGELIST& hImages);
+  // 800 by 600 when the full-screen area has room for it, centred on the screen.
+  void SizeAndCentre();
+  // The placement kept in the registry; a maximised one fills the full-screen area.
   void LoadWindowPos();
   void SaveWindowPos();
   void OnMenuFileChangeLocation();
@@ -75,6 +78,7 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   HIMAGELIST m_hTimeLineImages = nullptr;
   CIndexSearch::ENGINE_SEARCH m_engine = nullptr;
   UINT m_nShowCmd = 1;  // SW_SHOWNORMAL
+  RECT m_rcNormal{};     // the place of a maximised dialog when it is restored
   HANDLE m_hCopyDataMutex = nullptr;
   HMENU m_hMenu = nullptr;
 };

@@ -215,12 +215,43 @@ TEST_F(MainDialogTest, WindowPlacementIsKeptAndNeverComesBackMinimised) {
     ASSERT_TRUE(dlg.Create(nullptr));
     RECT r;
     GetWindowRect(dlg.m_hWnd, &r);
-    EXPECT_EQ(r.left, c.left);
-    EXPECT_EQ(r.right - r.left, 820);
+    if (c.savedShow == 3) {
+      // Maximised again: the whole full-screen area of the 1280 by 1024 screen.
+      EXPECT_EQ(r.left, 0);
+      EXPECT_EQ(r.right - r.left, 1280);
+      EXPECT_EQ(r.bottom - r.top, 1024 - 23);
+    } else {
+      EXPECT_EQ(r.left, c.left);
+      EXPECT_EQ(r.right - r.left, 820);
+    }
     dlg.DestroyWindow();  // saves it again
     WINDOWPLACEMENT saved{};
     ASSERT_TRUE(app.m_GlobalData.m_RegistryData.LoadWindowPlacement(&saved));
     EXPECT_EQ(saved.showCmd, c.savedShow == 3 ? 3u : 1u);
+    EXPECT_EQ(saved.rcNormalPosition.left, c.left) << "the normal place is kept";
+    EXPECT_EQ(saved.rcNormalPosition.right - saved.rcNormalPosition.left, 820);
+  }
+}
+
+TEST_F(MainDialogTest, ItOpensAt800By600CentredWhenTheScreenHasRoom) {
+  struct Case {
+    const char* screen;
+  } cases[] = {{nullptr}, {"1024x768"}, {"1600x1200"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen ? c.screen : "default");
+    if (c.screen) setenv("TAMBER_SCREEN_SIZE", c.screen, 1);
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    unsetenv("TAMBER_SCREEN_SIZE");
+    RECT r;
+    GetWindowRect(dlg.m_hWnd, &r);
+    const int screenWidth = c.screen ? std::atoi(c.screen) : 1280;
+    const int width = r.right - r.left;
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+    EXPECT_EQ(r.left, (screenWidth - width) / 2) << "centred";
+    EXPECT_GT(r.top, 0);
+    dlg.DestroyWindow();
   }
 }
 
