@@ -55,13 +55,6 @@ void DrawLabel(HDC hdc, const std::u16string& text, RECT r, UINT format, COLORRE
   DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
 
-// A font like the current one, in bold (for the default item); null when there is none.
-HFONT BoldFont(HDC hdc) {
-  LOGFONTW font{};
-  if (GetObjectW(GetCurrentObject(hdc, 6), sizeof font, &font) == 0) return nullptr;
-  font.lfWeight = 700;
-  return CreateFontIndirectW(&font);
-}
 
 }  // namespace
 
@@ -114,7 +107,6 @@ BOOL SaveMenuToPng(HMENU menu, const std::filesystem::path& file) {
   RECT all{0, 0, width, height};
   FrameRect(hdc, &all, frame);
   DeleteObject(frame);
-  HFONT bold = BoldFont(hdc);
   int y = 1;
   for (const MenuItemView& item : items) {
     if ((item.flags & MF_SEPARATOR) != 0) {
@@ -125,24 +117,25 @@ BOOL SaveMenuToPng(HMENU menu, const std::filesystem::path& file) {
     }
     const ShownText text = Shown(item.text);
     const COLORREF color = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0 ? kGrayedText : kMenuText;
-    HGDIOBJ old = nullptr;
-    if ((item.flags & MF_DEFAULT) != 0 && bold != nullptr) old = SelectObject(hdc, bold);
     if ((item.flags & MF_CHECKED) != 0) {
       DrawLabel(hdc, u"\u2713", RECT{2, y, kCheckRoom, y + kItemHeight},
                 DT_SINGLELINE | DT_CENTER | DT_VCENTER, color);
     }
-    DrawLabel(hdc, text.label, RECT{kCheckRoom, y, kCheckRoom + labelWidth + kMargin, y + kItemHeight},
-              DT_SINGLELINE | DT_VCENTER, color);
+    const RECT label{kCheckRoom, y, kCheckRoom + labelWidth + kMargin, y + kItemHeight};
+    DrawLabel(hdc, text.label, label, DT_SINGLELINE | DT_VCENTER, color);
+    if ((item.flags & MF_DEFAULT) != 0) {
+      // The default item stands out in heavier letters: drawn once more a pixel to the right.
+      DrawLabel(hdc, text.label, RECT{label.left + 1, label.top, label.right + 1, label.bottom},
+                DT_SINGLELINE | DT_VCENTER, color);
+    }
     DrawLabel(hdc, text.shortcut, RECT{width - shortcutWidth - kMargin, y, width, y + kItemHeight},
               DT_SINGLELINE | DT_VCENTER, color);
     if ((item.flags & MF_POPUP) != 0) {
       DrawLabel(hdc, u"\u25B8", RECT{width - kMargin - 4, y, width, y + kItemHeight},
                 DT_SINGLELINE | DT_VCENTER, color);
     }
-    if (old != nullptr) SelectObject(hdc, old);
     y += kItemHeight;
   }
-  if (bold != nullptr) DeleteObject(bold);
   const BOOL saved = SaveDCToPng(hdc, file);
   DeleteDC(hdc);
   return saved;
