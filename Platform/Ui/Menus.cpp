@@ -88,6 +88,21 @@ struct WindowMenus {
 std::mutex g_windowMenusMutex;  // guards g_windowMenus
 std::map<HWND, WindowMenus> g_windowMenus;
 
+// Forgets the menus of windows that are gone; their system menus are destroyed with them (a
+// menu bar belongs to whoever made it). Returns the system menus to destroy, outside the lock.
+std::vector<HMENU> ForgetClosedWindows() {
+  std::vector<HMENU> systemMenus;
+  for (auto it = g_windowMenus.begin(); it != g_windowMenus.end();) {
+    if (IsWindow(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.system != nullptr) systemMenus.push_back(it->second.system);
+    it = g_windowMenus.erase(it);
+  }
+  return systemMenus;
+}
+
 HMENU MakeSystemMenu(HWND hwnd) {
   HMENU menu = CreatePopupMenu();
   const bool sizable = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_THICKFRAME) != 0;
@@ -295,8 +310,10 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   if (!IsWindow(hwnd) || (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_SYSMENU) == 0) return nullptr;
   HMENU old = nullptr;
   HMENU result = nullptr;
+  std::vector<HMENU> closed;
   {
     std::lock_guard lock(g_windowMenusMutex);
+    closed = ForgetClosedWindows();
     WindowMenus& menus = g_windowMenus[hwnd];
     if (revert) {
       old = menus.system;
@@ -305,6 +322,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
       result = menus.system;
     }
   }
+  for (HMENU menu : closed) DestroyTree(menu);
   if (old != nullptr) DestroyMenu(old);
   if (revert || result != nullptr) return result;
   HMENU made = MakeSystemMenu(hwnd);
