@@ -15,6 +15,7 @@
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
@@ -89,7 +90,8 @@ BOOL CSearchPage::OnInitDialog() {
 
   m_actions.Attach(m_hWnd, FALSE);
   m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
-  m_btnAdvanced.SetFaceColor(kGrey);
+  SetBCGButtonStyle(m_btnAdvanced, 5, kGrey,
+                    static_cast<HIMAGELIST>(m_app.m_GlobalData.m_hImageList16));
   m_brAnimation.CreateSolidBrush(kGrey);
   ShowWindow(GetDlgItem(2285), SW_HIDE);
   m_bCreated = true;

@@ -17,6 +17,7 @@
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/BitmapDrawing.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 
 namespace {
@@ -235,13 +236,8 @@ void CTamberSearchUtilityDlg::OnPaint(CDC* pDC) {
   BITMAP bm;
   if (!header.GetSize(&bm) || bm.bmWidth < kTileFrom + kTileWidth) return;
   // The header's right part is widened with slices of the picture from x = 643.
-  CDC source;
-  source.CreateCompatibleDC(&dc);
-  HGDIOBJ old = source.SelectObject(header.GetBitmap());
-  for (int x = kTileFrom; x < client.right; x += kTileWidth) {
-    dc.BitBlt(x, client.top + kHeaderTop, kTileWidth, bm.bmHeight, &source, kTileFrom, 0, SRCCOPY);
-  }
-  source.SelectObject(old);
+  TileBitmap(header.GetBitmap(), &dc, kTileFrom, client.top + kHeaderTop, client.right - kTileFrom,
+             bm.bmHeight, kTileFrom, 0, kTileWidth, bm.bmHeight);
 }
 
 void CTamberSearchUtilityDlg::SizeAndCentre() {

@@ -15,6 +15,7 @@
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Pages/MessageDetailsText.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
@@ -83,8 +84,7 @@ BOOL CTimeLinePage::OnInitDialog() {
   m_btnNext.SubclassDlgItem(1033, m_hWnd);
   m_btnShow.SubclassDlgItem(1035, m_hWnd);
   for (CBCGButton* button : {&m_btnPrevious, &m_btnNext}) {
-    button->m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
-    button->SetFaceColor(RGB(255, 255, 255));
+    SetBCGButtonStyle(*button, -1, RGB(255, 255, 255));
   }
   EnableWindow(GetDlgItem(1033), FALSE);
   EnableWindow(GetDlgItem(1034), FALSE);
