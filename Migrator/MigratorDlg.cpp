@@ -11,6 +11,8 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/Menus.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Windows.h"
 
 namespace {
@@ -87,6 +89,13 @@ INT_PTR CMigratorDlg::DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam
 }
 
 BOOL CMigratorDlg::OnInitDialog() {
+  char16_t szAbout[256] = {};
+  if (LoadStringW(m_hResource, IDS_ABOUTBOX, szAbout, 256) > 0) {
+    if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
+      AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
+      AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, szAbout);
+    }
+  }
   ShowWindow(GetDlgItem(m_hWnd, IDC_PROGRESS), SW_HIDE);
   const CString userName = CConverterOptions::GetSamCompatibleUserName();
   const CString logsFolder = CConverterOptions::LogsFolder();

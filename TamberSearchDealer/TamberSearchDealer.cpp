@@ -1,6 +1,8 @@
 // TamberSearchDealer: the launcher of the local web search. Started hidden by the tray program,
 // it runs the web server on the loopback address, opens the search page on each start signal and
 // ends, stopping the server, on the exit signal. One launcher at a time: a second one ends at once.
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -16,23 +18,11 @@
 #include "Platform/Win32/WinError.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchDealer/CDealerThreads.h"
+#include "TamberSearchDealer/CDealerWindow.h"
 #include "TamberSearchDealer/CSearchManager.h"
 #include "Common/Utility/ProgramObjectNames.h"
 
 namespace {
-
-LRESULT MainWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(hWnd, message, wParam, lParam);
-  }
-}
 
 void StartLogFile() {
   CString strLogFolder = CUtility::GetSpecialFolderPath(CSIDL_APPDATA | CSIDL_FLAG_CREATE) +
@@ -98,36 +88,27 @@ int RunDealer() {
 
   auto manager = std::make_unique<CSearchManager>(strInstallPath, strWorkPath, strConfPath);
 
-  WNDCLASSEXW wc{};
-  wc.lpfnWndProc = MainWndProc;
-  wc.lpszClassName = u"TAMBERSEARCHDEALER";
-  RegisterClassExW(&wc);
-  HWND hWnd = CreateWindowExW(0, u"TAMBERSEARCHDEALER", u"TamberSearchDealer",
-                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, 0,
-                              CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
-  if (hWnd == nullptr) {
+  // The tray program starts the launcher hidden.
+  CDealerWindow window;
+  if (!window.Create(SW_HIDE)) {
     BWLOG_CONDITION(log, u"CreateWindow failed", LOGGER::SEVERITY_FAILURE);
     CloseHandle(hMutex);
     CloseTrayEvents(hExitEvent, hStartEvent);
     return 0;
   }
 
-  CDealerThreads threads(*manager, hWnd);
+  CDealerThreads threads(*manager, window.GetSafeHwnd());
   if (hExitEvent != nullptr) threads.StartExitThread(hExitEvent);
   if (hStartEvent != nullptr) threads.StartStartThread(hStartEvent);
 
-  MSG msg{};
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  const int nExitCode = window.Run();
 
   // However the launcher ends, its server ends with it: nobody else could stop it afterwards.
   manager->ExitServer();
   threads.Stop();
   CloseTrayEvents(hExitEvent, hStartEvent);
   CloseHandle(hMutex);
-  return static_cast<int>(msg.wParam);
+  return nExitCode;
 }
 
 }  // namespace
@@ -141,6 +122,13 @@ int main(int argc, char** argv) {
                  "unknown argument: %s\n",
                  argv[1]);
     return 2;
+  }
+  // The launcher inherits the answers file of whoever started it (the mail client's, through the
+  // tray program); a scripted user of its own window comes in TAMBER_DEALER_ANSWERS only.
+  if (const char* answers = getenv("TAMBER_DEALER_ANSWERS"); answers != nullptr && *answers) {
+    setenv("TAMBER_UI_ANSWERS", answers, 1);
+  } else {
+    unsetenv("TAMBER_UI_ANSWERS");
   }
   StartLogFile();
   int nResult = RunDealer();

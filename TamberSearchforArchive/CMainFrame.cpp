@@ -3,7 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "Platform/AFX/ResourceImages.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
@@ -17,12 +19,16 @@ namespace {
 constexpr const char16_t* kFrameClassName = u"TamberSearchforArchiveFrame";
 constexpr DWORD kIconRetryMs = 500;
 
-std::vector<TrayMenuItem> TrayMenu() {
-  return {{ID_TRAY_SEARCH, u"&Search"},
-          {ID_TRAY_TIMELINE, u"&Timeline"},
-          {ID_TRAY_EXIT, u"E&xit"},
-          {0, u""},
-          {ID_APP_ABOUT, u"&About Tamber Search for Archive..."}};
+// The icon's context menu: the first pop-up of menu 32001 of the program's resources.
+std::vector<TrayMenuItem> TrayMenu(HINSTANCE hResources) {
+  std::vector<TrayMenuItem> items;
+  HMENU hMenu = LoadMenuW(hResources, MAKEINTRESOURCEW(IDR_TRAY_MENU));
+  if (hMenu == nullptr) return items;
+  for (const platform::ui::MenuItemView& item : platform::ui::ViewMenu(GetSubMenu(hMenu, 0))) {
+    if (item.level == 0) items.push_back({item.command, CString(item.text.c_str())});
+  }
+  DestroyMenu(hMenu);
+  return items;
 }
 
 }  // namespace
@@ -33,6 +39,7 @@ CMainFrame::CMainFrame(CTamberSearchforArchiveApp& app)
 
 CMainFrame::~CMainFrame() {
   m_trayIcon.RemoveIcon();
+  if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
   if (m_hCopyDataMutex != nullptr) CloseHandle(m_hCopyDataMutex);
 }
@@ -81,10 +88,12 @@ LRESULT CMainFrame::FrameWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
 
 int CMainFrame::OnCreate() {
   LOGGER::CBWFuncLog log(u"CMainFrame::OnCreate");
+  // Icon 130 at the small-icon size (the picture is made at that size).
+  if (m_hIcon == nullptr) m_hIcon = AfxLoadResourceImage(IDI_TRAY_ICON);
   for (int nTry = 0; nTry < 2; ++nTry) {
     if (nTry > 0) m_sleep(kIconRetryMs);
-    if (m_trayIcon.Create(m_hWnd, IDR_TRAY_MENU, u"Tamber Search for Archive", nullptr,
-                          WM_TRAY_NOTIFY, TrayMenu())) {
+    if (m_trayIcon.Create(m_hWnd, IDR_TRAY_MENU, u"Tamber Search for Archive", m_hIcon,
+                          WM_TRAY_NOTIFY, TrayMenu(m_app.m_hResources))) {
       m_trayIcon.SetDefaultMenuItem(ID_TRAY_SEARCH);
       return 0;
     }

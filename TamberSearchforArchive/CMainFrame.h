@@ -40,5 +40,6 @@ class CMainFrame {
   HWND m_hWnd = nullptr;
   CTrayNotifyIcon m_trayIcon;
   HANDLE m_hCopyDataMutex = nullptr;
+  HICON m_hIcon = nullptr;
   std::function<void(DWORD)> m_sleep;
 };

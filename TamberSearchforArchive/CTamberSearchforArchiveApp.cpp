@@ -8,6 +8,9 @@
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/Windows.h"
+#include "Platform/AFX/AfxModuleState.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "TamberSearchforArchive/CAboutDlg.h"
 #include "TamberSearchforArchive/CMainFrame.h"
 #include "TamberSearchforArchive/CTamberServer.h"
 #include "TamberSearchforArchive/CTrayAppData.h"
@@ -68,6 +71,12 @@ BOOL CTamberSearchforArchiveApp::InitInstance() {
   }
   StartLogFile();
   LOGGER::CBWFuncLog log(u"CTamberSearchforArchiveApp::InitInstance");
+  m_hResources = LoadLibraryExW(u"TamberSearchforArchiveRes", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (m_hResources != nullptr) {
+    AfxSetResourceHandle(m_hResources);
+  } else {
+    BWLOG_CONDITION(log, u"own resources missing", LOGGER::SEVERITY_FAILURE);
+  }
   if (!m_bCounted) BWLOG_CONDITION(log, u"instance section not open", LOGGER::SEVERITY_FAILURE);
 
   m_strModulePath = CTrayAppData::GetInstallFolder();
@@ -165,10 +174,14 @@ void CTamberSearchforArchiveApp::Shutdown() {
 }
 
 void CTamberSearchforArchiveApp::OnAppAbout() {
-  MessageBoxW(nullptr,
-              u"Tamber Search for Archive 2.5\nVersion 2.5 (build 2.5.22.22)\n"
-              u"Part of Brindlewick solutions",
-              u"About Tamber Archive Search Utility", MB_OK);
+  if (m_pAboutDlg != nullptr) {
+    SetForegroundWindow(m_pAboutDlg->GetSafeHwnd());
+    return;
+  }
+  CAboutDlg about(m_GlobalData);
+  m_pAboutDlg = &about;
+  about.DoModal();
+  m_pAboutDlg = nullptr;
 }
 
 int CTamberSearchforArchiveApp::ExitInstance() {
@@ -183,6 +196,8 @@ int CTamberSearchforArchiveApp::ExitInstance() {
   }
   if (m_bRegistryLoaded) m_GlobalData.m_RegistryData.Save();
   m_bRegistryLoaded = false;
+  if (m_hResources != nullptr) FreeLibrary(m_hResources);
+  m_hResources = nullptr;
   if (m_hExitEvent != nullptr) CloseHandle(m_hExitEvent);
   if (m_hStartEvent != nullptr) CloseHandle(m_hStartEvent);
   m_hExitEvent = m_hStartEvent = nullptr;

@@ -14,6 +14,7 @@
 #include "Platform/Win32/CopyDataChannel.h"
 #include "Platform/Win32/SharedSection.h"
 
+class CAboutDlg;
 class CMainFrame;
 
 class CTamberSearchforArchiveApp : public CWinApp {
@@ -31,12 +32,18 @@ class CTamberSearchforArchiveApp : public CWinApp {
   // Stops the launcher, empties the temporary "TempBW_MSG" folder and closes the frame (the
   // message loop then ends).
   void Shutdown();
+  // Shows the about box, or brings it to the front when it is open already.
   void OnAppAbout();
 
   CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
   // The instance counter and the first instance's window, as all instances see them.
   platform::SharedSection* GetInstanceSection() const { return m_pSection.get(); }
 
+  // The about box while it is open.
+  CAboutDlg* m_pAboutDlg = nullptr;
+  // The program's own resources (menu, icon, about box): the data "TamberSearchforArchiveRes"
+  // beside it; null when missing.
+  HINSTANCE m_hResources = nullptr;
   HANDLE m_hInstanceMutex = nullptr;
   BOOL m_bShowMessages = TRUE;
   HANDLE m_hStartEvent = nullptr;

@@ -35,6 +35,7 @@ inline constexpr UINT ID_TRAY_SEARCH = 32002;
 inline constexpr UINT ID_TRAY_EXIT = 32003;
 inline constexpr UINT ID_TRAY_TIMELINE = 32005;
 inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr int IDI_TRAY_ICON = 130;
 
 // A later instance waits this long for the first one to take its request.
 inline constexpr DWORD kForwardTimeoutMs = 10000;

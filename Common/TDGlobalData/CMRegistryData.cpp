@@ -88,6 +88,13 @@ BOOL CMRegistryData::Load() {
   return TRUE;
 }
 
+CString CMRegistryData::ReadInstallPath() const {
+  OpenKey key(HKEY_LOCAL_MACHINE, m_keys.install, KEY_READ);
+  CString path;
+  if (!key || !ReadText(key.Get(), u"Path", path)) return CString();
+  return path;
+}
+
 void CMRegistryData::ReadAppPaths() {
   OpenKey key(HKEY_LOCAL_MACHINE, m_keys.install, KEY_READ);
   CString path;

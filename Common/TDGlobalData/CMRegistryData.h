@@ -39,6 +39,8 @@ class CMRegistryData {
   void SaveWindowPlacement(const WINDOWPLACEMENT* pPlacement);
   // TRUE when the user key exists and "Postion" held exactly 44 bytes.
   BOOL LoadWindowPlacement(WINDOWPLACEMENT* pPlacement);
+  // The install key's "Path" as it stands now; empty when it is missing (no fallback).
+  CString ReadInstallPath() const;
 
   CString m_strModulePath;
   CString m_strModuleFile;

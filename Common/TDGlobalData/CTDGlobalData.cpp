@@ -43,8 +43,10 @@ int HexDigit(char ch) {
 }  // namespace
 
 CString CTDGlobalData::MAKEFILE(const char16_t* pszName) const {
+  const CString folder =
+      m_bTrayCopy ? m_RegistryData.ReadInstallPath() : m_RegistryData.m_strModulePath;
   CString path;
-  path.Format(u"%s\\%s", m_RegistryData.m_strModulePath.GetString(), pszName ? pszName : u"");
+  path.Format(u"%s\\%s", folder.GetString(), pszName ? pszName : u"");
   return path;
 }
 
@@ -61,7 +63,10 @@ CString CTDGlobalData::MakeConfigFileEx(const char16_t* pszName, BOOL bEncrypted
   const BOOL enabled = manager.EnablerEncryptionType(kConfigEncryptionType,
                                                      CProductSecrets::GetConfigFilesPassword());
   std::vector<BYTE> data;
-  if (!enabled || manager.DecryptFileW(path, data) != 0) return CString();
+  if (!enabled || manager.DecryptFileW(path, data) != 0) {
+    if (m_bTrayCopy) BWLOG_CONDITION(log, u"Failed to decrypt file", LOGGER::SEVERITY_FAILURE);
+    return CString();
+  }
   // The text ends at its terminator or at the decrypted size: a file without a terminator must
   // not be read past its end.
   const auto end = std::find(data.begin(), data.end(), BYTE{0});
@@ -122,7 +127,8 @@ int CTDGlobalData::LoadAppConfigFile() {
   XML_TO_STRING(xml, u"ResFile", m_strResFile, TRUE);
   XML_TO_STRING(xml, u"HelpFile", m_strHelpFile, TRUE);
   XML_TO_STRING(xml, u"ThemeFileName", m_strThemeFileName, TRUE);
-  XML_TO_INT(xml, u"TimelineListMaxItemsCount", m_nTimelineListMaxItemsCount);
+  // The tray program has no timeline page of its own.
+  if (!m_bTrayCopy) XML_TO_INT(xml, u"TimelineListMaxItemsCount", m_nTimelineListMaxItemsCount);
   XML_TO_STRING(xml, u"DataProductName", m_strDataProductName, TRUE);
   XML_TO_STRING(xml, u"URL_LINKS_MANAGER", m_strURL_LINKS_MANAGER, TRUE);
   XML_TO_STRING(xml, u"Online_Server", m_strOnline_Server, TRUE);

@@ -4,6 +4,11 @@
 // configuration-files password of CProductSecrets), the per-user registry data (CMRegistryData)
 // and the start page of the main dialog; it builds install-folder paths and web links.
 //
+// The tray program carries its own copy (made with its product's keys), which differs in three
+// points: MAKEFILE reads the install folder from the install key at every call, with no fallback
+// to the program's folder; the timeline page size is not read; a failed decryption is logged
+// "Failed to decrypt file".
+//
 // Filled once during start-up on the user-interface thread and read afterwards; no lock.
 #pragma once
 
@@ -20,8 +25,8 @@ class CTDGlobalData {
   static constexpr int kConfigEncryptionType = 32;
 
   CTDGlobalData() = default;
-  // An object whose registry data lives under |keys| (the tray program's product keys).
-  explicit CTDGlobalData(CMRegistryData::Keys keys) : m_RegistryData(keys) {}
+  // The tray program's copy: its registry data lives under |keys| (its product's keys).
+  explicit CTDGlobalData(CMRegistryData::Keys keys) : m_RegistryData(keys), m_bTrayCopy(true) {}
 
   // 1 when the configuration text was decrypted and is a well-formed document (a document
   // without "Config" or "AppConfig" counts, every value then keeps its default); else 0, logged
@@ -31,7 +36,8 @@ class CTDGlobalData {
   CString GetResourceFile() const { return m_strResFile; }
   int GetTimelineListMaxItemsCount() const { return m_nTimelineListMaxItemsCount; }
   CString GetHelpFile() const { return m_strHelpFile; }
-  // "<install folder>\<name>"; the install folder is the registry data's module path.
+  // "<install folder>\<name>"; the install folder is the registry data's module path (the tray
+  // copy: the install key's path as it stands now).
   CString MAKEFILE(const char16_t* pszName) const;
   // Not encrypted: MAKEFILE(name). Encrypted: the decrypted text of MAKEFILE(name) + ".tenc",
   // or an empty text on any failure. The text ends at the first zero byte or at the decrypted
@@ -82,4 +88,7 @@ class CTDGlobalData {
   HANDLE m_hImageList24 = nullptr;  // the theme's shared image lists (made with the theme)
   HANDLE m_hImageList16 = nullptr;
   int m_nStartPage = -1;  // 0 search page, 1 timeline page
+
+ private:
+  bool m_bTrayCopy = false;
 };

@@ -37,7 +37,7 @@ std::shared_ptr<CTrayNotifyIcon::Record> FindIcon(UINT nID) {
 
 CTrayNotifyIcon::~CTrayNotifyIcon() { RemoveIcon(); }
 
-BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, HICON,
+BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, HICON hIcon,
                              UINT nCallbackMessage, std::vector<TrayMenuItem> menu, BOOL bShow) {
   if (m_record || !IsWindow(hOwner)) return FALSE;
   std::lock_guard lock(Area().iconsMutex);
@@ -49,6 +49,7 @@ BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, 
   record->view.hOwner = hOwner;
   record->view.nID = nID;
   record->view.strTooltip = pszTooltip != nullptr ? pszTooltip : u"";
+  record->view.hIcon = hIcon;
   record->view.nCallbackMessage = nCallbackMessage;
   record->view.menu = std::move(menu);
   record->view.bShown = bShow != FALSE;

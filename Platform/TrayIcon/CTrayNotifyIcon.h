@@ -56,6 +56,7 @@ struct IconView {
   HWND hOwner = nullptr;
   UINT nID = 0;
   CString strTooltip;
+  HICON hIcon = nullptr;  // the picture shown (a bitmap of the graphics stand-in)
   UINT nCallbackMessage = 0;
   std::vector<TrayMenuItem> menu;
   UINT nDefaultCommand = 0;

@@ -8,6 +8,7 @@
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/ListPainter.h"
+#include "Platform/Ui/MenuPainter.h"
 #include "Platform/Ui/PaintKit.h"
 #include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -342,8 +343,15 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
 BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
   HDC client = platform::gdi::RenderWindow(hwnd, platform::ui::PaintStandardControl);
   if (client == nullptr) return FALSE;
+  // The menu bar belongs to the window's frame: drawn above the client area.
+  if (GetMenu(hwnd) != nullptr) {
+    HDC withMenu = platform::ui::AddMenuBar(hwnd, client);
+    DeleteDC(client);
+    if (withMenu == nullptr) return FALSE;
+    client = withMenu;
+  }
   RECT r;
-  GetClientRect(hwnd, &r);
+  GetClipBox(client, &r);
   const bool captioned = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
   if (!captioned) {
     const BOOL saved = SaveDCToPng(client, file);

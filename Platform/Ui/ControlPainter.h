@@ -18,6 +18,6 @@ void PaintStandardControl(HWND hwnd, HDC hdc);
 
 }  // namespace platform::ui
 
-// Renders the window with its children and writes it as a PNG file; a window with a caption
-// gets its caption bar above the client area. FALSE on failure.
+// Renders the window with its children (and its menu bar above them) and writes it as a PNG file;
+// a window with a caption gets its caption bar above the client area. FALSE on failure.
 BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file);

@@ -298,6 +298,11 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
     platform::ui::detail::Command(dialog, IDCANCEL);
     return TRUE;
   }
+  if (msg->wParam == VK_F1) {
+    // F1 asks the dialog for help (without the help-information record of Windows).
+    SendMessageW(dialog, WM_HELP, 0, 0);
+    return TRUE;
+  }
   if (msg->wParam == VK_RETURN) {
     int id = platform::ui::detail::DefaultButtonId(dialog);
     HWND button = GetDlgItem(dialog, id);

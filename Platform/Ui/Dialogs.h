@@ -22,7 +22,8 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR templateName, HWND parent, D
 // window that is not a dialog.
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Escape and Enter of a key message for |dialog| or its controls; TRUE when it was one.
+// Escape, Enter and F1 (WM_HELP, lParam 0) of a key message for |dialog| or its controls; TRUE
+// when it was one.
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
 
 UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int maxCount);

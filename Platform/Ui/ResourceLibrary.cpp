@@ -345,6 +345,13 @@ std::vector<fs::path> CandidateFolders(const fs::path& asked) {
 
 }  // namespace
 
+namespace detail {
+std::vector<std::string> ReadResourceLines(const fs::path& file) { return ReadLines(file); }
+bool TokenizeResourceLine(const std::string& line, std::vector<std::string>& tokens) {
+  return Tokenize(line, tokens);
+}
+}  // namespace detail
+
 std::shared_ptr<ResourceModule> FindResourceModule(HINSTANCE instance) {
   if (auto module = HandleTable::Instance().Get<ResourceModule>(instance)) return module;
   // A code library's own resources (its string table) are the data folder named after it that

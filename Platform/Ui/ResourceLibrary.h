@@ -7,12 +7,13 @@
 // for in the folder of the path asked for, the program's own folder, the folders of
 // TAMBER_RESOURCE_PATH (':'-separated) and folders added with AddResourceSearchFolder. Not
 // provided: code libraries (Platform/Win32/CodeModules.h; their own string tables are read from
-// the data folder named after them beside them), resource types other than these three,
-// languages, icons, menus.
+// the data folder named after them beside them), resource types other than these,
+// languages, icons.
 //
 // File formats (UTF-8, '#' starts a comment line):
 //   strings.txt   <id> <text to the end of the line>      (\n, \t and \\ escapes)
 //   bitmaps.txt   <id> <file name in the library folder>
+//   menus.txt, accelerators.txt: see MenuResources.cpp
 //   dialogs.txt   dialog <id> "<caption>" x y cx cy
 //                   <kind> <id> "<text>" x y cx cy [flags...]
 //                 end
@@ -65,6 +66,8 @@ class ResourceModule : public KernelObject {
                                               std::string& error);
 
   const std::u16string& Name() const { return m_name; }
+  // The library's data folder (menus and accelerators are read from it when asked for).
+  const std::filesystem::path& Folder() const { return m_folder; }
   const std::u16string* FindString(UINT id) const;
   const DialogTemplate* FindDialog(int id) const;
   // The ids of every dialog template, ascending.
@@ -97,5 +100,12 @@ std::shared_ptr<ResourceModule> FindResourceModule(HINSTANCE instance);
 // The id of a string equal to |text| in any loaded library (message-box records use it).
 std::optional<UINT> FindLoadedStringId(std::u16string_view text);
 void AddResourceSearchFolder(const std::filesystem::path& folder);
+
+namespace detail {
+// The lines of a library file (CR LF or LF), and one line split into blank-separated tokens, a
+// token in double quotes holding blanks and \" \\ \n escapes; false for an unclosed quote.
+std::vector<std::string> ReadResourceLines(const std::filesystem::path& file);
+bool TokenizeResourceLine(const std::string& line, std::vector<std::string>& tokens);
+}  // namespace detail
 
 }  // namespace platform::ui

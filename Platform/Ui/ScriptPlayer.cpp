@@ -7,6 +7,7 @@
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
+#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/SheetFrame.h"
 #include "Platform/Ui/UiSession.h"
@@ -88,13 +89,47 @@ std::string Where(int templateId, const ScriptStep& step) {
          ": ";
 }
 
+// The user opens the window's menu bar (or system menu) and chooses an item: WM_COMMAND (or
+// WM_SYSCOMMAND) as the window manager sends it.
+void ChooseMenuItem(HWND window, int templateId, const ScriptStep& step) {
+  const bool system = step.kind == ScriptStep::Kind::SystemMenu;
+  HMENU menu = system ? GetSystemMenu(window, FALSE) : GetMenu(window);
+  const std::string where = "window " + std::to_string(templateId) + (system ? ", system" : "") +
+                            " menu item " + std::to_string(step.control) + ": ";
+  auto item = menu != nullptr ? FindMenuCommand(menu, static_cast<UINT>(step.control))
+                              : std::nullopt;
+  if (!item) {
+    AddProblem(where + "no such item");
+    return;
+  }
+  if ((item->flags & (MF_GRAYED | MF_DISABLED)) != 0) {
+    AddProblem(where + "disabled");
+    return;
+  }
+  if (system) {
+    PostMessageW(window, WM_SYSCOMMAND, item->command, 0);
+  } else {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(item->command), 0), 0);
+  }
+}
+
 }  // namespace
 
 void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
   using Kind = ScriptStep::Kind;
   if (step.kind == Kind::Key) {
-    PostMessageW(GetFocus() != nullptr ? GetFocus() : dialog, WM_KEYDOWN,
-                 static_cast<WPARAM>(step.value), 0);
+    HWND target = GetFocus() != nullptr ? GetFocus() : dialog;
+    if (!step.alt) {
+      PostMessageW(target, WM_KEYDOWN, static_cast<WPARAM>(step.value), 0);
+    } else {
+      // With Alt down a key comes as a system key, its context bit telling that Alt is down.
+      PostMessageW(target, step.character ? WM_SYSCHAR : WM_SYSKEYDOWN,
+                   static_cast<WPARAM>(step.value), KF_ALTDOWN_LPARAM);
+    }
+    return;
+  }
+  if (step.kind == Kind::Menu || step.kind == Kind::SystemMenu) {
+    ChooseMenuItem(dialog, templateId, step);
     return;
   }
   if (step.kind == Kind::Close) {
@@ -315,6 +350,8 @@ ShownDialog Snapshot(HWND dialog, int templateId) {
   shown.templateId = templateId;
   shown.caption = TextOf(dialog);
   GetWindowRect(dialog, &shown.rect);
+  if (HMENU bar = GetMenu(dialog)) shown.menuBar = ViewMenu(bar);
+  if (HMENU system = GetSystemMenu(dialog, FALSE)) shown.systemMenu = ViewMenu(system);
   SnapshotControls(dialog, shown);
   return shown;
 }

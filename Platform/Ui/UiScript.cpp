@@ -65,6 +65,41 @@ UiScript& UiScript::PressKey(WPARAM key) {
   return *this;
 }
 
+UiScript& UiScript::PressAltKey(WPARAM key) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Key;
+  s.value = static_cast<int>(key);
+  s.alt = true;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::PressAltChar(char16_t character) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Key;
+  s.value = character;
+  s.alt = true;
+  s.character = true;
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::ChooseMenu(UINT command) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Menu;
+  s.control = static_cast<int>(command);
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::ChooseSystemMenu(UINT command) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::SystemMenu;
+  s.control = static_cast<int>(command);
+  m_steps.push_back(s);
+  return *this;
+}
+
 UiScript& UiScript::CloseBox() {
   ScriptStep s;
   s.kind = ScriptStep::Kind::Close;
@@ -131,6 +166,37 @@ UiScript& UiScript::ChoosePath(std::u16string path) {
   return *this;
 }
 
+namespace {
+
+// A key of an answers file: enter, escape, f1..f12, each of those after "alt+", or "alt+" and one
+// character. False for anything else.
+bool ParseKey(const std::string& word, UiScript& script) {
+  const bool alt = word.rfind("alt+", 0) == 0;
+  const std::string key = alt ? word.substr(4) : word;
+  WPARAM vk = 0;
+  if (key == "enter") vk = VK_RETURN;
+  if (key == "escape") vk = VK_ESCAPE;
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'f') {
+    const int n = std::atoi(key.c_str() + 1);
+    if (n >= 1 && n <= 12) vk = VK_F1 + static_cast<WPARAM>(n - 1);
+  }
+  if (vk != 0) {
+    if (alt) {
+      script.PressAltKey(vk);
+    } else {
+      script.PressKey(vk);
+    }
+    return true;
+  }
+  if (alt && key.size() == 1) {
+    script.PressAltChar(static_cast<char16_t>(static_cast<unsigned char>(key[0])));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& file,
                                                   std::string& error) {
   std::ifstream in(file, std::ios::binary);
@@ -184,8 +250,11 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
       }
       if (ok) script.SelectItems(id, items);
     } else if (verb == "key") {
-      ok = static_cast<bool>(words >> arg) && (arg == "enter" || arg == "escape");
-      if (ok) script.PressKey(arg == "enter" ? VK_RETURN : VK_ESCAPE);
+      ok = static_cast<bool>(words >> arg) && ParseKey(arg, script);
+    } else if (verb == "menu" || verb == "sysmenu") {
+      ok = static_cast<bool>(words >> arg) && toInt(arg, id);
+      if (ok && verb == "menu") script.ChooseMenu(static_cast<UINT>(id));
+      if (ok && verb == "sysmenu") script.ChooseSystemMenu(static_cast<UINT>(id));
     } else if (verb == "close") {
       script.CloseBox();
     } else if (verb == "wait") {
@@ -260,6 +329,7 @@ struct Session {
   std::vector<ShownDialog> dialogs;
   std::vector<ShownMessageBox> boxes;
   std::vector<ShownPicker> pickers;
+  std::vector<ShownMenu> menus;
   std::vector<std::string> problems;
   bool fromTest = false;
 };
@@ -317,6 +387,10 @@ std::string KindName(ScriptStep::Kind kind) {
       return "date";
     case ScriptStep::Kind::Path:
       return "path";
+    case ScriptStep::Kind::Menu:
+      return "menu";
+    case ScriptStep::Kind::SystemMenu:
+      return "sysmenu";
   }
   return "?";
 }
@@ -348,6 +422,11 @@ std::vector<ShownMessageBox> ScriptedUi::MessageBoxes() const {
 std::vector<ShownPicker> ScriptedUi::Pickers() const {
   std::lock_guard lock(g_sessionMutex);
   return Current().pickers;
+}
+
+std::vector<ShownMenu> ScriptedUi::Menus() const {
+  std::lock_guard lock(g_sessionMutex);
+  return Current().menus;
 }
 
 std::vector<std::string> ScriptedUi::Problems() const {
@@ -395,6 +474,23 @@ std::optional<ScriptStep> TakePickerStep(std::u16string_view title) {
     return std::nullopt;
   }
   return s.steps[s.next++];
+}
+
+std::optional<ScriptStep> TakeMenuStep() {
+  std::lock_guard lock(g_sessionMutex);
+  Session& s = Current();
+  if (s.next >= s.steps.size()) return std::nullopt;
+  if (s.steps[s.next].kind != ScriptStep::Kind::Menu) {
+    s.problems.push_back("a pop-up menu came while the script wanted " +
+                         KindName(s.steps[s.next].kind) + ": closed unchosen");
+    return std::nullopt;
+  }
+  return s.steps[s.next++];
+}
+
+void RecordMenu(ShownMenu menu) {
+  std::lock_guard lock(g_sessionMutex);
+  Current().menus.push_back(std::move(menu));
 }
 
 void RecordPicker(ShownPicker picker) {

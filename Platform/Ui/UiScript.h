@@ -1,10 +1,10 @@
 // The user of the headless dialog runtime. A script (built by a test, or read from an answers
 // file handed to a program through TAMBER_UI_ANSWERS) plays the user: it types into controls,
-// clicks, checks, picks, selects list items, presses Enter or Escape, uses the close box and
-// answers message boxes, one step after another, always on the dialog or message box that is
-// showing at the time. Every shown dialog and message box is recorded, so that a test can check
-// what the user saw. Without any script, or once a script has no step left, each dialog and
-// message box takes its default answer (the default button; a dialog that stays open then ends
+// clicks, checks, picks, selects list items, presses keys, uses the close box, chooses menu items
+// and answers message boxes, one step after another, always on the dialog, window, menu or
+// message box that is showing at the time. Every shown dialog, pop-up menu and message box is
+// recorded, so that a test can check what the user saw. Without any script, or once a script has
+// no step left, each dialog and message box takes its default answer (the default button; a dialog that stays open then ends
 // with IDCANCEL) and the log says so. Not provided: an interactive terminal user.
 #pragma once
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Ui/Menus.h"
 #include "Platform/Win32/WinUser.h"
 
 namespace platform::ui {
@@ -33,13 +34,17 @@ struct ScriptStep {
     Page,
     TreeClick,
     Date,
-    Path
+    Path,
+    Menu,
+    SystemMenu
   };
   Kind kind = Kind::Click;
   int control = 0;
   std::u16string text;
   int value = 0;  // check state, picked index, key, message-box answer, page, or 1 for a check box
   std::vector<int> items;  // list items; a tree item's path; a date's fields (y m d h min s)
+  bool alt = false;        // a key pressed with Alt down
+  bool character = false;  // a key given as the character it types (value), not a virtual key
 };
 
 class UiScript {
@@ -55,8 +60,16 @@ class UiScript {
   UiScript& SelectItems(int control, std::vector<int> items);
   // VK_RETURN (the default button) or VK_ESCAPE (IDCANCEL).
   UiScript& PressKey(WPARAM key);
+  // A key with Alt held down: a virtual key (Alt+F4) or the character it types (Alt+?).
+  UiScript& PressAltKey(WPARAM key);
+  UiScript& PressAltChar(char16_t character);
   // The close box of the dialog's caption.
   UiScript& CloseBox();
+  // Chooses the item |command| in the menu bar of the showing window, or in the pop-up menu that
+  // opens next (TrackPopupMenu).
+  UiScript& ChooseMenu(UINT command);
+  // Chooses the item |command| in the system menu of the showing window.
+  UiScript& ChooseSystemMenu(UINT command);
   // Answers the next message box with button id |button| (IDOK, IDYES, ...).
   UiScript& Answer(int button);
   // Leaves the showing dialog alone until something else (another thread) ends it.
@@ -79,7 +92,8 @@ class UiScript {
 
   // Reads an answers file: one step per line, '#' comments:
   //   type <id> <text>   click <id>   check <id> 0|1   pick <id> <index>
-  //   select <id> <i,j,...>   key enter|escape   close   answer ok|cancel|yes|no|<n>   wait
+  //   select <id> <i,j,...>   key enter|escape|f1..f12|alt+f1..alt+f12|alt+<character>
+  //   close   answer ok|cancel|yes|no|<n>   wait   menu <command>   sysmenu <command>
   //   await <id>
   //   page <index>   treeclick <id> <i/j/...> [label]   date <id> <yyyy-mm-dd> [hh:mm:ss]
   //   path [<text>]
@@ -111,6 +125,8 @@ struct ShownDialog {
   int templateId = 0;
   std::u16string caption;
   RECT rect;  // where it showed, in screen coordinates, after WM_INITDIALOG
+  std::vector<MenuItemView> menuBar;     // its menu bar, depth first
+  std::vector<MenuItemView> systemMenu;  // its system menu with the items the program added
   std::vector<ShownControl>
       controls;            // as they were after WM_INITDIALOG (a sheet's: its first page)
   std::vector<int> pages;  // a property sheet's page templates
@@ -127,6 +143,12 @@ struct ShownMessageBox {
   UINT type = 0;  // buttons, icon and default-button bits
   int answer = 0;
   bool defaultAnswer = false;
+};
+
+struct ShownMenu {
+  std::vector<MenuItemView> items;  // a pop-up menu, depth first
+  UINT chosen = 0;                  // 0 when it closed unchosen
+  bool defaultAnswer = false;       // closed because no script step was left
 };
 
 struct ShownPicker {
@@ -150,6 +172,8 @@ class ScriptedUi {
   std::vector<ShownDialog> Dialogs() const;
   std::vector<ShownMessageBox> MessageBoxes() const;
   std::vector<ShownPicker> Pickers() const;
+  // The pop-up menus shown (TrackPopupMenu), in order.
+  std::vector<ShownMenu> Menus() const;
   // Steps that did not fit what was showing (a click on a missing or disabled control, an
   // answer that is not one of the box's buttons, ...), in words.
   std::vector<std::string> Problems() const;

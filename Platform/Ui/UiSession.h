@@ -26,6 +26,11 @@ std::optional<ScriptStep> TakeMessageBoxStep(std::u16string_view text);
 std::optional<ScriptStep> TakePickerStep(std::u16string_view title);
 void RecordPicker(ShownPicker picker);
 
+// The step for a showing pop-up menu, when the next step is a menu step; nullopt when no step is
+// left or the next one is meant for something else (a problem is noted; the menu closes).
+std::optional<ScriptStep> TakeMenuStep();
+void RecordMenu(ShownMenu menu);
+
 // Records a shown dialog; the returned number finishes the record.
 std::size_t RecordDialog(ShownDialog dialog);
 void FinishDialog(std::size_t record, INT_PTR result, bool defaultAnswer);

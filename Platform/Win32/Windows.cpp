@@ -500,6 +500,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_SYSCOMMAND:
+      // The close box, the system menu's Close and Alt+F4 all ask the window to close.
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & KF_ALTDOWN_LPARAM) != 0) {
+        PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
     default:
       return 0;
   }

@@ -3,7 +3,7 @@
 // identifiers, styles, the window-procedure slot (subclassing), user data and extra bytes,
 // enabling, showing and the keyboard focus. A window belongs to the thread that created it: its
 // procedure runs there only, and only that thread may destroy it. Nothing is drawn; no screen, no
-// input devices apart from the cursor position, menus, z-order or window owners apart from the
+// input devices apart from the cursor position, z-order or window owners apart from the
 // parent.
 #pragma once
 
@@ -74,7 +74,7 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Texts (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_NCCREATE (TRUE), WM_CLOSE (destroys the
-// window); everything else 0.
+// window), SC_CLOSE (WM_CLOSE) and Alt+F4 (SC_CLOSE); everything else 0.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 

@@ -1,7 +1,7 @@
 // CTamberSearchUtilityApp: start-up, single instance and the end of the desktop search program.
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 
-#include <random>
+#include <filesystem>
 #include <vector>
 
 #include "Common/Utility/CUtility.h"
@@ -93,8 +93,10 @@ BOOL CTamberSearchUtilityApp::InitInstance() {
   LoadOptions();
   if (m_Options.IsUsingAccessPassword()) {
     BWLOG_CONDITION(log, u"if( m_Options.IsUsingAccessPassword( ) )", LOGGER::SEVERITY_TRACE);
-    if (!QueryAccessPassword(m_Options.GetAccessPassword())) {
+    const INT_PTR nRet = QueryAccessPassword(m_Options.GetAccessPassword());
+    if (nRet != IDOK) {
       BWLOG_CONDITION(log, u"if( nRet != IDOK )", LOGGER::SEVERITY_TRACE);
+      log.LogFormat(u"nRet = %d", static_cast<int>(nRet));
       m_outcome = Outcome::AccessRefused;
       return FALSE;
     }
@@ -102,6 +104,8 @@ BOOL CTamberSearchUtilityApp::InitInstance() {
   ReadUserName();
   MakeTempFolder();
   RunMainDialog(m_GlobalData.m_nStartPage < 0 ? 0 : m_GlobalData.m_nStartPage);
+  // The messages this instance opened go with its window; another running instance's stay.
+  if (m_instances.OtherInstances() == 0) EmptyTempFolder();
   m_outcome = Outcome::Ran;
   return FALSE;
 }
@@ -160,20 +164,39 @@ void CTamberSearchUtilityApp::ReadUserName() {
 }
 
 void CTamberSearchUtilityApp::MakeTempFolder() {
-  // A folder of this process alone: another instance never empties what this one opened.
-  const CString base = CUtility::GetTempFolder() + u"TamberSearchUtility";
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    CString folder;
-    folder.Format(u"%s-%08x", base.GetString(), static_cast<unsigned>(random()));
-    if (platform::CreatePrivateFolder(platform::ToFsPath(folder.GetString()))) {
-      m_strTempFolder = folder;
-      return;
-    }
+  LOGGER::CBWFuncLog log(u"CTamberSearchUtilityApp::MakeTempFolder");
+  const CString base = CUtility::GetTempFolder();
+  // Without the private temporary folder the path would be relative to wherever the program
+  // runs: no folder, and nothing is emptied.
+  if (base.IsEmpty()) {
+    BWLOG_CONDITION(log, u"no private temporary folder", LOGGER::SEVERITY_FAILURE);
+    return;
   }
+  const CString folder = base + u"TamberSearchUtility";
+  const std::filesystem::path path = platform::ToFsPath(folder.GetString());
+  std::error_code ec;
+  // Emptying follows a link to its target: only a real folder of ours is used.
+  if (std::filesystem::is_symlink(path, ec)) std::filesystem::remove(path, ec);
+  platform::CreatePrivateFolder(path);
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+    BWLOG_CONDITION(log, u"temporary folder not made", LOGGER::SEVERITY_FAILURE);
+    return;
+  }
+  // Decrypted messages go here: readable by the user alone, however the folder was made.
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ec);
+  m_strTempFolder = folder;
+  // What a run that crashed left here (decrypted messages) goes now.
+  EmptyTempFolder();
 }
 
-BOOL CTamberSearchUtilityApp::QueryAccessPassword(const CString&) { return FALSE; }
+void CTamberSearchUtilityApp::EmptyTempFolder() {
+  if (!m_strTempFolder.IsEmpty()) CUtility::DeleteFolderContents(nullptr, m_strTempFolder);
+}
+
+void CTamberSearchUtilityApp::SetFirstWindow(HWND hWnd) { m_instances.SetFirstWindow(hWnd); }
+
+INT_PTR CTamberSearchUtilityApp::QueryAccessPassword(const CString&) { return IDCANCEL; }
 
 void CTamberSearchUtilityApp::RunMainDialog(int) {}
 
@@ -184,11 +207,6 @@ int CTamberSearchUtilityApp::ExitInstance() {
   m_hResourceLibrary = nullptr;
   if (m_bRegistryLoaded) m_GlobalData.m_RegistryData.Save();
   m_bRegistryLoaded = false;
-  if (!m_strTempFolder.IsEmpty()) {
-    CUtility::DeleteFolderContents(nullptr, m_strTempFolder);
-    RemoveDirectoryW(m_strTempFolder);
-    m_strTempFolder.Empty();
-  }
   if (m_bCounted) m_instances.Leave();
   m_bCounted = false;
   return m_nExitCode;

@@ -5,9 +5,11 @@
 // dialog; a later start while a first instance shows its main window hands its command line over
 // and ends. ExitInstance releases whatever start-up acquired, on every path.
 //
-// The temporary folder belongs to this process alone (a fresh folder under the user's private
-// temporary folder, removed at exit), so a second instance never empties the files that a first
-// one has opened. The pages, the theme and the password dialogs come through the virtual hooks.
+// The temporary folder for opened messages is the fixed folder "TamberSearchUtility" in the
+// user's private temporary folder: start-up empties it, so decrypted messages that a crashed run
+// left there are removed at the next start, and the end of the main dialog empties it again
+// unless another instance still runs (its opened messages stay until it ends). The pages, the
+// theme and the password dialogs come through the virtual hooks.
 // The user-interface thread only.
 #pragma once
 
@@ -39,6 +41,8 @@ class CTamberSearchUtilityApp : public CWinApp {
     Ran
   };
   Outcome GetOutcome() const { return m_outcome; }
+  // The main dialog takes later starts' hand-overs from now on.
+  void SetFirstWindow(HWND hWnd);
 
   CTDGlobalData m_GlobalData;
   archive1::COptions m_Options;
@@ -51,9 +55,9 @@ class CTamberSearchUtilityApp : public CWinApp {
   HMODULE m_hResourceLibrary = nullptr;
 
  protected:
-  // The access-password dialog: TRUE when the user typed |strStored|'s password. The program's
-  // dialogs override it; without them the program cannot check, so it refuses.
-  virtual BOOL QueryAccessPassword(const CString& strStored);
+  // The access-password dialog's result: IDOK when the user typed |strStored|'s password. The
+  // program's dialogs override it; without them the program cannot check, so it refuses.
+  virtual INT_PTR QueryAccessPassword(const CString& strStored);
   // Runs the main dialog modally on the given start page.
   virtual void RunMainDialog(int nStartPage);
 
@@ -64,6 +68,7 @@ class CTamberSearchUtilityApp : public CWinApp {
   void LoadOptions();
   void ReadUserName();
   void MakeTempFolder();
+  void EmptyTempFolder();
   void ShowMessage(const char16_t* text) const;
 
   IProgramInstances& m_instances;

@@ -24,10 +24,10 @@ void CTamberSearchUtilityUiApp::PrepareTheme() {
   m_bThemeReady = true;
 }
 
-BOOL CTamberSearchUtilityUiApp::QueryAccessPassword(const CString& strStored) {
+INT_PTR CTamberSearchUtilityUiApp::QueryAccessPassword(const CString& strStored) {
   PrepareTheme();
   CTamberQueryPasswordDlg dlg(strStored);
-  return dlg.DoModal() == IDOK;
+  return dlg.DoModal();
 }
 
 void CTamberSearchUtilityUiApp::RunMainDialog(int nStartPage) {

@@ -11,7 +11,7 @@ class CTamberSearchUtilityUiApp : public CTamberSearchUtilityApp {
   ~CTamberSearchUtilityUiApp() override;
 
  protected:
-  BOOL QueryAccessPassword(const CString& strStored) override;
+  INT_PTR QueryAccessPassword(const CString& strStored) override;
   void RunMainDialog(int nStartPage) override;
 
  private:

@@ -17,6 +17,8 @@ class IProgramInstances {
   virtual LONG Enter() = 0;
   // Counts this process out.
   virtual void Leave() = 0;
+  // How many other processes of the program are counted in now.
+  virtual LONG OtherInstances() = 0;
   // TRUE when a first instance's main window is recorded.
   virtual BOOL HasFirstWindow() = 0;
   // Sends the command line to the first instance's main window: TRUE when that window took it.

@@ -1,7 +1,6 @@
 // StandaloneInstances: the instance bookkeeping of a desktop search program that sees no other
-// process of itself: every start counts as the first, nothing is handed over, and the product
-// mutex is only noted. It stands until the program is given the shared instance section and the
-// cross-process copy-data channel of the platform layer.
+// process of itself (tests of one instance): every start counts as the first, nothing is handed
+// over, and the product mutex is only noted. The program itself uses SharedInstances.
 #pragma once
 
 #include "TamberSearchUtility/App/IProgramInstances.h"
@@ -10,6 +9,7 @@ class StandaloneInstances : public IProgramInstances {
  public:
   LONG Enter() override { return ++m_count; }
   void Leave() override { --m_count; }
+  LONG OtherInstances() override { return m_count > 0 ? m_count - 1 : 0; }
   BOOL HasFirstWindow() override { return m_firstWindow != nullptr; }
   BOOL HandOver(const CString&) override { return FALSE; }
   void SetFirstWindow(HWND hWnd) override { m_firstWindow = hWnd; }

@@ -4,7 +4,7 @@
 
 #include "Platform/Win32/TextConversion.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
-#include "TamberSearchUtility/App/StandaloneInstances.h"
+#include "TamberSearchUtility/App/SharedInstances.h"
 
 int main(int argc, char** argv) {
   std::string line;
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     if (i > 1) line += ' ';
     line += argv[i];
   }
-  StandaloneInstances instances;
+  SharedInstances instances;
   CTamberSearchUtilityUiApp app(instances, platform::Utf8ToUtf16(line).c_str());
   app.InitInstance();
   return app.ExitInstance();

@@ -3,6 +3,7 @@
 #include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 
 BOOL CAboutDlg::OnInitDialog() {
@@ -11,7 +12,7 @@ BOOL CAboutDlg::OnInitDialog() {
   SetBackgroundColor(colors.Get(theme::clrDlgBk));
   SetTextColor(colors.Get(theme::clrDlgText));
   m_btnLink.SubclassDlgItem(2280, m_hWnd);
-  m_btnLink.SetFaceColor(colors.Get(theme::clrDlgBk));
+  SetBCGButtonStyle(m_btnLink, -1, colors.Get(theme::clrDlgBk));
   return TRUE;
 }
 
@@ -30,3 +31,12 @@ void CAboutDlg::OnPaint(CDC* pDC) {
   dc.FillSolidRect(&client, GetGlobalColors().Get(theme::clrDlgBk));
   GetGlobalColors().GetImage(CGlobalColors::AboutHeader).Draw(&dc, client.left, client.top);
 }
+
+BOOL CAboutDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
+  if (message != WM_HELP) return FALSE;
+  OnHelp();
+  *pResult = TRUE;
+  return TRUE;
+}
+
+void CAboutDlg::OnHelp() { m_config.ShowHelp(u""); }

@@ -1,5 +1,5 @@
 // CAboutDlg: the about box, headed by the theme's AboutHeader picture, with a link button to the
-// product's web page. Modal, the user-interface thread.
+// product's web page; F1 (WM_HELP) opens the help file. Modal, the user-interface thread.
 #pragma once
 
 #include "Platform/AFX/CBCGButton.h"
@@ -17,6 +17,9 @@ class CAboutDlg : public CTPageDlgBase {
   BOOL OnInitDialog() override;
   BOOL OnCommand(int nID, int nCode) override;
   void OnPaint(CDC* pDC) override;
+  BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  // The help file without a topic.
+  void OnHelp();
 
  private:
   const CTDGlobalData& m_config;

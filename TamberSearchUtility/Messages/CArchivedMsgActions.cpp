@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr UINT kTextOpenerFailed = 111;
-constexpr UINT kTextReadFailed = 112;
-constexpr UINT kTextDatabaseFailed = 113;
 constexpr UINT kTextWrongPassword = 173;
 constexpr UINT kTextTargetFailed = 174;
 constexpr int kShowNormal = 1;
@@ -68,13 +65,22 @@ void CArchivedMsgActions::ShowText(UINT id, const CString* pArgument) const {
 }
 
 std::optional<int> CArchivedMsgActions::Extract(const ROW_DATA& row, const CString& target,
-                                                const CString& password) {
+                                                const CString& password, const OpenTexts& texts) {
   LOGGER::CBWFuncLog log(u"CSearchPage::Extract");
   archive1::CSQL db;
   if (!db.OpenDBForRead(row.DBPath)) {
     BWLOG_CONDITION(log, u"db.OpenDBForRead failed", LOGGER::SEVERITY_FAILURE);
-    const CString path(row.DBPath);
-    ShowText(kTextDatabaseFailed, &path);
+    // People see the path as the file system names it.
+    const CString path = platform::FromFsPath(platform::ToFsPath(row.DBPath));
+    if (texts.bDatabaseTextIsPrefix) {
+      char16_t buffer[1024] = {};
+      LoadStringW(m_hResources, texts.nDatabaseFailed, buffer, 1024);
+      CString text;
+      text.Format(u"%s %s", buffer, path.GetString());
+      MessageBoxW(m_hOwner, text, m_strCaption, MB_OK);
+    } else {
+      ShowText(texts.nDatabaseFailed, &path);
+    }
     return std::nullopt;
   }
   const int result =
@@ -83,7 +89,8 @@ std::optional<int> CArchivedMsgActions::Extract(const ROW_DATA& row, const CStri
   return result;
 }
 
-void CArchivedMsgActions::ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving) const {
+void CArchivedMsgActions::ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving,
+                                        UINT nReadFailed) const {
   if (result == TAMBER_ERROR_WRONG_PASSWORD) {
     BWLOG_CONDITION(log, u"db.OpenMsg - wrong password", LOGGER::SEVERITY_FAILURE);
     ShowText(kTextWrongPassword);
@@ -92,7 +99,7 @@ void CArchivedMsgActions::ReportFailure(LOGGER::CBWFuncLog& log, int result, boo
     ShowText(kTextTargetFailed);
   } else {
     BWLOG_CONDITION(log, u"db.OpenMsg failed", LOGGER::SEVERITY_FAILURE);
-    ShowText(kTextReadFailed);
+    ShowText(nReadFailed);
   }
 }
 
@@ -113,7 +120,7 @@ std::optional<CString> CArchivedMsgActions::OpenMsg(const ROW_DATA* pRow) {
   CString password;
   if (GetPassword(*pRow, password) == Password::Cancelled) return std::nullopt;
   const CString name = FreeOpenName(pRow->MessageID);
-  const std::optional<int> result = Extract(*pRow, name, password);
+  const std::optional<int> result = Extract(*pRow, name, password, m_openTexts);
   if (!result) return std::nullopt;
   if (*result == TAMBER_SUCCESS) {
     // The opener takes the file as the file system names it, not in the program's own form.
@@ -123,11 +130,11 @@ std::optional<CString> CArchivedMsgActions::OpenMsg(const ROW_DATA* pRow) {
     if (shell <= 32) {
       BWLOG_CONDITION(log, u"ShellExecute failed", LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"ShellExecute path %s returned %d", name.GetString(), static_cast<int>(shell));
-      ShowText(kTextOpenerFailed);
+      ShowText(m_openTexts.nOpenerFailed);
     }
     return name;
   }
-  ReportFailure(log, *result, false);
+  ReportFailure(log, *result, false, m_openTexts.nReadFailed);
   return std::nullopt;
 }
 
@@ -137,9 +144,9 @@ BOOL CArchivedMsgActions::SaveMsg(const ROW_DATA* pRow, const CString& strChosen
   const CString target = MakeSaveTarget(strChosenPath);
   CString password;
   if (GetPassword(*pRow, password) == Password::Cancelled) return FALSE;
-  const std::optional<int> result = Extract(*pRow, target, password);
+  const std::optional<int> result = Extract(*pRow, target, password, OpenTexts{});
   if (!result) return FALSE;
   if (*result == TAMBER_SUCCESS) return TRUE;
-  ReportFailure(log, *result, true);
+  ReportFailure(log, *result, true, OpenTexts{}.nReadFailed);
   return FALSE;
 }

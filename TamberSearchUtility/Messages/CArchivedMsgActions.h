@@ -33,6 +33,16 @@ class IPasswordPrompt {
 
 class CArchivedMsgActions {
  public:
+  // The texts that opening a message shows: the opener failed, the extraction failed, and the
+  // database file did not open, that one formatted with the file's path, or followed by a blank
+  // and the path (|bDatabaseTextIsPrefix|). Saving always uses the defaults.
+  struct OpenTexts {
+    UINT nOpenerFailed = 111;
+    UINT nReadFailed = 112;
+    UINT nDatabaseFailed = 113;
+    bool bDatabaseTextIsPrefix = false;
+  };
+
   // |strArchiveRoot|: the archive location, "\" and DOMAIN\user (its "Data\conf" holds the
   // hints). |hResources|: the resource library; |strCaption|: the application title.
   CArchivedMsgActions(HWND hOwner, HINSTANCE hResources, const CString& strCaption,
@@ -42,6 +52,8 @@ class CArchivedMsgActions {
   // Opens the row's message; the written file's path when the opener was started (also when it
   // was written but the opener failed: then text 111 was shown), nullopt otherwise.
   std::optional<CString> OpenMsg(const ROW_DATA* pRow);
+  // The texts OpenMsg shows from now on (the timeline page's differ from the search page's).
+  void SetOpenTexts(const OpenTexts& texts) { m_openTexts = texts; }
   // Saves the row's message to |strChosenPath| (".msg" added unless the name ends in ".msg" in
   // any case); TRUE when written.
   BOOL SaveMsg(const ROW_DATA* pRow, const CString& strChosenPath);
@@ -55,9 +67,10 @@ class CArchivedMsgActions {
   enum class Password { NotNeeded, Given, Cancelled };
   Password GetPassword(const ROW_DATA& row, CString& password);
   // The extraction's result; nullopt when the database did not open (text 113 was shown).
-  std::optional<int> Extract(const ROW_DATA& row, const CString& target, const CString& password);
+  std::optional<int> Extract(const ROW_DATA& row, const CString& target, const CString& password,
+                             const OpenTexts& texts);
   // Texts 173, 174 (a save target that cannot be written) or 112.
-  void ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving) const;
+  void ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving, UINT nReadFailed) const;
   void ShowText(UINT id, const CString* pArgument = nullptr) const;
   CString FreeOpenName(const CString& messageID) const;
 
@@ -67,4 +80,5 @@ class CArchivedMsgActions {
   CString m_strTempFolder;
   CString m_strArchiveRoot;
   IPasswordPrompt& m_prompt;
+  OpenTexts m_openTexts;
 };

@@ -16,6 +16,7 @@
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
@@ -95,7 +96,8 @@ BOOL CSearchPage::OnInitDialog() {
 
   m_actions.Attach(m_hWnd, FALSE);
   m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
-  m_btnAdvanced.SetFaceColor(page_colors::Panel());
+  SetBCGButtonStyle(m_btnAdvanced, 5, page_colors::Panel(),
+                    static_cast<HIMAGELIST>(m_app.m_GlobalData.m_hImageList16));
   m_brAnimation.CreateSolidBrush(page_colors::Panel());
   // The searching animation: clip 112 of the resource library, hidden until a search runs.
   SendDlgItemMessageW(m_hWnd, 2285, ACM_OPENW, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),

@@ -1,16 +1,23 @@
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 
+#include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/Menus.h"
+#include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/CAboutDlg.h"
 #include "TamberSearchUtility/Dialogs/CChangeSearchLocationDlg.h"
+#include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/BitmapDrawing.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 
 namespace {
@@ -19,10 +26,12 @@ constexpr UINT kShowNormal = 1;
 constexpr UINT kShowMaximized = 3;
 constexpr UINT kVkS = 'S';
 constexpr UINT kVkT = 'T';
-constexpr UINT kVkF4 = 0x73;
 constexpr int kHeaderTop = 29;
 constexpr int kTileFrom = 643;
 constexpr int kTileWidth = 10;
+// The size the dialog opens at when the screen has room for it.
+constexpr int kOpenWidth = 800;
+constexpr int kOpenHeight = 600;
 
 }  // namespace
 
@@ -33,12 +42,25 @@ CTamberSearchUtilityDlg::CTamberSearchUtilityDlg(CTamberSearchUtilityApp& app, H
 }
 
 CTamberSearchUtilityDlg::~CTamberSearchUtilityDlg() {
+  if (m_hCopyDataMutex != nullptr) CloseHandle(m_hCopyDataMutex);
+  if (m_hMenu != nullptr) DestroyMenu(m_hMenu);
   if (m_hSearchImages != nullptr) ImageList_Destroy(m_hSearchImages);
   if (m_hTimeLineImages != nullptr) ImageList_Destroy(m_hTimeLineImages);
 }
 
 BOOL CTamberSearchUtilityDlg::OnInitDialog() {
   CResizableDialog::OnInitDialog();
+  m_app.SetFirstWindow(m_hWnd);
+  // The library may word the about item itself; the program's own text otherwise.
+  CString strAbout = ResourceText(kIdsAbout);
+  if (strAbout.IsEmpty()) strAbout = kTextAbout;
+  // The File and Help menus.
+  m_hMenu = LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDD));
+  if (m_hMenu != nullptr) SetMenu(m_hWnd, m_hMenu);
+  if (HMENU hSysMenu = GetSystemMenu(m_hWnd, FALSE)) {
+    AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, strAbout);
+  }
   SetBackgroundColor(RGB(255, 255, 255));
   AddAnchor(1018, TOP_LEFT, BOTTOM_RIGHT);
   m_btnSearchPage.SubclassDlgItem(1019, m_hWnd);
@@ -46,6 +68,7 @@ BOOL CTamberSearchUtilityDlg::OnInitDialog() {
   SetPageButton(m_btnSearchPage, CGlobalColors::SearchTab, m_hSearchImages);
   SetPageButton(m_btnTimeLinePage, CGlobalColors::TimeLineTab, m_hTimeLineImages);
   CreateTPages();
+  SizeAndCentre();
   LoadWindowPos();
   ++m_app.m_GlobalData.m_RegistryData.m_dwRunNumber;  // saved at the program's end
   return TRUE;
@@ -112,7 +135,7 @@ BOOL CTamberSearchUtilityDlg::ProcessShortcutKey(UINT nKey, BOOL bAltDown) {
       if (GetCurrentPageId() != IDD_SEARCH) return FALSE;
       PostMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(1020, BN_CLICKED), 0);
       return TRUE;
-    case kVkF4:
+    case VK_F4:
       SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
       return TRUE;
     default:
@@ -137,11 +160,9 @@ BOOL CTamberSearchUtilityDlg::OnCommand(int nID, int nCode) {
     case ID_HELP_HELP:
       m_app.m_GlobalData.ShowHelp(u"");
       return TRUE;
-    case ID_HELP_ABOUT: {
-      CAboutDlg about(m_app.m_GlobalData, m_hWnd);
-      about.DoModal();
+    case ID_HELP_ABOUT:
+      OnMenuHelpAbout();
       return TRUE;
-    }
     default:
       return CResizableDialog::OnCommand(nID, nCode);
   }
@@ -154,11 +175,46 @@ void CTamberSearchUtilityDlg::OnMenuFileChangeLocation() {
   m_app.m_strPath = dlg.GetSearchLocation();
 }
 
-BOOL CTamberSearchUtilityDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
-  if (message != WM_CLOSE) return FALSE;
-  EndDialog(IDCANCEL);
-  *pResult = 0;
+void CTamberSearchUtilityDlg::OnMenuHelpAbout() {
+  CAboutDlg about(m_app.m_GlobalData, m_hWnd);
+  about.DoModal();
+}
+
+BOOL CTamberSearchUtilityDlg::OnSysCommand(UINT nID) {
+  if ((nID & 0xFFF0) != IDM_ABOUTBOX) return FALSE;
+  OnMenuHelpAbout();
   return TRUE;
+}
+
+BOOL CTamberSearchUtilityDlg::OnCopyData(const COPYDATASTRUCT*) {
+  LOGGER::CBWFuncLog log(u"CTamberSearchUtilityDlg::OnCopyData");
+  if (m_hCopyDataMutex == nullptr) {
+    m_hCopyDataMutex = CreateMutexW(nullptr, FALSE, u"KLV7_CopyDataMutex");
+  }
+  const bool bLocked = m_hCopyDataMutex != nullptr &&
+                       WaitForSingleObject(m_hCopyDataMutex, INFINITE) == WAIT_OBJECT_0;
+  SetForegroundWindow(m_hWnd);
+  SetFocus(m_hWnd);
+  if (bLocked) ReleaseMutex(m_hCopyDataMutex);
+  return TRUE;
+}
+
+BOOL CTamberSearchUtilityDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam,
+                                        LRESULT* pResult) {
+  switch (message) {
+    case WM_CLOSE:
+      EndDialog(IDCANCEL);
+      *pResult = 0;
+      return TRUE;
+    case WM_SYSCOMMAND:
+      *pResult = 0;
+      return OnSysCommand(static_cast<UINT>(wParam));
+    case WM_COPYDATA:
+      *pResult = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 void CTamberSearchUtilityDlg::OnSize(int cx, int cy) {
@@ -180,13 +236,23 @@ void CTamberSearchUtilityDlg::OnPaint(CDC* pDC) {
   BITMAP bm;
   if (!header.GetSize(&bm) || bm.bmWidth < kTileFrom + kTileWidth) return;
   // The header's right part is widened with slices of the picture from x = 643.
-  CDC source;
-  source.CreateCompatibleDC(&dc);
-  HGDIOBJ old = source.SelectObject(header.GetBitmap());
-  for (int x = kTileFrom; x < client.right; x += kTileWidth) {
-    dc.BitBlt(x, client.top + kHeaderTop, kTileWidth, bm.bmHeight, &source, kTileFrom, 0, SRCCOPY);
+  TileBitmap(header.GetBitmap(), &dc, kTileFrom, client.top + kHeaderTop, client.right - kTileFrom,
+             bm.bmHeight, kTileFrom, 0, kTileWidth, bm.bmHeight);
+}
+
+void CTamberSearchUtilityDlg::SizeAndCentre() {
+  const int cxFull = GetSystemMetrics(SM_CXFULLSCREEN);
+  const int cyFull = GetSystemMetrics(SM_CYFULLSCREEN);
+  RECT r;
+  GetWindowRect(m_hWnd, &r);
+  int cx = r.right - r.left;
+  int cy = r.bottom - r.top;
+  if (cxFull >= kOpenWidth && cyFull >= kOpenHeight) {
+    cx = kOpenWidth;
+    cy = kOpenHeight;
   }
-  source.SelectObject(old);
+  MoveWindow(m_hWnd, (GetSystemMetrics(SM_CXSCREEN) - cx) / 2,
+             (GetSystemMetrics(SM_CYSCREEN) - cy) / 2, cx, cy, TRUE);
 }
 
 void CTamberSearchUtilityDlg::LoadWindowPos() {
@@ -198,6 +264,12 @@ void CTamberSearchUtilityDlg::LoadWindowPos() {
   if (r.right > r.left && r.bottom > r.top) {
     MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
   }
+  GetWindowRect(m_hWnd, &m_rcNormal);
+  // Maximised: the whole full-screen area; the normal place is kept for the next save.
+  if (m_nShowCmd == kShowMaximized) {
+    MoveWindow(m_hWnd, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN),
+               TRUE);
+  }
 }
 
 void CTamberSearchUtilityDlg::SaveWindowPos() {
@@ -205,7 +277,11 @@ void CTamberSearchUtilityDlg::SaveWindowPos() {
   WINDOWPLACEMENT placement{};
   placement.length = sizeof(WINDOWPLACEMENT);
   placement.showCmd = m_nShowCmd;
-  GetWindowRect(m_hWnd, &placement.rcNormalPosition);
+  if (m_nShowCmd == kShowMaximized) {
+    placement.rcNormalPosition = m_rcNormal;
+  } else {
+    GetWindowRect(m_hWnd, &placement.rcNormalPosition);
+  }
   m_app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
 }
 

@@ -1,8 +1,8 @@
 // CTamberSearchUtilityDlg: the program's main window, a resizable dialog hosting the search page
 // and the timeline page, switched by two picture buttons (and Alt+S, Alt+T); File and Help
 // commands, the about box, the change-location dialog and the window placement kept in the
-// registry. Enter never closes it, Escape neither; the close box and Alt+F4 do. The
-// user-interface thread only.
+// registry, the system menu's about item and the hand-over of a later start. Enter never closes
+// it, Escape neither; the close box and Alt+F4 do. The user-interface thread only.
 #pragma once
 
 #include "Platform/AFX/CBCGButton.h"
@@ -22,6 +22,7 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
     ID_FILE_EXIT = 32779,
     ID_HELP_HELP = 32775,
     ID_HELP_ABOUT = 32776,
+    IDM_ABOUTBOX = 16,  // the system menu's about item
   };
 
   explicit CTamberSearchUtilityDlg(CTamberSearchUtilityApp& app, HWND hParent = nullptr);
@@ -45,7 +46,8 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   // Enter and Escape reach the dialog as IDOK and IDCANCEL: neither closes it.
   void OnOK() override {}
   void OnCancel() override {}
-  // The close box (and Alt+F4) closes it.
+  // The close box (and Alt+F4) closes it; the system menu's about item and a later start's
+  // hand-over (WM_COPYDATA) are taken here too.
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnDestroy() override;
   void OnSize(int cx, int cy) override;
@@ -54,9 +56,19 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   BOOL CreateTPages();
   void SelectPage(int nIndex);
   void SetPageButton(CBCGButton& button, int nImage, HIMAGELIST& hImages);
+  // 800 by 600 when the full-screen area has room for it, centred on the screen.
+  void SizeAndCentre();
+  // The placement kept in the registry; a maximised one fills the full-screen area.
   void LoadWindowPos();
   void SaveWindowPos();
   void OnMenuFileChangeLocation();
+  void OnMenuHelpAbout();
+  // TRUE for the about item (the low four bits of |nID| are the system's); the others get the
+  // default handling.
+  BOOL OnSysCommand(UINT nID);
+  // A later start hands its command line over: the data is not used; the dialog comes to the
+  // front. Serialised across processes by the copy-data mutex. TRUE.
+  BOOL OnCopyData(const COPYDATASTRUCT* pCopyData);
 
   CTamberSearchUtilityApp& m_app;
   CTPropertiesPages m_pages;
@@ -66,4 +78,7 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   HIMAGELIST m_hTimeLineImages = nullptr;
   CIndexSearch::ENGINE_SEARCH m_engine = nullptr;
   UINT m_nShowCmd = 1;  // SW_SHOWNORMAL
+  RECT m_rcNormal{};     // the place of a maximised dialog when it is restored
+  HANDLE m_hCopyDataMutex = nullptr;
+  HMENU m_hMenu = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
@@ -15,6 +16,7 @@
 #include "TamberSearchUtility/Pages/MessageDetailsText.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
@@ -81,8 +83,7 @@ BOOL CTimeLinePage::OnInitDialog() {
   m_btnNext.SubclassDlgItem(1033, m_hWnd);
   m_btnShow.SubclassDlgItem(1035, m_hWnd);
   for (CBCGButton* button : {&m_btnPrevious, &m_btnNext}) {
-    button->m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
-    button->SetFaceColor(page_colors::Area());
+    SetBCGButtonStyle(*button, -1, page_colors::Area());
   }
   EnableWindow(GetDlgItem(1033), FALSE);
   EnableWindow(GetDlgItem(1034), FALSE);
@@ -220,6 +221,8 @@ void CTimeLinePage::OnOpenMessage() {
   if (row == nullptr) return;
   CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
                               m_app.m_strTempFolder, m_strArchiveRoot, m_prompt);
+  // This page words its opening failures itself.
+  actions.SetOpenTexts({114, 115, 116, true});
   actions.OpenMsg(row);
 }
 
@@ -237,7 +240,8 @@ void CTimeLinePage::OnMessageDetails() {
   const ROW_DATA* row = SelectedRow(true);
   if (row == nullptr) return;
   CString openFailed;
-  openFailed.Format(u"%s %s", ResourceText(116).GetString(), row->DBPath);
+  openFailed.Format(ResourceText(113).GetString(),
+                    platform::FromFsPath(platform::ToFsPath(row->DBPath)).GetString());
   ShowMessageDetails(m_hWnd, *row, openFailed);
 }
 

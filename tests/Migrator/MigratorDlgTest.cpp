@@ -9,6 +9,7 @@
 #include "Migrator/ConverterOptions.h"
 #include "Migrator/MigratorDlg.h"
 #include "Migrator/Resource.h"
+#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
@@ -81,6 +82,27 @@ TEST_F(MigratorDlgTest, FirstStartOffersTheDefaultFolders) {
   COptions defaults;
   EXPECT_EQ(EditText(shown, IDC_EDIT_ARCHIVE_V25), defaults.GetArchiveLocation().str());
   EXPECT_TRUE(ui->MessageBoxes().empty());
+  EXPECT_TRUE(ui->Problems().empty());
+}
+
+TEST_F(MigratorDlgTest, TheSystemMenusAboutItemOpensTheAboutBoxOtherCommandsKeepTheirEffect) {
+  RunDialog(UiScript()
+                .ChooseSystemMenu(IDM_ABOUTBOX)
+                .Click(IDOK)
+                .ChooseSystemMenu(SC_MOVE)
+                .ChooseSystemMenu(SC_CLOSE));
+  const auto dialogs = ui->Dialogs();
+  ASSERT_EQ(dialogs.size(), 2u);
+  const auto& shown = dialogs[0];
+  ASSERT_FALSE(shown.systemMenu.empty());
+  EXPECT_EQ(shown.systemMenu.back().command, IDM_ABOUTBOX);
+  EXPECT_EQ(shown.systemMenu.back().text, u"&About Migrator...");
+  EXPECT_NE(shown.systemMenu[shown.systemMenu.size() - 2].flags & MF_SEPARATOR, 0u);
+  EXPECT_EQ(dialogs[1].templateId, IDD_ABOUTBOX);
+  EXPECT_EQ(dialogs[1].caption, u"About Migrator");
+  EXPECT_EQ(dialogs[1].result, IDOK);
+  EXPECT_EQ(shown.result, IDCANCEL) << "the system menu's Close still closes the dialog";
+  EXPECT_EQ(ui->StepsLeft(), 0u);
   EXPECT_TRUE(ui->Problems().empty());
 }
 

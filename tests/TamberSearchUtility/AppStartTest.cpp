@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <sstream>
 
 #include "Common/Options/ProductSecrets.h"
 #include "Common/Utility/CUtility.h"
@@ -38,6 +40,7 @@ class FakeInstances : public IProgramInstances {
  public:
   LONG Enter() override { return ++count; }
   void Leave() override { --count; }
+  LONG OtherInstances() override { return count - 1 - others; }
   BOOL HasFirstWindow() override { return firstWindow; }
   BOOL HandOver(const CString& line) override {
     handedOver.push_back(line);
@@ -52,6 +55,7 @@ class FakeInstances : public IProgramInstances {
   void ReleaseProductMutex() override { holding = false; }
 
   LONG count = 0;
+  LONG others = 0;  // counted instances that are not of this test (0: every count is an app here)
   BOOL firstWindow = FALSE;
   BOOL windowAnswers = TRUE;
   std::vector<CString> handedOver;
@@ -63,20 +67,24 @@ class FakeInstances : public IProgramInstances {
 class TestApp : public CTamberSearchUtilityApp {
  public:
   using CTamberSearchUtilityApp::CTamberSearchUtilityApp;
-  BOOL QueryAccessPassword(const CString& stored) override {
+  INT_PTR QueryAccessPassword(const CString& stored) override {
     askedFor = stored;
-    return accessAnswer;
+    return accessAnswer ? IDOK : IDCANCEL;
   }
   void RunMainDialog(int page) override {
     ranPage = page;
     tempFolderDuringRun = m_strTempFolder;
+    leftoverDuringRun = fs::exists(Fs(m_strTempFolder) / "crashed-run.msg");
     std::ofstream(Fs(m_strTempFolder) / "opened.msg") << "x";
+    if (whileRunning) whileRunning();
     holdingDuringRun = instances ? instances->holding : false;
   }
   CString askedFor;
   BOOL accessAnswer = TRUE;
   int ranPage = -1;
   CString tempFolderDuringRun;
+  bool leftoverDuringRun = false;
+  std::function<void()> whileRunning;
   FakeInstances* instances = nullptr;
   bool holdingDuringRun = false;
 };
@@ -190,36 +198,58 @@ TEST_F(AppStartTest, AMissingResourceLibraryReleasesTheProductMutex) {
   EXPECT_EQ(std::u16string(kTextMissingResourceFile), ui.MessageBoxes()[0].text);
 }
 
-TEST_F(AppStartTest, AFullStartRunsTheMainDialogWithAPrivateTemporaryFolder) {
+TEST_F(AppStartTest, AFullStartRunsTheMainDialogInTheFixedTemporaryFolderEmptiedOfACrashedRun) {
   InstallConfig("TamberSearchUtilityRes");
   CArchive1Options saved;
   saved.SetArchiveLocation(u"/archives/old");
   fs::create_directories(UserFolder() / "Data");
   ASSERT_TRUE(saved.SaveUserOptions(U16(UserFolder() / "Data" / "usroptions.vqx").c_str()));
   ASSERT_TRUE(saved.SaveCustomOptions(U16(UserFolder() / "Data" / "cusoptions.xml").c_str()));
+  // A run that crashed left a decrypted message in the program's temporary folder.
+  const fs::path fixed = Fs(CUtility::GetTempFolder()) / "TamberSearchUtility";
+  fs::create_directories(fixed / "sub");
+  std::ofstream(fixed / "crashed-run.msg") << "decrypted";
+  std::ofstream(fixed / "sub" / "attachment.pdf") << "decrypted";
 
   TestApp first(instances, u"");
-  TestApp second(instances, u"");
   first.instances = &instances;
   ScriptedUi ui{UiScript()};
   first.InitInstance();
-  second.InitInstance();
   EXPECT_EQ(Outcome::Ran, first.GetOutcome());
   EXPECT_TRUE(first.holdingDuringRun);
   EXPECT_EQ(CString(u"/archives/old"), first.m_strPath);
   EXPECT_FALSE(first.m_strUser.IsEmpty());
   EXPECT_TRUE(ui.MessageBoxes().empty());
-  // Each instance has its own folder: the second never empties what the first opened.
-  EXPECT_NE(first.tempFolderDuringRun, second.tempFolderDuringRun);
-  EXPECT_TRUE(fs::exists(Fs(first.tempFolderDuringRun) / "opened.msg"));
-  EXPECT_EQ(fs::perms::owner_all,
-            fs::status(Fs(first.tempFolderDuringRun)).permissions() & (fs::perms::all));
+  EXPECT_EQ(Fs(first.tempFolderDuringRun), fixed);
+  EXPECT_FALSE(first.leftoverDuringRun) << "the crashed run's message was gone before the dialog";
+  EXPECT_TRUE(fs::exists(fixed)) << "the folder itself stays";
+  EXPECT_TRUE(fs::is_empty(fixed)) << "what this run opened went when its dialog closed";
+  EXPECT_EQ(fs::perms::owner_all, fs::status(fixed).permissions() & fs::perms::all);
   first.ExitInstance();
-  second.ExitInstance();
-  EXPECT_FALSE(fs::exists(Fs(first.tempFolderDuringRun)));
   EXPECT_TRUE(fs::exists(UserFolder() / "Logs" / "TamberSearchUtility.log"));
   EXPECT_TRUE(UserKeyExists());
   EXPECT_FALSE(instances.holding);
+
+  // While another instance still runs, the end of this one's dialog leaves the folder alone.
+  TestApp second(instances, u"");
+  second.whileRunning = [&] { ++instances.count; };
+  second.InitInstance();
+  EXPECT_TRUE(fs::exists(fixed / "opened.msg"));
+  second.ExitInstance();
+  --instances.count;
+
+  // A link planted in place of the folder is not followed: the place it points to keeps its
+  // files.
+  fs::remove_all(fixed);
+  const fs::path elsewhere = root.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "keep.txt") << "keep";
+  fs::create_directory_symlink(elsewhere, fixed);
+  TestApp third(instances, u"");
+  third.InitInstance();
+  third.ExitInstance();
+  EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
+  EXPECT_FALSE(fs::is_symlink(fixed));
 }
 
 TEST_F(AppStartTest, TheAccessPasswordGuardsTheStart) {
@@ -230,6 +260,7 @@ TEST_F(AppStartTest, TheAccessPasswordGuardsTheStart) {
   fs::create_directories(UserFolder() / "Data");
   ASSERT_TRUE(saved.SaveUserOptions(U16(UserFolder() / "Data" / "usroptions.vqx").c_str()));
   for (BOOL answer : {FALSE, TRUE}) {
+    fs::remove(UserFolder() / "Logs" / "TamberSearchUtility.log");
     TestApp app(instances, u"");
     app.accessAnswer = answer;
     app.InitInstance();
@@ -237,6 +268,12 @@ TEST_F(AppStartTest, TheAccessPasswordGuardsTheStart) {
     EXPECT_EQ(CString(u"Zugang"), app.askedFor);
     EXPECT_EQ(answer ? Outcome::Ran : Outcome::AccessRefused, app.GetOutcome());
     EXPECT_EQ(answer ? 0 : -1, app.ranPage);
+    LOGGER::CBWLog::Instance().StopLogging();
+    std::ifstream in(UserFolder() / "Logs" / "TamberSearchUtility.log", std::ios::binary);
+    std::ostringstream log;
+    log << in.rdbuf();
+    EXPECT_EQ(log.str().find("nRet = 2") != std::string::npos, !answer)
+        << "the refused dialog's result is logged";
   }
 }
 

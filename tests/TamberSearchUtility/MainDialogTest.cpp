@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
@@ -113,6 +116,61 @@ TEST_F(MainDialogTest, EnterAndEscapeKeepItOpenTheCloseBoxEndsIt) {
   EXPECT_FALSE(ui.Dialogs()[0].defaultAnswer) << "ended by the close box, not by running out";
 }
 
+TEST_F(MainDialogTest, TheSystemMenusAboutItemAndTheMenuBarReachTheirCommands) {
+  ScriptedUi ui{UiScript()
+                    .ChooseSystemMenu(CTamberSearchUtilityDlg::IDM_ABOUTBOX)
+                    .Click(IDOK)
+                    .ChooseMenu(CTamberSearchUtilityDlg::ID_HELP_ABOUT)
+                    .PressKey(VK_ESCAPE)
+                    .ChooseSystemMenu(SC_MOVE)
+                    .ChooseMenu(CTamberSearchUtilityDlg::ID_FILE_EXIT)};
+  CTamberSearchUtilityDlg dlg(app);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "File, Exit";
+  const auto dialogs = ui.Dialogs();
+  ASSERT_EQ(dialogs.size(), 3u);
+  EXPECT_EQ(dialogs[1].templateId, 100) << "the system menu's about item";
+  EXPECT_EQ(dialogs[2].templateId, 100) << "Help, About";
+  ASSERT_FALSE(dialogs[0].systemMenu.empty());
+  EXPECT_EQ(dialogs[0].systemMenu.back().command, 16u);
+  EXPECT_EQ(dialogs[0].systemMenu.back().text, u"&About Tamber Search...") << "the library's text";
+  ASSERT_FALSE(dialogs[0].menuBar.empty());
+  EXPECT_EQ(dialogs[0].menuBar[0].text, u"&File");
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(ui.Problems().empty());
+}
+
+TEST_F(MainDialogTest, AHandOverBringsItToTheFrontUnderTheCopyDataMutex) {
+  CTamberSearchUtilityDlg dlg(app);
+  ASSERT_TRUE(dlg.Create(nullptr));
+  EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"KLV7_CopyDataMutex"), nullptr)
+      << "made on the first hand-over";
+  SetForegroundWindow(nullptr);
+  const std::u16string line = u"-ignored";
+  COPYDATASTRUCT data{};
+  data.cbData = static_cast<DWORD>(line.size() * 2);
+  data.lpData = const_cast<char16_t*>(line.data());
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), TRUE);
+  EXPECT_EQ(GetForegroundWindow(), dlg.m_hWnd);
+  HANDLE mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"KLV7_CopyDataMutex");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0) << "not left locked";
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+
+  // Its picture shows the menu bar above the dialog.
+  const auto picture = root.path() / "main.png";
+  ASSERT_TRUE(SaveWindowToPng(dlg.m_hWnd, picture));
+  HDC client = platform::gdi::RenderWindow(dlg.m_hWnd, platform::ui::PaintStandardControl);
+  RECT box;
+  GetClipBox(client, &box);
+  DeleteDC(client);
+  std::ifstream png(picture, std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), 24);
+  EXPECT_EQ((header[22] << 8) | header[23], box.bottom - box.top + 20);
+  dlg.DestroyWindow();
+}
+
 TEST_F(MainDialogTest, HeaderAndPageButtonsShowTheThemePictures) {
   UseThemePictures();
   CTamberSearchUtilityDlg dlg(app);
@@ -157,12 +215,43 @@ TEST_F(MainDialogTest, WindowPlacementIsKeptAndNeverComesBackMinimised) {
     ASSERT_TRUE(dlg.Create(nullptr));
     RECT r;
     GetWindowRect(dlg.m_hWnd, &r);
-    EXPECT_EQ(r.left, c.left);
-    EXPECT_EQ(r.right - r.left, 820);
+    if (c.savedShow == 3) {
+      // Maximised again: the whole full-screen area of the 1280 by 1024 screen.
+      EXPECT_EQ(r.left, 0);
+      EXPECT_EQ(r.right - r.left, 1280);
+      EXPECT_EQ(r.bottom - r.top, 1024 - 23);
+    } else {
+      EXPECT_EQ(r.left, c.left);
+      EXPECT_EQ(r.right - r.left, 820);
+    }
     dlg.DestroyWindow();  // saves it again
     WINDOWPLACEMENT saved{};
     ASSERT_TRUE(app.m_GlobalData.m_RegistryData.LoadWindowPlacement(&saved));
     EXPECT_EQ(saved.showCmd, c.savedShow == 3 ? 3u : 1u);
+    EXPECT_EQ(saved.rcNormalPosition.left, c.left) << "the normal place is kept";
+    EXPECT_EQ(saved.rcNormalPosition.right - saved.rcNormalPosition.left, 820);
+  }
+}
+
+TEST_F(MainDialogTest, ItOpensAt800By600CentredWhenTheScreenHasRoom) {
+  struct Case {
+    const char* screen;
+  } cases[] = {{nullptr}, {"1024x768"}, {"1600x1200"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen ? c.screen : "default");
+    if (c.screen) setenv("TAMBER_SCREEN_SIZE", c.screen, 1);
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    unsetenv("TAMBER_SCREEN_SIZE");
+    RECT r;
+    GetWindowRect(dlg.m_hWnd, &r);
+    const int screenWidth = c.screen ? std::atoi(c.screen) : 1280;
+    const int width = r.right - r.left;
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(r.bottom - r.top, 600);
+    EXPECT_EQ(r.left, (screenWidth - width) / 2) << "centred";
+    EXPECT_GT(r.top, 0);
+    dlg.DestroyWindow();
   }
 }
 

@@ -2,15 +2,22 @@
 // library, the access password asked in its dialog, the main dialog run by a script to its end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "Common/Options/ProductSecrets.h"
 #include "Global_DLL/bw_encryption/src/bwenc.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Registry.h"
+#include "Platform/Win32/SharedSection.h"
+#include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
+#include "TamberSearchUtility/App/SharedInstances.h"
 #include "TamberSearchUtility/App/StandaloneInstances.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/Support/TestRoot.h"
@@ -30,8 +37,8 @@ void Encrypt(const fs::path& plain, const std::string& text) {
   fs::remove(plain);
 }
 
-TEST(ProgramRunTest, StartsWithThemeAndRunsTheMainDialogToItsEnd) {
-  tamber::test::TestRoot root;
+// The program installed under |root|: App Paths, the encrypted configuration and theme.
+void InstallProgram(const tamber::test::TestRoot& root) {
   platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
   const fs::path install = root.path() / "install";
   fs::create_directories(install);
@@ -50,7 +57,11 @@ TEST(ProgramRunTest, StartsWithThemeAndRunsTheMainDialogToItsEnd) {
           "<ThemeFileName>Theme.xml</ThemeFileName>"
           "<TimelineListMaxItemsCount>25</TimelineListMaxItemsCount></AppConfig></Config>");
   Encrypt(install / "Theme.xml", "<Theme><Colors><clrDlgBk>F0F4FA</clrDlgBk></Colors></Theme>");
+}
 
+TEST(ProgramRunTest, StartsWithThemeAndRunsTheMainDialogToItsEnd) {
+  tamber::test::TestRoot root;
+  InstallProgram(root);
   StandaloneInstances instances;
   ScriptedUi ui{UiScript().Click(1020).Click(1019).CloseBox()};
   CTamberSearchUtilityUiApp app(instances, CString());
@@ -63,6 +74,63 @@ TEST(ProgramRunTest, StartsWithThemeAndRunsTheMainDialogToItsEnd) {
   EXPECT_EQ(ui.Dialogs()[0].templateId, 132);
   EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_TRUE(ui.Problems().empty());
+}
+
+TEST(ProgramRunTest, ASecondStartHandsOverToTheFirstWhichComesToTheFront) {
+  tamber::test::TestRoot root;
+  InstallProgram(root);
+  // The first instance shows its main dialog until the test closes it.
+  ScriptedUi ui{UiScript().Wait()};
+  std::atomic<int> firstOutcome{-1};
+  std::thread first([&] {
+    SharedInstances instances;
+    CTamberSearchUtilityUiApp app(instances, CString());
+    app.InitInstance();
+    app.ExitInstance();
+    firstOutcome = static_cast<int>(app.GetOutcome());
+  });
+  platform::SharedSection section(u"TamberSearchUtility", 2);
+  for (int i = 0; i < 2000 && section.Word(1).load() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(section.Word(1).load(), 0) << "the first instance's dialog takes hand-overs";
+  // Another program's window is in front.
+  WNDCLASSEXW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"SomeOtherProgram";
+  RegisterClassExW(&wc);
+  HWND other = CreateWindowExW(0, u"SomeOtherProgram", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                               nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+
+  for (const char16_t* line : {u"-whatever the start said", u""}) {
+    SharedInstances instances;
+    CTamberSearchUtilityUiApp second(instances, line);
+    EXPECT_FALSE(second.InitInstance());
+    second.ExitInstance();
+    EXPECT_EQ(second.GetOutcome(), CTamberSearchUtilityApp::Outcome::HandedOver);
+  }
+  EXPECT_EQ(section.Word(0).load(), 1) << "each later start took its count back";
+  HWND firstDialog = GetForegroundWindow();
+  ASSERT_NE(firstDialog, other) << "the first instance came to the front";
+  ASSERT_NE(firstDialog, nullptr);
+  EXPECT_EQ(ui.Dialogs().size(), 1u) << "no second main dialog";
+
+  PostMessageW(firstDialog, WM_CLOSE, 0, 0);
+  first.join();
+  LOGGER::CBWLog::Instance().StopLogging();
+  EXPECT_EQ(firstOutcome, static_cast<int>(CTamberSearchUtilityApp::Outcome::Ran));
+  EXPECT_EQ(section.Word(1).load(), 0) << "the ended instance takes no more hand-overs";
+
+  // With no first window, a start is a full instance again.
+  ScriptedUi next{UiScript().CloseBox()};
+  SharedInstances instances;
+  CTamberSearchUtilityUiApp third(instances, CString());
+  third.InitInstance();
+  third.ExitInstance();
+  LOGGER::CBWLog::Instance().StopLogging();
+  EXPECT_EQ(third.GetOutcome(), CTamberSearchUtilityApp::Outcome::Ran);
+  DestroyWindow(other);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
@@ -119,6 +121,45 @@ TEST_F(TimeLinePageTest, DetailsAndSavingActOnTheSelectedItem) {
     EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
   }
   EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+TEST_F(TimeLinePageTest, OpeningAndDetailsTellTheirFailuresInThePagesOwnWords) {
+  BuildArchive({{1, 30, u"Quarterly figures"}});
+  auto page = MakePage(10);
+  page->OnSetActive();
+  page->GetMailList().SetCurSel(0);
+  auto text = [](UINT id) {
+    char16_t buffer[512] = {};
+    LoadStringW(AfxGetResourceHandle(), id, buffer, 512);
+    return std::u16string(buffer);
+  };
+  {
+    // No program can show the message.
+    setenv("TAMBER_OPENER", "/no/such/opener", 1);
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    page->OnOpenMessage();
+    unsetenv("TAMBER_OPENER");
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), 114u);
+  }
+  // The archive file is gone.
+  const auto file = archiveRoot / "Data" / "1";
+  std::filesystem::rename(file, root.path() / "moved");
+  const std::u16string path = (archiveRoot / "Data" / "1").u16string();
+  {
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    page->OnOpenMessage();
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, text(116) + u" " + path) << "text 116, a blank, the path";
+  }
+  {
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    page->OnMessageDetails();
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    std::u16string expected = text(113);
+    expected.replace(expected.find(u"%s"), 2, path);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, expected) << "details say it as the search page does";
+  }
 }
 
 TEST_F(TimeLinePageTest, TheListIsDrawnWithTheThemePicturesAndTheSelectionFrame) {

@@ -2,11 +2,14 @@
 // recording stand-in for the launcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/TrayIcon/CTrayNotifyIcon.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -154,6 +157,50 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   EXPECT_TRUE(quit);
   EXPECT_TRUE(std::filesystem::is_empty(tempMessages));
   EXPECT_TRUE(platform::tray::Icons().empty());
+}
+
+TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
+  tamber::test::TestRoot root;
+  TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+  const std::filesystem::path opened = root.path() / "opened.txt";
+  const std::filesystem::path opener = root.path() / "opener";
+  std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  setenv("TAMBER_OPENER", opener.c_str(), 1);
+  App tray(u"-stopserver");
+  ASSERT_TRUE(tray.app.InitInstance());
+
+  auto icons = platform::tray::Icons();
+  ASSERT_EQ(icons.size(), 1u);
+  ASSERT_NE(icons[0].hIcon, nullptr) << "icon 130 of the program's resources";
+  const std::filesystem::path picture = root.path() / "icon.png";
+  ASSERT_TRUE(SaveBitmapToPng(icons[0].hIcon, picture));
+  EXPECT_GT(std::filesystem::file_size(picture), 0u);
+
+  // About: the link opens web link 1, F1 the help file; a second About while the box is open
+  // only brings it to the front.
+  platform::ui::ScriptedUi ui{
+      platform::ui::UiScript().Click(2280).PressKey(VK_F1).Click(IDOK)};
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_APP_ABOUT));
+  ASSERT_TRUE(PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; },
+                        10s));
+  const auto dialogs = ui.Dialogs();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0].templateId, 101);
+  EXPECT_EQ(dialogs[0].caption, u"About Tamber Archive Search Utility");
+  EXPECT_EQ(dialogs[0].result, IDOK);
+  EXPECT_TRUE(ui.MessageBoxes().empty()) << "no message box stands in for the about box";
+  std::string lines;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        std::ifstream in(opened);
+        lines.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return std::count(lines.begin(), lines.end(), '\n') == 2;
+      },
+      10s));
+  EXPECT_NE(lines.find("https://links.example/go?linkid=1&SrcID=7\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("TamberSearch.chm"), std::string::npos) << lines;
+  unsetenv("TAMBER_OPENER");
 }
 
 TEST(TrayAppTest, IconIsTriedTwiceThenTheProgramEnds) {

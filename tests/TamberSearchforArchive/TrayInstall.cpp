@@ -9,6 +9,7 @@
 
 #include "Common/Options/ProductSecrets.h"
 #include "Global_DLL/bw_encryption/src/bwenc.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Registry.h"
 #include "tests/Support/ChildProcess.h"
@@ -39,6 +40,9 @@ void InstallConfiguration(const std::filesystem::path& folder) {
   std::filesystem::path plain = folder / "Config_Search.xml";
   std::ofstream(plain) << "<?xml version=\"1.0\"?><Config><AppConfig>"
                           "<ProductName>Tamber Search for Archive</ProductName>"
+                          "<HelpFile>TamberSearch.chm</HelpFile>"
+                          "<URL_LINKS_MANAGER>https://links.example/go</URL_LINKS_MANAGER>"
+                          "<LinkSourceID>7</LinkSourceID>"
                           "</AppConfig></Config>";
   bwenc_file_encrypt(platform::FromFsPath(plain).GetString(),
                      platform::FromFsPath(folder / "Config_Search.xml.tenc").GetString(), 32,
@@ -52,6 +56,8 @@ TrayInstall::TrayInstall(const std::filesystem::path& root, Launcher launcher,
                          Configuration configuration)
     : m_folder(root / "install") {
   std::filesystem::create_directories(m_folder);
+  // The tray program's own resources, for the program run inside the test.
+  platform::ui::AddResourceSearchFolder(TAMBER_BIN_DIR);
   std::filesystem::path bin = TAMBER_BIN_DIR;
   std::filesystem::create_symlink(bin / "TamberSearchforArchive", trayProgram());
   if (launcher == Launcher::Real) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "Common/Options/ProductSecrets.h"
 #include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Global_DLL/bw_encryption/src/bwenc.h"
+#include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/Registry.h"
 #include "tests/Support/TestRoot.h"
 
@@ -127,6 +129,47 @@ TEST_F(CTDGlobalDataTest, InstallPathsAndPlainNames) {
   EXPECT_EQ(CString(U16(root.path()).c_str()) + u"\\Help.chm", data.MAKEFILE(u"Help.chm"));
   EXPECT_EQ(data.MAKEFILE(u"Config_Search.xml"),
             data.MakeConfigFileEx(u"Config_Search.xml", FALSE));
+}
+
+TEST_F(CTDGlobalDataTest, TheTrayProgramsCopyFollowsItsInstallKeyAndSkipsTheTimeline) {
+  const char16_t* kInstall = u"Software\\Test\\App Paths\\Tray";
+  auto setInstallPath = [&](const fs::path& folder) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstall, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    const std::u16string path = U16(folder);
+    RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>((path.size() + 1) * 2));
+    RegCloseKey(key);
+  };
+  const fs::path logFile = root.path() / "tray.log";
+  LOGGER::CBWLog::Instance().SetFileName(U16(logFile).c_str());
+  LOGGER::CBWLog::Instance().StartLogging();
+  CTDGlobalData tray(CMRegistryData::Keys{kInstall, u"Software\\Test\\Tray"});
+  EXPECT_EQ(tray.MAKEFILE(u"x"), CString(u"\\x")) << "no install key: no fallback";
+  Install(
+      "<Config><AppConfig><ResFile>TrayRes</ResFile>"
+      "<TimelineListMaxItemsCount>25</TimelineListMaxItemsCount></AppConfig></Config>");
+  setInstallPath(root.path());
+  EXPECT_EQ(tray.MAKEFILE(u"x"), CString((U16(root.path()) + u"\\x").c_str()));
+  ASSERT_EQ(1, tray.LoadAppConfigFile());
+  EXPECT_EQ(CString(u"TrayRes"), tray.GetResourceFile());
+  EXPECT_EQ(0, tray.GetTimelineListMaxItemsCount()) << "the tray copy does not read it";
+  // The key is read at every call: a moved installation is found at once.
+  const fs::path moved = root.path() / "moved";
+  fs::create_directories(moved);
+  setInstallPath(moved);
+  EXPECT_EQ(tray.MAKEFILE(u"x"), CString((U16(moved) + u"\\x").c_str()));
+  // A file that does not decrypt is logged as such.
+  const fs::path source = moved / "Config_Search.xml";
+  std::ofstream(source) << "<Config/>";
+  ASSERT_EQ(0, bwenc_file_encrypt(U16(source).c_str(), U16(moved / "Config_Search.xml.tenc").c_str(),
+                                  32, u"NotTheOne"));
+  EXPECT_EQ(0, tray.LoadAppConfigFile());
+  LOGGER::CBWLog::Instance().StopLogging();
+  std::ifstream in(logFile, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Failed to decrypt file"), std::string::npos);
 }
 
 TEST(HexStringToIntTest, ReadsColoursAndRefusesWhatDoesNotFit) {

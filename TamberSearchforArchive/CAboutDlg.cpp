@@ -1,0 +1,37 @@
+#include "TamberSearchforArchive/CAboutDlg.h"
+
+#include "Common/TDGlobalData/CTDGlobalData.h"
+
+namespace {
+// This program's copy of the link-button style: no picture, and a white face, hot or not.
+constexpr COLORREF kLinkFace = RGB(255, 255, 255);
+}  // namespace
+
+BOOL CAboutDlg::OnInitDialog() {
+  CTPageDlgBase::OnInitDialog();
+  m_btnLink.SubclassDlgItem(IDC_LINK, m_hWnd);
+  m_btnLink.m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
+  m_btnLink.m_bDrawFocus = FALSE;
+  m_btnLink.SetFaceColor(kLinkFace);
+  m_btnLink.SetHandCursor(TRUE);
+  return TRUE;
+}
+
+BOOL CAboutDlg::OnCommand(int nID, int nCode) {
+  if (nID == IDC_LINK) {
+    OnClickedLink();
+    return TRUE;
+  }
+  return CTPageDlgBase::OnCommand(nID, nCode);
+}
+
+BOOL CAboutDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {
+  if (message != WM_HELP) return FALSE;
+  OnHelp();
+  *pResult = TRUE;
+  return TRUE;
+}
+
+void CAboutDlg::OnHelp() { m_config.ShowHelp(u""); }
+
+void CAboutDlg::OnClickedLink() { m_config.OpenLink(1, u""); }

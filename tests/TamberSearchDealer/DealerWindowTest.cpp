@@ -1,0 +1,77 @@
+// The launcher's window as a user (an answers file) drives it: the menu bar, the keys of the
+// about box, the about box itself, Exit, and the window's picture with its menu bar.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/Gdi/WinGdi.h"
+#include "Platform/Ui/ControlPainter.h"
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/Windows.h"
+#include "TamberSearchDealer/CDealerWindow.h"
+#include "tests/Support/TestRoot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ui::ScriptedUi;
+using platform::ui::UiScript;
+
+TEST(DealerWindowTest, MenuAndKeysOpenTheAboutBoxAndExitEndsTheLoop) {
+  tamber::test::TestRoot root;
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  const fs::path answers = root.path() / "answers.txt";
+  std::ofstream(answers) << "# the launcher's window\n"
+                            "menu 104\nclick 1\n"
+                            "key alt+?\nkey escape\n"
+                            "key alt+/\nclick 1\n"
+                            "key ?\n"
+                            "menu 105\n";
+  std::string error;
+  auto script = UiScript::FromAnswersFile(answers, error);
+  ASSERT_FALSE(script.has_value()) << "a key without Alt is only enter, escape or f1..f12";
+  std::ofstream(answers, std::ios::trunc) << "menu 104\nclick 1\n"
+                                             "key alt+?\nkey escape\n"
+                                             "key alt+/\nclick 1\n"
+                                             "key alt+x\n"
+                                             "menu 105\n";
+  script = UiScript::FromAnswersFile(answers, error);
+  ASSERT_TRUE(script.has_value()) << error;
+  ScriptedUi ui(*script);
+
+  CDealerWindow window;
+  ASSERT_TRUE(window.Create(SW_SHOWNORMAL));
+  HWND hWnd = window.GetSafeHwnd();
+  char16_t title[64] = {};
+  GetWindowTextW(hWnd, title, 64);
+  EXPECT_EQ(std::u16string(title), u"TamberSearchDealer");
+  EXPECT_EQ(platform::WindowClassName(hWnd), u"TAMBERSEARCHDEALER");
+  ASSERT_NE(GetMenu(hWnd), nullptr);
+
+  // The picture shows the menu bar above the window's client area.
+  MoveWindow(hWnd, 0, 0, 400, 300, TRUE);
+  const fs::path picture = root.path() / "dealer.png";
+  ASSERT_TRUE(SaveWindowToPng(hWnd, picture));
+  RECT client;
+  GetClientRect(hWnd, &client);
+  std::ifstream png(picture, std::ios::binary);
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), 24);
+  const int height = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
+  EXPECT_EQ(height, client.bottom - client.top + 20);
+
+  EXPECT_EQ(window.Run(), 0);
+  EXPECT_FALSE(IsWindow(hWnd)) << "Exit destroyed the window";
+  const auto dialogs = ui.Dialogs();
+  ASSERT_EQ(dialogs.size(), 3u) << "the menu, Alt+? and Alt+/ each opened the about box";
+  for (const auto& dialog : dialogs) {
+    EXPECT_EQ(dialog.templateId, CDealerWindow::IDD_ABOUTBOX);
+    EXPECT_EQ(dialog.caption, u"About");
+  }
+  EXPECT_EQ(dialogs[1].result, IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(ui.Problems().empty());
+}
+
+}  // namespace
