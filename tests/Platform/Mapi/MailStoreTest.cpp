@@ -105,6 +105,16 @@ class MailStoreTest : public ::testing::Test {
     MAPIFreeBuffer(id);
     return bytes;
   }
+  // Narrows `table` to the messages of class `messageClass`.
+  void RestrictToClass(IMAPITable* table, std::u16string messageClass) {
+    SPropValue classValue{};
+    classValue.ulPropTag = PR_MESSAGE_CLASS_W;
+    classValue.Value.lpszW = messageClass.data();
+    SRestriction restriction{};
+    restriction.rt = RES_PROPERTY;
+    restriction.res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
+    EXPECT_EQ(table->Restrict(&restriction, 0), S_OK);
+  }
   // The PR_ENTRYID of every row from the table's cursor on, in the table's order.
   std::vector<Bytes> RowIds(IMAPITable* table) {
     SPropTagArray columns{1, {PR_ENTRYID}};
@@ -242,14 +252,7 @@ TEST_F(MailStoreTest, SortedTableReadsInSortOrderAndKeepsItWhenRestricted) {
   EXPECT_EQ(RowIds(table.get()),
             (std::vector<Bytes>{unstamped, alphaNote, alphaAppointment, beta, gamma}));
 
-  std::u16string noteClass = u"IPM.Note";
-  SPropValue classValue{};
-  classValue.ulPropTag = PR_MESSAGE_CLASS_W;
-  classValue.Value.lpszW = noteClass.data();
-  SRestriction notes{};
-  notes.rt = RES_PROPERTY;
-  notes.res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
-  ASSERT_EQ(table->Restrict(&notes, 0), S_OK);
+  RestrictToClass(table.get(), u"IPM.Note");
   EXPECT_EQ(RowIds(table.get()), (std::vector<Bytes>{unstamped, alphaNote, beta, gamma}));
 }
 
@@ -268,16 +271,9 @@ TEST_F(MailStoreTest, ContentsTableOfALargeFolderHoldsNoWholeRowsBeyondTheCacheL
   SBinary gone{static_cast<ULONG>(added.back().size()), added.back().data()};
   ENTRYLIST list{1, &gone};
   ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
-  std::u16string noteClass = u"IPM.Note";
-  SPropValue classValue{};
-  classValue.ulPropTag = PR_MESSAGE_CLASS_W;
-  classValue.Value.lpszW = noteClass.data();
-  SRestriction notes{};
-  notes.rt = RES_PROPERTY;
-  notes.res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
   SPropTagArray columns{1, {PR_ENTRYID}};
   ASSERT_EQ(table->SetColumns(&columns, 0), S_OK);
-  ASSERT_EQ(table->Restrict(&notes, 0), S_OK);
+  RestrictToClass(table.get(), u"IPM.Note");
   std::vector<Bytes> ids = RowIds(table.get());
 
   added.pop_back();
