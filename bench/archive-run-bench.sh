@@ -19,8 +19,13 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 sizes="${1:-5000 20000}"
 build="${2:-$here/build-bench}"
 
-cmake -S "$here" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DTAMBER_BENCH=ON \
-  >/dev/null
+# A new build folder is a Release build; an existing one keeps its build type.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" -DTAMBER_BENCH=ON >/dev/null
+else
+  cmake -S "$here" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DTAMBER_BENCH=ON \
+    >/dev/null
+fi
 nice cmake --build "$build" --parallel 4 --target tamber-mailhost TamberAddIn \
   bench_container_work >/dev/null
 host="$build/bin/tamber-mailhost"
