@@ -19,6 +19,20 @@ namespace {
 
 constexpr UINT kKeyNotStoredText = 296;
 constexpr UINT kCaptionText = 284;
+// Containers waiting for a packing worker; more are packed by the run thread itself.
+constexpr size_t kQueuedPackJobs = 16;
+
+// Ends the run's packer (its workers) on every way out of the run.
+class PackerScope {
+ public:
+  explicit PackerScope(std::unique_ptr<CContainerPacker>& packer) : m_packer(packer) {}
+  ~PackerScope() { m_packer.reset(); }
+  PackerScope(const PackerScope&) = delete;
+  PackerScope& operator=(const PackerScope&) = delete;
+
+ private:
+  std::unique_ptr<CContainerPacker>& m_packer;
+};
 
 // Releases what one store of the run opened, on every way out.
 class StoreHandles {
@@ -219,6 +233,10 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
 int CConnect::Start() {
   LOGGER::CBWFuncLog log(u"CConnect::Start");
   m_strIndexErrorText.Empty();
+  // Containers are packed beside the walk, for this run only: the workers end with it.
+  m_pPacker =
+      std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);
+  const PackerScope packerScope(m_pPacker);
   m_strDBErrorText.Empty();
   LPSRowSet lpPSTs = nullptr;
   try {

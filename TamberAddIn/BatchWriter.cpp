@@ -315,6 +315,7 @@ int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
   m_strDBErrorText.Empty();
   int nRet = TAMBER_SUCCESS;
   try {
+    TakePackedContainers();
     if (m_hSQLTransactionRunningEvent) ResetEvent(m_hSQLTransactionRunningEvent);
     nRet = WriteBatchRows();
     if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);

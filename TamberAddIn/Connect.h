@@ -40,6 +40,7 @@
 #include "Platform/Win32/WinTypes.h"
 #include "Platform/Win32/WinUser.h"
 #include "TamberAddIn/ActiveRun.h"
+#include "TamberAddIn/ContainerPacker.h"
 #include "TamberAddIn/FolderSets.h"
 #include "TamberAddIn/GuardedText.h"
 #include "TamberAddIn/MailInfo.h"
@@ -254,6 +255,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [captured-message record]
   // Frees every record's block and message reference and empties the batch; 1.
   int FreeMailsVector();
+  // Takes every record's container from the packer, waiting for those still being packed, and
+  // drops the records whose packing failed (their messages are offered again by the next run).
+  void TakePackedContainers();
 
   // [batch writing]
   int ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder);
@@ -435,6 +439,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   ULONG m_ulPGPProp = 0;
   ULONG m_ulPGPDecryptedProp = 0;
   MAIL_INFO_VECTOR m_MailsVector;
+  // Packs the batch's containers beside the walk; present only while a run is under way.
+  std::unique_ptr<CContainerPacker> m_pPacker;
   DWORD m_dwMailsVectorSize = 0;
   DWORD m_dwMaxMailsVectorSize = 0xA00000;
   UINT m_uMaxItemsInMailsVector = 50;

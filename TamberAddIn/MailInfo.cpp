@@ -3,6 +3,7 @@
 
 #include "Platform/Win32/GlobalMemory.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/ContainerPacker.h"
 
 namespace {
 
@@ -38,7 +39,27 @@ void ReleaseRecordResources(MAIL_INFO& record) {
     record.pMessage->Release();
     record.pMessage = nullptr;
   }
+  // A packing still under way finishes on its worker and frees what it made.
+  record.pPacking.reset();
   record.Attachments.clear();
+}
+
+void CConnect::TakePackedContainers() {
+  size_t kept = 0;
+  for (size_t i = 0; i < m_MailsVector.size(); ++i) {
+    MAIL_INFO& record = m_MailsVector[i];
+    if (record.pPacking) {
+      record.hData = CContainerPacker::Take(*record.pPacking, record.DataSize);
+      record.pPacking.reset();
+      if (!record.hData) {
+        ReleaseRecordResources(record);
+        continue;
+      }
+    }
+    if (kept != i) m_MailsVector[kept] = std::move(record);
+    ++kept;
+  }
+  m_MailsVector.resize(kept);
 }
 
 int CConnect::FreeMailsVector() {

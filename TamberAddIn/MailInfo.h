@@ -5,6 +5,7 @@
 // CConnect::FreeMailsVector frees the blocks and drops the references.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Common/SQL/ArchiveRecords.h"
@@ -12,6 +13,8 @@
 #include "Platform/Mapi/MapiInterfaces.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
+
+class CPackJob;
 
 struct MAIL_INFO {
   CString DBFilePath;       // archive database file of the row; empty until written
@@ -33,6 +36,9 @@ struct MAIL_INFO {
   IMessage* pMessage = nullptr;  // the open message, kept until the batch is written
   CString FolderPath;
   MAIL_ATTACHMENT_VECTOR Attachments;
+  // The packing of the container while it goes on beside the walk; hData is null until the
+  // batch takes the container (CConnect::TakePackedContainers).
+  std::shared_ptr<CPackJob> pPacking;
 };
 
 using MAIL_INFO_VECTOR = std::vector<MAIL_INFO>;

@@ -10,6 +10,7 @@
 #include "Platform/Mapi/MapiUtil.h"
 #include "TamberAddIn/CaptureTags.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/ContainerPacker.h"
 #include "TamberAddIn/MessageContainer.h"
 
 using capture_tags::LogComError;
@@ -215,9 +216,10 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     if (bHasAttachments) record.Flags |= TAMBER_FLAG_HAS_ATTACHMENTS;
 
     CMessageContainer container(*this);
-    const int nBuilt = container.Build(pMessage, record.MessageSize, bHasSize, strEntryID + u".msg",
-                                       m_Options.IsUsingCompression(), m_SecurityOptions.bSecure,
-                                       m_SecurityOptions.strArchiveKey, record.Flags);
+    const int nBuilt =
+        container.Build(pMessage, record.MessageSize, bHasSize, strEntryID + u".msg",
+                        m_Options.IsUsingCompression(), m_SecurityOptions.bSecure,
+                        m_SecurityOptions.strArchiveKey, record.Flags, m_pPacker.get());
     if (nBuilt != CMessageContainer::kBuilt) return nBuilt;
 
     record.MessageID = -1;
@@ -229,6 +231,7 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     // The batch takes the data block and one reference on the message; a failure to append
     // below gives both back.
     record.hData = container.DetachData(record.DataSize);
+    record.pPacking = container.DetachPending();
     record.pMessage = pMessage;
     pMessage->AddRef();
     try {
@@ -237,7 +240,9 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
       ReleaseRecordResources(record);
       throw;
     }
-    m_dwMailsVectorSize += RecordEstimate(record);
+    // A container still being packed holds the compound file meanwhile.
+    m_dwMailsVectorSize +=
+        RecordEstimate(record) + (record.pPacking ? record.pPacking->InputSize() : 0);
     return 1;
   } catch (const _com_error& err) {
     return LogComError(log, err);

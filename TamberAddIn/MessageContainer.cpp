@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "Common/SQL/StorageResults.h"
@@ -12,12 +13,18 @@
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/ZipEngine/CZipArchive.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/ContainerPacker.h"
 
 namespace {
 
 constexpr int kDefaultLevel = -1;  // the engine's default: zlib level 6
 constexpr int kSmartLevel = 7;
 constexpr unsigned long kCopyBufferSize = 65536;
+// Room for a container's headers beside its data: local and central entries with the name and
+// the AES extra field, salt, password check, authentication code and the end record.
+constexpr size_t kContainerOverhead = 4096;
+// Unused room in a container block that is not worth a copy to give back.
+constexpr size_t kKeptSlack = 16 * 1024;
 
 // The private temporary folder, ending in a separator; empty when the system gives none.
 CString TemporaryFolder() {
@@ -109,48 +116,63 @@ bool CMessageContainer::SetResult(const void* pBytes, size_t size) {
   return true;
 }
 
-bool CMessageContainer::Pack(const CString& strBaseName, BOOL bSecure,
-                             const CString& strArchiveKey) {
+bool CMessageContainer::PackEntry(const BYTE* pAdded, size_t inputSize,
+                                  const CString& strSourcePath, const CString& strBaseName,
+                                  BOOL bSecure, const CString& strArchiveKey, HGLOBAL& hResult,
+                                  ULONG& ulSize) {
   LOGGER::CBWFuncLog log(u"CMessageContainer::Pack");
+  hResult = nullptr;
+  ulSize = 0;
   // A secured archive without its key would write the message in clear under the secured flag.
   if (bSecure && strArchiveKey.IsEmpty()) {
     BWLOG_CONDITION(log, u"if( strArchiveKey.IsEmpty( ) )", LOGGER::SEVERITY_FAILURE);
     return false;
   }
+  // The container is written straight into the block the record keeps: deflate never grows the
+  // data by more than a few bytes in 16 KB, and the rest is headers and the entry's name twice.
+  const size_t capacity = inputSize + (inputSize >> 9) + kContainerOverhead +
+                          4 * static_cast<size_t>(strBaseName.GetLength());
+  if (capacity > 0xFFFFFFFFu) return false;
+  HGLOBAL hBlock = GlobalAlloc(GMEM_FIXED, capacity);
+  if (!hBlock) {
+    BWLOG_CONDITION(log, u"if( ! hMem )", LOGGER::SEVERITY_FAILURE);
+    return false;
+  }
   CZipArchive zip;
   bool bOK = false;
+  size_t length = 0;
   try {
-    // The container grows as it is written, however little the message deflates.
-    CZipMemFile container;
+    CZipMemFile container(static_cast<BYTE*>(hBlock), static_cast<UINT>(capacity), 0);
+    container.SetLength(0);
     zip.Open(container, CZipArchive::zipCreate);
     if (bSecure) {
       log.WriteLog(CString(u"Before Zip.SetPassword"));
       zip.SetPassword(strArchiveKey.GetString());
       zip.SetEncryptionMethod(CZipArchive::encWinZipAes256);
     }
-    if (m_hMem) {
-      BlockLock lock(m_hMem);
-      CZipMemFile added(lock.data(), static_cast<UINT>(GlobalSize(m_hMem)), 0);
-      bOK = lock.data() && zip.AddNewFile(added, strBaseName.GetString(), kDefaultLevel,
-                                          kSmartLevel, kCopyBufferSize);
+    if (pAdded) {
+      CZipMemFile added(const_cast<BYTE*>(pAdded), static_cast<UINT>(inputSize), 0);
+      bOK = zip.AddNewFile(added, strBaseName.GetString(), kDefaultLevel, kSmartLevel,
+                           kCopyBufferSize);
       if (!bOK) {
         BWLOG_CONDITION(log, u"if( ! Zip.AddNewFile( mfAdded, strBaseName) )",
                         LOGGER::SEVERITY_FAILURE);
         log.LogFormat(u"strBaseName = %s", strBaseName.GetString());
       }
     } else {
-      bOK = zip.AddNewFile(m_strSaveName.GetString(), strBaseName.GetString(), kDefaultLevel,
+      bOK = zip.AddNewFile(strSourcePath.GetString(), strBaseName.GetString(), kDefaultLevel,
                            kSmartLevel, kCopyBufferSize);
       if (!bOK) {
         BWLOG_CONDITION(log, u"if( ! Zip.AddNewFile( strSaveName, strBaseName ) )",
                         LOGGER::SEVERITY_FAILURE);
-        log.LogFormat(u"strSaveName = %s", m_strSaveName.GetString());
+        log.LogFormat(u"strSaveName = %s", strSourcePath.GetString());
         log.LogFormat(u"strBaseName = %s", strBaseName.GetString());
       }
     }
     if (bOK) {
       zip.Close();
-      bOK = SetResult(container.GetData(), static_cast<size_t>(container.GetLength()));
+      length = static_cast<size_t>(container.GetLength());
+      bOK = length > 0 && container.GetData() == hBlock;
     }
   } catch (const CZipException& e) {
     BWLOG_CONDITION(log, u"catch... Zip.Open() - CZipException", LOGGER::SEVERITY_FAILURE);
@@ -163,8 +185,39 @@ bool CMessageContainer::Pack(const CString& strBaseName, BOOL bSecure,
   if (!bOK) {
     BWLOG_CONDITION(log, u"if( FALSE == bOK )", LOGGER::SEVERITY_FAILURE);
     zip.Close(CZipArchive::afAfterException);
+    GlobalFree(hBlock);
+    return false;
   }
-  return bOK;
+  // Much room left over (mail deflates well) is given back by moving the container into a block
+  // of its size; a little is kept rather than copying the container once more.
+  const size_t slack = capacity - length;
+  const UINT flags = slack > capacity / 4 && slack > kKeptSlack ? GMEM_MOVEABLE : 0;
+  HGLOBAL hSized = GlobalReAlloc(hBlock, length, flags);
+  if (hSized) hBlock = hSized;
+  hResult = hBlock;
+  ulSize = static_cast<ULONG>(length);
+  return true;
+}
+
+bool CMessageContainer::PackBytes(const BYTE* pData, size_t size, const CString& strBaseName,
+                                  BOOL bSecure, const CString& strArchiveKey, HGLOBAL& hResult,
+                                  ULONG& ulSize) {
+  return pData &&
+         PackEntry(pData, size, CString(), strBaseName, bSecure, strArchiveKey, hResult, ulSize);
+}
+
+bool CMessageContainer::Pack(const CString& strBaseName, BOOL bSecure,
+                             const CString& strArchiveKey) {
+  if (m_hMem) {
+    BlockLock lock(m_hMem);
+    return PackBytes(lock.data(), GlobalSize(m_hMem), strBaseName, bSecure, strArchiveKey,
+                     m_hResult, m_ulResultSize);
+  }
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(platform::ToFsPath(m_strSaveName.GetString()), ec);
+  if (ec) return false;
+  return PackEntry(nullptr, static_cast<size_t>(size), m_strSaveName, strBaseName, bSecure,
+                   strArchiveKey, m_hResult, m_ulResultSize);
 }
 
 bool CMessageContainer::TakeSavedBytes() {
@@ -193,14 +246,21 @@ bool CMessageContainer::TakeSavedBytes() {
 
 int CMessageContainer::Build(IMessage* pMessage, ULONG ulMessageSize, BOOL bHasSize,
                              const CString& strBaseName, BOOL bCompress, BOOL bSecure,
-                             const CString& strArchiveKey, ULONG& ulFlags) {
+                             const CString& strArchiveKey, ULONG& ulFlags,
+                             CContainerPacker* pPacker) {
   const bool bSmall = !bHasSize || ulMessageSize < kMemoryBound;
   // A failed memory save is no failure: the file path is taken instead.
   if (!(bSmall && SaveInMemory(pMessage)) && !SaveToFile(pMessage)) return kFailed;
   if (m_connect.CaptureStopRequested()) return kStopped;
   // A secured archive always packs: its messages are never stored in clear.
   if (bCompress || bSecure) {
-    if (!Pack(strBaseName, bSecure, strArchiveKey)) return kFailed;
+    if (pPacker && m_hMem && !(bSecure && strArchiveKey.IsEmpty())) {
+      // Packed on the packer's workers; the job takes the compound file over.
+      m_pPending =
+          pPacker->Submit(std::exchange(m_hMem, nullptr), strBaseName, bSecure, strArchiveKey);
+    } else if (!Pack(strBaseName, bSecure, strArchiveKey)) {
+      return kFailed;
+    }
     ulFlags |= TAMBER_FLAG_ZIPPED;
     if (bSecure) ulFlags |= TAMBER_FLAG_SECURED;
   } else if (!TakeSavedBytes()) {
@@ -220,3 +280,5 @@ HGLOBAL CMessageContainer::DetachData(ULONG& ulSize) {
   m_ulResultSize = 0;
   return std::exchange(m_hResult, nullptr);
 }
+
+std::shared_ptr<CPackJob> CMessageContainer::DetachPending() { return std::move(m_pPending); }

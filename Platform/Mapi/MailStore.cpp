@@ -618,39 +618,69 @@ std::vector<PropertyMap> MailStore::ContentsRows(const GUID& folder,
   std::vector<PropertyMap> rows;
   rows.reserve(messages.size());
   for (const GUID& message : messages) {
-    std::string stem = Stem(message);
-    fs::path path;
-    {
-      std::lock_guard guard(m_lock);
-      path = MessagePathLocked(message, folder);
-    }
-    std::error_code error;
-    auto written = fs::last_write_time(path, error);
-    if (error) continue;
-    std::uintmax_t size = fs::file_size(path, error);
-    if (error) continue;
-    {
-      std::lock_guard guard(m_lock);
-      auto cached = m_summaries.find(stem);
-      if (cached != m_summaries.end() && cached->second.written == written &&
-          cached->second.size == size) {
-        rows.push_back(cached->second.row);
-        continue;
-      }
-    }
-    MessageData data;
-    if (FAILED(LoadMessage(message, folder, data))) {  // unreadable: not listed, but said
-      if (unreadable && FolderOfMessage(message)) unreadable->push_back(path);
-      continue;
-    }
     PropertyMap row;
-    for (const auto& [id, value] : data.props) row.emplace(id, Cut(value));
-    std::lock_guard guard(m_lock);
-    for (auto& [id, value] : ComputedLocked(message, folder, data, size)) row[id] = value;
-    m_summaries[stem] = Summary{written, size, row};
-    rows.push_back(std::move(row));
+    if (ContentsRow(folder, message, row, unreadable)) rows.push_back(std::move(row));
   }
   return rows;
+}
+
+void MailStore::SetRowCacheLimit(std::size_t limit) {
+  std::lock_guard guard(m_lock);
+  m_rowCacheLimit = limit;
+  while (m_summaryOrder.size() > m_rowCacheLimit) {
+    m_summaries.erase(m_summaryOrder.front());
+    m_summaryOrder.pop_front();
+  }
+}
+
+std::size_t MailStore::CachedRowCount() {
+  std::lock_guard guard(m_lock);
+  return m_summaries.size();
+}
+
+bool MailStore::ContentsRow(const GUID& folder, const GUID& message, PropertyMap& row,
+                            std::vector<fs::path>* unreadable) {
+  std::string stem = Stem(message);
+  fs::path path;
+  {
+    std::lock_guard guard(m_lock);
+    path = MessagePathLocked(message, folder);
+  }
+  std::error_code error;
+  auto written = fs::last_write_time(path, error);
+  if (error) return false;
+  std::uintmax_t size = fs::file_size(path, error);
+  if (error) return false;
+  {
+    std::lock_guard guard(m_lock);
+    auto cached = m_summaries.find(stem);
+    if (cached != m_summaries.end() && cached->second.written == written &&
+        cached->second.size == size) {
+      row = cached->second.row;
+      return true;
+    }
+  }
+  MessageData data;
+  if (FAILED(LoadMessage(message, folder, data))) {  // unreadable: not listed, but said
+    if (unreadable && FolderOfMessage(message)) unreadable->push_back(path);
+    return false;
+  }
+  row.clear();
+  for (const auto& [id, value] : data.props) row.emplace(id, Cut(value));
+  std::lock_guard guard(m_lock);
+  for (auto& [id, value] : ComputedLocked(message, folder, data, size)) row[id] = value;
+  // The cache serves repeated listings of a folder; a folder larger than the cache is read
+  // again, so that memory does not grow with the number of messages in the store.
+  if (m_summaries.emplace(stem, Summary{written, size, row}).second) {
+    m_summaryOrder.push_back(stem);
+    while (m_summaryOrder.size() > m_rowCacheLimit) {
+      m_summaries.erase(m_summaryOrder.front());
+      m_summaryOrder.pop_front();
+    }
+  } else {
+    m_summaries[stem] = Summary{written, size, row};
+  }
+  return true;
 }
 
 HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const GUID& targetFolder,

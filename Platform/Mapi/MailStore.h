@@ -18,6 +18,7 @@
 // search folders, associated (hidden) messages, folder deletion and copying, quotas.
 #pragma once
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -108,6 +109,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   // added to `unreadable` when given, so a caller can say which.
   std::vector<PropertyMap> ContentsRows(const GUID& folder,
                                         std::vector<std::filesystem::path>* unreadable = nullptr);
+  // The contents-table row of one message of `folder`; false when it cannot be read (and its
+  // file added to `unreadable` when given).
+  bool ContentsRow(const GUID& folder, const GUID& message, PropertyMap& row,
+                   std::vector<std::filesystem::path>* unreadable = nullptr);
   // Copies or moves `message` into `targetFolder` of `target` (this store or another), giving
   // the new id. Raises fnevObjectMoved (same store) or fnevObjectCreated / fnevObjectDeleted.
   HRESULT TransferMessage(const GUID& message, MailStore& target, const GUID& targetFolder,
@@ -120,6 +125,11 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   // cannot take it. The file layer's cause is in LastFileError (WholeFile.h).
   HRESULT ImportMessageFile(const std::filesystem::path& file, const GUID& folder, GUID& message);
   std::optional<std::filesystem::path> MessageFile(const GUID& message);
+
+  // Contents-table rows are cached for repeated listings, at most `limit` of them (2,000 unless
+  // set): a folder larger than that is read again rather than held whole.
+  void SetRowCacheLimit(std::size_t limit);
+  std::size_t CachedRowCount();
 
   // Adds the new message file of another store's transfer to the index, and raises created.
   void AdoptTransferred(const GUID& message, const GUID& folder);
@@ -163,8 +173,12 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::shared_ptr<NamedPropertyMap> m_names = std::make_shared<NamedPropertyMap>();
   std::map<std::string, FolderRecord> m_folders;  // by GuidFileStem
   std::map<std::string, GUID> m_messageFolder;    // message stem -> folder
-  std::map<std::string, Summary> m_summaries;     // message stem -> row cache
-  StoreNotifier m_notifier;                       // last: its thread ends before the rest goes
+  // Rows of the messages listed last, at most m_rowCacheLimit, the oldest going first; a saved,
+  // moved or deleted message's row goes at once (its place in m_summaryOrder stays until then).
+  std::size_t m_rowCacheLimit = 2000;
+  std::map<std::string, Summary> m_summaries;  // message stem -> row cache
+  std::deque<std::string> m_summaryOrder;      // stems in the order they were cached
+  StoreNotifier m_notifier;                    // last: its thread ends before the rest goes
 };
 
 }  // namespace platform::mapi

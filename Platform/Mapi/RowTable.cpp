@@ -54,8 +54,75 @@ HRESULT BuildPropValues(const PropertyMap& props, const std::vector<ULONG>& tags
 }
 
 RowTable::RowTable(std::vector<PropertyMap> rows, std::vector<ULONG> defaultColumns)
-    : m_all(std::move(rows)), m_columns(std::move(defaultColumns)) {
+    : m_all(std::move(rows)), m_viewBuilt(true), m_columns(std::move(defaultColumns)) {
   for (std::size_t i = 0; i < m_all.size(); ++i) m_view.push_back(i);
+}
+
+RowTable::RowTable(std::unique_ptr<RowSource> source, std::vector<ULONG> defaultColumns)
+    : m_source(std::move(source)), m_columns(std::move(defaultColumns)) {}
+
+namespace {
+
+bool Covers(const std::vector<ULONG>& have, const std::vector<ULONG>& need) {
+  for (ULONG tag : need) {
+    if (std::none_of(have.begin(), have.end(),
+                     [tag](ULONG kept) { return PROP_ID(kept) == PROP_ID(tag); }))
+      return false;
+  }
+  return true;
+}
+
+PropertyMap Project(const PropertyMap& row, const std::vector<ULONG>& tags) {
+  PropertyMap kept;
+  for (ULONG tag : tags) {
+    auto found = row.find(PROP_ID(tag));
+    if (found != row.end()) kept.emplace(*found);
+  }
+  return kept;
+}
+
+}  // namespace
+
+const PropertyMap* RowTable::RowAt(std::size_t index, PropertyMap& scratch) {
+  if (!m_source) return &m_all[index];
+  scratch.clear();
+  return m_source->Read(index, scratch) ? &scratch : nullptr;
+}
+
+std::vector<ULONG> RowTable::NeededTags() const {
+  std::vector<ULONG> tags = m_columns;
+  for (const SSortOrder& key : m_sort) tags.push_back(key.ulPropTag);
+  return tags;
+}
+
+void RowTable::BuildView(const SRestriction* restriction) {
+  m_view.clear();
+  m_kept.clear();
+  m_keptTags = NeededTags();
+  const std::size_t count = m_source ? m_source->Count() : m_all.size();
+  PropertyMap scratch;
+  for (std::size_t i = 0; i < count; ++i) {
+    const PropertyMap* row = RowAt(i, scratch);
+    if (!row || (restriction && !MatchesRestriction(*restriction, *row))) continue;
+    m_view.push_back(i);
+    if (m_source) m_kept.push_back(Project(*row, m_keptTags));
+  }
+  m_viewBuilt = true;
+}
+
+void RowTable::KeepNeededValues() {
+  if (!m_source || Covers(m_keptTags, NeededTags())) return;
+  m_keptTags = NeededTags();
+  PropertyMap scratch;
+  for (std::size_t position = 0; position < m_view.size(); ++position) {
+    // A row that cannot be read any more keeps what was read of it before.
+    if (const PropertyMap* row = RowAt(m_view[position], scratch))
+      m_kept[position] = Project(*row, m_keptTags);
+  }
+}
+
+const PropertyMap& RowTable::ViewRow(std::size_t position) const {
+  return m_source ? m_kept[position] : m_all[m_view[position]];
 }
 
 RowTable::RowTable(std::vector<PropertyMap> rows) : RowTable(std::move(rows), {}) {
@@ -101,11 +168,13 @@ HRESULT RowTable::QueryColumns(ULONG, LPSPropTagArray* columns) {
 
 HRESULT RowTable::GetRowCount(ULONG, ULONG* count) {
   if (!count) return MAPI_E_INVALID_PARAMETER;
+  if (!m_viewBuilt) BuildView(nullptr);
   *count = static_cast<ULONG>(m_view.size());
   return S_OK;
 }
 
 HRESULT RowTable::SeekRow(BOOKMARK origin, LONG rowCount, LONG* rowsSought) {
+  if (!m_viewBuilt) BuildView(nullptr);
   long long base;
   if (origin == BOOKMARK_BEGINNING)
     base = 0;
@@ -124,6 +193,7 @@ HRESULT RowTable::SeekRow(BOOKMARK origin, LONG rowCount, LONG* rowsSought) {
 
 HRESULT RowTable::SeekRowApprox(ULONG numerator, ULONG denominator) {
   if (denominator == 0) return MAPI_E_INVALID_PARAMETER;
+  if (!m_viewBuilt) BuildView(nullptr);
   m_position = std::min<std::size_t>(
       m_view.size(), static_cast<std::size_t>(static_cast<unsigned long long>(m_view.size()) *
                                               numerator / denominator));
@@ -131,6 +201,7 @@ HRESULT RowTable::SeekRowApprox(ULONG numerator, ULONG denominator) {
 }
 
 HRESULT RowTable::QueryPosition(ULONG* row, ULONG* numerator, ULONG* denominator) {
+  if (!m_viewBuilt) BuildView(nullptr);
   if (row) *row = static_cast<ULONG>(m_position);
   if (numerator) *numerator = static_cast<ULONG>(m_position);
   if (denominator) *denominator = static_cast<ULONG>(std::max<std::size_t>(m_view.size(), 1));
@@ -140,13 +211,16 @@ HRESULT RowTable::QueryPosition(ULONG* row, ULONG* numerator, ULONG* denominator
 HRESULT RowTable::FindRow(SRestriction* restriction, BOOKMARK origin, ULONG) {
   if (!restriction) return MAPI_E_INVALID_PARAMETER;
   if (HRESULT hr = CheckRestriction(*restriction); FAILED(hr)) return hr;
+  if (!m_viewBuilt) BuildView(nullptr);
   std::size_t start = origin == BOOKMARK_BEGINNING ? 0
                       : origin == BOOKMARK_CURRENT ? m_position
                       : origin == BOOKMARK_END     ? m_view.size()
                                                    : m_view.size() + 1;
   if (start > m_view.size()) return MAPI_E_INVALID_PARAMETER;
+  PropertyMap scratch;
   for (std::size_t i = start; i < m_view.size(); ++i) {
-    if (MatchesRestriction(*restriction, m_all[m_view[i]])) {
+    const PropertyMap* row = RowAt(m_view[i], scratch);
+    if (row && MatchesRestriction(*restriction, *row)) {
       m_position = i;
       return S_OK;
     }
@@ -158,10 +232,7 @@ HRESULT RowTable::Restrict(SRestriction* restriction, ULONG) {
   if (restriction) {
     if (HRESULT hr = CheckRestriction(*restriction); FAILED(hr)) return hr;
   }
-  m_view.clear();
-  for (std::size_t i = 0; i < m_all.size(); ++i) {
-    if (!restriction || MatchesRestriction(*restriction, m_all[i])) m_view.push_back(i);
-  }
+  BuildView(restriction);
   SortView();
   m_position = 0;
   return S_OK;
@@ -174,6 +245,8 @@ HRESULT RowTable::SortTable(SSortOrderSet* sortOrder, ULONG) {
   if (!sortOrder) return MAPI_E_INVALID_PARAMETER;
   if (sortOrder->cCategories != 0) return MAPI_E_TOO_COMPLEX;
   m_sort.assign(sortOrder->aSort, sortOrder->aSort + sortOrder->cSorts);
+  if (!m_viewBuilt) BuildView(nullptr);
+  KeepNeededValues();
   SortView();
   m_position = 0;
   return S_OK;
@@ -181,15 +254,27 @@ HRESULT RowTable::SortTable(SSortOrderSet* sortOrder, ULONG) {
 
 void RowTable::SortView() {
   if (m_sort.empty()) return;
-  auto less = [this](std::size_t a, std::size_t b) {
+  std::vector<std::size_t> order(m_view.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto less = [&](std::size_t a, std::size_t b) {
+    const PropertyMap& rowA = ViewRow(a);
+    const PropertyMap& rowB = ViewRow(b);
     for (const SSortOrder& key : m_sort) {
-      int order = CompareColumn(key.ulPropTag, m_all[a], m_all[b]);
-      if (key.ulOrder == TABLE_SORT_DESCEND) order = -order;
-      if (order != 0) return order < 0;
+      int result = CompareColumn(key.ulPropTag, rowA, rowB);
+      if (key.ulOrder == TABLE_SORT_DESCEND) result = -result;
+      if (result != 0) return result < 0;
     }
     return false;
   };
-  std::stable_sort(m_view.begin(), m_view.end(), less);
+  std::stable_sort(order.begin(), order.end(), less);
+  std::vector<std::size_t> view(order.size());
+  std::vector<PropertyMap> kept(m_source ? order.size() : 0);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    view[i] = m_view[order[i]];
+    if (m_source) kept[i] = std::move(m_kept[order[i]]);
+  }
+  m_view = std::move(view);
+  m_kept = std::move(kept);
 }
 
 HRESULT RowTable::QuerySortOrder(SSortOrderSet** sortOrder) {
@@ -209,6 +294,8 @@ HRESULT RowTable::QuerySortOrder(SSortOrderSet** sortOrder) {
 HRESULT RowTable::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
   if (!rows || rowCount < 0) return MAPI_E_INVALID_PARAMETER;
   *rows = nullptr;
+  if (!m_viewBuilt) BuildView(nullptr);
+  KeepNeededValues();
   std::size_t count =
       std::min<std::size_t>(static_cast<std::size_t>(rowCount), m_view.size() - m_position);
   void* block = nullptr;
@@ -220,7 +307,7 @@ HRESULT RowTable::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
   for (std::size_t i = 0; i < count; ++i) {
     SRow& row = set->aRow[i];
     row = SRow{};
-    hr = BuildPropValues(m_all[m_view[m_position + i]], m_columns, MAPI_UNICODE, &row.cValues,
+    hr = BuildPropValues(ViewRow(m_position + i), m_columns, MAPI_UNICODE, &row.cValues,
                          &row.lpProps);
     if (FAILED(hr)) {
       for (ULONG j = 0; j < set->cRows; ++j) MAPIFreeBuffer(set->aRow[j].lpProps);

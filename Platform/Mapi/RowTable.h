@@ -1,12 +1,16 @@
-// Stands in for a MAPI table (IMAPITable) over a snapshot of rows taken when the table is opened:
-// the recipient and attachment tables of a message, and (through StoreTable) the contents,
-// hierarchy and message-store tables of a store. Columns can be set; a restriction
-// (Restriction.h) narrows the rows and a sort order on any number of columns orders them; a
-// cursor is moved by QueryRows (TBL_NOADVANCE leaves it), SeekRow and FindRow. Rows do not change
-// after opening (no table notifications); categories, bookmarks beyond the three fixed ones and
-// Advise are not provided (MAPI_E_NO_SUPPORT). One thread at a time, as MAPI tables are used.
+// Stands in for a MAPI table (IMAPITable) over rows held in memory (a snapshot taken when the
+// table is opened: the recipient and attachment tables of a message, the hierarchy and
+// message-store tables of a store) or read one by one from a RowSource (the contents table of a
+// folder, whose rows are whole messages: a table of 100,000 messages holds only what its columns
+// and sort keys need). Columns can be set; a restriction (Restriction.h) narrows the rows and a
+// sort order on any number of columns orders them; a cursor is moved by QueryRows (TBL_NOADVANCE
+// leaves it), SeekRow and FindRow. No table notifications: a source's row that changes after the
+// table read it keeps the values read (for the columns and sort keys of that moment); one that
+// can no longer be read is left out. Categories, bookmarks beyond the three fixed ones and Advise
+// are not provided (MAPI_E_NO_SUPPORT). One thread at a time, as MAPI tables are used.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Platform/Mapi/MapiInterfaces.h"
@@ -15,11 +19,22 @@
 
 namespace platform::mapi {
 
+// Rows read when a table needs them. Read may be slow (a file each): the table reads each row once
+// per restriction, column change or sort it needs it for.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual std::size_t Count() const = 0;
+  // Row `index` whole; false when it cannot be read (the table then leaves it out).
+  virtual bool Read(std::size_t index, PropertyMap& row) = 0;
+};
+
 class RowTable : public ComObject<IMAPITable> {
  public:
   // The default columns are the union of the rows' tags, in order of first appearance.
   explicit RowTable(std::vector<PropertyMap> rows);
   RowTable(std::vector<PropertyMap> rows, std::vector<ULONG> defaultColumns);
+  RowTable(std::unique_ptr<RowSource> source, std::vector<ULONG> defaultColumns);
 
   HRESULT GetLastError(HRESULT result, ULONG flags, LPMAPIERROR* error) override;
   HRESULT Advise(ULONG eventMask, IMAPIAdviseSink* sink, ULONG_PTR* connection) override;
@@ -54,9 +69,25 @@ class RowTable : public ComObject<IMAPITable> {
  private:
   // Orders m_view by m_sort (stable, so equal rows keep the snapshot's order).
   void SortView();
+  // Row `index` of the table: in memory, or read from the source into `scratch`; null when the
+  // source cannot read it.
+  const PropertyMap* RowAt(std::size_t index, PropertyMap& scratch);
+  // Fills m_view with the rows that match `restriction` (all when null). For a source, keeps of
+  // each row the values of the columns and sort keys.
+  void BuildView(const SRestriction* restriction);
+  // The tags a source's kept values must cover: the columns and the sort keys.
+  std::vector<ULONG> NeededTags() const;
+  // Reads the view's rows again when the kept values do not cover NeededTags.
+  void KeepNeededValues();
+  // The values of view position `position` for (at least) the columns and sort keys.
+  const PropertyMap& ViewRow(std::size_t position) const;
 
   std::vector<PropertyMap> m_all;
-  std::vector<std::size_t> m_view;  // indexes into m_all: restricted and sorted
+  std::unique_ptr<RowSource> m_source;  // rows read when needed; m_all stays empty
+  bool m_viewBuilt = false;             // a source's view is built at its first use
+  std::vector<std::size_t> m_view;      // row indexes: restricted and sorted
+  std::vector<PropertyMap> m_kept;      // a source's values per view position (m_keptTags)
+  std::vector<ULONG> m_keptTags;
   std::vector<ULONG> m_columns;
   std::vector<SSortOrder> m_sort;
   std::size_t m_position = 0;

@@ -9,6 +9,22 @@
 namespace platform::mapi {
 namespace {
 
+// The rows of a folder's contents table: the messages it held when the table was opened.
+class ContentsSource final : public RowSource {
+ public:
+  ContentsSource(std::shared_ptr<MailStore> store, const GUID& folder)
+      : m_store(std::move(store)), m_folder(folder), m_messages(m_store->MessagesIn(folder)) {}
+  std::size_t Count() const override { return m_messages.size(); }
+  bool Read(std::size_t index, PropertyMap& row) override {
+    return m_store->ContentsRow(m_folder, m_messages[index], row);
+  }
+
+ private:
+  std::shared_ptr<MailStore> m_store;
+  GUID m_folder;
+  std::vector<GUID> m_messages;
+};
+
 constexpr HRESULT MAPI_W_PARTIAL_COMPLETION = 0x00040680;
 
 constexpr ULONG kFolderComputedIds[] = {
@@ -92,10 +108,11 @@ HRESULT StoreFolder::GetContentsTable(ULONG flags, LPMAPITABLE* table) {
   if (!table) return MAPI_E_INVALID_PARAMETER;
   *table = nullptr;
   if (flags & MAPI_ASSOCIATED) {
-    *table = new StoreTable({}, {PR_ENTRYID});
+    *table = new StoreTable(std::vector<PropertyMap>{}, {PR_ENTRYID});
     return S_OK;
   }
-  *table = new StoreTable(m_store->ContentsRows(m_folder),
+  // Read message by message as the table needs them: a large folder is never held whole.
+  *table = new StoreTable(std::make_unique<ContentsSource>(m_store, m_folder),
                           {PR_ENTRYID, PR_MESSAGE_CLASS_W, PR_SUBJECT_W, PR_MESSAGE_FLAGS,
                            PR_MESSAGE_DELIVERY_TIME, PR_MESSAGE_SIZE});
   return S_OK;

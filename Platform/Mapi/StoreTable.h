@@ -17,6 +17,10 @@ class StoreTable final : public RowTable {
   // The default columns are the union of the rows' tags.
   StoreTable(std::vector<PropertyMap> rows, FaultPoint faultPoint)
       : RowTable(std::move(rows)), m_faultPoint(faultPoint) {}
+  // Rows read from `source` when the table needs them (a folder's messages).
+  StoreTable(std::unique_ptr<RowSource> source, std::vector<ULONG> defaultColumns)
+      : RowTable(std::move(source), std::move(defaultColumns)),
+        m_faultPoint(FaultPoint::TableQueryRows) {}
 
   HRESULT QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) override;
 

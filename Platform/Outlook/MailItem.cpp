@@ -66,12 +66,21 @@ ComPtr<MailItem> MailItem::Open(std::shared_ptr<MailStore> store, const GUID& me
   if (!folder || FAILED(store->LoadMessage(message, *folder, data)))
     throw _com_error(MAPI_E_NOT_FOUND, u"The item could not be found in the store.");
   bool isMail = IsMailClass(TextOf(data.props, PR_MESSAGE_CLASS_W));
-  return ComPtr<MailItem>(new MailItem(std::move(store), message, std::move(log), isMail));
+  ComPtr<MailItem> item(new MailItem(std::move(store), message, std::move(log), isMail));
+  // An item is mostly opened to be read at once: the first read takes what was loaded here
+  // instead of parsing the message file a second time.
+  item->m_opened = std::make_unique<MessageData>(std::move(data));
+  return item;
 }
 
 bool MailItem::Implements(REFIID iid) const { return iid == IID__MailItem && m_isMail; }
 
 HRESULT MailItem::Load(MessageData& data) {
+  if (m_opened) {
+    data = std::move(*m_opened);
+    m_opened.reset();
+    return S_OK;
+  }
   auto folder = m_store->FolderOfMessage(m_message);
   if (!folder) return MAPI_E_NOT_FOUND;
   HRESULT hr = m_store->LoadMessage(m_message, *folder, data);

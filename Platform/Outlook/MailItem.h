@@ -6,7 +6,8 @@
 // Reply, ReplyAll and Forward give an unsaved response item (no entry id) that can be displayed.
 // Delete moves the message into the store's Deleted Items folder, or removes it for good when it
 // is there already. Failures throw _com_error (Platform/Com/ComError.h) as the wrapped calls do;
-// get_HTMLBody returns its HRESULT instead. One thread at a time per item.
+// get_HTMLBody returns its HRESULT instead. The first read of an item takes the content loaded
+// when it was opened; later reads load the message again. One thread at a time per item.
 // Not provided: sending, saving edits, recipients and attachments collections, inspectors.
 #pragma once
 
@@ -61,6 +62,7 @@ class MailItem final : public ComObject<IUnknown> {
   bool m_isMail = true;
   std::u16string m_responseSubject;
   std::u16string m_responseHtml;
+  std::unique_ptr<mapi::MessageData> m_opened;  // loaded by Open, until the first read
 };
 
 // `item` as a mail item (a new reference), null when it is none.

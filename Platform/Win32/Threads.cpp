@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -24,14 +25,38 @@ std::atomic<int> g_failNextCreations{0};
 std::mutex g_busyMutex;  // guards g_busyThreads and every ThreadObject's counted flag
 int g_busyThreads = 0;
 
+class ThreadObject;
+
+// The object of the calling thread when CreateThread made it; null on any other thread.
+thread_local ThreadObject* t_current = nullptr;
+// The level last set through the pseudo handle on a thread that CreateThread did not make.
+thread_local int t_otherPriority = THREAD_PRIORITY_NORMAL;
+
+// Best effort: a level the user may not take back (lowering the nice value again) stays as the
+// system allows.
+void ApplyPriority(pid_t tid, int priority) {
+  sched_param param{};
+  if (priority <= THREAD_PRIORITY_IDLE) {
+    sched_setscheduler(tid, SCHED_IDLE, &param);
+    return;
+  }
+  sched_setscheduler(tid, SCHED_OTHER, &param);
+  int nice = 0;
+  if (priority == THREAD_PRIORITY_LOWEST) nice = 10;
+  if (priority == THREAD_PRIORITY_BELOW_NORMAL) nice = 5;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(tid), getpriority(PRIO_PROCESS, 0) + nice);
+}
+
 class ThreadObject final : public EndingObject {
  public:
   void Started() {
+    t_current = this;
     std::lock_guard lock(m_mutex);
     m_tid = static_cast<pid_t>(syscall(SYS_gettid));
     Apply();
   }
   void Finished(DWORD exitCode) {
+    t_current = nullptr;
     {
       std::lock_guard lock(m_mutex);
       m_done = true;
@@ -67,20 +92,8 @@ class ThreadObject final : public EndingObject {
   }
 
  private:
-  // Best effort: a level the user may not take back (lowering the nice value again) stays as the
-  // system allows; the recorded level is what GetThreadPriority answers. m_mutex held.
-  void Apply() {
-    sched_param param{};
-    if (m_priority <= THREAD_PRIORITY_IDLE) {
-      sched_setscheduler(m_tid, SCHED_IDLE, &param);
-      return;
-    }
-    sched_setscheduler(m_tid, SCHED_OTHER, &param);
-    int nice = 0;
-    if (m_priority == THREAD_PRIORITY_LOWEST) nice = 10;
-    if (m_priority == THREAD_PRIORITY_BELOW_NORMAL) nice = 5;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(m_tid), getpriority(PRIO_PROCESS, 0) + nice);
-  }
+  // The recorded level is what GetThreadPriority answers. m_mutex held.
+  void Apply() { ApplyPriority(m_tid, m_priority); }
 
   std::mutex m_mutex;  // guards every member below except m_countedBusy
   pid_t m_tid = 0;
@@ -134,17 +147,40 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID paramete
   return HandleTable::Instance().Insert(object);
 }
 
+namespace {
+
+// Windows' value of the pseudo handle: never a handle of the table.
+HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
+}  // namespace
+
+HANDLE GetCurrentThread() { return kCurrentThread; }
+
 BOOL SetThreadPriority(HANDLE thread, int priority) {
-  auto object = HandleTable::Instance().Get<ThreadObject>(thread);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
   const int levels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
                         THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,
                         THREAD_PRIORITY_ABOVE_NORMAL, THREAD_PRIORITY_HIGHEST};
   bool known = false;
   for (int level : levels) known = known || level == priority;
+  if (thread == kCurrentThread && platform::t_current == nullptr) {
+    if (!known) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    platform::t_otherPriority = priority;
+    platform::ApplyPriority(static_cast<pid_t>(syscall(SYS_gettid)), priority);
+    return TRUE;
+  }
+  std::shared_ptr<ThreadObject> held;
+  ThreadObject* object = platform::t_current;
+  if (thread != kCurrentThread) {
+    held = HandleTable::Instance().Get<ThreadObject>(thread);
+    object = held.get();
+  }
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
   if (!known) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -154,6 +190,9 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
 }
 
 int GetThreadPriority(HANDLE thread) {
+  if (thread == kCurrentThread) {
+    return platform::t_current ? platform::t_current->Priority() : platform::t_otherPriority;
+  }
   auto object = HandleTable::Instance().Get<ThreadObject>(thread);
   if (!object) {
     SetLastError(ERROR_INVALID_HANDLE);

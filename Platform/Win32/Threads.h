@@ -5,6 +5,8 @@
 // value (raising a priority above normal needs rights a user does not have). A thread is never
 // killed: TerminateThread answers FALSE with ERROR_NOT_SUPPORTED, the owner asks it to stop and
 // waits. A thread whose handles are all closed runs on, detached, until its procedure returns.
+// GetCurrentThread gives the calling thread's pseudo handle, as on Windows: the priority calls
+// take it for any thread, also one not made by CreateThread (a worker of a std::thread pool).
 // Not provided: suspended creation, stack sizes, thread-local storage slots.
 #pragma once
 
@@ -25,6 +27,8 @@ inline constexpr DWORD CREATE_SUSPENDED = 0x4;
 // Null with the last error when no thread can be started (or |flags| asks for a suspended one).
 HANDLE CreateThread(void* attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
+// The calling thread's pseudo handle; valid only in the priority calls below, on that thread.
+HANDLE GetCurrentThread();
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 // STILL_ACTIVE while the thread runs.

@@ -144,6 +144,74 @@ zip_source_t* BufferSource(zip_t* archive, void* data, zip_uint64_t size) {
   return source;
 }
 
+// A new archive written straight into a memory file: libzip writes, seeks back over the entry's
+// header and writes it again, all in the file's own buffer, so the archive is never held twice.
+// The memory file stays empty until the archive is committed; a failed commit leaves it empty.
+struct MemFileTarget {
+  CZipMemFile* file;
+  zip_error_t error;
+};
+
+zip_int64_t MemFileTargetCallback(void* state, void* data, zip_uint64_t length,
+                                  zip_source_cmd_t command) {
+  auto* target = static_cast<MemFileTarget*>(state);
+  CZipMemFile& file = *target->file;
+  try {
+    switch (command) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+            ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+            ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      case ZIP_SOURCE_STAT:
+        // Nothing there yet: libzip starts a new archive.
+        zip_error_set(&target->error, ZIP_ER_READ, ENOENT);
+        return -1;
+      case ZIP_SOURCE_OPEN:
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_COMMIT_WRITE:
+        return 0;
+      case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_TELL:
+        return 0;
+      case ZIP_SOURCE_SEEK:
+        return 0;
+      case ZIP_SOURCE_BEGIN_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        file.SetLength(0);
+        file.SeekToBegin();
+        return 0;
+      case ZIP_SOURCE_WRITE:
+        file.Write(data, static_cast<UINT>(length));
+        return static_cast<zip_int64_t>(length);
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t offset = zip_source_seek_compute_offset(
+            file.GetPosition(), file.GetLength(), data, length, &target->error);
+        if (offset < 0) return -1;
+        file.Seek(offset, CZipAbstractFile::begin);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(file.GetPosition());
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&target->error, data, length);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&target->error);
+        delete target;
+        return 0;
+      default:
+        zip_error_set(&target->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  } catch (...) {
+    // A memory file over a fixed buffer that is too small: the commit fails, nothing is kept.
+    zip_error_set(&target->error, ZIP_ER_MEMORY, 0);
+    return -1;
+  }
+}
+
 }  // namespace
 
 CZipArchive::CZipArchive() = default;
@@ -219,11 +287,20 @@ bool CZipArchive::Open(CZipAbstractFile& af, int iMode, bool /*bAutoClose*/) {
   zip_error_t error;
   zip_error_init(&error);
   const bool create = iMode == zipCreate;
-  // Reading works on the memory file's bytes in place; a new archive is built in a buffer of
-  // libzip's and copied into the memory file when it is committed.
-  zipengine::ZipSourceHandle source(
-      create ? zip_source_buffer_create(nullptr, 0, 0, &error)
-             : zip_source_buffer_create(mf->GetData(), mf->GetLength(), 0, &error));
+  // Reading works on the memory file's bytes in place; a new archive is written into the memory
+  // file when it is committed.
+  zipengine::ZipSourceHandle source;
+  if (create) {
+    auto* target = new MemFileTarget{mf, {}};
+    zip_error_init(&target->error);
+    source.reset(zip_source_function_create(MemFileTargetCallback, target, &error));
+    if (!source) {
+      zip_error_fini(&target->error);
+      delete target;
+    }
+  } else {
+    source.reset(zip_source_buffer_create(mf->GetData(), mf->GetLength(), 0, &error));
+  }
   if (!source) {
     zip_error_fini(&error);
     throw CZipException(CZipException::genericError, nullptr, "out of memory");
@@ -513,32 +590,6 @@ void CZipArchive::Close(int iAfterException, bool /*bUpdateTimeStamp*/) {
     const CString path = m_strArchivePath;
     Reset();
     throw CZipException(CZipException::fileError, path, text);
-  }
-  if (m_pMemFile) {
-    CZipMemFile& mf = *m_pMemFile;
-    zip_source_t* source = m_memorySource.get();
-    mf.SetLength(0);
-    mf.SeekToBegin();
-    // An archive left without entries is no archive: libzip deletes it, the memory file stays
-    // empty.
-    if (!zip_source_is_deleted(source)) {
-      bool ok = zip_source_open(source) == 0;
-      std::vector<BYTE> buffer(65536);
-      while (ok) {
-        const zip_int64_t n = zip_source_read(source, buffer.data(), buffer.size());
-        if (n <= 0) {
-          ok = n == 0;
-          break;
-        }
-        mf.Write(buffer.data(), static_cast<UINT>(n));
-      }
-      zip_source_close(source);
-      if (!ok) {
-        mf.SetLength(0);
-        Reset();
-        throw CZipException(CZipException::genericError, nullptr, "memory archive unreadable");
-      }
-    }
   }
   Reset();
 }

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/StorageResults.h"
+#include "Platform/Mapi/MailStore.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
@@ -99,6 +101,56 @@ TEST(ArchiveRunTest, ASmallSizeLimitRollsOverAndEveryMessageKeepsOneRow) {
   }
   const auto hits = p.Search(u"marker");
   EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
+}
+
+// Counts, at every stamp the run saves, the batch's records and the store's cached rows.
+class StampWatcher final : public platform::ComObject<IMAPIAdviseSink> {
+ public:
+  explicit StampWatcher(ArchiveProfile& profile) : m_profile(profile) {}
+  ULONG OnNotify(ULONG, LPNOTIFICATION) override {
+    std::lock_guard guard(m_lock);
+    ++stamps;
+    mostRows = std::max(mostRows, m_profile.store->CachedRowCount());
+    return 0;
+  }
+  std::mutex m_lock;
+  int stamps = 0;
+  size_t mostRows = 0;
+
+ protected:
+  bool Implements(REFIID iid) const override { return iid == IID_IMAPIAdviseSink; }
+
+ private:
+  ArchiveProfile& m_profile;
+};
+
+// A run over many batches of one large folder: while batch after batch is stamped, the store
+// never holds more rows than its cache allows, and after the run every record and container of
+// the batches is given back.
+TEST(ArchiveRunTest, ARunOverManyBatchesHoldsNoMoreThanABatch) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 30; ++i) {
+    p.AddMail(inbox, u"batch " + CString::FromUtf8(std::to_string(i)).str(),
+              ArchiveProfile::RandomText(2000, i));
+  }
+  p.store->SetRowCacheLimit(4);
+  p.connect->m_uMaxItemsInMailsVector = 5;
+  auto watcher = platform::MakeCom<StampWatcher>(p);
+  const ULONG_PTR connection =
+      p.store->Notifier().Advise(std::nullopt, fnevObjectModified, watcher.get());
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  p.store->Notifier().Drain();
+  p.store->Notifier().Unadvise(connection);
+
+  EXPECT_EQ(p.Rows().size(), 30u);
+  std::lock_guard guard(watcher->m_lock);
+  EXPECT_EQ(watcher->stamps, 30);
+  EXPECT_LE(watcher->mostRows, 4u);
+  EXPECT_TRUE(p.connect->m_MailsVector.empty());
+  EXPECT_EQ(p.connect->m_dwMailsVectorSize, 0u);
+  EXPECT_EQ(p.connect->m_pPacker, nullptr);
 }
 
 TEST(ArchiveRunTest, AFileAtTheSizeLimitWhenABatchStartsTakesNoneOfIt) {

@@ -2,6 +2,7 @@
 // named ids across messages, the folder walk's restriction, notifications and busy tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -105,6 +106,16 @@ class MailStoreTest : public ::testing::Test {
     Bytes bytes(id->Value.bin.lpb, id->Value.bin.lpb + id->Value.bin.cb);
     MAPIFreeBuffer(id);
     return bytes;
+  }
+  // Narrows `table` to the messages of class `messageClass`.
+  void RestrictToClass(IMAPITable* table, std::u16string messageClass) {
+    SPropValue classValue{};
+    classValue.ulPropTag = PR_MESSAGE_CLASS_W;
+    classValue.Value.lpszW = messageClass.data();
+    SRestriction restriction{};
+    restriction.rt = RES_PROPERTY;
+    restriction.res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
+    EXPECT_EQ(table->Restrict(&restriction, 0), S_OK);
   }
   // The PR_ENTRYID of every row from the table's cursor on, in the table's order.
   std::vector<Bytes> RowIds(IMAPITable* table) {
@@ -243,15 +254,35 @@ TEST_F(MailStoreTest, SortedTableReadsInSortOrderAndKeepsItWhenRestricted) {
   EXPECT_EQ(RowIds(table.get()),
             (std::vector<Bytes>{unstamped, alphaNote, alphaAppointment, beta, gamma}));
 
-  std::u16string noteClass = u"IPM.Note";
-  SPropValue classValue{};
-  classValue.ulPropTag = PR_MESSAGE_CLASS_W;
-  classValue.Value.lpszW = noteClass.data();
-  SRestriction notes{};
-  notes.rt = RES_PROPERTY;
-  notes.res.resProperty = {RELOP_EQ, PR_MESSAGE_CLASS_W, &classValue};
-  ASSERT_EQ(table->Restrict(&notes, 0), S_OK);
+  RestrictToClass(table.get(), u"IPM.Note");
   EXPECT_EQ(RowIds(table.get()), (std::vector<Bytes>{unstamped, alphaNote, beta, gamma}));
+}
+
+// A folder's contents table as the archiving run reads it (entry ids of the unarchived notes):
+// the store keeps no more rows than its cache limit, however many messages the folder holds, so
+// a run's memory does not grow with the mailbox. A message deleted after the table was opened and
+// before it was read is left out rather than served from a copy of the whole folder.
+TEST_F(MailStoreTest, ContentsTableOfALargeFolderHoldsNoWholeRowsBeyondTheCacheLimit) {
+  store->SetRowCacheLimit(4);
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  std::vector<Bytes> added;
+  for (int i = 0; i < 12; ++i) added.push_back(AddMessage(inbox.get(), u"IPM.Note", u""));
+
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(inbox->GetContentsTable(0, table.Out()), S_OK);
+  SBinary gone{static_cast<ULONG>(added.back().size()), added.back().data()};
+  ENTRYLIST list{1, &gone};
+  ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+  SPropTagArray columns{1, {PR_ENTRYID}};
+  ASSERT_EQ(table->SetColumns(&columns, 0), S_OK);
+  RestrictToClass(table.get(), u"IPM.Note");
+  std::vector<Bytes> ids = RowIds(table.get());
+
+  added.pop_back();
+  std::sort(ids.begin(), ids.end());
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(ids, added);
+  EXPECT_LE(store->CachedRowCount(), 4u);
 }
 
 TEST_F(MailStoreTest, MoveRaisesOneMovedEventAndCreateRaisesCreated) {
