@@ -49,7 +49,7 @@ class ArchivedOnce {
   std::string Run() {
     p.connect->m_strDBErrorText.Empty();
     EXPECT_EQ(p.connect->Start(), TAMBER_SUCCESS);
-    return p.connect->m_strDBErrorText.ToUtf8();
+    return p.connect->m_strDBErrorText.Get().ToUtf8();
   }
 
   ArchiveProfile p;
