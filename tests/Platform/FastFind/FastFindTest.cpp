@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -204,6 +207,59 @@ TEST_F(FastFindTest, IndexOfTheFirstLayoutStaysUsable) {
   BW_FastFindCloseIndexWriter(writer);
   EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"3.1"), BW_FF_OK);
   EXPECT_EQ(Search(u"LUNCH"), Hits{});
+}
+
+// Words that do not compress, so that a batch outgrows SQLite's page cache and spills to the file.
+std::u16string RandomWords(std::mt19937& random, int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) {
+    for (int letter = 0; letter < 8; ++letter) text += char16_t(u'a' + random() % 26);
+    text += u' ';
+  }
+  return text;
+}
+
+// The index file may not grow past its size when the batch starts plus a little (RLIMIT_FSIZE
+// with SIGXFSZ ignored, as a full disk): a batch too large for the room makes SQLite end the
+// whole transaction by itself in the middle of the batch. Nothing added after that may become
+// durable on its own, and the commit reports the failure: the batch's rows are removed then, and
+// an entry left behind would later name another message under a reused row number.
+TEST_F(FastFindTest, ABatchThatLosesItsTransactionOnAFullDiskLeavesNoEntry) {
+  void* writer = OpenWriter(1);
+  ASSERT_EQ(Add(writer, u"1.1", u"before", u"kept"), BW_FF_OK);
+  const auto size = fs::file_size(IndexFile());
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = size + 256 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+
+  ASSERT_EQ(BW_FastFindBeginBatch(writer), BW_FF_OK);
+  std::mt19937 random(7);
+  int row = 2;
+  bool failed = false;
+  for (; row < 3000 && !failed; ++row) {
+    const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
+    failed = Add(writer, key.c_str(), u"bulk", RandomWords(random, 500).c_str()) != BW_FF_OK;
+  }
+  // Small documents after the failure, for which the disk would still have room.
+  for (int i = 0; i < 3; ++i, ++row) {
+    const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
+    Add(writer, key.c_str(), u"late", u"straggler");
+  }
+  const int committed = BW_FastFindCommitBatch(writer);
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  BW_FastFindCloseIndexWriter(writer);
+
+  ASSERT_TRUE(failed) << "the limit never bound";
+  EXPECT_NE(committed, BW_FF_OK);
+  EXPECT_EQ(Search(u"STRAGGLER"), Hits{});
+  EXPECT_EQ(Search(u"BULK"), Hits{});
+  EXPECT_EQ(Search(u"KEPT"), (Hits{u"1.1"}));
 }
 
 // The add-in's batch writer and a deletion from the store sinks meet on one index: the deletion
