@@ -72,7 +72,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
  public:
   // Members at their initial values; sets g_pConnect. Locks the module.
   CConnect();
-  // Runs FinalRelease, unlocks the module.
+  // Runs FinalRelease and ReleaseRunObjects, unlocks the module.
   ~CConnect() override;
   CConnect(const CConnect&) = delete;
   CConnect& operator=(const CConnect&) = delete;
@@ -102,6 +102,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void OnCloseExplorer();
   // Unadvises the explorer's Close sink and lets the explorer go (close and disconnection).
   void ReleaseExplorer();
+  // Frees what an archiving run works with: the index writer, the MAPI session, the two events,
+  // the mail client's application and namespace, and the resource library. Disconnection calls it once the run thread has ended; otherwise
+  // the object's destruction does, when the thread lets its reference go. Safe to call twice.
+  void ReleaseRunObjects();
   // The registry's first-run flag "FIRST": TRUE unless it reads 0.
   BOOL IsFirstRun();
   BOOL SetAsFirstRun(DWORD dwValue);
@@ -179,6 +183,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The manual start (Archive Now, sink 2).
   void OnClickArchiveNow(IDispatch* Ctrl, VARIANT_BOOL* CancelDefault);
   void StartArchiving();
+  // Starts ArchiveThread on this object, which holds a reference of its own until the thread
+  // ends: a run that outlasts the disconnection never meets a freed object. The new handle, or
+  // null (GetLastError) when no thread could be started.
+  HANDLE CreateArchiveThread();
   // Ends the active run's flags when its thread is done: the stop flag of its kind cleared, an
   // Archive Now mode (2) back to automatic (1) unless Pause or Auto Archive changed it meanwhile.
   void EndActiveRun();
@@ -452,6 +460,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int m_nCount = 0;                   // messages examined in the current run (log only)
   BOOL m_bPasscodeChanged = FALSE;    // options sheet, location page
   HANDLE m_hStartupThread = nullptr;  // awaited at disconnection: it works on this object
+  // How long disconnection waits for the archiving thread before it leaves the thread to end by
+  // itself (with what it uses); shortened by tests.
+  DWORD m_dwRunEndWaitMs = 17000;
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;
 
@@ -464,8 +475,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
 extern CConnect* g_pConnect;
 
 // [thread procedures and free helpers]
-// The archiving thread: pVoid is the CConnect object. 0 for null, 2 when disconnected during the
-// run, else the result of CConnect::Start.
+// The archiving thread: pVoid is the CConnect object, with a reference the thread lets go when it
+// ends (CConnect::CreateArchiveThread). 0 for null, 2 when disconnected during the run, else the
+// result of CConnect::Start.
 DWORD ArchiveThread(LPVOID pVoid);
 // The start-up thread: runs CConnect::CompleteStartup and ends.
 DWORD StartupThread(LPVOID pVoid);

@@ -57,7 +57,8 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return factory->QueryInterface(riid, ppv);
 }
 
-HRESULT DllCanUnloadNow() { return _Module.GetLockCount() == 0 ? S_OK : S_FALSE; }
+// Not while a run thread left to end by itself may still be in the library's code.
+HRESULT DllCanUnloadNow() { return _Module.CanUnloadNow() ? S_OK : S_FALSE; }
 
 HRESULT DllRegisterServer() { return RegisterConnectClass(g_hMainInstance); }
 
