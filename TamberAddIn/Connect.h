@@ -350,6 +350,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [capture helpers]
   HRESULT SaveToMSG(IMessage* pMessage, HGLOBAL& hMem);
   HRESULT SaveToMSG(IMessage* pMessage, const char16_t* pszPath);
+  // The message as Internet mail (MIME, quoted-printable text, Bcc included): into the caller's
+  // block (resized; a new block when hMem is null), or into a new private file that appears
+  // whole or not at all. The converter's result, E_OUTOFMEMORY or STG_E_WRITEFAULT on failure.
   HRESULT SaveToEML(IMessage* pMessage, HGLOBAL& hMem);
   HRESULT SaveToEML(IMessage* pMessage, const char16_t* pszPath);
   CString ParseHTML(BSTR bstrHTML);
