@@ -13,6 +13,8 @@
 // File formats (UTF-8, '#' starts a comment line):
 //   strings.txt   <id> <text to the end of the line>      (\n, \t and \\ escapes)
 //   bitmaps.txt   <id> <file name in the library folder>
+//   <type>/<name> the bytes of a resource of another type (HTML for the HTML type 23; integer
+//                 types and names in decimal), which the helper library reads as text files
 //   dialogs.txt   dialog <id> "<caption>" x y cx cy
 //                   <kind> <id> "<text>" x y cx cy [flags...]
 //                 end
@@ -63,6 +65,8 @@ class ResourceModule : public KernelObject {
                                               std::string& error);
 
   const std::u16string& Name() const { return m_name; }
+  // The library's data folder: resources of other types are files in it (<type>/<name>).
+  const std::filesystem::path& Folder() const { return m_folder; }
   const std::u16string* FindString(UINT id) const;
   const DialogTemplate* FindDialog(int id) const;
   std::optional<std::filesystem::path> FindBitmapFile(int id) const;
