@@ -72,7 +72,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
  public:
   // Members at their initial values; sets g_pConnect. Locks the module.
   CConnect();
-  // Runs FinalRelease and ReleaseRunObjects, unlocks the module.
+  // Runs FinalRelease (and ReleaseRunObjects when disconnection left them to a run thread),
+  // unlocks the module.
   ~CConnect() override;
   CConnect(const CConnect&) = delete;
   CConnect& operator=(const CConnect&) = delete;
@@ -103,8 +104,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Unadvises the explorer's Close sink and lets the explorer go (close and disconnection).
   void ReleaseExplorer();
   // Frees what an archiving run works with: the index writer, the MAPI session, the two events,
-  // the mail client's application and namespace, and the resource library. Disconnection calls it once the run thread has ended; otherwise
-  // the object's destruction does, when the thread lets its reference go. Safe to call twice.
+  // the mail client's application and namespace, and the resource library. Disconnection calls it
+  // once the run thread has ended; otherwise the object's destruction does, when the thread lets
+  // its reference go. Safe to call twice.
   void ReleaseRunObjects();
   // The registry's first-run flag "FIRST": TRUE unless it reads 0.
   BOOL IsFirstRun();
@@ -466,6 +468,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // How long disconnection waits for the archiving thread before it leaves the thread to end by
   // itself (with what it uses); shortened by tests.
   DWORD m_dwRunEndWaitMs = 17000;
+  // Set by disconnection when the run thread was still busy: the object's destruction (at the
+  // thread's last release) frees what the run works with.
+  bool m_bRunObjectsLeftToRun = false;
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;
 

@@ -238,14 +238,13 @@ HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFE
   // cannot be, and one cut off would leave its transaction and its batch half-done): it keeps
   // its reference on this object and everything it works with, the module stays loaded until
   // it has ended, and the client goes on closing without it.
-  bool bRunEnded = true;
   RunStep(log, [&] {
     if (m_hThread == nullptr) return;
     log.WriteLog(CString(u"OnDisconnection - Before wait"));
     DWORD wait = WaitForSingleObject(m_hThread, m_dwRunEndWaitMs);
     log.LogFormat(u"OnDisconnection - wait returned: %d", static_cast<int>(wait));
     if (wait != WAIT_OBJECT_0) {
-      bRunEnded = false;
+      m_bRunObjectsLeftToRun = true;
       log.WriteLog(CString(u"the archiving thread is still ending: it is left to end by itself"));
       _Module.KeepLoadedUntilEnded(std::exchange(m_hThread, nullptr));
       return;
@@ -271,7 +270,7 @@ HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFE
     m_bToolbarAdded = FALSE;
     RemoveToolbar();
   });
-  if (bRunEnded) RunStep(log, [&] { ReleaseRunObjects(); });
+  if (!m_bRunObjectsLeftToRun) RunStep(log, [&] { ReleaseRunObjects(); });
   // The hidden window and its timer belong to this thread: gone now, not at the last release,
   // which may come on a run thread that outlasted the wait.
   RunStep(log, [&] { FinalRelease(); });
