@@ -127,7 +127,7 @@ HRESULT RegisterInstallFolder(HINSTANCE hModule) {
   // of "<folder>\\X.exe" runs "<folder>/X".
   const std::u16string program = folder + u"\\TamberSearchforArchive.exe";
   return CUtility::SetModulePathInRegistry(folder.c_str(), program.c_str()) ? S_OK
-                                                                              : SELFREG_E_CLASS;
+                                                                            : SELFREG_E_CLASS;
 }
 
 HRESULT UnregisterInstallFolder(HINSTANCE hModule) {

@@ -29,28 +29,16 @@ HRESULT ConvertToMime(IMessage* pMessage, std::string& mime) {
   return S_OK;
 }
 
-}  // namespace
-
-HRESULT CConnect::SaveToEML(IMessage* pMessage, HGLOBAL& hMem) {
+// Converts the message and hands the text to |store|, with the scope's log lines; an exception
+// gives E_FAIL unless a failure is already known.
+template <class Store>
+HRESULT ExportAsMime(IMessage* pMessage, Store store) {
   LOGGER::CBWFuncLog log(u"CConnect::SaveToEML");
   HRESULT hr = S_OK;
   try {
     std::string mime;
     hr = ConvertToMime(pMessage, mime);
-    if (SUCCEEDED(hr)) {
-      // The caller's block (a new one when it gave none) takes the text; on failure it is left
-      // as it was, for the caller to free.
-      HGLOBAL block = hMem ? GlobalReAlloc(hMem, mime.size(), GMEM_MOVEABLE)
-                           : GlobalAlloc(GMEM_MOVEABLE, mime.size());
-      void* data = block ? GlobalLock(block) : nullptr;
-      if (data == nullptr && !mime.empty()) {
-        hr = E_OUTOFMEMORY;
-      } else {
-        if (!mime.empty()) std::memcpy(data, mime.data(), mime.size());
-        GlobalUnlock(block);
-        hMem = block;
-      }
-    }
+    if (SUCCEEDED(hr)) hr = store(mime);
   } catch (...) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
     if (SUCCEEDED(hr)) hr = E_FAIL;
@@ -59,23 +47,30 @@ HRESULT CConnect::SaveToEML(IMessage* pMessage, HGLOBAL& hMem) {
   return hr;
 }
 
+}  // namespace
+
+HRESULT CConnect::SaveToEML(IMessage* pMessage, HGLOBAL& hMem) {
+  return ExportAsMime(pMessage, [&hMem](const std::string& mime) -> HRESULT {
+    // The caller's block (a new one when it gave none) takes the text; on failure it is left as
+    // it was, for the caller to free.
+    HGLOBAL block = hMem ? GlobalReAlloc(hMem, mime.size(), GMEM_MOVEABLE)
+                         : GlobalAlloc(GMEM_MOVEABLE, mime.size());
+    void* data = block ? GlobalLock(block) : nullptr;
+    if (data == nullptr && !mime.empty()) return E_OUTOFMEMORY;
+    if (!mime.empty()) std::memcpy(data, mime.data(), mime.size());
+    GlobalUnlock(block);
+    hMem = block;
+    return S_OK;
+  });
+}
+
 HRESULT CConnect::SaveToEML(IMessage* pMessage, const char16_t* pszPath) {
-  LOGGER::CBWFuncLog log(u"CConnect::SaveToEML");
-  HRESULT hr = S_OK;
-  try {
-    std::string mime;
-    hr = pszPath ? ConvertToMime(pMessage, mime) : E_INVALIDARG;
-    if (SUCCEEDED(hr)) {
-      // The file holds mail: the owner's alone, and whole or not at all.
-      const std::error_code error = platform::mapi::WriteWholeFile(
-          platform::ToFsPath(pszPath),
-          std::span(reinterpret_cast<const std::uint8_t*>(mime.data()), mime.size()), {});
-      if (error) hr = STG_E_WRITEFAULT;
-    }
-  } catch (...) {
-    BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
-    if (SUCCEEDED(hr)) hr = E_FAIL;
-  }
-  log.LogReturnHResult(hr);
-  return hr;
+  if (pszPath == nullptr) return E_INVALIDARG;
+  return ExportAsMime(pMessage, [pszPath](const std::string& mime) -> HRESULT {
+    // The file holds mail: the owner's alone, and whole or not at all.
+    const std::error_code error = platform::mapi::WriteWholeFile(
+        platform::ToFsPath(pszPath),
+        std::span(reinterpret_cast<const std::uint8_t*>(mime.data()), mime.size()), {});
+    return error ? STG_E_WRITEFAULT : S_OK;
+  });
 }

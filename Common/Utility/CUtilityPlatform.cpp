@@ -77,7 +77,8 @@ BOOL CUtility::SetModulePathInRegistry(const char16_t* pszFolder, const char16_t
                       nullptr) != static_cast<LONG>(ERROR_SUCCESS))
     return FALSE;
   bool ok = true;
-  for (const auto& [name, value] : {std::pair{u"Path", pszFolder}, std::pair{u"", pszProgramFile}}) {
+  for (const auto& [name, value] :
+       {std::pair{u"Path", pszFolder}, std::pair{u"", pszProgramFile}}) {
     const std::u16string text = value ? value : u"";
     ok = ok && RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                               static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))) ==

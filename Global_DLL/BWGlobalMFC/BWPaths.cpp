@@ -85,9 +85,9 @@ CString BWGetResourceFile(HINSTANCE module, LPCWSTR name, LPCWSTR type) {
     SetLastError(library ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_MOD_NOT_FOUND);
     return CString();
   }
-  std::ifstream in(library->Folder() / std::filesystem::path(*typePart) /
-                       std::filesystem::path(*namePart),
-                   std::ios::binary);
+  std::ifstream in(
+      library->Folder() / std::filesystem::path(*typePart) / std::filesystem::path(*namePart),
+      std::ios::binary);
   if (!in) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return CString();

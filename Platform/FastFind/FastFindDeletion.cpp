@@ -71,8 +71,8 @@ bool RemovePackedText(sqlite3* db, std::u16string_view key) {
 bool RemoveDocumentsOfKey(sqlite3* db, Layout layout, std::u16string_view key) {
   StatementHandle removeDocs = Prepare(db, "DELETE FROM docs WHERE dbrow = ?1");
   if (!removeDocs || BindKey(removeDocs.get(), key) != SQLITE_OK) return false;
-  const bool removed = layout == Layout::PackedText ? RemovePackedText(db, key)
-                                                    : RemoveStoredText(db, key);
+  const bool removed =
+      layout == Layout::PackedText ? RemovePackedText(db, key) : RemoveStoredText(db, key);
   return removed && StepDone(removeDocs.get());
 }
 

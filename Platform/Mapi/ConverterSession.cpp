@@ -19,7 +19,8 @@ class ConverterSession final : public ComObject<IConverterSession> {
   }
   HRESULT MAPIToMIMEStm(IMessage* message, IStream* stream, ULONG flags) override {
     if (message == nullptr || stream == nullptr) return E_INVALIDARG;
-    if (!(flags & CCSF_SMTP) || (flags & (CCSF_NOHEADERS | CCSF_USE_TNEF))) return MAPI_E_NO_SUPPORT;
+    if (!(flags & CCSF_SMTP) || (flags & (CCSF_NOHEADERS | CCSF_USE_TNEF)))
+      return MAPI_E_NO_SUPPORT;
     InternetWriteOptions options = m_options;
     options.includeBcc = (flags & CCSF_INCLUDE_BCC) != 0;
     std::string mime;

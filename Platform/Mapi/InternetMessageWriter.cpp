@@ -101,25 +101,44 @@ HRESULT QueryAllRows(IMAPITable* table, std::vector<ULONG> columns, RowsHolder& 
 
 const char* CharsetOfCodePage(LONG codePage) {
   switch (codePage) {
-    case 20127: return "us-ascii";
-    case 28591: return "iso-8859-1";
-    case 28592: return "iso-8859-2";
-    case 28595: return "iso-8859-5";
-    case 28597: return "iso-8859-7";
-    case 28605: return "iso-8859-15";
-    case 1250: return "windows-1250";
-    case 1251: return "windows-1251";
-    case 1252: return "windows-1252";
-    case 1253: return "windows-1253";
-    case 1254: return "windows-1254";
-    case 932: return "shift_jis";
-    case 936: return "gb2312";
-    case 949: return "ks_c_5601-1987";
-    case 950: return "big5";
-    case 20866: return "koi8-r";
-    case 50220: return "iso-2022-jp";
-    case 51932: return "euc-jp";
-    default: return "utf-8";
+    case 20127:
+      return "us-ascii";
+    case 28591:
+      return "iso-8859-1";
+    case 28592:
+      return "iso-8859-2";
+    case 28595:
+      return "iso-8859-5";
+    case 28597:
+      return "iso-8859-7";
+    case 28605:
+      return "iso-8859-15";
+    case 1250:
+      return "windows-1250";
+    case 1251:
+      return "windows-1251";
+    case 1252:
+      return "windows-1252";
+    case 1253:
+      return "windows-1253";
+    case 1254:
+      return "windows-1254";
+    case 932:
+      return "shift_jis";
+    case 936:
+      return "gb2312";
+    case 949:
+      return "ks_c_5601-1987";
+    case 950:
+      return "big5";
+    case 20866:
+      return "koi8-r";
+    case 50220:
+      return "iso-2022-jp";
+    case 51932:
+      return "euc-jp";
+    default:
+      return "utf-8";
   }
 }
 
@@ -189,8 +208,9 @@ class MessageBuilder {
     if (FAILED(hr)) return hr;
     ComPtr<IMAPITable> table(raw);
     RowsHolder rows;
-    hr = QueryAllRows(table.get(), {PR_RECIPIENT_TYPE, PR_DISPLAY_NAME_W, PR_ADDRTYPE_W,
-                                    PR_EMAIL_ADDRESS_W, PR_SMTP_ADDRESS_W},
+    hr = QueryAllRows(table.get(),
+                      {PR_RECIPIENT_TYPE, PR_DISPLAY_NAME_W, PR_ADDRTYPE_W, PR_EMAIL_ADDRESS_W,
+                       PR_SMTP_ADDRESS_W},
                       rows);
     if (FAILED(hr)) return hr;
     for (ULONG i = 0; rows.rows && i < rows.rows->cRows; ++i) {
@@ -221,7 +241,8 @@ class MessageBuilder {
     std::vector<GObjectHolder<GMimeObject>> bodies;
     OneProp plain(source, PR_BODY_W);
     if (plain.get() && PROP_TYPE(plain.get()->ulPropTag) == PT_UNICODE) {
-      const std::string text = Utf16ToUtf8(plain.get()->Value.lpszW ? plain.get()->Value.lpszW : u"");
+      const std::string text =
+          Utf16ToUtf8(plain.get()->Value.lpszW ? plain.get()->Value.lpszW : u"");
       GMimeTextPart* part = g_mime_text_part_new_with_subtype("plain");
       // GMime declares the narrowest charset that holds the text, and encodes it in that.
       g_mime_text_part_set_text(part, text.c_str());

@@ -524,8 +524,7 @@ TEST_F(AddInHostTest, OnAFreshMachineTheSearchButtonReachesTheSearchProgramsBesi
   std::ofstream(install / "TamberSearchDealer")
       << "#!/bin/sh\necho started >> '" << starts.string() << "'\n";
   fs::permissions(install / "TamberSearchDealer", fs::perms::owner_all);
-  ASSERT_EQ(AddInHost::Install(install / "TamberAddIn.so", m_out, m_err), 0)
-      << m_err.str();
+  ASSERT_EQ(AddInHost::Install(install / "TamberAddIn.so", m_out, m_err), 0) << m_err.str();
 
   SaveOptions();
   WriteFirstRunFlag(0);

@@ -2,8 +2,6 @@
 // passed over, roll-over, a full database in the middle of a batch, index failures, stops and
 // secured archives.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "Common/SQL/StorageResults.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Win32/GlobalMemory.h"
+#include "tests/Support/FileSizeLimit.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 namespace {
@@ -32,7 +31,8 @@ std::map<std::u16string, int> RowsBySubject(const std::vector<ArchivedRow>& rows
 std::vector<std::u16string> SortedRowTexts(const std::vector<ArchivedRow>& rows) {
   std::vector<std::u16string> texts;
   for (const auto& row : rows) {
-    texts.push_back(CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+    texts.push_back(
+        CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
   }
   std::sort(texts.begin(), texts.end());
   return texts;
@@ -223,17 +223,11 @@ TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
     for (const GUID& message : messages) count += p.InfoStamp(message).empty() ? 0 : 1;
     return count;
   };
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 160 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int result = p.connect->Start();
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  int result = 0;
+  {
+    tamber::test::FileSizeLimit limit(160 * 1024);
+    result = p.connect->Start();
+  }
 
   EXPECT_EQ(result, TAMBER_SUCCESS);
   // The database error report names the file that could not be written.

@@ -1,8 +1,5 @@
 // The message as Internet mail: what SaveToEML writes, in memory or in a file, reads back through
 // the host's Internet-mail import with the same subject, sender, recipients, body and attachments.
-// The fixture first: its code names the attachment size as the store interfaces declare it.
-#include "tests/TamberAddIn/CaptureFixture.h"
-
 #include <span>
 #include <tuple>
 
@@ -10,6 +7,7 @@
 #include "Platform/Mapi/InternetMessageParser.h"
 #include "Platform/Mapi/InternetMessageTags.h"
 #include "Platform/Win32/TextConversion.h"
+#include "tests/TamberAddIn/CaptureFixture.h"
 
 namespace capturetest {
 namespace {
@@ -45,8 +43,8 @@ Seen SeenOf(const MessageData& data) {
   Seen seen;
   seen.subject = TextOf(data.props, PR_SUBJECT_W);
   seen.senderName = TextOf(data.props, PR_SENDER_NAME_W);
-  seen.senderAddress = SmtpOf(data.props, PR_SENDER_ADDRTYPE_W, PR_SENDER_EMAIL_ADDRESS_W,
-                              PR_SENDER_SMTP_ADDRESS_W);
+  seen.senderAddress =
+      SmtpOf(data.props, PR_SENDER_ADDRTYPE_W, PR_SENDER_EMAIL_ADDRESS_W, PR_SENDER_SMTP_ADDRESS_W);
   seen.body = TrimmedEnd(TextOf(data.props, PR_BODY_W));
   for (const RecipientData& recipient : data.recipients) {
     const auto type = recipient.props.find(PROP_ID(PR_RECIPIENT_TYPE));
@@ -63,8 +61,8 @@ Seen SeenOf(const MessageData& data) {
     const auto bytes = attachment.props.find(PROP_ID(PR_ATTACH_DATA_BIN));
     std::u16string name = TextOf(attachment.props, PR_ATTACH_LONG_FILENAME_W);
     if (name.empty()) name = TextOf(attachment.props, PR_ATTACH_FILENAME_W);
-    seen.attachments.emplace_back(
-        name, bytes == attachment.props.end() ? Bytes() : bytes->second.bytes);
+    seen.attachments.emplace_back(name,
+                                  bytes == attachment.props.end() ? Bytes() : bytes->second.bytes);
   }
   return seen;
 }
@@ -97,13 +95,15 @@ class SaveToEmlTest : public CaptureFixture {
  protected:
   // A message with every kind of recipient, words outside ASCII and two attachments.
   GUID GenerateWithRecipients() {
-    const GUID id = Generate({{PR_SUBJECT_W, u"Budget f\u00fcr 2025 \u2013 \u4e88\u7b97"},
-                              {PR_BODY_W, u"Dear all,\r\nthe figures =are= attached.\r\n"
-                                          u"A line with trailing blanks   \r\n\u00c4rger\r\n"},
-                              {PR_SENDER_NAME_W, u"J\u00f6rg Sender"},
-                              {PR_SENDER_ADDRTYPE_W, u"SMTP"},
-                              {PR_SENDER_EMAIL_ADDRESS_W, u"joerg@example.org"}},
-                             {}, {}, {{u"figures.xlsx", u"", u"", 3000}, {u"", u"NOTE.TXT", u"", 17}});
+    const GUID id =
+        Generate({{PR_SUBJECT_W, u"Budget f\u00fcr 2025 \u2013 \u4e88\u7b97"},
+                  {PR_BODY_W,
+                   u"Dear all,\r\nthe figures =are= attached.\r\n"
+                   u"A line with trailing blanks   \r\n\u00c4rger\r\n"},
+                  {PR_SENDER_NAME_W, u"J\u00f6rg Sender"},
+                  {PR_SENDER_ADDRTYPE_W, u"SMTP"},
+                  {PR_SENDER_EMAIL_ADDRESS_W, u"joerg@example.org"}},
+                 {}, {}, {{u"figures.xlsx", u"", u"", 3000}, {u"", u"NOTE.TXT", u"", 17}});
     ComPtr<IMessage> message = OpenMessage(id);
     const struct {
       LONG type;

@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
-#include <random>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Win32/TextConversion.h"
+#include "tests/Support/FileSizeLimit.h"
 #include "tests/Support/TestRoot.h"
 
 namespace fs = std::filesystem;
@@ -227,32 +226,24 @@ std::u16string RandomWords(std::mt19937& random, int count) {
 TEST_F(FastFindTest, ABatchThatLosesItsTransactionOnAFullDiskLeavesNoEntry) {
   void* writer = OpenWriter(1);
   ASSERT_EQ(Add(writer, u"1.1", u"before", u"kept"), BW_FF_OK);
-  const auto size = fs::file_size(IndexFile());
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = size + 256 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-
-  ASSERT_EQ(BW_FastFindBeginBatch(writer), BW_FF_OK);
-  std::mt19937 random(7);
-  int row = 2;
   bool failed = false;
-  for (; row < 3000 && !failed; ++row) {
-    const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
-    failed = Add(writer, key.c_str(), u"bulk", RandomWords(random, 500).c_str()) != BW_FF_OK;
+  int committed = BW_FF_OK;
+  {
+    tamber::test::FileSizeLimit limit(fs::file_size(IndexFile()) + 256 * 1024);
+    ASSERT_EQ(BW_FastFindBeginBatch(writer), BW_FF_OK);
+    std::mt19937 random(7);
+    int row = 2;
+    for (; row < 3000 && !failed; ++row) {
+      const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
+      failed = Add(writer, key.c_str(), u"bulk", RandomWords(random, 500).c_str()) != BW_FF_OK;
+    }
+    // Small documents after the failure, for which the disk would still have room.
+    for (int i = 0; i < 3; ++i, ++row) {
+      const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
+      Add(writer, key.c_str(), u"late", u"straggler");
+    }
+    committed = BW_FastFindCommitBatch(writer);
   }
-  // Small documents after the failure, for which the disk would still have room.
-  for (int i = 0; i < 3; ++i, ++row) {
-    const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
-    Add(writer, key.c_str(), u"late", u"straggler");
-  }
-  const int committed = BW_FastFindCommitBatch(writer);
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
   BW_FastFindCloseIndexWriter(writer);
 
   ASSERT_TRUE(failed) << "the limit never bound";
