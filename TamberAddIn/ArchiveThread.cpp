@@ -5,6 +5,7 @@
 #include "Platform/Com/Malloc.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/Threads.h"
@@ -67,7 +68,10 @@ DWORD ArchiveThread(LPVOID pVoid) {
     log.LogReturn(0);
     return 0;
   }
-  auto* pConnect = static_cast<CConnect*>(pVoid);
+  // The reference CreateArchiveThread took for this thread; let go as the thread's last act, so
+  // that a disconnection that stopped waiting leaves everything the run uses until here.
+  platform::ComPtr<CConnect> connect(static_cast<CConnect*>(pVoid));
+  CConnect* pConnect = connect.get();
   int nRet = 0;
   try {
     CoInitialize(nullptr);
@@ -130,7 +134,7 @@ void CConnect::StartArchiving() {
   }
   if (!m_activeRun.Change(RunKind::None, RunKind::Manual)) return;
   if (m_hThread) CloseHandle(m_hThread);
-  m_hThread = CreateThread(nullptr, 0, ArchiveThread, this, 0, nullptr);
+  m_hThread = CreateArchiveThread();
   if (m_hThread) {
     BWLOG_CONDITION(log, u"if( m_hThread )", LOGGER::SEVERITY_TRACE);
     return;
@@ -139,4 +143,15 @@ void CConnect::StartArchiving() {
   m_activeRun.Change(RunKind::Manual, RunKind::None);
   int expected = 2;
   m_nArchivingMode.compare_exchange_strong(expected, 1);
+}
+
+HANDLE CConnect::CreateArchiveThread() {
+  AddRef();  // the thread's own, let go by ArchiveThread
+  HANDLE hThread = CreateThread(nullptr, 0, ArchiveThread, this, 0, nullptr);
+  if (hThread == nullptr) {
+    const DWORD error = GetLastError();
+    Release();
+    SetLastError(error);
+  }
+  return hThread;
 }

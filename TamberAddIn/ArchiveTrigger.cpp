@@ -25,7 +25,7 @@ LRESULT CConnect::CheckIdleAndStartArchiving(UINT, WPARAM, LPARAM) {
   m_bActiveAutoRun = TRUE;
   // The handle of an earlier, ended run is not used again.
   if (m_hThread) CloseHandle(m_hThread);
-  m_hThread = CreateThread(nullptr, 0, &ArchiveThread, this, 0, nullptr);
+  m_hThread = CreateArchiveThread();
   if (m_hThread) {
     log.WriteLog(CString(u"if( m_hThread )"));
     SetThreadPriority(m_hThread, THREAD_PRIORITY_IDLE);

@@ -122,7 +122,9 @@ void CConnect::FinishInterruptedBatch() {
     if (!ParseRowText(rowText, fileNumber, rowID)) continue;
     const CString strRowText = CString::FromUtf8(rowText);
     if (!bIndexed) {
-      BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", strRowText);
+      // A row whose entry could not be removed stays (see CConnect::RemoveBatchRows).
+      if (BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", strRowText) != BW_FF_OK)
+        continue;
       const CString path =
           m_strArchiveLocation + u"\\Data\\" + CString::FromUtf8(std::to_string(fileNumber));
       if (!fs::exists(platform::ToFsPath(path.str()))) continue;

@@ -183,10 +183,13 @@ void CConnect::RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromInd
     }
     for (size_t i : rows) {
       MAIL_INFO& info = m_MailsVector[i];
-      if (bFromIndex) {
-        BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", BatchRowText(info));
-      }
-      if (db.DeleteMessage(info.MessageID) != TAMBER_SUCCESS) {
+      if (bFromIndex && BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW",
+                                                   BatchRowText(info)) != BW_FF_OK) {
+        // Its entry stays, so the row stays too: without it the row number would be used again
+        // and the entry would find another message. The original is not stamped: at worst the
+        // next run stores it a second time.
+        log.LogFormat(u"row %s kept with its index entry", BatchRowText(info).GetString());
+      } else if (db.DeleteMessage(info.MessageID) != TAMBER_SUCCESS) {
         // The row stays: its message is not stamped, so the next run stores it once more.
         log.LogFormat(u"row %s left behind", BatchRowText(info).GetString());
       }

@@ -21,6 +21,8 @@ CConnect::CConnect() {
 
 CConnect::~CConnect() {
   FinalRelease();
+  // Left to here when a run thread outlasted the disconnection: it held the last reference.
+  if (m_bRunObjectsLeftToRun) ReleaseRunObjects();
   // A connection that failed half-way is released without OnDisconnection: sinks it had advised
   // may still be held by their sources, and must not call into this object any more.
   for (auto& sink : m_eventSinks) {

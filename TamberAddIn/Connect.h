@@ -74,7 +74,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
  public:
   // Members at their initial values; sets g_pConnect. Locks the module.
   CConnect();
-  // Runs FinalRelease, unlocks the module.
+  // Runs FinalRelease (and ReleaseRunObjects when disconnection left them to a run thread),
+  // unlocks the module.
   ~CConnect() override;
   CConnect(const CConnect&) = delete;
   CConnect& operator=(const CConnect&) = delete;
@@ -104,6 +105,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void OnCloseExplorer();
   // Unadvises the explorer's Close sink and lets the explorer go (close and disconnection).
   void ReleaseExplorer();
+  // Frees what an archiving run works with: the index writer, the MAPI session, the two events,
+  // the mail client's application and namespace, and the resource library. Disconnection calls it
+  // once the run thread has ended; otherwise the object's destruction does, when the thread lets
+  // its reference go. Safe to call twice.
+  void ReleaseRunObjects();
   // The registry's first-run flag "FIRST": TRUE unless it reads 0.
   BOOL IsFirstRun();
   BOOL SetAsFirstRun(DWORD dwValue);
@@ -192,6 +198,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The manual start (Archive Now, sink 2).
   void OnClickArchiveNow(IDispatch* Ctrl, VARIANT_BOOL* CancelDefault);
   void StartArchiving();
+  // Starts ArchiveThread on this object, which holds a reference of its own until the thread
+  // ends: a run that outlasts the disconnection never meets a freed object. The new handle, or
+  // null (GetLastError) when no thread could be started.
+  HANDLE CreateArchiveThread();
   // Ends the active run's flags when its thread is done: the stop flag of its kind cleared, an
   // Archive Now mode (2) back to automatic (1) unless Pause or Auto Archive changed it meanwhile.
   void EndActiveRun();
@@ -366,6 +376,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [capture helpers]
   HRESULT SaveToMSG(IMessage* pMessage, HGLOBAL& hMem);
   HRESULT SaveToMSG(IMessage* pMessage, const char16_t* pszPath);
+  // The message as Internet mail (MIME, quoted-printable text, Bcc included): into the caller's
+  // block (resized; a new block when hMem is null), or into a new private file that appears
+  // whole or not at all. The converter's result, E_OUTOFMEMORY or STG_E_WRITEFAULT on failure.
   HRESULT SaveToEML(IMessage* pMessage, HGLOBAL& hMem);
   HRESULT SaveToEML(IMessage* pMessage, const char16_t* pszPath);
   CString ParseHTML(BSTR bstrHTML);
@@ -485,6 +498,12 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int m_nCount = 0;                   // messages examined in the current run (log only)
   BOOL m_bPasscodeChanged = FALSE;    // options sheet, location page
   HANDLE m_hStartupThread = nullptr;  // awaited at disconnection: it works on this object
+  // How long disconnection waits for the archiving thread before it leaves the thread to end by
+  // itself (with what it uses); shortened by tests.
+  DWORD m_dwRunEndWaitMs = 17000;
+  // Set by disconnection when the run thread was still busy: the object's destruction (at the
+  // thread's last release) frees what the run works with.
+  bool m_bRunObjectsLeftToRun = false;
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;
 
@@ -497,8 +516,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
 extern CConnect* g_pConnect;
 
 // [thread procedures and free helpers]
-// The archiving thread: pVoid is the CConnect object. 0 for null, 2 when disconnected during the
-// run, else the result of CConnect::Start.
+// The archiving thread: pVoid is the CConnect object, with a reference the thread lets go when it
+// ends (CConnect::CreateArchiveThread). 0 for null, 2 when disconnected during the run, else the
+// result of CConnect::Start.
 DWORD ArchiveThread(LPVOID pVoid);
 // The start-up thread: runs CConnect::CompleteStartup and ends.
 DWORD StartupThread(LPVOID pVoid);

@@ -126,10 +126,6 @@ HRESULT CConnect::SaveToMSG(IMessage* pMessage, const char16_t* pszPath) {
   return hr;
 }
 
-// Saving as Internet mail is not offered: nothing in the add-in asks for it.
-HRESULT CConnect::SaveToEML(IMessage*, HGLOBAL&) { return E_NOTIMPL; }
-HRESULT CConnect::SaveToEML(IMessage*, const char16_t*) { return E_NOTIMPL; }
-
 CString CConnect::ParseHTML(BSTR bstrHTML) {
   CString strText;
   try {

@@ -2,6 +2,7 @@
 // the other _IDTExtensibility2 calls.
 #include <ctime>
 #include <functional>
+#include <utility>
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Utility/ProgramObjectNames.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr char16_t kProductFolder[] = u"\\Brindlewick\\Tamber Archive for Outlook 2";
 constexpr char16_t kAdvancedLogMarker[] = u"\\FBCEA3A6-6BEF-441c-A401-0D178A78D77F";
-constexpr DWORD kArchivingThreadWaitMs = 17000;
 constexpr int kExplorerSinkId = 13;
 
 bool FileExists(const CString& path) {
@@ -210,24 +210,25 @@ HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFE
     m_hStartupThread = nullptr;
   });
   RunStep(log, [&] { StopListeningThread(); });
+  // The archiving thread was asked to stop (m_bRunning) and ends at its next message, or once
+  // the batch in hand is finished. One that is still busy after the wait is not killed (a thread
+  // cannot be, and one cut off would leave its transaction and its batch half-done): it keeps
+  // its reference on this object and everything it works with, the module stays loaded until
+  // it has ended, and the client goes on closing without it.
   RunStep(log, [&] {
     if (m_hThread == nullptr) return;
     log.WriteLog(CString(u"OnDisconnection - Before wait"));
-    DWORD wait = WaitForSingleObject(m_hThread, kArchivingThreadWaitMs);
+    DWORD wait = WaitForSingleObject(m_hThread, m_dwRunEndWaitMs);
     log.LogFormat(u"OnDisconnection - wait returned: %d", static_cast<int>(wait));
     if (wait != WAIT_OBJECT_0) {
-      // A thread cannot be killed here: it was asked to stop and is left to end by itself.
-      log.WriteLog(CString(u"Before Termination"));
-      if (!TerminateThread(m_hThread, 1)) {
-        BWLOG_CONDITION(log, u"Termination Failed", LOGGER::SEVERITY_FAILURE);
-        log.LogFormat(u"GetLastError( )=%d", static_cast<int>(GetLastError()));
-      }
-      log.WriteLog(CString(u"After Termination"));
+      m_bRunObjectsLeftToRun = true;
+      log.WriteLog(CString(u"the archiving thread is still ending: it is left to end by itself"));
+      _Module.KeepLoadedUntilEnded(std::exchange(m_hThread, nullptr));
+      return;
     }
     CloseHandle(m_hThread);
     m_hThread = nullptr;
   });
-  RunStep(log, [&] { m_pIndex.reset(); });
   RunStep(log, [&] {
     if (m_hCbtHook) UnhookWindowsHookEx(m_hCbtHook);
     m_hCbtHook = nullptr;
@@ -242,28 +243,30 @@ HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFE
     m_hToolbarBitmaps.fill(nullptr);
   });
   RunStep(log, [&] {
-    if (m_hResourceModule) FreeLibrary(m_hResourceModule);
-    m_hResourceModule = nullptr;
-  });
-  RunStep(log, [&] { m_pMapiSession.Reset(); });
-  RunStep(log, [&] {
-    for (HANDLE* event : {&m_hEvent, &m_hSQLTransactionRunningEvent}) {
-      if (*event) CloseHandle(*event);
-      *event = nullptr;
-    }
-  });
-  RunStep(log, [&] {
     if (!m_bToolbarAdded || m_bExplorerClosed) return;
     m_bToolbarAdded = FALSE;
     RemoveToolbar();
   });
-  RunStep(log, [&] {
-    m_spApplication.Reset();
-    m_pMapi.Reset();
-    m_pApplication.Reset();
-  });
+  if (!m_bRunObjectsLeftToRun) RunStep(log, [&] { ReleaseRunObjects(); });
+  // The hidden window and its timer belong to this thread: gone now, not at the last release,
+  // which may come on a run thread that outlasted the wait.
+  RunStep(log, [&] { FinalRelease(); });
   log.LogReturnHResult(S_OK);
   return S_OK;
+}
+
+void CConnect::ReleaseRunObjects() {
+  m_pIndex.reset();
+  m_pMapiSession.Reset();
+  for (HANDLE* event : {&m_hEvent, &m_hSQLTransactionRunningEvent}) {
+    if (*event) CloseHandle(*event);
+    *event = nullptr;
+  }
+  m_spApplication.Reset();
+  m_pMapi.Reset();
+  m_pApplication.Reset();
+  if (m_hResourceModule) FreeLibrary(m_hResourceModule);
+  m_hResourceModule = nullptr;
 }
 
 HRESULT CConnect::OnAddInsUpdate(SAFEARRAY**) {

@@ -57,13 +57,20 @@ HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return factory->QueryInterface(riid, ppv);
 }
 
-HRESULT DllCanUnloadNow() { return _Module.GetLockCount() == 0 ? S_OK : S_FALSE; }
+// Not while a run thread left to end by itself may still be in the library's code.
+HRESULT DllCanUnloadNow() { return _Module.CanUnloadNow() ? S_OK : S_FALSE; }
 
-HRESULT DllRegisterServer() { return RegisterConnectClass(g_hMainInstance); }
+// The class, and the install folder entry that the search buttons and the tray program need.
+HRESULT DllRegisterServer() {
+  HRESULT hr = RegisterConnectClass(g_hMainInstance);
+  if (SUCCEEDED(hr)) hr = RegisterInstallFolder(g_hMainInstance);
+  return hr;
+}
 
 // Any success of the unregistration counts as S_OK.
 HRESULT DllUnregisterServer() {
   HRESULT hr = UnregisterConnectClass();
+  if (SUCCEEDED(hr)) hr = UnregisterInstallFolder(g_hMainInstance);
   return SUCCEEDED(hr) ? S_OK : hr;
 }
 

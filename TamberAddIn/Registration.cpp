@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Utility/CUtility.h"
 #include "Platform/Com/ComServer.h"
 #include "Platform/Com/Guid.h"
 #include "Platform/Win32/CodeModules.h"
@@ -54,6 +55,12 @@ std::u16string ModuleFile(HINSTANCE hModule) {
   char16_t path[MAX_PATH + 1] = {};
   DWORD length = GetModuleFileNameW(hModule, path, MAX_PATH);
   return std::u16string(path, length);
+}
+
+// The folder of a module file, without its last separator.
+std::u16string FolderOf(const std::u16string& file) {
+  const size_t slash = file.find_last_of(u"/\\");
+  return slash == std::u16string::npos ? std::u16string() : file.substr(0, slash);
 }
 
 std::u16string ClassKey() { return u"CLSID\\" + platform::FormatGuid(CLSID_Connect); }
@@ -111,4 +118,19 @@ HRESULT UnregisterConnectClass() {
     if (empty) RemoveTree(guidKey);
   }
   return S_OK;
+}
+
+HRESULT RegisterInstallFolder(HINSTANCE hModule) {
+  const std::u16string folder = FolderOf(ModuleFile(hModule));
+  if (folder.empty()) return SELFREG_E_CLASS;
+  // The tray program as the search buttons start it; programs carry no suffix here, and a start
+  // of "<folder>\\X.exe" runs "<folder>/X".
+  const std::u16string program = folder + u"\\TamberSearchforArchive.exe";
+  return CUtility::SetModulePathInRegistry(folder.c_str(), program.c_str()) ? S_OK
+                                                                            : SELFREG_E_CLASS;
+}
+
+HRESULT UnregisterInstallFolder(HINSTANCE hModule) {
+  const std::u16string folder = FolderOf(ModuleFile(hModule));
+  return CUtility::RemoveModulePathFromRegistry(folder.c_str()) ? S_OK : SELFREG_E_CLASS;
 }

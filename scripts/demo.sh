@@ -64,10 +64,29 @@ click 12324
 click 12325
 ANSWERS
 # The client loads the add-in through the registry, waits for its start-up (the wizard), shows
-# the toolbar, plays the user (press, type, a power broadcast) and shuts down once the add-in is
-# idle.
-TAMBER_UI_ANSWERS="$answers" "$host" --profile "$profile" run --press "Archive Now" \
-  --type "budget" --power 4 --exit-when-idle
+# the toolbar, plays the user (press, type, a power broadcast, the Search button) and shuts down
+# once the add-in is idle. The web search's page is "opened" by a recorder in place of a browser.
+opened="$TAMBER_ROOT/opened-pages.txt"
+opener="$TAMBER_ROOT/record-opened-page"
+printf '#!/bin/sh\necho "$1" >> "%s"\n' "$opened" >"$opener"
+chmod 700 "$opener"
+TAMBER_OPENER="$opener" TAMBER_UI_ANSWERS="$answers" "$host" --profile "$profile" run \
+  --press "Archive Now" --type "budget" --power 4 --press "Search" --exit-when-idle
+echo
+echo "== The Search button reached the search program installed beside the add-in"
+sqlite3 "$TAMBER_ROOT/registry/HKLM.db" "SELECT writefile('$TAMBER_ROOT/install-folder.txt', v.data)
+  FROM vals v JOIN keys k ON k.id = v.key
+  WHERE k.name = 'Tamber Archive for Outlook 2' AND v.name = 'Path';" >/dev/null
+echo "Install folder named by the add-in's installation (App Paths):" \
+  "$(iconv -f UTF-16LE -t UTF-8 "$TAMBER_ROOT/install-folder.txt" | tr -d '\0')"
+for _ in $(seq 1 60); do [ -s "$opened" ] && break; sleep 0.5; done
+if [ -s "$opened" ]; then
+  echo "The tray program started the web search, which opened: $(head -n 1 "$opened")"
+else
+  echo "The web search did not open a page: see the logs under AppData/Roaming." >&2
+fi
+# The tray program stays as the first instance (with the web server): a second start ends them.
+"$build/bin/TamberSearchforArchive" -shutdown
 echo
 echo "The add-in's own options and log are under:"
 echo "  $TAMBER_ROOT/AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2"

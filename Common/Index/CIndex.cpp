@@ -52,7 +52,8 @@ int CIndex::AddBuffer(LPCWSTR pszDBRow, LPCWSTR pszFrom, LPCWSTR pszTo, LPCWSTR 
   }
   const char16_t* names[7] = {u"DB.ROW", u"FROM", u"TO", u"MSGDATE", u"SUBJECT", u"ALL", nullptr};
   const char16_t* values[7] = {pszDBRow, pszFrom, pszTo, pszMsgDate, pszSubject, pszAll, nullptr};
-  const int flags[7] = {1, 1, 1, 1, 3, 3, 0};
+  // DB.ROW names one row: an entry left from an earlier row of the same number goes.
+  const int flags[7] = {BW_FF_FIELD_STORED | BW_FF_FIELD_UNIQUE_KEY, 1, 1, 1, 3, 3, 0};
   const int result = BW_FastFindAddBufferToIndexer(m_pIndexWriter, names, values, flags);
   if (kSuccess != result)
     log.WriteLog(u"BW_FastFindAddBufferToIndexer failed", LOGGER::SEVERITY_FAILURE, __FILE__,

@@ -21,7 +21,9 @@ class CIndex {
   // otherwise the engine's result, with no writer held.
   int Init(LPCSTR pszIndexFolder, BOOL bCreate);
   // Adds one message's document: DB.ROW (database file name "." MessageID), FROM, TO, MSGDATE,
-  // SUBJECT and ALL. 1 = added; kNoWriter without a writer; otherwise the engine's result.
+  // SUBJECT and ALL; it replaces any earlier document of the same DB.ROW, so that a row number
+  // used again never finds the entry of another message. 1 = added; kNoWriter without a writer;
+  // otherwise the engine's result.
   int AddBuffer(LPCWSTR pszDBRow, LPCWSTR pszFrom, LPCWSTR pszTo, LPCWSTR pszMsgDate,
                 LPCWSTR pszSubject, LPCWSTR pszAll);
   // Groups the following AddBuffer calls into one durable step: an entry added in a batch is in

@@ -54,6 +54,12 @@ class CUtility {
   // The install path ("Path" of the product's App Paths key in the machine hive), cut at its
   // first terminator; FALSE, out unchanged, on failure.
   static BOOL GetModulePathFromRegistry(CString& strModulePath);
+  // Writes that key as the installation does: "Path" = |pszFolder|, the default value = the
+  // tray program |pszProgramFile|. FALSE when the key cannot be written.
+  static BOOL SetModulePathInRegistry(const char16_t* pszFolder, const char16_t* pszProgramFile);
+  // Removes that key when its "Path" is |pszFolder| (an installation elsewhere keeps its own);
+  // TRUE also when there is none.
+  static BOOL RemoveModulePathFromRegistry(const char16_t* pszFolder);
   // The special folder's path (created when missing, except for 0 and 36, the Windows folder);
   // empty on failure or for a folder the platform does not know.
   static CString GetSpecialFolderPath(int nCSIDL);

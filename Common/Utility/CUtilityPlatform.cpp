@@ -1,6 +1,7 @@
 // CUtility: the temporary folder, the install path from the registry and special folders.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/Utility/CUtility.h"
@@ -68,6 +69,32 @@ BOOL CUtility::GetModulePathFromRegistry(CString& strModulePath) {
   }
   log.LogReturn(result);
   return result;
+}
+
+BOOL CUtility::SetModulePathInRegistry(const char16_t* pszFolder, const char16_t* pszProgramFile) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) != static_cast<LONG>(ERROR_SUCCESS))
+    return FALSE;
+  bool ok = true;
+  for (const auto& [name, value] :
+       {std::pair{u"Path", pszFolder}, std::pair{u"", pszProgramFile}}) {
+    const std::u16string text = value ? value : u"";
+    ok = ok && RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))) ==
+                   static_cast<LONG>(ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+  return ok ? TRUE : FALSE;
+}
+
+BOOL CUtility::RemoveModulePathFromRegistry(const char16_t* pszFolder) {
+  CString strInstalled;
+  if (!GetModulePathFromRegistry(strInstalled)) return TRUE;
+  if (strInstalled != CString(pszFolder ? pszFolder : u"")) return TRUE;
+  const LONG status = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kAppPathsKey);
+  return status == static_cast<LONG>(ERROR_SUCCESS) ||
+         status == static_cast<LONG>(ERROR_FILE_NOT_FOUND);
 }
 
 CString CUtility::GetSpecialFolderPath(int nCSIDL) {

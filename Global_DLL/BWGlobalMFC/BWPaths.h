@@ -18,8 +18,10 @@ LPITEMIDLIST BW_GetPathIDList(CString path);
 // The full name of |module|'s file (the helper library's own when null), or with |name| the
 // path of |name| in that file's folder.
 CString BWMakeFile(LPCWSTR name, HINSTANCE module);
-// The text of a resource of |type| ("RT_HTML" or a type name) named |name|: resources of that
-// kind are files <type>/<name> in a resource library's folder. Empty when missing.
+// The text (UTF-16LE bytes) of a resource of |type| ("RT_HTML", the HTML type's number, another
+// type name or number) named |name| (a name or a number): the file <type>/<name> of the resource
+// library's folder, HTML for the HTML type. Empty when the library or resource is missing, or
+// the name is not one plain file name; the second form loads the library by its file first.
 CString BWGetResourceFile(HINSTANCE module, LPCWSTR name, LPCWSTR type);
 CString BWGetResourceFile(LPCWSTR moduleFile, LPCWSTR name, LPCWSTR type);
 // String |id| of |module|, of any length; empty when missing.

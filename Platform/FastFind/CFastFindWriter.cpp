@@ -2,9 +2,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Platform/FastFind/FastFind.h"
+#include "Platform/FastFind/FastFindDeletion.h"
 #include "Platform/FastFind/FastFindIndexFile.h"
 #include "Platform/FastFind/FastFindPackedText.h"
 #include "Platform/Win32/TextConversion.h"
@@ -46,21 +48,26 @@ std::unique_ptr<CFastFindWriter> CFastFindWriter::Open(const std::filesystem::pa
                                       : "INSERT INTO docs(dbrow) VALUES(?1)");
   writer->m_insertText =
       Prepare(writer->m_db.get(), "INSERT INTO ftext(rowid, body) VALUES(?1, ?2)");
-  if (!writer->m_insertDoc || !writer->m_insertText) return nullptr;
+  writer->m_findKey = Prepare(writer->m_db.get(), "SELECT 1 FROM docs WHERE dbrow = ?1 LIMIT 1");
+  if (!writer->m_insertDoc || !writer->m_insertText || !writer->m_findKey) return nullptr;
   return writer;
 }
 
 int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* values,
                          const int* flags) {
   if (!names || !values || !flags) return BW_FF_INVALID_ARG;
+  // What comes after the index file dropped the batch would otherwise be committed on its own.
+  if (m_batchLost) return BW_FF_FAILED;
   std::u16string_view key;
   bool hasKey = false;
+  bool uniqueKey = false;
   std::u16string text;
   for (size_t i = 0; names[i]; ++i) {
     const std::u16string_view value = values[i] ? values[i] : u"";
     if (kKeyField == names[i]) {
       key = value;
       hasKey = true;
+      uniqueKey = (flags[i] & BW_FF_FIELD_UNIQUE_KEY) != 0;
     }
     if (flags[i] & BW_FF_FIELD_SEARCHABLE) {
       // A line break between fields, so that no phrase runs from one field into the next.
@@ -84,7 +91,8 @@ int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* va
   const char* begin = m_inBatch ? "SAVEPOINT document" : "BEGIN IMMEDIATE";
   const char* end = m_inBatch ? "RELEASE document" : "COMMIT";
   if (!Exec(db, begin)) return BW_FF_FAILED;
-  bool ok = BindText16(m_insertDoc.get(), 1, key) == SQLITE_OK;
+  bool ok = !uniqueKey || RemoveEarlierDocuments(key);
+  ok = ok && BindText16(m_insertDoc.get(), 1, key) == SQLITE_OK;
   if (ok && m_layout == Layout::PackedText)
     ok = sqlite3_bind_blob(m_insertDoc.get(), 2, packed.data(), static_cast<int>(packed.size()),
                            SQLITE_STATIC) == SQLITE_OK;
@@ -107,14 +115,30 @@ int CFastFindWriter::Add(const char16_t* const* names, const char16_t* const* va
     if (m_inBatch) {
       Exec(db, "ROLLBACK TO document");
       Exec(db, "RELEASE document");
-      // SQLite may have ended the whole transaction by itself (a full disk): the batch is gone.
-      if (sqlite3_get_autocommit(db)) m_inBatch = false;
+      // SQLite may have ended the whole transaction by itself (a full disk): the batch is gone,
+      // and stays so until its commit or roll-back says so. A read puts the file back from its
+      // journal at once (it needs no room), so that searchers never meet a hot journal they
+      // cannot roll back themselves.
+      if (sqlite3_get_autocommit(db)) {
+        m_batchLost = true;
+        Exec(db, "SELECT count(*) FROM sqlite_schema");
+      }
     } else {
       Exec(db, "ROLLBACK");
     }
     return BW_FF_FAILED;
   }
   return BW_FF_OK;
+}
+
+bool CFastFindWriter::RemoveEarlierDocuments(std::u16string_view key) {
+  sqlite3_stmt* find = m_findKey.get();
+  const bool bound = BindText16(find, 1, key) == SQLITE_OK;
+  const int rc = bound ? sqlite3_step(find) : SQLITE_ERROR;
+  sqlite3_reset(find);
+  sqlite3_clear_bindings(find);
+  if (rc == SQLITE_DONE) return true;  // the usual case: a key not seen before
+  return rc == SQLITE_ROW && RemoveDocumentsOfKey(m_db.get(), m_layout, key);
 }
 
 CFastFindWriter::~CFastFindWriter() {
@@ -125,6 +149,7 @@ int CFastFindWriter::BeginBatch() {
   if (m_inBatch) return BW_FF_INVALID_ARG;
   if (!Exec(m_db.get(), "BEGIN IMMEDIATE")) return BW_FF_FAILED;
   m_inBatch = true;
+  m_batchLost = false;
   return BW_FF_OK;
 }
 
@@ -132,6 +157,7 @@ int CFastFindWriter::CommitBatch() {
   if (!m_inBatch) return BW_FF_INVALID_ARG;
   m_inBatch = false;
   sqlite3* db = m_db.get();
+  if (std::exchange(m_batchLost, false)) return BW_FF_FAILED;
   if (sqlite3_get_autocommit(db)) return BW_FF_FAILED;  // SQLite already rolled it back
   if (Exec(db, "COMMIT")) return BW_FF_OK;
   Exec(db, "ROLLBACK");
@@ -141,6 +167,7 @@ int CFastFindWriter::CommitBatch() {
 int CFastFindWriter::RollbackBatch() {
   if (!m_inBatch) return BW_FF_INVALID_ARG;
   m_inBatch = false;
+  m_batchLost = false;
   sqlite3* db = m_db.get();
   if (!sqlite3_get_autocommit(db)) Exec(db, "ROLLBACK");
   return BW_FF_OK;

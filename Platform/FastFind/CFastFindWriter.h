@@ -3,11 +3,14 @@
 // own, so a writer holds no lock between calls and other writers (a deletion, another process)
 // wait only while one document is written. Inside a batch (BeginBatch ... CommitBatch) the
 // documents are made durable together by one commit, and a document that fails leaves the
-// others of the batch in place; other writers wait for the batch. One thread at a time.
+// others of the batch in place; when the index file drops the whole batch (a full disk), the
+// rest of the batch fails and its commit reports it. Other writers wait for the batch. One
+// thread at a time.
 #pragma once
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "Platform/FastFind/FastFindIndexFile.h"
 #include "Platform/FastFind/SqliteHandles.h"
@@ -34,12 +37,16 @@ class CFastFindWriter {
 
  private:
   CFastFindWriter(SqliteHandle db, Layout layout);
+  // Removes the documents already indexed under |key|, inside the caller's transaction.
+  bool RemoveEarlierDocuments(std::u16string_view key);
 
   SqliteHandle m_db;
   Layout m_layout;
   StatementHandle m_insertDoc;
   StatementHandle m_insertText;
+  StatementHandle m_findKey;
   bool m_inBatch = false;
+  bool m_batchLost = false;  // SQLite ended the batch's transaction by itself
 };
 
 }  // namespace fastfind

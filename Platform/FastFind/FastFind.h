@@ -12,13 +12,15 @@
 //
 // Field flags of BW_FastFindAddBufferToIndexer: bit 0x2 makes the field's text searchable
 // (the system passes 3 for SUBJECT and ALL); fields with 1 alone are not searched. The field
-// "DB.ROW" is the document's key: hits report it, deletion selects by it.
+// "DB.ROW" is the document's key: hits report it, deletion selects by it. Bit 0x4 on the key
+// field makes the key name one document: the added document replaces every earlier one of that
+// key, in the same step (a row number used again never keeps the entry of an earlier row).
 #pragma once
 
 extern "C" {
 
 enum { BW_FF_OK = 1, BW_FF_FAILED = 0, BW_FF_INVALID_ARG = -2 };
-enum { BW_FF_FIELD_STORED = 0x1, BW_FF_FIELD_SEARCHABLE = 0x2 };
+enum { BW_FF_FIELD_STORED = 0x1, BW_FF_FIELD_SEARCHABLE = 0x2, BW_FF_FIELD_UNIQUE_KEY = 0x4 };
 // Answers of a search callback.
 enum { BW_FF_CALLBACK_ERROR = 0, BW_FF_CALLBACK_CONTINUE = 1, BW_FF_CALLBACK_STOP = 2 };
 
@@ -50,7 +52,9 @@ int BW_FastFindSearch(const char* pszIndexFolder, const char16_t* pszQuery,
                       BW_FASTFIND_CALLBACK pfnCallback, void* pUserData);
 // A batch of documents on one writer: added documents become durable together when the commit
 // answers 1; a roll-back, a failed commit or closing the writer drops them all. A document that
-// fails inside the batch leaves the batch's other documents in place.
+// fails inside the batch leaves the batch's other documents in place, unless the index file
+// dropped the whole batch (a full disk): then every later addition of the batch fails too and
+// the commit answers 0, so that nothing of the batch becomes durable.
 int BW_FastFindBeginBatch(void* pWriter);
 int BW_FastFindCommitBatch(void* pWriter);
 int BW_FastFindRollbackBatch(void* pWriter);

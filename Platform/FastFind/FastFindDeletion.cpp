@@ -68,6 +68,14 @@ bool RemovePackedText(sqlite3* db, std::u16string_view key) {
 
 }  // namespace
 
+bool RemoveDocumentsOfKey(sqlite3* db, Layout layout, std::u16string_view key) {
+  StatementHandle removeDocs = Prepare(db, "DELETE FROM docs WHERE dbrow = ?1");
+  if (!removeDocs || BindKey(removeDocs.get(), key) != SQLITE_OK) return false;
+  const bool removed =
+      layout == Layout::PackedText ? RemovePackedText(db, key) : RemoveStoredText(db, key);
+  return removed && StepDone(removeDocs.get());
+}
+
 int DeleteDocuments(const std::filesystem::path& file, std::u16string_view key) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return BW_FF_OK;  // no index, nothing to remove
@@ -76,13 +84,9 @@ int DeleteDocuments(const std::filesystem::path& file, std::u16string_view key) 
   Layout layout = Layout::PackedText;
   SqliteHandle db = OpenForWriting(file, false, &layout);
   if (!db) return BW_FF_FAILED;
-  StatementHandle removeDocs = Prepare(db.get(), "DELETE FROM docs WHERE dbrow = ?1");
-  if (!removeDocs || BindKey(removeDocs.get(), key) != SQLITE_OK) return BW_FF_FAILED;
   // IMMEDIATE: the words to remove are read under the write lock, so no writer comes between.
   if (!Exec(db.get(), "BEGIN IMMEDIATE")) return BW_FF_FAILED;
-  const bool removed = layout == Layout::PackedText ? RemovePackedText(db.get(), key)
-                                                    : RemoveStoredText(db.get(), key);
-  if (!removed || !StepDone(removeDocs.get()) || !Exec(db.get(), "COMMIT")) {
+  if (!RemoveDocumentsOfKey(db.get(), layout, key) || !Exec(db.get(), "COMMIT")) {
     Exec(db.get(), "ROLLBACK");
     return BW_FF_FAILED;
   }

@@ -5,9 +5,14 @@
 #include <filesystem>
 #include <string_view>
 
+#include "Platform/FastFind/FastFindIndexFile.h"
+
 namespace fastfind {
 
 // A BW_FF_ result; 1 also when no document had the key or there is no index file.
 int DeleteDocuments(const std::filesystem::path& file, std::u16string_view key);
+// Removes the documents of |key| on a connection that is inside a transaction of its own
+// (the caller commits or rolls back). False when the index could not be changed.
+bool RemoveDocumentsOfKey(sqlite3* db, Layout layout, std::u16string_view key);
 
 }  // namespace fastfind

@@ -14,6 +14,8 @@
 //   strings.txt   <id> <text to the end of the line>      (\n, \t and \\ escapes)
 //   bitmaps.txt   <id> <file name in the library folder>
 //   menus.txt, accelerators.txt: see MenuResources.cpp
+//   <type>/<name> the bytes of a resource of another type (HTML for the HTML type 23; integer
+//                 types and names in decimal), which the helper library reads as text files
 //   dialogs.txt   dialog <id> "<caption>" x y cx cy
 //                   <kind> <id> "<text>" x y cx cy [flags...]
 //                 end
@@ -66,7 +68,8 @@ class ResourceModule : public KernelObject {
                                               std::string& error);
 
   const std::u16string& Name() const { return m_name; }
-  // The library's data folder (menus and accelerators are read from it when asked for).
+  // The library's data folder: menus and accelerators are read from it when asked for, and
+  // resources of other types are files in it (<type>/<name>).
   const std::filesystem::path& Folder() const { return m_folder; }
   const std::u16string* FindString(UINT id) const;
   const DialogTemplate* FindDialog(int id) const;

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Common/Index/CIndex.h"
 #include "Common/Options/COptions.h"
@@ -35,6 +37,8 @@ namespace fs = std::filesystem;
 
 constexpr ULONGLONG kClockStartMs = 10'000'000;
 constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
+constexpr char16_t kAppPathsKey[] =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2";
 constexpr int IDC_DONT_SHOW_AGAIN = 1208;
 constexpr int kIdleTimeMs = 60'000;
 
@@ -234,8 +238,18 @@ TEST_F(AddInHostTest, InstallRegistersTheClassAndTheAddInListEntryAndUninstallTa
                       u"Software\\Microsoft\\Office\\Outlook\\Addins\\TamberAddIn.Connect",
                       u"LoadBehavior"),
             3u);
+  // The install folder, where the search buttons and the tray program find the programs.
+  auto installFolder = ReadText(HKEY_LOCAL_MACHINE, kAppPathsKey, u"Path");
+  ASSERT_TRUE(installFolder);
+  EXPECT_EQ(fs::weakly_canonical(fs::path(*installFolder)),
+            fs::weakly_canonical(fs::path(TAMBER_ADDIN_FILE).parent_path()));
+  EXPECT_EQ(ReadText(HKEY_LOCAL_MACHINE, kAppPathsKey, u""),
+            *installFolder + u"\\TamberSearchforArchive.exe");
 
   ASSERT_EQ(AddInHost::Uninstall(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
+  HKEY installKey = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, KEY_READ, &installKey),
+            ERROR_FILE_NOT_FOUND);
   for (const std::u16string& gone :
        {std::u16string(u"TamberAddIn.Connect.1"), std::u16string(u"TamberAddIn.Connect"), clsid,
         std::u16string(u"TypeLib\\{4B7AEA79-37FC-477A-A89F-C284B76CF87F}"),
@@ -647,6 +661,58 @@ TEST(HostScriptTest, ReadsTheUsersStepsAndRefusesALineItDoesNotKnow) {
     EXPECT_FALSE(ReadHostScript(file, error)) << bad;
     EXPECT_NE(error.find("is not a step"), std::string::npos);
   }
+}
+
+// Runs |program| with |arguments| and waits for it; its exit status.
+int RunProgram(const fs::path& program, std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  std::string file = program.string();
+  argv.push_back(file.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawn(&child, file.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = -1;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// A fresh machine, where nothing but the installation of the add-in names the install folder:
+// the Search button starts the tray program installed beside the add-in, and the tray program
+// starts the web search's launcher from that folder.
+TEST_F(AddInHostTest, OnAFreshMachineTheSearchButtonReachesTheSearchProgramsBesideTheAddIn) {
+  ASSERT_EQ(AddInHost::Uninstall(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
+  const fs::path bin = fs::path(TAMBER_ADDIN_FILE).parent_path();
+  const fs::path install = m_root.path() / "install";
+  fs::create_directories(install);
+  // The add-in itself a copy: a library knows the folder it was loaded from by its real path.
+  for (const char* name : {"TamberAddIn.so", "Config_Search.xml.tenc"})
+    fs::copy_file(bin / name, install / name);
+  for (const char* name : {"TamberAddIn", "TamberAddInRes", "TamberSearchforArchive"})
+    fs::create_symlink(bin / name, install / name);
+  // The launcher, recording its starts in place of starting the web server.
+  const fs::path starts = install / "starts.txt";
+  std::ofstream(install / "TamberSearchDealer")
+      << "#!/bin/sh\necho started >> '" << starts.string() << "'\n";
+  fs::permissions(install / "TamberSearchDealer", fs::perms::owner_all);
+  ASSERT_EQ(AddInHost::Install(install / "TamberAddIn.so", m_out, m_err), 0) << m_err.str();
+
+  SaveOptions();
+  WriteFirstRunFlag(0);
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  ASSERT_TRUE(m_host->Perform({HostStep::Kind::Press, u"Search", 0})) << Toolbar();
+  std::string started;
+  for (int i = 0; i < 600 && started.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ifstream in(starts);
+    std::getline(in, started);
+  }
+  EXPECT_EQ(started, "started") << Log();
+  m_host->Shutdown();
+  // The tray program stays as the first instance: a second start with -shutdown ends it.
+  EXPECT_EQ(RunProgram(install / "TamberSearchforArchive", {"-shutdown"}), 0);
+  for (int i = 0; i < 300 && waitpid(-1, nullptr, WNOHANG) >= 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 // The host program as a user runs it: it keeps running until SIGTERM, then shuts down cleanly.

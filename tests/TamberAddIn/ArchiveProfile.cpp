@@ -60,6 +60,7 @@ ArchiveProfile::ArchiveProfile() {
 }
 
 ArchiveProfile::~ArchiveProfile() {
+  if (!connect) return;  // a test that let the add-in object go
   EndStoreWalk();
   if (connect->m_hResourceModule) FreeLibrary(connect->m_hResourceModule);
   connect->m_hResourceModule = nullptr;

@@ -2,8 +2,6 @@
 // passed over, roll-over, a full database in the middle of a batch, index failures, stops and
 // secured archives.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +12,9 @@
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/StorageResults.h"
 #include "Platform/Mapi/MailStore.h"
+#include "Platform/FastFind/FastFind.h"
 #include "Platform/Win32/GlobalMemory.h"
+#include "tests/Support/FileSizeLimit.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 namespace {
@@ -27,6 +27,22 @@ std::map<std::u16string, int> RowsBySubject(const std::vector<ArchivedRow>& rows
   std::map<std::u16string, int> count;
   for (const auto& row : rows) ++count[row.subject];
   return count;
+}
+
+// The DB.ROW text of each row, sorted, for comparing with the index's hits.
+std::vector<std::u16string> SortedRowTexts(const std::vector<ArchivedRow>& rows) {
+  std::vector<std::u16string> texts;
+  for (const auto& row : rows) {
+    texts.push_back(
+        CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+  }
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+std::vector<std::u16string> Sorted(std::vector<std::u16string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
 }
 
 TEST(ArchiveRunTest, SelectedMailIsArchivedOnceIndexedAndStampedAndOthersArePassedOver) {
@@ -259,32 +275,51 @@ TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
     for (const GUID& message : messages) count += p.InfoStamp(message).empty() ? 0 : 1;
     return count;
   };
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 160 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int result = p.connect->Start();
-  setrlimit(RLIMIT_FSIZE, &old);
-  sigaction(SIGXFSZ, &previous, nullptr);
+  int result = 0;
+  {
+    tamber::test::FileSizeLimit limit(160 * 1024);
+    result = p.connect->Start();
+  }
 
   EXPECT_EQ(result, TAMBER_SUCCESS);
   // The database error report names the file that could not be written.
   EXPECT_NE(p.connect->m_strDBErrorText.Get().Find(u"Data"), -1)
       << p.connect->m_strDBErrorText.Get().ToUtf8();
-  const size_t rowsWhenFull = p.Rows().size();
-  EXPECT_LT(rowsWhenFull, messages.size());
-  EXPECT_EQ(rowsWhenFull, stamped());
+  const auto rowsWhenFull = p.Rows();
+  EXPECT_LT(rowsWhenFull.size(), messages.size());
+  EXPECT_EQ(rowsWhenFull.size(), stamped());
+  // The index holds exactly the archived rows: no entry of a batch that failed.
+  EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rowsWhenFull));
 
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   const auto rows = p.Rows();
   EXPECT_EQ(rows.size(), messages.size());
   EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
   EXPECT_EQ(stamped(), messages.size());
-  EXPECT_EQ(p.Search(u"pebble").size(), messages.size());
+  EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rows));
+}
+
+// An index entry left behind by a batch that failed (or by anything else) names a row number
+// that the database gives out again once the row is gone: the entry must not find the message
+// that gets the number next.
+TEST(ArchiveRunTest, AnEntryLeftFromAnEarlierRowNeverFindsTheMessageThatTakesItsNumber) {
+  ArchiveProfile p;
+  fs::create_directories(p.archive);
+  {
+    void* writer = nullptr;
+    ASSERT_EQ(BW_CreateFastFindIndexWriter(&writer, p.archive.c_str(), 0, 1), BW_FF_OK);
+    const char16_t* names[] = {u"DB.ROW", u"SUBJECT", u"ALL", nullptr};
+    const char16_t* values[] = {u"1.1", u"obsolete", u"words of a message long gone", nullptr};
+    const int flags[] = {1, 3, 3, 0};
+    ASSERT_EQ(BW_FastFindAddBufferToIndexer(writer, names, values, flags), BW_FF_OK);
+    BW_FastFindCloseIndexWriter(writer);
+  }
+  p.AddMail(p.Folder(u"Inbox"), u"fresh news", u"current words");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  const auto rows = p.Rows();
+  ASSERT_EQ(SortedRowTexts(rows), std::vector<std::u16string>{u"1.1"});
+  EXPECT_EQ(p.Search(u"obsolete"), std::vector<std::u16string>{});
+  EXPECT_EQ(p.Search(u"current"), std::vector<std::u16string>{u"1.1"});
 }
 
 TEST(ArchiveRunTest, IndexEntriesThatCannotBeWrittenLeaveNoRowsAndNoStamps) {

@@ -182,7 +182,7 @@ class CaptureFixture : public ::testing::Test {
       props.push_back(bin);
       // The size a store reports for the attachment (the stand-in does not compute it).
       SPropValue size{};
-      size.ulPropTag = PR_ATTACH_SIZE;
+      size.ulPropTag = ::PR_ATTACH_SIZE;  // the store interfaces' (Internet mail has one too)
       size.Value.l = static_cast<LONG>(spec.size);
       props.push_back(size);
       for (int i = 0; i < 3; ++i) {

@@ -1,11 +1,8 @@
 // COptions and its two files: load rules, round trips, the exact custom-options text, the
 // password-protected container and the failures that must not lose or expose the options.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Win32/FilePath.h"
 #include "tests/Common/Options/OptionsTestSupport.h"
+#include "tests/Support/FileSizeLimit.h"
 
 namespace tamber::test {
 namespace {
@@ -28,27 +26,6 @@ bool NoBwzFileLeft() {
   return std::none_of(names.begin(), names.end(),
                       [](const std::string& n) { return n.rfind("BWZ", 0) == 0; });
 }
-
-// Limits the size of files this process writes while the object lives; writes beyond it fail
-// (SIGXFSZ ignored) as they would on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_saved);
-    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = m_saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_saved);
-    std::signal(SIGXFSZ, m_previousHandler);
-  }
-
- private:
-  rlimit m_saved{};
-  void (*m_previousHandler)(int) = nullptr;
-};
 
 struct LoadRuleCase {
   const char* element;

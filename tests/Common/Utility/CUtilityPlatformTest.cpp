@@ -77,6 +77,23 @@ TEST(CUtilityPlatform, ModulePathFromRegistry) {
   }
 }
 
+// An installation names its folder; removing an installation takes the entry away only when it
+// names that installation's folder.
+TEST(CUtilityPlatform, InstallFolderEntryIsWrittenAndRemovedOnlyForItsOwnFolder) {
+  tamber::test::TestRoot root;
+  EXPECT_TRUE(CUtility::RemoveModulePathFromRegistry(u"/opt/tamber"));  // none: nothing to do
+  ASSERT_TRUE(CUtility::SetModulePathInRegistry(u"/opt/tamber", u"/opt/tamber\\Tray.exe"));
+  CString path;
+  ASSERT_TRUE(CUtility::GetModulePathFromRegistry(path));
+  EXPECT_EQ(path, CString(u"/opt/tamber"));
+
+  EXPECT_TRUE(CUtility::RemoveModulePathFromRegistry(u"/elsewhere"));
+  ASSERT_TRUE(CUtility::GetModulePathFromRegistry(path));
+  EXPECT_EQ(path, CString(u"/opt/tamber"));
+  EXPECT_TRUE(CUtility::RemoveModulePathFromRegistry(u"/opt/tamber"));
+  EXPECT_FALSE(CUtility::GetModulePathFromRegistry(path));
+}
+
 TEST(CUtilityPlatform, SpecialFolders) {
   tamber::test::TestRoot root;
   const CString appData = CUtility::GetSpecialFolderPath(CSIDL_APPDATA);

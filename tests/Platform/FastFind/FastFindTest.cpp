@@ -5,12 +5,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Win32/TextConversion.h"
+#include "tests/Support/FileSizeLimit.h"
 #include "tests/Support/TestRoot.h"
 
 namespace fs = std::filesystem;
@@ -204,6 +206,51 @@ TEST_F(FastFindTest, IndexOfTheFirstLayoutStaysUsable) {
   BW_FastFindCloseIndexWriter(writer);
   EXPECT_EQ(BW_FastFindDeleteDocuments(Folder().c_str(), u"DB.ROW", u"3.1"), BW_FF_OK);
   EXPECT_EQ(Search(u"LUNCH"), Hits{});
+}
+
+// Words that do not compress, so that a batch outgrows SQLite's page cache and spills to the file.
+std::u16string RandomWords(std::mt19937& random, int count) {
+  std::u16string text;
+  for (int i = 0; i < count; ++i) {
+    for (int letter = 0; letter < 8; ++letter) text += char16_t(u'a' + random() % 26);
+    text += u' ';
+  }
+  return text;
+}
+
+// The index file may not grow past its size when the batch starts plus a little (RLIMIT_FSIZE
+// with SIGXFSZ ignored, as a full disk): a batch too large for the room makes SQLite end the
+// whole transaction by itself in the middle of the batch. Nothing added after that may become
+// durable on its own, and the commit reports the failure: the batch's rows are removed then, and
+// an entry left behind would later name another message under a reused row number.
+TEST_F(FastFindTest, ABatchThatLosesItsTransactionOnAFullDiskLeavesNoEntry) {
+  void* writer = OpenWriter(1);
+  ASSERT_EQ(Add(writer, u"1.1", u"before", u"kept"), BW_FF_OK);
+  bool failed = false;
+  int committed = BW_FF_OK;
+  {
+    tamber::test::FileSizeLimit limit(fs::file_size(IndexFile()) + 256 * 1024);
+    ASSERT_EQ(BW_FastFindBeginBatch(writer), BW_FF_OK);
+    std::mt19937 random(7);
+    int row = 2;
+    for (; row < 3000 && !failed; ++row) {
+      const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
+      failed = Add(writer, key.c_str(), u"bulk", RandomWords(random, 500).c_str()) != BW_FF_OK;
+    }
+    // Small documents after the failure, for which the disk would still have room.
+    for (int i = 0; i < 3; ++i, ++row) {
+      const std::u16string key = u"1." + platform::Utf8ToUtf16(std::to_string(row));
+      Add(writer, key.c_str(), u"late", u"straggler");
+    }
+    committed = BW_FastFindCommitBatch(writer);
+  }
+  BW_FastFindCloseIndexWriter(writer);
+
+  ASSERT_TRUE(failed) << "the limit never bound";
+  EXPECT_NE(committed, BW_FF_OK);
+  EXPECT_EQ(Search(u"STRAGGLER"), Hits{});
+  EXPECT_EQ(Search(u"BULK"), Hits{});
+  EXPECT_EQ(Search(u"KEPT"), (Hits{u"1.1"}));
 }
 
 // The add-in's batch writer and a deletion from the store sinks meet on one index: the deletion
