@@ -49,7 +49,7 @@ TEST(DealerWindowTest, MenuAndKeysOpenTheAboutBoxAndExitEndsTheLoop) {
   EXPECT_EQ(platform::WindowClassName(hWnd), u"TAMBERSEARCHDEALER");
   ASSERT_NE(GetMenu(hWnd), nullptr);
 
-  // The picture shows the menu bar above the window's client area.
+  // The picture shows the caption and the menu bar above the window's client area.
   MoveWindow(hWnd, 0, 0, 400, 300, TRUE);
   const fs::path picture = root.path() / "dealer.png";
   ASSERT_TRUE(SaveWindowToPng(hWnd, picture));
@@ -59,7 +59,8 @@ TEST(DealerWindowTest, MenuAndKeysOpenTheAboutBoxAndExitEndsTheLoop) {
   unsigned char header[24] = {};
   png.read(reinterpret_cast<char*>(header), 24);
   const int height = (header[20] << 24) | (header[21] << 16) | (header[22] << 8) | header[23];
-  EXPECT_EQ(height, client.bottom - client.top + 20);
+  // The menu bar (20 pixels) and the caption bar with its border (24 + 1) above the client area.
+  EXPECT_EQ(height, client.bottom - client.top + 20 + 25);
 
   EXPECT_EQ(window.Run(), 0);
   EXPECT_FALSE(IsWindow(hWnd)) << "Exit destroyed the window";

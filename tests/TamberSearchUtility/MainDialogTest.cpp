@@ -157,7 +157,7 @@ TEST_F(MainDialogTest, AHandOverBringsItToTheFrontUnderTheCopyDataMutex) {
   ReleaseMutex(mutex);
   CloseHandle(mutex);
 
-  // Its picture shows the menu bar above the dialog.
+  // Its picture shows the menu bar and the caption above the dialog.
   const auto picture = root.path() / "main.png";
   ASSERT_TRUE(SaveWindowToPng(dlg.m_hWnd, picture));
   HDC client = platform::gdi::RenderWindow(dlg.m_hWnd, platform::ui::PaintStandardControl);
@@ -167,7 +167,8 @@ TEST_F(MainDialogTest, AHandOverBringsItToTheFrontUnderTheCopyDataMutex) {
   std::ifstream png(picture, std::ios::binary);
   unsigned char header[24] = {};
   png.read(reinterpret_cast<char*>(header), 24);
-  EXPECT_EQ((header[22] << 8) | header[23], box.bottom - box.top + 20);
+  // The menu bar (20 pixels) and the caption bar with its border (24 + 1) above the client area.
+  EXPECT_EQ((header[22] << 8) | header[23], box.bottom - box.top + 20 + 25);
   dlg.DestroyWindow();
 }
 
