@@ -5,7 +5,7 @@
 
 #include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/Threads.h"
-#include "TamberAddIn/MessageContainer.h"
+#include "TamberAddIn/MessageContainerBuilder.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ void CPackJob::Run() {
   {
     const BYTE* data = static_cast<const BYTE*>(GlobalLock(m_hCompound));
     if (data) {
-      CMessageContainer::PackBytes(data, GlobalSize(m_hCompound), m_strBaseName, m_bSecure,
-                                   m_strKey, hResult, ulSize);
+      CMessageContainerBuilder::PackBytes(data, GlobalSize(m_hCompound), m_strBaseName, m_bSecure,
+                                          m_strKey, hResult, ulSize);
       GlobalUnlock(m_hCompound);
     }
   }

@@ -11,7 +11,7 @@
 #include "TamberAddIn/CaptureTags.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/ContainerPacker.h"
-#include "TamberAddIn/MessageContainer.h"
+#include "TamberAddIn/MessageContainerBuilder.h"
 
 using capture_tags::LogComError;
 using capture_tags::LogOtherException;
@@ -215,12 +215,12 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     record.Flags = ImportanceFlag(values[kImportance]);
     if (bHasAttachments) record.Flags |= TAMBER_FLAG_HAS_ATTACHMENTS;
 
-    CMessageContainer container(*this);
+    CMessageContainerBuilder container(*this);
     const int nBuilt =
         container.Build(pMessage, record.MessageSize, bHasSize, strEntryID + u".msg",
                         m_Options.IsUsingCompression(), m_SecurityOptions.bSecure,
                         m_SecurityOptions.strArchiveKey, record.Flags, m_pPacker.get());
-    if (nBuilt != CMessageContainer::kBuilt) return nBuilt;
+    if (nBuilt != CMessageContainerBuilder::kBuilt) return nBuilt;
 
     record.MessageID = -1;
     record.IndexSubject = IndexSubjectOf(bHasAttachments, record.Subject);

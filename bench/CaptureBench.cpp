@@ -1,6 +1,6 @@
-// Capture of messages shaped like real mail (2-40 KB text bodies, one in five with a 20-200 KB
-// binary attachment) from a folder of the folder-based store into the batch, and its steps
-// measured apart, so that the closing note can say where the time goes:
+// Capture of messages shaped like real mail (the tests' MailGenerator: 2-40 KB text bodies, one
+// in five with a 20-200 KB binary attachment) from a folder of the folder-based store into the
+// batch, and its steps measured apart, so that the closing note can say where the time goes:
 //   BM_Open          opening each message through the folder (the walk's share, for scale)
 //   BM_Body          the body through the object model and HTML to text
 //   BM_SaveToMSG     the message saved as a compound file in memory
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "Platform/Outlook/Application.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "TamberAddIn/Connect.h"
+#include "tests/TamberAddIn/MailGenerator.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -44,21 +44,6 @@ int MessageCount() {
   return count > 0 ? count : 500;
 }
 
-// Text of about `size` bytes from a vocabulary, as mail bodies are: compressible, not repetitive.
-std::u16string Words(std::mt19937& random, size_t size) {
-  static const char16_t* const kWords[] = {
-      u"meeting", u"report", u"quarter", u"please", u"review", u"attached", u"thanks",
-      u"project", u"budget", u"team",    u"update", u"client", u"schedule", u"deadline",
-      u"the",     u"and",    u"for",     u"with",   u"from",   u"we",       u"will",
-      u"next",    u"week",   u"figures", u"draft",  u"final",  u"numbers",  u"call"};
-  std::u16string text;
-  while (text.size() < size) {
-    text += kWords[random() % std::size(kWords)];
-    text += (random() % 12 == 0) ? u".\r\n" : u" ";
-  }
-  return text;
-}
-
 // One profile with a folder of generated messages, shared by every benchmark of the run.
 struct Corpus {
   fs::path profile;
@@ -73,6 +58,12 @@ struct Corpus {
   Corpus() {
     profile = fs::temp_directory_path() / ("capture-bench-" + GuidFileStem(NewGuid()));
     CreateMailProfile(profile, u"Bench");
+    {
+      tamber::test::MailGenerator generator(profile, 42);
+      tamber::test::MailShape shape;
+      shape.sentRepresenting = true;  // the sender that capture reads
+      messages = generator.Generate(0, MessageCount(), shape);
+    }
     platform::outlook::Application::Start(profile, application);
     ns = application->GetNamespace(u"MAPI");
     ComPtr<IMAPISession> session;
@@ -84,9 +75,6 @@ struct Corpus {
     folder = ComPtr<IMAPIFolder>(new StoreFolder(store, inbox, true));
     guidTag = NamedTag(u"TamberPropGuid");
     infoTag = NamedTag(u"TamberPropInfo");
-    std::mt19937 random(42);
-    const int count = MessageCount();
-    for (int i = 0; i < count; ++i) Generate(random, i);
   }
   ~Corpus() {
     folder.Reset();
@@ -107,54 +95,6 @@ struct Corpus {
     const ULONG tag = CHANGE_PROP_TYPE(tags->aulPropTag[0], PT_UNICODE);
     MAPIFreeBuffer(tags);
     return tag;
-  }
-
-  void Generate(std::mt19937& random, int index) {
-    ComPtr<IMessage> message;
-    folder->CreateMessage(nullptr, 0, message.Out());
-    std::u16string subject = u"Message " + Words(random, 30);
-    std::u16string body = Words(random, 2048 + random() % (38 * 1024));
-    std::u16string sender = u"Jane Doe", address = u"jane.doe@example.org", cls = u"IPM.Note";
-    SPropValue values[6]{};
-    values[0].ulPropTag = PR_SUBJECT_W;
-    values[0].Value.lpszW = subject.data();
-    values[1].ulPropTag = PR_BODY_W;
-    values[1].Value.lpszW = body.data();
-    values[2].ulPropTag = 0x0042001F;  // sent-representing name
-    values[2].Value.lpszW = sender.data();
-    values[3].ulPropTag = 0x0065001F;  // sent-representing address
-    values[3].Value.lpszW = address.data();
-    values[4].ulPropTag = PR_MESSAGE_CLASS_W;
-    values[4].Value.lpszW = cls.data();
-    values[5].ulPropTag = 0x00170003;  // importance
-    values[5].Value.l = 1;
-    message->SetProps(6, values, nullptr);
-    if (index % 5 == 0) {
-      std::vector<BYTE> data(20 * 1024 + random() % (180 * 1024));
-      for (auto& b : data) b = static_cast<BYTE>(random());
-      ComPtr<IAttach> attach;
-      ULONG number = 0;
-      message->CreateAttach(nullptr, 0, &number, attach.Out());
-      std::u16string name = u"figures.bin";
-      SPropValue props[4]{};
-      props[0].ulPropTag = PR_ATTACH_METHOD;
-      props[0].Value.l = ATTACH_BY_VALUE;
-      props[1].ulPropTag = PR_ATTACH_DATA_BIN;
-      props[1].Value.bin = {static_cast<ULONG>(data.size()), data.data()};
-      props[2].ulPropTag = PR_ATTACH_LONG_FILENAME_W;
-      props[2].Value.lpszW = name.data();
-      props[3].ulPropTag = PR_ATTACH_SIZE;
-      props[3].Value.l = static_cast<LONG>(data.size());
-      attach->SetProps(4, props, nullptr);
-      attach->SaveChanges(0);
-    }
-    message->SaveChanges(0);
-    LPSPropValue id = nullptr;
-    HrGetOneProp(message.get(), PR_ENTRYID, &id);
-    messages.push_back(
-        StoreEntryId::Decode(Bytes(id->Value.bin.lpb, id->Value.bin.lpb + id->Value.bin.cb))
-            ->object);
-    MAPIFreeBuffer(id);
   }
 
   ComPtr<IMessage> Open(const GUID& message) {

@@ -4,7 +4,7 @@
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/DbFileAccess.h"
-#include "Common/SQL/MessageContainer.h"
+#include "Common/SQL/MessageContainerReader.h"
 #include "Common/SQL/StorageResults.h"
 #include "Common/SQL/VersionTable.h"
 #include "Platform/Logging/BWLog.h"

@@ -7,7 +7,7 @@
 
 #include "Common/SQL/CppSQLite3Exception.h"
 #include "Common/SQL/CppSQLite3Query.h"
-#include "Common/SQL/MessageContainer.h"
+#include "Common/SQL/MessageContainerReader.h"
 #include "Common/SQL/StorageResults.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FileSystem.h"

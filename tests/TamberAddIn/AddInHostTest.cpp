@@ -27,6 +27,7 @@
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/TamberAddIn/AddInHostFixture.h"
 
 extern char** environ;
 
@@ -98,43 +99,18 @@ int SearchHits(const fs::path& folder, const char16_t* query) {
   return hits;
 }
 
-class AddInHostTest : public ::testing::Test {
+class AddInHostTest : public tamber::test::AddInHostFixture {
  protected:
   void SetUp() override {
     SetMessageClock(m_clock);
-    m_profile = m_root.path() / "profile";
-    ASSERT_EQ(mapi::CreateMailProfile(m_profile, u"Personal Folders"), S_OK);
-    ASSERT_EQ(AddInHost::Install(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
+    AddInHostFixture::SetUp();
   }
   void TearDown() override {
     m_host.reset();
     SetMessageClock(nullptr);
-    LOGGER::CBWLog::Instance().StopLogging();
+    AddInHostFixture::TearDown();
   }
 
-  fs::path ProductFolder() const {
-    return m_root.path() / "AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2";
-  }
-  fs::path CustomOptionsFile() const { return ProductFolder() / "Data/cusoptions.xml"; }
-  fs::path UserOptionsFile() const { return ProductFolder() / "Data/usroptions.vqx"; }
-
-  // Option files as a user who has run the add-in before would have them, with logging on (the
-  // tests read the add-in's log).
-  void SaveOptions(const std::function<void(COptions&)>& change = [](COptions&) {}) {
-    fs::create_directories(ProductFolder() / "Data");
-    COptions options;
-    options.SetArchiveLocation(ArchiveFolder().u16string().c_str());
-    options.SetLoggingEnabled(TRUE);
-    change(options);
-    ASSERT_TRUE(options.SaveUserOptions(UserOptionsFile().u16string().c_str()));
-    ASSERT_TRUE(options.SaveCustomOptions(CustomOptionsFile().u16string().c_str()));
-  }
-  COptions LoadedOptions() const {
-    COptions options;
-    options.LoadCustomOptions(CustomOptionsFile().u16string().c_str());
-    return options;
-  }
-  fs::path ArchiveFolder() const { return m_root.path() / "Archive"; }
   // The contents of the files that |file| was kept aside as.
   std::vector<std::string> KeptAside(const fs::path& file) const {
     std::vector<std::string> kept;
@@ -160,25 +136,10 @@ class AddInHostTest : public ::testing::Test {
     RegCloseKey(handle);
   }
 
-  // The mail client starts and loads its add-ins; with |settle| it waits for the add-in's
-  // start-up to end.
-  HRESULT StartClient(bool settle = true) {
-    m_host = std::make_unique<AddInHost>(m_out, m_err);
-    EXPECT_EQ(m_host->Start(m_profile), S_OK);
-    HRESULT hr = m_host->LoadAddIn(u"TamberAddIn.Connect");
-    if (settle) m_host->PumpUntilIdle();
-    return hr;
-  }
   std::string Toolbar() const {
     std::string text;
     for (const auto& line : m_host->DescribeToolbars()) text += line + "\n";
     return text;
-  }
-  std::string Log() const {
-    std::ifstream in(ProductFolder() / "Logs/TamberArchive.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   static int Count(const std::string& text, const std::string& part) {
     int count = 0;
@@ -192,11 +153,7 @@ class AddInHostTest : public ::testing::Test {
     m_host->PumpUntilIdle();
   }
 
-  tamber::test::TestRoot m_root;
   std::shared_ptr<ManualMessageClock> m_clock = std::make_shared<ManualMessageClock>(kClockStartMs);
-  fs::path m_profile;
-  std::ostringstream m_out, m_err;
-  std::unique_ptr<AddInHost> m_host;
 };
 
 TEST_F(AddInHostTest, InstallRegistersTheClassAndTheAddInListEntryAndUninstallTakesThemAway) {

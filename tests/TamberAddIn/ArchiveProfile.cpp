@@ -9,13 +9,12 @@
 #include "Common/SQL/StorageResults.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/PropertyValue.h"
-#include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Outlook/NameSpace.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/TextConversion.h"
 #include "tests/TamberAddIn/ArchiveReadBack.h"
+#include "tests/TamberAddIn/MailGenerator.h"
 
 namespace tamber::test {
 
@@ -106,36 +105,17 @@ ComPtr<IMessage> ArchiveProfile::OpenMessage(const GUID& message) {
 GUID ArchiveProfile::AddMail(const GUID& folder, const std::u16string& subject,
                              const std::u16string& body, const std::u16string& messageClass,
                              ULONGLONG deliveryTime) {
-  ComPtr<IMAPIFolder> target = OpenFolder(folder);
-  ComPtr<IMessage> message;
-  EXPECT_EQ(target->CreateMessage(nullptr, 0, message.Out()), S_OK);
-  std::u16string cls = messageClass, subj = subject, text = body, sender = u"Ann Archer",
-                 address = u"ann@example.org", to = u"Bob Builder";
-  SPropValue values[7]{};
-  values[0].ulPropTag = PR_MESSAGE_CLASS_W;
-  values[0].Value.lpszW = cls.data();
-  values[1].ulPropTag = PR_SUBJECT_W;
-  values[1].Value.lpszW = subj.data();
-  values[2].ulPropTag = PR_BODY_W;
-  values[2].Value.lpszW = text.data();
-  values[3].ulPropTag = PR_SENDER_NAME_W;
-  values[3].Value.lpszW = sender.data();
-  values[4].ulPropTag = PR_SENDER_EMAIL_ADDRESS_W;
-  values[4].Value.lpszW = address.data();
-  values[5].ulPropTag = PR_DISPLAY_TO_W;
-  values[5].Value.lpszW = to.data();
-  values[6].ulPropTag = PR_MESSAGE_DELIVERY_TIME;
-  const ULONGLONG when = deliveryTime ? deliveryTime : kMarch2024;
-  values[6].Value.ft.dwLowDateTime = static_cast<DWORD>(when);
-  values[6].Value.ft.dwHighDateTime = static_cast<DWORD>(when >> 32);
-  EXPECT_EQ(message->SetProps(7, values, nullptr), S_OK);
-  EXPECT_EQ(message->SaveChanges(0), S_OK);
-  LPSPropValue id = nullptr;
-  EXPECT_EQ(HrGetOneProp(message.get(), PR_ENTRYID, &id), S_OK);
-  auto parsed = platform::mapi::StoreEntryId::Decode(
-      std::span<const std::uint8_t>(id->Value.bin.lpb, id->Value.bin.cb));
-  MAPIFreeBuffer(id);
-  return parsed ? parsed->object : GUID_NULL;
+  MailFields mail;
+  mail.messageClass = messageClass;
+  mail.subject = subject;
+  mail.body = body;
+  mail.senderName = u"Ann Archer";
+  mail.senderAddress = u"ann@example.org";
+  mail.displayTo = u"Bob Builder";
+  mail.deliveryTime = deliveryTime ? deliveryTime : kMarch2024;
+  GUID id{};
+  EXPECT_EQ(WriteMail(OpenFolder(folder).get(), mail, id), S_OK);
+  return id;
 }
 
 std::vector<ArchivedRow> ArchiveProfile::Rows() const { return ReadArchiveRows(archive); }

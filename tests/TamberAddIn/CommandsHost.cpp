@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Platform/Logging/BWLog.h"
-#include "Platform/Mapi/MapiSession.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Registry.h"
 #include "Platform/Win32/WinError.h"
@@ -13,13 +11,11 @@
 namespace addin::test {
 
 namespace fs = std::filesystem;
-using platform::outlook::AddInHost;
 using platform::outlook::HostStep;
 
 void CommandsHostTest::SetUp() {
-  m_profile = m_root.path() / "profile";
-  ASSERT_EQ(platform::mapi::CreateMailProfile(m_profile, u"Personal Folders"), S_OK);
-  ASSERT_EQ(AddInHost::Install(TAMBER_ADDIN_FILE, m_out, m_err), 0) << m_err.str();
+  AddInHostFixture::SetUp();
+  if (HasFatalFailure()) return;
   platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
   fs::create_directories(ProgramFolder());
   std::ofstream(ProgramFolder() / "Help.chm") << "help";
@@ -39,37 +35,8 @@ void CommandsHostTest::SetUp() {
 }
 
 void CommandsHostTest::TearDown() {
-  m_host.reset();
+  AddInHostFixture::TearDown();
   unsetenv("TAMBER_OPENER");
-  LOGGER::CBWLog::Instance().StopLogging();
-}
-
-fs::path CommandsHostTest::ProductFolder() const {
-  return m_root.path() / "AppData/Roaming/Brindlewick/Tamber Archive for Outlook 2";
-}
-
-void CommandsHostTest::SaveOptions(const std::function<void(COptions&)>& change) {
-  fs::create_directories(ProductFolder() / "Data");
-  COptions options;
-  options.SetArchiveLocation((m_root.path() / "Archive").u16string().c_str());
-  options.SetLoggingEnabled(TRUE);
-  change(options);
-  ASSERT_TRUE(
-      options.SaveUserOptions((ProductFolder() / "Data/usroptions.vqx").u16string().c_str()));
-  ASSERT_TRUE(options.SaveCustomOptions(CustomOptionsFile().u16string().c_str()));
-}
-
-COptions CommandsHostTest::LoadedOptions() const {
-  COptions options;
-  options.LoadCustomOptions(CustomOptionsFile().u16string().c_str());
-  return options;
-}
-
-void CommandsHostTest::StartClient() {
-  m_host = std::make_unique<AddInHost>(m_out, m_err);
-  ASSERT_EQ(m_host->Start(m_profile), S_OK);
-  ASSERT_EQ(m_host->LoadAddIn(u"TamberAddIn.Connect"), S_OK) << m_err.str();
-  m_host->PumpUntilIdle();
 }
 
 bool CommandsHostTest::Press(const char16_t* caption) {
@@ -95,13 +62,6 @@ std::string CommandsHostTest::ToolbarLine(const std::string& caption) const {
     if (line.find("\"" + caption + "\"") != std::string::npos) return line;
   }
   return {};
-}
-
-std::string CommandsHostTest::Log() const {
-  std::ifstream in(ProductFolder() / "Logs/TamberArchive.log", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace addin::test

@@ -3,22 +3,47 @@
 // with a binary attachment of 20-200 KB, and every |largeEvery|-th message (0: none) with a
 // 2 MB attachment. Each subject carries the message's number ("#17"), so that a test can tell
 // messages apart. Deterministic for a seed.
+// WriteMail writes one message of given fields; the generator and the tests' hand-made mail
+// both go through it.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Platform/Com/Guid.h"
+#include "Platform/Mapi/MapiStoreInterfaces.h"
 
 namespace tamber::test {
+
+// The fields of one message. The sender goes into the sender properties and, when
+// |sentRepresenting|, also into the sent-representing ones that capture reads.
+struct MailFields {
+  std::u16string messageClass = u"IPM.Note";
+  std::u16string subject;
+  std::u16string body;
+  std::u16string senderName;
+  std::u16string senderAddress;
+  bool sentRepresenting = false;
+  std::u16string displayTo;        // left out when empty
+  std::optional<LONG> importance;  // left out when not given
+  ULONGLONG deliveryTime = 0;      // FILETIME count, UTC
+  std::vector<BYTE> attachment;    // one attachment "figures.bin" by value, when not empty
+};
+
+// Creates |fields| as a new message in |folder| and saves it; S_OK and its id in |id|, else the
+// first failure (|id| GUID_NULL).
+HRESULT WriteMail(IMAPIFolder* folder, const MailFields& fields, GUID& id);
 
 struct MailShape {
   size_t minBody = 2 * 1024;
   size_t maxBody = 40 * 1024;
   int attachmentEvery = 5;
   int largeEvery = 0;
+  // The sender also as the sent-representing sender, which capture reads.
+  bool sentRepresenting = false;
 };
 
 class MailGenerator {

@@ -28,7 +28,7 @@ class SearchLaunchTest : public CommandsHostTest {
   void SetUp() override {
     CommandsHostTest::SetUp();
     SaveOptions();
-    StartClient();
+    ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   }
   HWND BoxWindow() const {
     auto found = m_host->explorer()->Bars().FindEditBox();

@@ -41,7 +41,7 @@ TEST_F(ToolbarCommandsTest, PauseAndAutoArchiveMoveBetweenTheModesAndSaveOnlyWha
       options.SetLastSessionPaused(c.startPaused ? TRUE : FALSE);
       options.SetDontShowPausedWarning(TRUE);
     });
-    StartClient();
+    ASSERT_EQ(StartClient(), S_OK) << m_err.str();
     ASSERT_EQ(ToolbarLine(c.startPaused ? "Paused" : "Ready").empty(), false) << ToolbarLine("");
     fs::remove(CustomOptionsFile());
     ASSERT_TRUE(Press(c.press));
@@ -59,7 +59,7 @@ TEST_F(ToolbarCommandsTest, PauseAndAutoArchiveMoveBetweenTheModesAndSaveOnlyWha
 
 TEST_F(ToolbarCommandsTest, ContentsAndSupportHandTheirTargetsToTheDesktopOpener) {
   SaveOptions();
-  StartClient();
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   ASSERT_TRUE(Press(u"Contents"));
   ASSERT_TRUE(Press(u"Support"));
   auto opened = WaitForRecordedLines(OpenerRecord(), 2);
@@ -71,7 +71,7 @@ TEST_F(ToolbarCommandsTest, ContentsAndSupportHandTheirTargetsToTheDesktopOpener
 
 TEST_F(ToolbarCommandsTest, AboutShowsTheVersionAndOpensItsLinkOnlyWhenTheLinkIsClicked) {
   SaveOptions();
-  StartClient();
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   {
     ScriptedUi ui(UiScript().Click(IDC_ABOUT_LINK).PressKey(VK_ESCAPE));
     ASSERT_TRUE(Press(u"About"));
@@ -98,7 +98,7 @@ TEST_F(ToolbarCommandsTest, AboutShowsTheVersionAndOpensItsLinkOnlyWhenTheLinkIs
 
 TEST_F(ToolbarCommandsTest, StatusShowsTheStatusDialog) {
   SaveOptions();
-  StartClient();
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   ScriptedUi ui(UiScript().Click(IDOK));
   ASSERT_TRUE(Press(u"Ready"));
   ASSERT_EQ(ui.Dialogs().size(), 1u);

@@ -1,4 +1,4 @@
-#include "Common/SQL/MessageContainer.h"
+#include "Common/SQL/MessageContainerReader.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "TamberAddIn/MessageContainer.h"
+#include "TamberAddIn/MessageContainerBuilder.h"
 
 #include <cstring>
 #include <filesystem>
@@ -53,23 +53,23 @@ class BlockLock {
 
 }  // namespace
 
-CMessageContainer::CMessageContainer(CConnect& connect) : m_connect(connect) {}
+CMessageContainerBuilder::CMessageContainerBuilder(CConnect& connect) : m_connect(connect) {}
 
-CMessageContainer::~CMessageContainer() {
+CMessageContainerBuilder::~CMessageContainerBuilder() {
   if (m_hMem) GlobalFree(m_hMem);
   if (m_hResult) GlobalFree(m_hResult);
   RemoveTemporaryFile();
 }
 
-void CMessageContainer::RemoveTemporaryFile() {
+void CMessageContainerBuilder::RemoveTemporaryFile() {
   if (m_strSaveName.IsEmpty()) return;
   std::error_code ec;
   std::filesystem::remove(platform::ToFsPath(m_strSaveName.GetString()), ec);
   m_strSaveName.Empty();
 }
 
-bool CMessageContainer::SaveInMemory(IMessage* pMessage) {
-  LOGGER::CBWFuncLog log(u"CMessageContainer::SaveInMemory");
+bool CMessageContainerBuilder::SaveInMemory(IMessage* pMessage) {
+  LOGGER::CBWFuncLog log(u"CMessageContainerBuilder::SaveInMemory");
   m_hMem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0);
   if (!m_hMem) {
     BWLOG_CONDITION(log, u"if( ! hMem )", LOGGER::SEVERITY_RECOVERABLE);
@@ -86,8 +86,8 @@ bool CMessageContainer::SaveInMemory(IMessage* pMessage) {
   return true;
 }
 
-bool CMessageContainer::SaveToFile(IMessage* pMessage) {
-  LOGGER::CBWFuncLog log(u"CMessageContainer::SaveToFile");
+bool CMessageContainerBuilder::SaveToFile(IMessage* pMessage) {
+  LOGGER::CBWFuncLog log(u"CMessageContainerBuilder::SaveToFile");
   const CString strTempPath = TemporaryFolder();
   if (strTempPath.IsEmpty()) {
     BWLOG_CONDITION(log, u"if( strTempPath.IsEmpty( ) )", LOGGER::SEVERITY_FAILURE);
@@ -107,7 +107,7 @@ bool CMessageContainer::SaveToFile(IMessage* pMessage) {
   return true;
 }
 
-bool CMessageContainer::SetResult(const void* pBytes, size_t size) {
+bool CMessageContainerBuilder::SetResult(const void* pBytes, size_t size) {
   if (size == 0 || size > 0xFFFFFFFFu) return false;
   m_hResult = GlobalAlloc(GMEM_FIXED, size);
   if (!m_hResult) return false;
@@ -116,11 +116,11 @@ bool CMessageContainer::SetResult(const void* pBytes, size_t size) {
   return true;
 }
 
-bool CMessageContainer::PackEntry(const BYTE* pAdded, size_t inputSize,
-                                  const CString& strSourcePath, const CString& strBaseName,
-                                  BOOL bSecure, const CString& strArchiveKey, HGLOBAL& hResult,
-                                  ULONG& ulSize) {
-  LOGGER::CBWFuncLog log(u"CMessageContainer::Pack");
+bool CMessageContainerBuilder::PackEntry(const BYTE* pAdded, size_t inputSize,
+                                         const CString& strSourcePath, const CString& strBaseName,
+                                         BOOL bSecure, const CString& strArchiveKey,
+                                         HGLOBAL& hResult, ULONG& ulSize) {
+  LOGGER::CBWFuncLog log(u"CMessageContainerBuilder::Pack");
   hResult = nullptr;
   ulSize = 0;
   // A secured archive without its key would write the message in clear under the secured flag.
@@ -199,15 +199,15 @@ bool CMessageContainer::PackEntry(const BYTE* pAdded, size_t inputSize,
   return true;
 }
 
-bool CMessageContainer::PackBytes(const BYTE* pData, size_t size, const CString& strBaseName,
-                                  BOOL bSecure, const CString& strArchiveKey, HGLOBAL& hResult,
-                                  ULONG& ulSize) {
+bool CMessageContainerBuilder::PackBytes(const BYTE* pData, size_t size, const CString& strBaseName,
+                                         BOOL bSecure, const CString& strArchiveKey,
+                                         HGLOBAL& hResult, ULONG& ulSize) {
   return pData &&
          PackEntry(pData, size, CString(), strBaseName, bSecure, strArchiveKey, hResult, ulSize);
 }
 
-bool CMessageContainer::Pack(const CString& strBaseName, BOOL bSecure,
-                             const CString& strArchiveKey) {
+bool CMessageContainerBuilder::Pack(const CString& strBaseName, BOOL bSecure,
+                                    const CString& strArchiveKey) {
   if (m_hMem) {
     BlockLock lock(m_hMem);
     return PackBytes(lock.data(), GlobalSize(m_hMem), strBaseName, bSecure, strArchiveKey,
@@ -220,12 +220,12 @@ bool CMessageContainer::Pack(const CString& strBaseName, BOOL bSecure,
                    strArchiveKey, m_hResult, m_ulResultSize);
 }
 
-bool CMessageContainer::TakeSavedBytes() {
+bool CMessageContainerBuilder::TakeSavedBytes() {
   if (m_hMem) {
     BlockLock lock(m_hMem);
     return lock.data() && SetResult(lock.data(), GlobalSize(m_hMem));
   }
-  LOGGER::CBWFuncLog log(u"CMessageContainer::TakeSavedBytes");
+  LOGGER::CBWFuncLog log(u"CMessageContainerBuilder::TakeSavedBytes");
   std::ifstream file(platform::ToFsPath(m_strSaveName.GetString()), std::ios::binary);
   std::error_code ec;
   const auto size = std::filesystem::file_size(platform::ToFsPath(m_strSaveName.GetString()), ec);
@@ -244,10 +244,10 @@ bool CMessageContainer::TakeSavedBytes() {
   return true;
 }
 
-int CMessageContainer::Build(IMessage* pMessage, ULONG ulMessageSize, BOOL bHasSize,
-                             const CString& strBaseName, BOOL bCompress, BOOL bSecure,
-                             const CString& strArchiveKey, ULONG& ulFlags,
-                             CContainerPacker* pPacker) {
+int CMessageContainerBuilder::Build(IMessage* pMessage, ULONG ulMessageSize, BOOL bHasSize,
+                                    const CString& strBaseName, BOOL bCompress, BOOL bSecure,
+                                    const CString& strArchiveKey, ULONG& ulFlags,
+                                    CContainerPacker* pPacker) {
   const bool bSmall = !bHasSize || ulMessageSize < kMemoryBound;
   // A failed memory save is no failure: the file path is taken instead.
   if (!(bSmall && SaveInMemory(pMessage)) && !SaveToFile(pMessage)) return kFailed;
@@ -275,10 +275,12 @@ int CMessageContainer::Build(IMessage* pMessage, ULONG ulMessageSize, BOOL bHasS
   return kBuilt;
 }
 
-HGLOBAL CMessageContainer::DetachData(ULONG& ulSize) {
+HGLOBAL CMessageContainerBuilder::DetachData(ULONG& ulSize) {
   ulSize = m_ulResultSize;
   m_ulResultSize = 0;
   return std::exchange(m_hResult, nullptr);
 }
 
-std::shared_ptr<CPackJob> CMessageContainer::DetachPending() { return std::move(m_pPending); }
+std::shared_ptr<CPackJob> CMessageContainerBuilder::DetachPending() {
+  return std::move(m_pPending);
+}

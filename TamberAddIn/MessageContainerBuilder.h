@@ -23,17 +23,17 @@ class CConnect;
 class CContainerPacker;
 class CPackJob;
 
-class CMessageContainer {
+class CMessageContainerBuilder {
  public:
   // Results of Build, as message capture gives them on.
   enum : int { kFailed = 0, kBuilt = 1, kStopped = 2 };
   // Messages of this size (PR_MESSAGE_SIZE) or more are saved through the temporary file.
   static constexpr ULONG kMemoryBound = 0x100000;
 
-  explicit CMessageContainer(CConnect& connect);
-  ~CMessageContainer();
-  CMessageContainer(const CMessageContainer&) = delete;
-  CMessageContainer& operator=(const CMessageContainer&) = delete;
+  explicit CMessageContainerBuilder(CConnect& connect);
+  ~CMessageContainerBuilder();
+  CMessageContainerBuilder(const CMessageContainerBuilder&) = delete;
+  CMessageContainerBuilder& operator=(const CMessageContainerBuilder&) = delete;
 
   // Saves and, when asked or secured, packs the message; `bHasSize` FALSE when the message
   // reports no size. Adds TAMBER_FLAG_ZIPPED (and TAMBER_FLAG_SECURED) to ulFlags when packed.
