@@ -2,7 +2,7 @@
 
 #include "Common/Utility/CUtility.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
-#include "TamberSearchUtility/Pages/MessageDetailsText.h"
+#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 

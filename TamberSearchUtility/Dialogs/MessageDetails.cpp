@@ -6,7 +6,7 @@
 #include "TamberSearchUtility/Archive1/DecimalText.h"
 #include "TamberSearchUtility/Dialogs/CDlg_MsgDetails.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
-#include "TamberSearchUtility/Pages/MessageDetailsText.h"
+#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 
 void ShowMessageDetails(HWND hOwner, const ROW_DATA& row, const CString& strOpenFailed) {
   LOGGER::CBWFuncLog log(u"CSearchPage::OnMessageDetails");

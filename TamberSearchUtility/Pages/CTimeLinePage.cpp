@@ -13,7 +13,7 @@
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
-#include "TamberSearchUtility/Pages/MessageDetailsText.h"
+#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ButtonStyle.h"

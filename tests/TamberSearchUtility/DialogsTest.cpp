@@ -17,7 +17,7 @@
 #include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
 #include "TamberSearchUtility/Dialogs/CDlg_MsgDetails.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
-#include "TamberSearchUtility/Pages/MessageDetailsText.h"
+#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/CColorCtrl.h"
 #include "TamberSearchUtility/Ui/CMemDC.h"

@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Pages/MessageDetailsText.h"
+#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Xml/CXMLDocument.h"
