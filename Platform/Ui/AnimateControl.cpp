@@ -23,14 +23,7 @@ class AnimateState : public WindowObject {
   int frame = 0;
 };
 
-std::shared_ptr<AnimateState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<AnimateState>(hwnd);
-  if (!state) {
-    state = std::make_shared<AnimateState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<AnimateState> StateOf(HWND hwnd) { return WindowObjectOf<AnimateState>(hwnd); }
 
 }  // namespace
 

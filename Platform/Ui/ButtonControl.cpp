@@ -16,14 +16,7 @@ class ButtonState : public WindowObject {
   WPARAM check = BST_UNCHECKED;
 };
 
-std::shared_ptr<ButtonState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<ButtonState>(hwnd);
-  if (!state) {
-    state = std::make_shared<ButtonState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<ButtonState> StateOf(HWND hwnd) { return WindowObjectOf<ButtonState>(hwnd); }
 
 DWORD TypeOf(HWND hwnd) {
   return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & BS_TYPEMASK;

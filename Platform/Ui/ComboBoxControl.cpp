@@ -24,14 +24,7 @@ class ComboState : public WindowObject {
   int selection = -1;
 };
 
-std::shared_ptr<ComboState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<ComboState>(hwnd);
-  if (!state) {
-    state = std::make_shared<ComboState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<ComboState> StateOf(HWND hwnd) { return WindowObjectOf<ComboState>(hwnd); }
 
 bool Valid(const ComboState& s, WPARAM index) { return index < s.items.size(); }
 

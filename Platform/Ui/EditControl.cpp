@@ -15,14 +15,7 @@ class EditState : public WindowObject {
   char16_t passwordChar = u'*';
 };
 
-std::shared_ptr<EditState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<EditState>(hwnd);
-  if (!state) {
-    state = std::make_shared<EditState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<EditState> StateOf(HWND hwnd) { return WindowObjectOf<EditState>(hwnd); }
 
 }  // namespace
 

@@ -33,14 +33,7 @@ class ListBoxState : public WindowObject {
   bool measured = false;
 };
 
-std::shared_ptr<ListBoxState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<ListBoxState>(hwnd);
-  if (!state) {
-    state = std::make_shared<ListBoxState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<ListBoxState> StateOf(HWND hwnd) { return WindowObjectOf<ListBoxState>(hwnd); }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 bool OwnerDrawn(HWND hwnd) {

@@ -36,14 +36,7 @@ class ListViewState : public WindowObject {
   LPARAM smallImages = 0;  // the caller's image list (LVSIL_SMALL), not owned
 };
 
-std::shared_ptr<ListViewState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<ListViewState>(hwnd);
-  if (!state) {
-    state = std::make_shared<ListViewState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<ListViewState> StateOf(HWND hwnd) { return WindowObjectOf<ListViewState>(hwnd); }
 
 std::u16string TextOf(LPCWSTR text) { return text != nullptr ? std::u16string(text) : u""; }
 

@@ -24,14 +24,7 @@ class ProgressState : public WindowObject {
   }
 };
 
-std::shared_ptr<ProgressState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<ProgressState>(hwnd);
-  if (!state) {
-    state = std::make_shared<ProgressState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<ProgressState> StateOf(HWND hwnd) { return WindowObjectOf<ProgressState>(hwnd); }
 
 }  // namespace
 

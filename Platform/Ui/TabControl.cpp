@@ -21,14 +21,7 @@ class TabState : public WindowObject {
   int selected = -1;
 };
 
-std::shared_ptr<TabState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<TabState>(hwnd);
-  if (!state) {
-    state = std::make_shared<TabState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<TabState> StateOf(HWND hwnd) { return WindowObjectOf<TabState>(hwnd); }
 
 // Tab |index|'s rectangle: the caption's width and a margin on each side, the row's height.
 RECT TabRect(HWND hwnd, const TabState& s, int index) {

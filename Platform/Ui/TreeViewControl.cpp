@@ -57,14 +57,7 @@ class TreeViewState : public WindowObject {
   }
 };
 
-std::shared_ptr<TreeViewState> StateOf(HWND hwnd) {
-  auto state = GetWindowObject<TreeViewState>(hwnd);
-  if (!state) {
-    state = std::make_shared<TreeViewState>();
-    AttachWindowObject(hwnd, state);
-  }
-  return state;
-}
+std::shared_ptr<TreeViewState> StateOf(HWND hwnd) { return WindowObjectOf<TreeViewState>(hwnd); }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 

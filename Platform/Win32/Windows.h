@@ -92,6 +92,16 @@ std::shared_ptr<T> GetWindowObject(HWND hwnd) {
   WindowTable::Instance().With(hwnd, [&](WindowRecord& record) { object = record.object; });
   return std::dynamic_pointer_cast<T>(object);
 }
+// The window's state object, made (default-constructed) and attached on first use.
+template <typename T>
+std::shared_ptr<T> WindowObjectOf(HWND hwnd) {
+  auto object = GetWindowObject<T>(hwnd);
+  if (!object) {
+    object = std::make_shared<T>();
+    AttachWindowObject(hwnd, object);
+  }
+  return object;
+}
 // The class name of a window; empty when there is none.
 std::u16string WindowClassName(HWND hwnd);
 // Calls |hwnd|'s current window procedure directly on this thread.
