@@ -68,19 +68,7 @@ void PaintCheckMark(HWND hwnd, HDC hdc, RECT r, bool radio) {
     DeleteObject(ring);
     DeleteObject(inside);
   } else {
-    RECT mark{r.left, top, r.left + box, top + box};
-    Fill(hdc, mark, field);
-    Frame(hdc, mark, ink);
-    if (checked) {
-      // A tick of two strokes.
-      HPEN pen = CreatePen(PS_SOLID, std::max(2, Scaled(2)), ink);
-      SelectObject(hdc, pen);
-      MoveToEx(hdc, mark.left + box / 4, mark.top + box / 2, nullptr);
-      LineTo(hdc, mark.left + box * 5 / 12, mark.top + box * 3 / 4);
-      LineTo(hdc, mark.left + box * 3 / 4, mark.top + box / 4);
-      SelectObject(hdc, GetStockObject(BLACK_PEN));
-      DeleteObject(pen);
-    }
+    CheckSquare(hdc, RECT{r.left, top, r.left + box, top + box}, checked, ink, field);
   }
 }
 

@@ -145,18 +145,7 @@ void PaintStateBox(HDC hdc, int left, int top, int rowHeight, bool checked, COLO
                    COLORREF field) {
   const int size = Scaled(13);
   const int y = top + (rowHeight - size) / 2;
-  RECT box{left + 1, y, left + 1 + size, y + size};
-  Fill(hdc, box, field);
-  Frame(hdc, box, ink);
-  if (checked) {
-    HPEN pen = CreatePen(PS_SOLID, std::max(2, Scaled(2)), ink);
-    SelectObject(hdc, pen);
-    MoveToEx(hdc, box.left + size / 4, box.top + size / 2, nullptr);
-    LineTo(hdc, box.left + size * 5 / 12, box.top + size * 3 / 4);
-    LineTo(hdc, box.left + size * 3 / 4, box.top + size / 4);
-    SelectObject(hdc, GetStockObject(BLACK_PEN));
-    DeleteObject(pen);
-  }
+  CheckSquare(hdc, RECT{left + 1, y, left + 1 + size, y + size}, checked, ink, field);
 }
 
 }  // namespace

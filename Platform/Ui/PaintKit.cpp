@@ -31,6 +31,21 @@ void Frame(HDC hdc, RECT r, COLORREF color) {
   DeleteObject(brush);
 }
 
+void CheckSquare(HDC hdc, RECT box, bool checked, COLORREF ink, COLORREF field) {
+  Fill(hdc, box, field);
+  Frame(hdc, box, ink);
+  if (!checked) return;
+  // A tick of two strokes.
+  const int size = box.right - box.left;
+  HPEN pen = CreatePen(PS_SOLID, std::max(2, Scaled(2)), ink);
+  SelectObject(hdc, pen);
+  MoveToEx(hdc, box.left + size / 4, box.top + size / 2, nullptr);
+  LineTo(hdc, box.left + size * 5 / 12, box.top + size * 3 / 4);
+  LineTo(hdc, box.left + size * 3 / 4, box.top + size / 4);
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+
 void Text(HDC hdc, const std::u16string& text, RECT r, UINT format, COLORREF color) {
   SetBkMode(hdc, TRANSPARENT);
   SetTextColor(hdc, color);
