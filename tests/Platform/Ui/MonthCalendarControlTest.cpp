@@ -103,11 +103,20 @@ class MonthCalendarControlTest : public ::testing::Test {
     unsetenv("TAMBER_SCREEN_DPI");
   }
 
-  // Runs the dialog under |script|; the problems the script met.
+  // Runs the dialog under |script|; the problems the script met. The dialog's record shows the
+  // day the calendar started with.
   std::vector<std::string> Run(UiScript script) {
     ScriptedUi ui(script.Click(IDOK));
     EXPECT_EQ(DialogBoxParamW(m_hRes, MAKEINTRESOURCEW(kDialog), nullptr, CalendarDlgProc, 0),
               IDOK);
+    const auto dialogs = ui.Dialogs();
+    const std::string start = DayText(g_heard.start);
+    std::vector<std::u16string> recorded;
+    for (const auto& control :
+         dialogs.empty() ? std::vector<platform::ui::ShownControl>{} : dialogs[0].controls) {
+      if (control.id == kCalendar) recorded = control.items;
+    }
+    EXPECT_EQ(recorded, std::vector<std::u16string>{std::u16string(start.begin(), start.end())});
     return ui.Problems();
   }
 
