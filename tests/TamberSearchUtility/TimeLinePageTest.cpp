@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
@@ -260,11 +261,14 @@ TEST_F(TimeLinePageTest, ADayPickedInTheCalendarShowsThatWholeLocalDay) {
 // colours, so that its text stays readable.
 TEST_F(TimeLinePageTest, TheCalendarTakesThePagesColoursAndItsMinimumSize) {
   struct Case {
+    const char* dpi;
     bool highContrast;
     COLORREF title;
   };
-  for (const Case& c : {Case{false, RGB(72, 114, 172)}, Case{true, 0}}) {
-    SCOPED_TRACE(c.highContrast);
+  for (const Case& c : {Case{"96", false, RGB(72, 114, 172)}, Case{"144", false, RGB(72, 114, 172)},
+                        Case{"96", true, 0}}) {
+    SCOPED_TRACE(std::string(c.dpi) + (c.highContrast ? " dpi, high contrast" : " dpi"));
+    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
     if (c.highContrast) setenv("TAMBER_HIGH_CONTRAST", "1", 1);
     GetGlobalColors().Initialize();
     auto page = MakePage(10);
@@ -298,6 +302,7 @@ TEST_F(TimeLinePageTest, TheCalendarTakesThePagesColoursAndItsMinimumSize) {
     }
     page.reset();
     unsetenv("TAMBER_HIGH_CONTRAST");
+    unsetenv("TAMBER_SCREEN_DPI");
   }
   GetGlobalColors().Initialize();
 }
