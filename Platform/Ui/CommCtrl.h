@@ -1,13 +1,15 @@
 // Stands in for the control interface the dialogs use (the control parts of winuser.h and
 // commctrl.h): class names, styles, messages and notifications of static, edit, button, combo
-// box, list box (owner-drawn too), list-view, tree-view, date-time picker and progress controls,
-// their records and the ListView_*, TreeView_* and DateTime_* helpers. The controls themselves
-// are in Controls.h. Not provided: image lists (a tree's check boxes are its state images 1 and
-// 2 without a list), drawing, icons, label editing, drag and drop.
+// box, list box (owner-drawn too), list-view, tree-view, date-time picker, month calendar and
+// progress controls, their records and the ListView_*, TreeView_*, DateTime_* and MonthCal_*
+// helpers. The controls themselves are in Controls.h. Not provided: image lists (a tree's check
+// boxes are its state images 1 and 2 without a list), drawing, icons, label editing, drag and
+// drop.
 #pragma once
 
 #include <cstring>
 
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/WinUser.h"
@@ -519,6 +521,81 @@ inline BOOL DateTime_SetSystemtime(HWND hwnd, DWORD flag, const SYSTEMTIME* time
 inline BOOL DateTime_SetRange(HWND hwnd, DWORD flags, const SYSTEMTIME* times) {
   return static_cast<BOOL>(
       SendMessageW(hwnd, DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(times)));
+}
+
+// Month calendar: one month on show as a grid of six weeks (Monday first), the selected day
+// marked; the arrows of its title turn the month. A day the user picks reaches the parent as
+// MCN_SELCHANGE and then MCN_SELECT; MCM_SETCURSEL itself does not notify.
+inline constexpr const char16_t* MONTHCAL_CLASSW = u"SysMonthCal32";
+constexpr UINT MCM_FIRST = 0x1000;
+constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;
+constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;
+constexpr UINT MCM_GETMONTHRANGE = MCM_FIRST + 7;
+constexpr UINT MCM_GETMINREQRECT = MCM_FIRST + 9;
+constexpr UINT MCM_SETCOLOR = MCM_FIRST + 10;
+constexpr UINT MCM_GETCOLOR = MCM_FIRST + 11;
+constexpr UINT MCM_HITTEST = MCM_FIRST + 14;
+constexpr int MCSC_BACKGROUND = 0;    // around the month grid
+constexpr int MCSC_TEXT = 1;          // the days of the month on show
+constexpr int MCSC_TITLEBK = 2;       // the title with month, year and arrows
+constexpr int MCSC_TITLETEXT = 3;     // its text and arrows
+constexpr int MCSC_MONTHBK = 4;       // behind the days
+constexpr int MCSC_TRAILINGTEXT = 5;  // the days of the neighbour months
+constexpr DWORD GMR_VISIBLE = 0;      // MCM_GETMONTHRANGE: the month on show, first to last day
+constexpr DWORD GMR_DAYSTATE = 1;     // ... with the neighbour months' days of the grid
+constexpr UINT MCN_FIRST = static_cast<UINT>(-746);
+constexpr UINT MCN_SELECT = MCN_FIRST;
+constexpr UINT MCN_SELCHANGE = MCN_FIRST - 3;
+
+// MCM_HITTEST's answers.
+constexpr UINT MCHT_NOWHERE = 0x00000000;
+constexpr UINT MCHT_TITLE = 0x00010000;
+constexpr UINT MCHT_CALENDAR = 0x00020000;
+constexpr UINT MCHT_NEXT = 0x01000000;
+constexpr UINT MCHT_PREV = 0x02000000;
+constexpr UINT MCHT_TITLEBK = MCHT_TITLE;
+constexpr UINT MCHT_TITLEBTNNEXT = MCHT_TITLE | MCHT_NEXT | 0x0003;
+constexpr UINT MCHT_TITLEBTNPREV = MCHT_TITLE | MCHT_PREV | 0x0003;
+constexpr UINT MCHT_CALENDARBK = MCHT_CALENDAR;
+constexpr UINT MCHT_CALENDARDATE = MCHT_CALENDAR | 0x0001;
+constexpr UINT MCHT_CALENDARDATENEXT = MCHT_CALENDARDATE | MCHT_NEXT;
+constexpr UINT MCHT_CALENDARDATEPREV = MCHT_CALENDARDATE | MCHT_PREV;
+constexpr UINT MCHT_CALENDARDAY = MCHT_CALENDAR | 0x0002;  // the weekday header
+
+struct MCHITTESTINFO {
+  UINT cbSize = sizeof(MCHITTESTINFO);
+  POINT pt;
+  UINT uHit = 0;
+  SYSTEMTIME st{};  // the day under a MCHT_CALENDARDATE... point
+};
+
+// MCN_SELCHANGE and MCN_SELECT: the day picked is the first and last day of the selection.
+struct NMSELCHANGE {
+  NMHDR nmhdr;
+  SYSTEMTIME stSelStart{};
+  SYSTEMTIME stSelEnd{};
+};
+using NMSELECT = NMSELCHANGE;
+
+inline BOOL MonthCal_GetCurSel(HWND hwnd, SYSTEMTIME* time) {
+  return static_cast<BOOL>(SendMessageW(hwnd, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(time)));
+}
+inline BOOL MonthCal_SetCurSel(HWND hwnd, const SYSTEMTIME* time) {
+  return static_cast<BOOL>(SendMessageW(hwnd, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(time)));
+}
+// The previous colour of |part| (an MCSC_ value), or -1 for an unknown part.
+inline COLORREF MonthCal_SetColor(HWND hwnd, int part, COLORREF color) {
+  return static_cast<COLORREF>(SendMessageW(hwnd, MCM_SETCOLOR, static_cast<WPARAM>(part), color));
+}
+inline COLORREF MonthCal_GetColor(HWND hwnd, int part) {
+  return static_cast<COLORREF>(SendMessageW(hwnd, MCM_GETCOLOR, static_cast<WPARAM>(part), 0));
+}
+inline BOOL MonthCal_GetMinReqRect(HWND hwnd, RECT* rect) {
+  return static_cast<BOOL>(
+      SendMessageW(hwnd, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(rect)));
+}
+inline UINT MonthCal_HitTest(HWND hwnd, MCHITTESTINFO* info) {
+  return static_cast<UINT>(SendMessageW(hwnd, MCM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
 }
 
 // Progress bar.

@@ -9,6 +9,7 @@
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/ListPainter.h"
 #include "Platform/Ui/MenuPainter.h"
+#include "Platform/Ui/MonthCalendarPainter.h"
 #include "Platform/Ui/PaintKit.h"
 #include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -314,6 +315,8 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
     PaintTreeView(hwnd, hdc, r);
   else if (cls == DATETIMEPICK_CLASSW)
     PaintDatePicker(hwnd, hdc, r);
+  else if (cls == MONTHCAL_CLASSW)
+    PaintMonthCalendar(hwnd, hdc, r);
   else if (cls == PROGRESS_CLASSW)
     PaintProgress(hwnd, hdc, r);
   else if (cls == WC_TABCONTROLW)

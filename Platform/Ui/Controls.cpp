@@ -35,6 +35,7 @@ void RegisterControlClasses() {
           Entry{WC_LISTVIEWW, WithFont<ListViewProc>}, Entry{WC_LISTBOXW, WithFont<ListBoxProc>},
           Entry{WC_TREEVIEWW, WithFont<TreeViewProc>},
           Entry{DATETIMEPICK_CLASSW, WithFont<DateTimePickerProc>},
+          Entry{MONTHCAL_CLASSW, WithFont<MonthCalendarProc>},
           Entry{PROGRESS_CLASSW, WithFont<ProgressProc>},
           Entry{WC_TABCONTROLW, WithFont<TabControlProc>},
           Entry{ANIMATE_CLASSW, WithFont<AnimateProc>}}) {

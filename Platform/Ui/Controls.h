@@ -1,8 +1,8 @@
 // Stands in for the standard controls of the dialogs: static texts, edit boxes (typing limit,
 // password style, read-only), push buttons, check boxes, radio buttons (with their group), combo
 // boxes, list boxes (owner-drawn too), report list views (columns, items with texts and data,
-// selection), tree views (with check boxes), date-time pickers, progress bars, tab controls and
-// animation controls; every control keeps its font (WindowFonts.h). Each control
+// selection), tree views (with check boxes), date-time pickers, month calendars, progress bars,
+// tab controls and animation controls; every control keeps its font (WindowFonts.h). Each control
 // keeps its state with its window and answers the messages of CommCtrl.h; changes a user makes
 // (through a script, UiScript.h) reach the parent as WM_COMMAND and WM_NOTIFY as they would on
 // Windows. ControlPainter.h draws them.
@@ -23,6 +23,7 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DateTimePickerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT MonthCalendarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT AnimateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -136,6 +136,7 @@ constexpr KindInfo kKinds[] = {
     {"listbox", WC_LISTBOXW, WS_TABSTOP | LBS_NOTIFY},
     {"treeview", WC_TREEVIEWW, WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT},
     {"datepicker", DATETIMEPICK_CLASSW, WS_TABSTOP | DTS_SHORTDATEFORMAT},
+    {"monthcalendar", MONTHCAL_CLASSW, WS_TABSTOP},
     {"progress", PROGRESS_CLASSW, 0},
     {"animation", ANIMATE_CLASSW, 0},
 };

@@ -20,7 +20,7 @@
 //                   <kind> <id> "<text>" x y cx cy [flags...]
 //                 end
 //     kinds: static edit button defbutton checkbox radio groupbox combobox listview listbox
-//            treeview datepicker progress animation
+//            treeview datepicker monthcalendar progress animation
 //     x y cx cy are dialog units (Dialogs.h turns them into pixels by the dialog font).
 //     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
 //            dropdown sort singlesel showselalways checkboxes ownerdrawfixed hasstrings

@@ -8,9 +8,11 @@
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
 #include "Platform/Ui/Menus.h"
+#include "Platform/Ui/MonthCalendarLayout.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/SheetFrame.h"
 #include "Platform/Ui/UiSession.h"
+#include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 
@@ -81,6 +83,44 @@ void SnapshotTree(HWND tree, HTREEITEM first, int level, ShownControl& c) {
     c.levels.push_back(level);
     c.itemsChecked.push_back((tvi.state >> 12) == 2);
     SnapshotTree(tree, TreeView_GetChild(tree, item), level + 1, c);
+  }
+}
+
+// The month calendar's parts as it shows them now.
+MonthCalendarLayout CalendarLayout(HWND calendar) {
+  SYSTEMTIME range[2] = {};
+  SendMessageW(calendar, MCM_GETMONTHRANGE, GMR_VISIBLE, reinterpret_cast<LPARAM>(range));
+  const auto first = CalendarDayOf(range[0]);
+  RECT client;
+  GetClientRect(calendar, &client);
+  return MonthCalendarLayout(FontOf(calendar), client, {first.year(), first.month()});
+}
+
+// A click in the middle of |r| of |control|, delivered at once: the next click is aimed at
+// what this one left on show.
+void ClickNow(HWND control, RECT r) {
+  const LPARAM at = MAKELPARAM(static_cast<WORD>((r.left + r.right) / 2),
+                               static_cast<WORD>((r.top + r.bottom) / 2));
+  SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+// The user turns the calendar to |day|'s month with its arrows and clicks the day. False when
+// the calendar cannot show it.
+bool ClickCalendarDay(HWND calendar, std::chrono::year_month_day day) {
+  using std::chrono::year_month;
+  if (!IsCalendarDay(day)) return false;
+  const year_month target{day.year(), day.month()};
+  for (;;) {
+    const MonthCalendarLayout layout = CalendarLayout(calendar);
+    if (layout.Month() == target) {
+      const int cell = layout.IndexOf(day);
+      if (cell < 0) return false;
+      ClickNow(calendar, layout.Cell(cell));
+      return true;
+    }
+    ClickNow(calendar, layout.Month() < target ? layout.NextArrow() : layout.PreviousArrow());
+    if (CalendarLayout(calendar).Month() == layout.Month()) return false;  // at the calendar's end
   }
 }
 
@@ -266,6 +306,12 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
         t.wMinute = static_cast<WORD>(step.items[4]);
         t.wSecond = static_cast<WORD>(step.items[5]);
       }
+      if (cls == MONTHCAL_CLASSW) {
+        if (!ClickCalendarDay(control, CalendarDayOf(t))) {
+          AddProblem(Where(templateId, step) + "not a day this calendar shows");
+        }
+        return;
+      }
       if (cls != DATETIMEPICK_CLASSW || !DateTime_SetSystemtime(control, GDT_VALID, &t)) {
         AddProblem(Where(templateId, step) + "not a date this picker takes");
         return;
@@ -277,6 +323,15 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
       nm.dwFlags = GDT_VALID;
       DateTime_GetSystemtime(control, &nm.st);
       SendMessageW(GetParent(control), WM_NOTIFY, nm.nmhdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+      return;
+    }
+    case Kind::Month: {
+      if (cls != MONTHCAL_CLASSW) {
+        AddProblem(Where(templateId, step) + "not a month calendar");
+        return;
+      }
+      const MonthCalendarLayout layout = CalendarLayout(control);
+      ClickNow(control, step.value > 0 ? layout.NextArrow() : layout.PreviousArrow());
       return;
     }
     default:
@@ -328,6 +383,9 @@ void SnapshotControls(HWND dialog, ShownDialog& shown) {
     } else if (c.className == DATETIMEPICK_CLASSW) {
       SYSTEMTIME t{};
       if (DateTime_GetSystemtime(control, &t) == GDT_VALID) c.items.push_back(DateText(t));
+    } else if (c.className == MONTHCAL_CLASSW) {
+      SYSTEMTIME t{};
+      if (MonthCal_GetCurSel(control, &t)) c.items.push_back(DateText(t).substr(0, 10));
     } else if (c.className == PROGRESS_CLASSW) {
       std::string pos = std::to_string(SendMessageW(control, PBM_GETPOS, 0, 0));
       c.text.assign(pos.begin(), pos.end());

@@ -158,6 +158,15 @@ UiScript& UiScript::SetDate(int control, int year, int month, int day, int hour,
   return *this;
 }
 
+UiScript& UiScript::TurnMonth(int control, bool next) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::Month;
+  s.control = control;
+  s.value = next ? 1 : -1;
+  m_steps.push_back(std::move(s));
+  return *this;
+}
+
 UiScript& UiScript::ChoosePath(std::u16string path) {
   ScriptStep s;
   s.kind = ScriptStep::Kind::Path;
@@ -291,6 +300,11 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
              c4 == ':';
       }
       if (ok) script.SetDate(id, y, mo, d, h, mi, se);
+    } else if (verb == "month") {
+      std::string way;
+      ok = static_cast<bool>(words >> arg >> way) && toInt(arg, id) &&
+           (way == "next" || way == "previous");
+      if (ok) script.TurnMonth(id, way == "next");
     } else if (verb == "path") {
       std::string rest;
       std::getline(words, rest);
@@ -391,6 +405,8 @@ std::string KindName(ScriptStep::Kind kind) {
       return "menu";
     case ScriptStep::Kind::SystemMenu:
       return "sysmenu";
+    case ScriptStep::Kind::Month:
+      return "month";
   }
   return "?";
 }

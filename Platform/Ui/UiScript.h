@@ -36,12 +36,15 @@ struct ScriptStep {
     Date,
     Path,
     Menu,
-    SystemMenu
+    SystemMenu,
+    Month
   };
   Kind kind = Kind::Click;
   int control = 0;
   std::u16string text;
-  int value = 0;  // check state, picked index, key, message-box answer, page, or 1 for a check box
+  // check state, picked index, key, message-box answer, page, 1 for a check box, or the months
+  // a calendar turns (+1 next, -1 previous)
+  int value = 0;
   std::vector<int> items;  // list items; a tree item's path; a date's fields (y m d h min s)
   bool alt = false;        // a key pressed with Alt down
   bool character = false;  // a key given as the character it types (value), not a virtual key
@@ -84,9 +87,13 @@ class UiScript {
   // Clicks a tree-view item (its check box, or its label), found by the positions of it and its
   // ancestors among their siblings from the top level; collapsed ancestors are expanded first.
   UiScript& ClickTreeItem(int control, std::vector<int> path, bool onCheckBox = true);
-  // Picks a date and time in a date-time picker (DTN_DATETIMECHANGE reaches the parent).
+  // Picks a date and time in a date-time picker (DTN_DATETIMECHANGE reaches the parent), or a
+  // day in a month calendar: its arrows are clicked until it shows the day's month, then the day
+  // is clicked (the time is not used there).
   UiScript& SetDate(int control, int year, int month, int day, int hour = 0, int minute = 0,
                     int second = 0);
+  // Clicks the next (|next|) or previous arrow of a month calendar.
+  UiScript& TurnMonth(int control, bool next);
   // Answers the next file-save dialog or folder picker with |path|; an empty path cancels it.
   UiScript& ChoosePath(std::u16string path);
 
@@ -96,7 +103,7 @@ class UiScript {
   //   close   answer ok|cancel|yes|no|<n>   wait   menu <command>   sysmenu <command>
   //   await <id>
   //   page <index>   treeclick <id> <i/j/...> [label]   date <id> <yyyy-mm-dd> [hh:mm:ss]
-  //   path [<text>]
+  //   month <id> next|previous   path [<text>]
   // nullopt (with the line in |error|) for a line it does not understand.
   static std::optional<UiScript> FromAnswersFile(const std::filesystem::path& file,
                                                  std::string& error);
@@ -114,8 +121,8 @@ struct ShownControl {
   bool checked = false;
   bool enabled = true;
   // Combo-box and list-box items, list-view first-column texts, or tree-view item texts in
-  // depth-first order; a date-time picker's value as "yyyy-mm-dd hh:mm:ss"; a progress bar's
-  // position as its text.
+  // depth-first order; a date-time picker's value as "yyyy-mm-dd hh:mm:ss", a month calendar's
+  // selected day as "yyyy-mm-dd"; a progress bar's position as its text.
   std::vector<std::u16string> items;
   std::vector<int> levels;         // tree view: each item's depth (0 at the top)
   std::vector<bool> itemsChecked;  // tree view: each item's check box

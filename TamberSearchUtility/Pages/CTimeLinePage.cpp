@@ -11,9 +11,9 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
+#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
-#include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
 #include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ButtonStyle.h"
@@ -85,6 +85,7 @@ BOOL CTimeLinePage::OnInitDialog() {
   for (CBCGButton* button : {&m_btnPrevious, &m_btnNext}) {
     SetBCGButtonStyle(*button, -1, page_colors::Area());
   }
+  SetUpCalendar();
   EnableWindow(GetDlgItem(1033), FALSE);
   EnableWindow(GetDlgItem(1034), FALSE);
   EnableButtons();
@@ -105,6 +106,22 @@ BOOL CTimeLinePage::OnInitDialog() {
   return TRUE;
 }
 
+void CTimeLinePage::SetUpCalendar() {
+  HWND calendar = GetDlgItem(1003);
+  const CGlobalColors& colors = GetGlobalColors();
+  MonthCal_SetColor(calendar, MCSC_BACKGROUND, colors.Get(theme::clrDlgBkSub));
+  MonthCal_SetColor(calendar, MCSC_MONTHBK, colors.Get(theme::clrDlgBkSub));
+  // In high contrast the title keeps the system's colours, as the page's own areas do: its text
+  // would not stay readable on the fixed blue.
+  if (!colors.IsHighContrast()) MonthCal_SetColor(calendar, MCSC_TITLEBK, RGB(72, 114, 172));
+  RECT minimum{};
+  if (MonthCal_GetMinReqRect(calendar, &minimum)) {
+    const RECT r = GetChildRect(calendar);
+    MoveWindow(calendar, r.left, r.top, minimum.right - minimum.left, minimum.bottom - minimum.top,
+               TRUE);
+  }
+}
+
 void CTimeLinePage::EnableMsgDateItems(BOOL bEnable) {
   for (int id : {1025, 1029, 1036}) EnableWindow(GetDlgItem(id), bEnable);
   for (int id : {1027, 1030, 1037}) EnableWindow(GetDlgItem(id), !bEnable);
@@ -118,6 +135,12 @@ void CTimeLinePage::EnableUseDateItems(BOOL bEnable) {
 BOOL CTimeLinePage::OnSetActive() {
   if (m_bCreated) OnBnClickedButtonShow();
   return TRUE;
+}
+
+SYSTEMTIME CTimeLinePage::CalendarDate() const {
+  SYSTEMTIME t{};
+  if (!MonthCal_GetCurSel(GetDlgItem(1003), &t)) GetLocalTime(&t);
+  return t;
 }
 
 SYSTEMTIME CTimeLinePage::PickerDate(int nID) const {
@@ -135,8 +158,8 @@ void CTimeLinePage::OnBnClickedButtonShow() {
   m_mails.OpenAllDBs(m_strArchiveRoot);
   const BOOL byMessageDate = SendDlgItemMessageW(m_hWnd, 2282, CB_GETCURSEL, 0, 0) == 0;
   const bool oneDay = IsDlgButtonChecked(m_hWnd, 1006) == BST_CHECKED;
-  const SYSTEMTIME first = PickerDate(oneDay ? 1003 : 1028);
-  const SYSTEMTIME last = PickerDate(oneDay ? 1003 : 1026);
+  const SYSTEMTIME first = oneDay ? CalendarDate() : PickerDate(1028);
+  const SYSTEMTIME last = oneDay ? CalendarDate() : PickerDate(1026);
   m_mails.Show(byMessageDate, CTimeLineMails::StartOfLocalDay(first),
                CTimeLineMails::EndOfLocalDay(last));
   EnableWindow(GetDlgItem(1033), m_mails.HasNext());

@@ -45,6 +45,10 @@ class CTimeLinePage : public CTPageDlg {
   void List_RemoveAllData();
   // The selected item's row block; null (after text 122) when nothing is selected.
   const ROW_DATA* SelectedRow(bool bTellUser);
+  // The colours and the minimum size of the month calendar (1003).
+  void SetUpCalendar();
+  // The calendar's selected day; the picker |nID|'s date. Today when there is none.
+  SYSTEMTIME CalendarDate() const;
   SYSTEMTIME PickerDate(int nID) const;
   void EnableButtons();
 

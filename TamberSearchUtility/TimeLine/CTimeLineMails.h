@@ -40,6 +40,9 @@ class CTimeLineMails {
   BOOL HasNext() const;
   BOOL HasPrevious() const { return m_nCurrentPage > 0; }
   int GetCurrentPage() const { return m_nCurrentPage; }
+  // The range of the last Show.
+  ULONGLONG GetFromDate() const { return m_ullFromDate; }
+  ULONGLONG GetToDate() const { return m_ullToDate; }
 
   // The header fields of the page on show, newest first (MessageID and DBPath filled in).
   archive1::RESULTS_BY_DATE ReadPage();

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
@@ -13,7 +15,9 @@
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
+#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {
@@ -29,8 +33,7 @@ class TimeLinePageTest : public ::testing::Test, public pages_test::PagesFixture
     app.m_GlobalData.m_nTimelineListMaxItemsCount = pageSize;
     auto page = std::make_unique<CTimeLinePage>(app);
     EXPECT_TRUE(page->Create(Host()));
-    SendDlgItemMessageW(page->m_hWnd, 1003, DTM_SETSYSTEMTIME, GDT_VALID,
-                        reinterpret_cast<LPARAM>(&day));
+    MonthCal_SetCurSel(GetDlgItem(page->m_hWnd, 1003), &day);
     SendDlgItemMessageW(page->m_hWnd, 2282, CB_SETCURSEL, 0, 0);  // by message date
     ShowWindow(page->m_hWnd, SW_SHOW);
     return page;
@@ -49,6 +52,12 @@ class TimeLinePageTest : public ::testing::Test, public pages_test::PagesFixture
       titles.emplace_back(buffer);
     }
     return titles;
+  }
+
+  static RECT ChildRect(HWND page, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(page, id), &r);
+    return r;
   }
 
   static bool Enabled(const CTimeLinePage& page, int id) {
@@ -212,6 +221,90 @@ TEST_F(TimeLinePageTest, TheListIsDrawnWithTheThemePicturesAndTheSelectionFrame)
   RECT badgeArea{right.left, right.top, right.right, right.top + (height - 24) / 2};
   EXPECT_GT(pages_test::CountOther(hdc, badgeArea, RGB(255, 255, 255)), 5) << "badge text drawn";
   DeleteDC(hdc);
+}
+
+// A user picks the day in the month calendar and asks to be shown it: the range is that whole
+// local day, from 00:00:00 to its last instant, and only its messages are listed.
+TEST_F(TimeLinePageTest, ADayPickedInTheCalendarShowsThatWholeLocalDay) {
+  BuildArchive({{1, -8 * 60 - 1, u"The evening before"},
+                {1, -8 * 60, u"At midnight"},
+                {1, 16 * 60 - 1, u"A minute before midnight"},
+                {1, 16 * 60, u"The next day"}});
+  app.m_GlobalData.m_nTimelineListMaxItemsCount = 10;
+  const auto answers = root.path() / "answers.txt";
+  std::ofstream(answers) << "# the timeline page, its calendar, Show\n"
+                            "click 1020\n"
+                            "date 1003 2024-05-14\n"
+                            "click 1035\n"
+                            "# the day's two messages are listed, no third\n"
+                            "pick 1024 1\n"
+                            "pick 1024 2\n"
+                            "close\n";
+  std::string error;
+  auto script = UiScript::FromAnswersFile(answers, error);
+  ASSERT_TRUE(script) << error;
+  ScriptedUi ui{*script};
+  CTamberSearchUtilityDlg dlg(app);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+  const CTimeLineMails& mails = dlg.GetTimeLinePage()->GetMails();
+  EXPECT_EQ(mails.GetFromDate(), LocalTime(-8 * 60)) << "00:00:00 local";
+  EXPECT_EQ(mails.GetToDate(), LocalTime(16 * 60) - 1) << "the day's last instant, 23:59:59";
+  // Only the day's two messages were listed: the third pick finds no item.
+  const auto problems = ui.Problems();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("no such list-box item"), std::string::npos);
+}
+
+// The calendar takes the theme's panel colour around and behind its days, the blue title and its
+// minimum size, which the layout leaves room for; in high contrast the title keeps the system's
+// colours, so that its text stays readable.
+TEST_F(TimeLinePageTest, TheCalendarTakesThePagesColoursAndItsMinimumSize) {
+  struct Case {
+    const char* dpi;
+    bool highContrast;
+    COLORREF title;
+  };
+  for (const Case& c : {Case{"96", false, RGB(72, 114, 172)}, Case{"144", false, RGB(72, 114, 172)},
+                        Case{"96", true, 0}}) {
+    SCOPED_TRACE(std::string(c.dpi) + (c.highContrast ? " dpi, high contrast" : " dpi"));
+    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
+    if (c.highContrast) setenv("TAMBER_HIGH_CONTRAST", "1", 1);
+    GetGlobalColors().Initialize();
+    auto page = MakePage(10);
+    HWND calendar = GetDlgItem(page->m_hWnd, 1003);
+    const COLORREF panel = GetGlobalColors().Get(theme::clrDlgBkSub);
+    EXPECT_EQ(MonthCal_GetColor(calendar, MCSC_BACKGROUND), panel);
+    EXPECT_EQ(MonthCal_GetColor(calendar, MCSC_MONTHBK), panel);
+    EXPECT_EQ(MonthCal_GetColor(calendar, MCSC_TITLEBK),
+              c.highContrast ? GetSysColor(COLOR_HIGHLIGHT) : c.title);
+
+    RECT minimum{};
+    ASSERT_TRUE(MonthCal_GetMinReqRect(calendar, &minimum));
+    const RECT shown = ChildRect(page->m_hWnd, 1003);
+    EXPECT_EQ(shown.right - shown.left, minimum.right);
+    EXPECT_EQ(shown.bottom - shown.top, minimum.bottom);
+    const RECT panelRect = ChildRect(page->m_hWnd, 1009);
+    EXPECT_GE(shown.left, panelRect.left);
+    EXPECT_LE(shown.right, panelRect.right);
+    EXPECT_GT(shown.top, ChildRect(page->m_hWnd, 1006).bottom - 1);
+    EXPECT_LT(shown.bottom, ChildRect(page->m_hWnd, 1005).top + 1) << "clear of Date range";
+
+    // The picture shows the title's blue.
+    if (!c.highContrast) {
+      HDC hdc = platform::gdi::RenderWindow(page->m_hWnd, platform::ui::PaintStandardControl);
+      POINT origin{shown.left, shown.top};
+      ScreenToClient(page->m_hWnd, &origin);
+      const RECT inPage{origin.x, origin.y, origin.x + minimum.right, origin.y + minimum.bottom};
+      EXPECT_GT(pages_test::CountColor(hdc, inPage, c.title), minimum.right * 10);
+      EXPECT_GT(pages_test::CountColor(hdc, inPage, panel), minimum.right * minimum.bottom / 3);
+      DeleteDC(hdc);
+    }
+    page.reset();
+    unsetenv("TAMBER_HIGH_CONTRAST");
+    unsetenv("TAMBER_SCREEN_DPI");
+  }
+  GetGlobalColors().Initialize();
 }
 
 }  // namespace
