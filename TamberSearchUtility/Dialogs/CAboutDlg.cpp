@@ -1,10 +1,10 @@
 #include "TamberSearchUtility/Dialogs/CAboutDlg.h"
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/CMemDC.h"
 #include "Platform/Win32/Windows.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ButtonStyle.h"
-#include "TamberSearchUtility/Ui/CMemDC.h"
 
 BOOL CAboutDlg::OnInitDialog() {
   CTPageDlgBase::OnInitDialog();

@@ -1,8 +1,8 @@
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/CMemDC.h"
 #include "Platform/Win32/Windows.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
-#include "TamberSearchUtility/Ui/CMemDC.h"
 
 void PaintThemedBackground(HWND hwnd, CDC* pDC) {
   CMemDC dc(pDC);

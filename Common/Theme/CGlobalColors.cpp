@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "Common/Theme/CGlobalColors.h"
 
 #include <optional>
 #include <string>

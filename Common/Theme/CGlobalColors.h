@@ -1,15 +1,16 @@
-// CGlobalColors: the look of the desktop search program, one object filled at start-up: the
-// theme's pictures, five fonts, the colour table (ThemePalette.h), the screen resolution and its
-// class, and the high-contrast state. In high contrast the theme file and its pictures are
-// ignored and system colours are used. Filled once on the user-interface thread, then only read.
+// CGlobalColors: the look of the dialog programs (desktop search and tray), one object filled at
+// start-up: the theme's pictures, five fonts, the colour table (ThemePalette.h), the screen
+// resolution and its class, and the high-contrast state. In high contrast the theme file and its
+// pictures are ignored and system colours are used. Filled once on the user-interface thread, then
+// only read.
 #pragma once
 
 #include <array>
 
+#include "Common/Theme/CSXFont.h"
+#include "Common/Theme/CThemeImage.h"
+#include "Common/Theme/ThemePalette.h"
 #include "Platform/AFX/CBCGButton.h"
-#include "TamberSearchUtility/Theme/CSXFont.h"
-#include "TamberSearchUtility/Theme/CThemeImage.h"
-#include "TamberSearchUtility/Theme/ThemePalette.h"
 
 class CTDGlobalData;
 class CXMLDocument;

@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Theme/CThemeImage.h"
+#include "Common/Theme/CThemeImage.h"
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Platform/Logging/BWLog.h"
