@@ -25,6 +25,13 @@ void CThemeImage::DeleteObjects() {
   m_hIcon = nullptr;
 }
 
+void CThemeImage::Reset() {
+  DeleteObjects();
+  m_strFile.Empty();
+  m_bIsIcon = FALSE;
+  m_dwCRC = 0xFFFFFFFF;
+}
+
 BOOL CThemeImage::Load() {
   DeleteObjects();
   if (!m_strFile.IsEmpty()) {

@@ -7,9 +7,11 @@
 #include <iterator>
 #include <thread>
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/CUtility.h"
-#include "Platform/TrayIcon/CTrayNotifyIcon.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/TrayIcon/CTrayNotifyIcon.h"
+#include "Platform/Ui/PaintKit.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -179,11 +181,10 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
 
   // About: the link opens web link 1, F1 the help file; a second About while the box is open
   // only brings it to the front.
-  platform::ui::ScriptedUi ui{
-      platform::ui::UiScript().Click(2280).PressKey(VK_F1).Click(IDOK)};
+  platform::ui::ScriptedUi ui{platform::ui::UiScript().Click(2280).PressKey(VK_F1).Click(IDOK)};
   ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_APP_ABOUT));
-  ASSERT_TRUE(PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; },
-                        10s));
+  ASSERT_TRUE(
+      PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; }, 10s));
   const auto dialogs = ui.Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].templateId, 101);
@@ -201,6 +202,81 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
   EXPECT_NE(lines.find("https://links.example/go?linkid=1&SrcID=7\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("TamberSearch.chm"), std::string::npos) << lines;
   unsetenv("TAMBER_OPENER");
+}
+
+// The pixel at (x, y) of a PNG file; CLR_INVALID when it cannot be read.
+COLORREF PixelOf(const std::filesystem::path& png, int x, int y) {
+  HBITMAP bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, png.u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  if (bitmap == nullptr) return CLR_INVALID;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF pixel = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return pixel;
+}
+
+// The size of a PNG file's picture.
+SIZE SizeOf(const std::filesystem::path& png) {
+  HBITMAP bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, png.u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  BITMAP bm{};
+  if (bitmap != nullptr) GetObjectW(bitmap, sizeof bm, &bm);
+  DeleteObject(bitmap);
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+// The theme is loaded at the start from the installed theme file: the about box takes its dialog
+// colours and is headed by its AboutHeader picture; in high contrast the system colours and no
+// picture.
+TEST(TrayAppTest, TheAboutBoxShowsTheInstalledThemesColoursAndHeader) {
+  struct Case {
+    bool highContrast;
+    COLORREF background;  // CLR_INVALID: the system's button face in high contrast
+    COLORREF text;        // CLR_INVALID: the system's window text in high contrast
+  } cases[] = {{false, RGB(0xF0, 0xF4, 0xFA), RGB(0x1F, 0x2A, 0x44)},
+               {true, CLR_INVALID, CLR_INVALID}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.highContrast);
+    tamber::test::TestRoot root;
+    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+    const std::filesystem::path header =
+        install.InstallTheme("<clrDlgBk>F0F4FA</clrDlgBk><clrDlgText>1F2A44</clrDlgText>");
+    if (c.highContrast) setenv("TAMBER_HIGH_CONTRAST", "1", 1);
+    const COLORREF background =
+        c.background != CLR_INVALID ? c.background : GetSysColor(COLOR_BTNFACE);
+    const COLORREF text = c.text != CLR_INVALID ? c.text : GetSysColor(COLOR_WINDOWTEXT);
+    setenv("TAMBER_SNAPSHOT_DIR", root.path().c_str(), 1);
+    std::vector<platform::gdi::DrawnText> drawn;
+    platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) { drawn.push_back(t); });
+    {
+      App tray(u"-stopserver");
+      ASSERT_TRUE(tray.app.InitInstance());
+      EXPECT_EQ(GetGlobalColors().Get(theme::clrDlgBk), background);
+      platform::ui::ScriptedUi ui{platform::ui::UiScript().Click(IDOK)};
+      tray.app.OnAppAbout();
+      ASSERT_EQ(ui.Dialogs().size(), 1u);
+    }
+    platform::gdi::SetTextObserver({});
+    unsetenv("TAMBER_SNAPSHOT_DIR");
+    unsetenv("TAMBER_HIGH_CONTRAST");
+
+    // The picture has a one-pixel border and the caption bar above the client area.
+    const std::filesystem::path picture = root.path() / "dialog-101.png";
+    const SIZE size = SizeOf(picture);
+    ASSERT_GT(size.cx, 0);
+    const int top = platform::ui::paint::Scaled(24);
+    const COLORREF headerPixel = c.highContrast ? background : PixelOf(header, 5, 5);
+    EXPECT_EQ(PixelOf(picture, 1 + 5, top + 5), headerPixel) << "the header at the top left";
+    EXPECT_EQ(PixelOf(picture, 1 + 2, size.cy - 1 - 3), background) << "the bottom left corner";
+    auto product = std::find_if(drawn.begin(), drawn.end(), [](const auto& t) {
+      return t.text == u"Tamber Search for Archive 2.5";
+    });
+    ASSERT_NE(product, drawn.end());
+    EXPECT_EQ(product->color, text);
+  }
 }
 
 TEST(TrayAppTest, IconIsTriedTwiceThenTheProgramEnds) {
