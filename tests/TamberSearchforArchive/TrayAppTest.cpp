@@ -133,27 +133,58 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   EXPECT_EQ(commands,
             (std::vector<UINT>{ID_TRAY_SEARCH, ID_TRAY_TIMELINE, ID_TRAY_EXIT, 0, ID_APP_ABOUT}));
 
-  // Right click, "&Timeline": Search.xml is rewritten and the launcher started.
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_TIMELINE));
-  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, 10s));
-  EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
-  EXPECT_EQ(platform::tray::Icons()[0].nMenusShown, 1);
+  // Right click: the pop-up menu opens with the items of menu 32001, Search in bold; the answers
+  // file's "menu" step chooses "&Timeline": Search.xml is rewritten and the launcher started.
+  {
+    const std::filesystem::path answers = root.path() / "answers.txt";
+    std::ofstream(answers) << "menu " << ID_TRAY_TIMELINE << "\n";
+    std::string error;
+    auto script = platform::ui::UiScript::FromAnswersFile(answers, error);
+    ASSERT_TRUE(script) << error;
+    platform::ui::ScriptedUi ui{*script};
+    ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, 10s));
+    EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
+    const auto menus = ui.Menus();
+    ASSERT_EQ(menus.size(), 1u);
+    std::vector<std::pair<UINT, std::u16string>> shown;
+    for (const auto& item : menus[0].items) shown.emplace_back(item.command, item.text);
+    EXPECT_EQ(shown, (std::vector<std::pair<UINT, std::u16string>>{
+                         {ID_TRAY_SEARCH, u"&Search"},
+                         {ID_TRAY_TIMELINE, u"&Timeline"},
+                         {ID_TRAY_EXIT, u"E&xit"},
+                         {0, u""},
+                         {ID_APP_ABOUT, u"&About Tamber Search for Archive..."}}));
+    EXPECT_NE(menus[0].items[0].flags & MF_DEFAULT, 0u) << "Search is the default item";
+    EXPECT_EQ(menus[0].chosen, ID_TRAY_TIMELINE);
+    EXPECT_TRUE(ui.Problems().empty());
+  }
 
-  // Double click: the default entry, a search.
-  ASSERT_TRUE(platform::tray::DoubleClick(IDR_TRAY_MENU));
-  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, 10s));
+  // Double click: the default entry, a search; no menu opens.
+  {
+    platform::ui::ScriptedUi ui;
+    ASSERT_TRUE(platform::tray::DoubleClick(IDR_TRAY_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, 10s));
+    EXPECT_TRUE(ui.Menus().empty());
+  }
 
-  // A right click closed without a choice does nothing.
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, 0));
-  PumpUntil([] { return false; }, 200ms);
-  EXPECT_EQ(install.LauncherStarts().size(), 3u);
+  // A menu closed without a choice does nothing.
+  {
+    platform::ui::ScriptedUi ui;
+    ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return ui.Menus().size() == 1; }, 10s));
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(ui.Menus()[0].chosen, 0u);
+    EXPECT_EQ(install.LauncherStarts().size(), 3u);
+  }
 
   // "E&xit" empties TempBW_MSG and ends the loop.
   std::filesystem::path tempMessages =
       platform::ToFsPath(CUtility::GetTempFolder().GetString()) / "TempBW_MSG";
   std::filesystem::create_directories(tempMessages / "sub");
   std::ofstream(tempMessages / "sub" / "a.msg") << "x";
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_EXIT));
+  platform::ui::ScriptedUi ui{platform::ui::UiScript().ChooseMenu(ID_TRAY_EXIT)};
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
   bool quit = false;
   ASSERT_TRUE(PumpUntil([] { return false; }, 10s, &quit));
   EXPECT_TRUE(quit);
@@ -181,8 +212,9 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
 
   // About: the link opens web link 1, F1 the help file; a second About while the box is open
   // only brings it to the front.
-  platform::ui::ScriptedUi ui{platform::ui::UiScript().Click(2280).PressKey(VK_F1).Click(IDOK)};
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_APP_ABOUT));
+  platform::ui::ScriptedUi ui{
+      platform::ui::UiScript().ChooseMenu(ID_APP_ABOUT).Click(2280).PressKey(VK_F1).Click(IDOK)};
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
   ASSERT_TRUE(
       PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; }, 10s));
   const auto dialogs = ui.Dialogs();
