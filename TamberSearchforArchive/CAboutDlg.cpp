@@ -1,6 +1,8 @@
 #include "TamberSearchforArchive/CAboutDlg.h"
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/ThemedClient.h"
 
 namespace {
 // This program's copy of the link-button style: no picture, and a white face, hot or not.
@@ -9,6 +11,9 @@ constexpr COLORREF kLinkFace = RGB(255, 255, 255);
 
 BOOL CAboutDlg::OnInitDialog() {
   CTPageDlgBase::OnInitDialog();
+  const CGlobalColors& colors = GetGlobalColors();
+  SetBackgroundColor(colors.Get(theme::clrDlgBk));
+  SetTextColor(colors.Get(theme::clrDlgText));
   m_btnLink.SubclassDlgItem(IDC_LINK, m_hWnd);
   m_btnLink.m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
   m_btnLink.m_bDrawFocus = FALSE;
@@ -23,6 +28,10 @@ BOOL CAboutDlg::OnCommand(int nID, int nCode) {
     return TRUE;
   }
   return CTPageDlgBase::OnCommand(nID, nCode);
+}
+
+void CAboutDlg::OnPaint(CDC* pDC) {
+  PaintThemedClient(m_hWnd, pDC, &GetGlobalColors().GetImage(CGlobalColors::AboutHeader));
 }
 
 BOOL CAboutDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {

@@ -1,6 +1,7 @@
-// The tray program's about box (dialog 101 of its own resources): the product, its version and
-// build, a legal notice and a link button to the maker's web page, which opens web link 1 in the
-// browser; F1 opens the help file. Modal, the user-interface thread.
+// The tray program's about box (dialog 101 of its own resources), in the theme's dialog colours
+// and headed by its AboutHeader picture: the product, its version and build, a legal notice and a
+// link button to the maker's web page, which opens web link 1 in the browser; F1 opens the help
+// file. Modal, the user-interface thread; the theme is loaded before it opens.
 #pragma once
 
 #include "Platform/AFX/CBCGButton.h"
@@ -17,6 +18,7 @@ class CAboutDlg : public CTPageDlgBase {
  protected:
   BOOL OnInitDialog() override;
   BOOL OnCommand(int nID, int nCode) override;
+  void OnPaint(CDC* pDC) override;
   // WM_HELP: the help file without a topic.
   BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnHelp();

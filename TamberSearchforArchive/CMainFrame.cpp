@@ -5,7 +5,6 @@
 
 #include "Platform/AFX/ResourceImages.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Ui/Menus.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
@@ -18,18 +17,6 @@ namespace {
 
 constexpr const char16_t* kFrameClassName = u"TamberSearchforArchiveFrame";
 constexpr DWORD kIconRetryMs = 500;
-
-// The icon's context menu: the first pop-up of menu 32001 of the program's resources.
-std::vector<TrayMenuItem> TrayMenu(HINSTANCE hResources) {
-  std::vector<TrayMenuItem> items;
-  HMENU hMenu = LoadMenuW(hResources, MAKEINTRESOURCEW(IDR_TRAY_MENU));
-  if (hMenu == nullptr) return items;
-  for (const platform::ui::MenuItemView& item : platform::ui::ViewMenu(GetSubMenu(hMenu, 0))) {
-    if (item.level == 0) items.push_back({item.command, CString(item.text.c_str())});
-  }
-  DestroyMenu(hMenu);
-  return items;
-}
 
 }  // namespace
 
@@ -92,8 +79,9 @@ int CMainFrame::OnCreate() {
   if (m_hIcon == nullptr) m_hIcon = AfxLoadResourceImage(IDI_TRAY_ICON);
   for (int nTry = 0; nTry < 2; ++nTry) {
     if (nTry > 0) m_sleep(kIconRetryMs);
+    // The context menu: the first pop-up of menu 32001 of the program's resources.
     if (m_trayIcon.Create(m_hWnd, IDR_TRAY_MENU, u"Tamber Search for Archive", m_hIcon,
-                          WM_TRAY_NOTIFY, TrayMenu(m_app.m_hResources))) {
+                          WM_TRAY_NOTIFY, IDR_TRAY_MENU, m_app.m_hResources)) {
       m_trayIcon.SetDefaultMenuItem(ID_TRAY_SEARCH);
       return 0;
     }

@@ -1,15 +1,16 @@
 #include "TamberSearchforArchive/CTamberSearchforArchiveApp.h"
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/CUtility.h"
+#include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/Windows.h"
-#include "Platform/AFX/AfxModuleState.h"
-#include "Platform/Ui/ResourceLibrary.h"
 #include "TamberSearchforArchive/CAboutDlg.h"
 #include "TamberSearchforArchive/CMainFrame.h"
 #include "TamberSearchforArchive/CTamberServer.h"
@@ -115,6 +116,7 @@ BOOL CTamberSearchforArchiveApp::InitInstance() {
     if (m_bShowMessages) MessageBoxW(nullptr, kMissingConfig, kAppTitle, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
+  LoadTheme();
 
   CreateEvents();
   PostMessageW(hFrame, WM_DISPATCH_MODE, 0, 0);
@@ -134,6 +136,15 @@ BOOL CTamberSearchforArchiveApp::ForwardToFirstInstance() {
     return FALSE;
   }
   return TRUE;
+}
+
+void CTamberSearchforArchiveApp::LoadTheme() {
+  CGlobalColors& colors = GetGlobalColors();
+  colors.Initialize();
+  colors.LoadThemeFile(m_GlobalData);
+  static constexpr CGlobalColors::Image kHeaders[] = {CGlobalColors::AboutHeader,
+                                                      CGlobalColors::ThankHeader};
+  colors.LoadImages(kHeaders);
 }
 
 void CTamberSearchforArchiveApp::CreateEvents() {

@@ -1,8 +1,8 @@
 // The tray program's application object: takes the verb of the command line, writes config.xml,
 // forwards the request of a later instance to the first one (bounded in time) and, in the first
-// instance, creates the instance mutex and the hidden frame with its icon, loads the registry data
-// and the installed application configuration, creates the launcher's two events, then lets the
-// message loop dispatch the mode.
+// instance, creates the instance mutex and the hidden frame with its icon, loads the registry data,
+// the installed application configuration and the theme, creates the launcher's two events, then
+// lets the message loop dispatch the mode.
 //
 // One object per process, used on the user-interface thread; the frame calls back into it.
 #pragma once
@@ -59,6 +59,9 @@ class CTamberSearchforArchiveApp : public CWinApp {
   int ParseCommandLine();
   // A later instance hands its mode to the first one; FALSE when it finds none in time.
   BOOL ForwardToFirstInstance();
+  // The theme's colours and the about box's header pictures, from the installed theme file (system
+  // colours and no pictures in high contrast).
+  void LoadTheme();
   void CreateEvents();
 
   CString m_strCommandLine;

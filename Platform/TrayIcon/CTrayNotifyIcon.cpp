@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "Platform/Ui/Menus.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 
 struct CTrayNotifyIcon::Record {
-  platform::tray::IconView view;
-  UINT nPendingChoice = 0;  // the command the script chose for the menu being opened
+  platform::tray::IconView view;  // its menu and default item are read from hMenu when viewed
+  HMENU hMenu = nullptr;          // the loaded menu, owned; its first pop-up is the context menu
 };
 
 namespace {
@@ -33,17 +34,30 @@ std::shared_ptr<CTrayNotifyIcon::Record> FindIcon(UINT nID) {
   return nullptr;
 }
 
+HMENU ContextMenu(const CTrayNotifyIcon::Record& record) {
+  return record.hMenu != nullptr ? GetSubMenu(record.hMenu, 0) : nullptr;
+}
+
+// The command of the context menu's default item; 0 when it has none.
+UINT DefaultCommand(HMENU hPopup) {
+  const UINT nCommand = GetMenuDefaultItem(hPopup, FALSE, 0);
+  return nCommand == static_cast<UINT>(-1) ? 0 : nCommand;
+}
+
 }  // namespace
 
 CTrayNotifyIcon::~CTrayNotifyIcon() { RemoveIcon(); }
 
 BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, HICON hIcon,
-                             UINT nCallbackMessage, std::vector<TrayMenuItem> menu, BOOL bShow) {
+                             UINT nCallbackMessage, UINT nMenuID, HINSTANCE hResources,
+                             BOOL bShow) {
   if (m_record || !IsWindow(hOwner)) return FALSE;
-  std::lock_guard lock(Area().iconsMutex);
-  if (Area().nFailCreates > 0) {
-    --Area().nFailCreates;
-    return FALSE;
+  {
+    std::lock_guard lock(Area().iconsMutex);
+    if (Area().nFailCreates > 0) {
+      --Area().nFailCreates;
+      return FALSE;
+    }
   }
   auto record = std::make_shared<Record>();
   record->view.hOwner = hOwner;
@@ -51,8 +65,9 @@ BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, 
   record->view.strTooltip = pszTooltip != nullptr ? pszTooltip : u"";
   record->view.hIcon = hIcon;
   record->view.nCallbackMessage = nCallbackMessage;
-  record->view.menu = std::move(menu);
   record->view.bShown = bShow != FALSE;
+  record->hMenu = LoadMenuW(hResources, MAKEINTRESOURCEW(nMenuID));
+  std::lock_guard lock(Area().iconsMutex);
   Area().icons.push_back(record);
   m_record = record;
   return TRUE;
@@ -60,35 +75,25 @@ BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, 
 
 BOOL CTrayNotifyIcon::SetDefaultMenuItem(UINT nCommand) {
   if (!m_record || nCommand == 0) return FALSE;
-  std::lock_guard lock(Area().iconsMutex);
-  const auto& menu = m_record->view.menu;
-  bool found = std::any_of(menu.begin(), menu.end(), [nCommand](const TrayMenuItem& item) {
-    return item.nCommand == nCommand;
-  });
-  if (found) m_record->view.nDefaultCommand = nCommand;
-  return found ? TRUE : FALSE;
+  HMENU hPopup = ContextMenu(*m_record);
+  return hPopup != nullptr ? SetMenuDefaultItem(hPopup, nCommand, FALSE) : FALSE;
 }
 
 LRESULT CTrayNotifyIcon::OnTrayNotification(WPARAM wParam, LPARAM lParam) {
   if (!m_record || wParam != m_record->view.nID) return 0;
   HWND hOwner = m_record->view.hOwner;
-  UINT nCommand = 0;
+  HMENU hPopup = ContextMenu(*m_record);
+  if (hPopup == nullptr) return 0;
   if (lParam == static_cast<LPARAM>(WM_RBUTTONUP)) {
-    {
-      std::lock_guard lock(Area().iconsMutex);
-      ++m_record->view.nMenusShown;
-      nCommand = m_record->nPendingChoice;
-      m_record->nPendingChoice = 0;
-    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    // The owner comes to the front first, or the menu would not close when the user clicks
+    // elsewhere; the posted WM_NULL lets it close at once when the owner next gets a message.
     SetForegroundWindow(hOwner);
-    if (nCommand != 0) PostMessageW(hOwner, WM_COMMAND, nCommand, 0);
+    TrackPopupMenu(hPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, hOwner, nullptr);
     PostMessageW(hOwner, WM_NULL, 0, 0);
   } else if (lParam == static_cast<LPARAM>(WM_LBUTTONDBLCLK)) {
-    {
-      std::lock_guard lock(Area().iconsMutex);
-      nCommand = m_record->view.nDefaultCommand;
-    }
-    if (nCommand != 0) SendMessageW(hOwner, WM_COMMAND, nCommand, 0);
+    if (UINT nCommand = DefaultCommand(hPopup)) SendMessageW(hOwner, WM_COMMAND, nCommand, 0);
   }
   return 0;
 }
@@ -98,6 +103,7 @@ void CTrayNotifyIcon::RemoveIcon() {
   std::lock_guard lock(Area().iconsMutex);
   auto& icons = Area().icons;
   icons.erase(std::remove(icons.begin(), icons.end(), m_record), icons.end());
+  if (m_record->hMenu != nullptr) DestroyMenu(m_record->hMenu);
   m_record.reset();
 }
 
@@ -106,17 +112,21 @@ namespace platform::tray {
 std::vector<IconView> Icons() {
   std::lock_guard lock(Area().iconsMutex);
   std::vector<IconView> views;
-  for (const auto& icon : Area().icons) views.push_back(icon->view);
+  for (const auto& icon : Area().icons) {
+    IconView view = icon->view;
+    HMENU hPopup = ContextMenu(*icon);
+    for (const platform::ui::MenuItemView& item : platform::ui::ViewMenu(hPopup)) {
+      if (item.level == 0) view.menu.push_back({item.command, CString(item.text.c_str())});
+    }
+    view.nDefaultCommand = DefaultCommand(hPopup);
+    views.push_back(std::move(view));
+  }
   return views;
 }
 
-BOOL RightClick(UINT nID, UINT nCommand) {
+BOOL RightClick(UINT nID) {
   auto icon = FindIcon(nID);
   if (!icon) return FALSE;
-  {
-    std::lock_guard lock(Area().iconsMutex);
-    icon->nPendingChoice = nCommand;
-  }
   PostMessageW(icon->view.hOwner, icon->view.nCallbackMessage, nID, WM_RBUTTONUP);
   return TRUE;
 }

@@ -1,9 +1,11 @@
 // Stands in for the tray-icon class CTrayNotifyIcon and the notification area it puts its icon
 // in. Headless: an icon is a record (owner, identifier, tooltip, callback message, context menu
-// and its default item, shown or not) in a per-process list that tests and scripts read. A script
-// acts as the user on an icon: a right click (the owner gets the callback message with
-// WM_RBUTTONUP; the icon then "shows" its menu, and the entry the script chose is sent to the
-// owner as WM_COMMAND) or a double click (WM_LBUTTONDBLCLK; the default entry's command).
+// and its default item, shown or not) in a per-process list that tests and scripts read. The
+// context menu is the first pop-up of a menu loaded from a resource library, shown as Windows
+// shows it: a right click on the icon (the owner gets the callback message with WM_RBUTTONUP and
+// hands it back to OnTrayNotification) brings the owner to the front and opens the menu with
+// TrackPopupMenu, where the scripted user's next "menu <command>" step chooses (Menus.h); a
+// double click (WM_LBUTTONDBLCLK) sends the default item's command.
 // Not provided: balloon tips, animation, icons of other processes, a real notification area.
 #pragma once
 
@@ -29,16 +31,18 @@ class CTrayNotifyIcon {
   CTrayNotifyIcon(const CTrayNotifyIcon&) = delete;
   CTrayNotifyIcon& operator=(const CTrayNotifyIcon&) = delete;
 
-  // Puts the icon into the notification area. FALSE when it is already created, the owner is no
-  // window, or the area refuses it (see platform::tray::FailNextCreates).
+  // Puts the icon into the notification area with menu |nMenuID| of |hResources| (its first
+  // pop-up is the context menu; no menu when the library has none). FALSE when it is already
+  // created, the owner is no window, or the area refuses it (see platform::tray::FailNextCreates).
   BOOL Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, HICON hIcon, UINT nCallbackMessage,
-              std::vector<TrayMenuItem> menu, BOOL bShow = TRUE);
+              UINT nMenuID, HINSTANCE hResources, BOOL bShow = TRUE);
   // Makes the entry with that command the default (bold, chosen by a double click). FALSE when
   // the menu has no such command.
   BOOL SetDefaultMenuItem(UINT nCommand);
   // The owner hands its callback messages here: for this icon's identifier, WM_RBUTTONUP brings
-  // the owner to the foreground and shows the menu (the script's choice goes to the owner as
-  // WM_COMMAND, then WM_NULL is posted), WM_LBUTTONDBLCLK sends the default command. Returns 0.
+  // the owner to the foreground, shows the context menu at the cursor (the chosen command goes to
+  // the owner as WM_COMMAND) and then posts WM_NULL to the owner; WM_LBUTTONDBLCLK sends the
+  // default command. Returns 0.
   LRESULT OnTrayNotification(WPARAM wParam, LPARAM lParam);
   void RemoveIcon();
 
@@ -61,16 +65,14 @@ struct IconView {
   std::vector<TrayMenuItem> menu;
   UINT nDefaultCommand = 0;
   bool bShown = false;
-  int nMenusShown = 0;  // how often its menu was opened
 };
 
 // The icons now in the notification area, in creation order.
 std::vector<IconView> Icons();
-// The user right-clicks icon |nID| and chooses |nCommand| in its menu (0: closes it unchosen).
-// FALSE when there is no such icon. The callback message is sent to the owner; call from any
-// thread.
-BOOL RightClick(UINT nID, UINT nCommand);
-// The user double-clicks icon |nID|. FALSE when there is no such icon.
+// The user right-clicks icon |nID|: the callback message is posted to the owner, whose menu then
+// takes its choice from the script. FALSE when there is no such icon. Any thread.
+BOOL RightClick(UINT nID);
+// The user double-clicks icon |nID|. FALSE when there is no such icon. Any thread.
 BOOL DoubleClick(UINT nID);
 // The next |nCount| creations fail, as a notification area that is not there yet does.
 void FailNextCreates(int nCount);

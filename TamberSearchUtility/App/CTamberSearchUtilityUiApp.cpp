@@ -1,10 +1,10 @@
 #include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 
 CTamberSearchUtilityUiApp::~CTamberSearchUtilityUiApp() {
   for (HANDLE* list : {&m_GlobalData.m_hImageList24, &m_GlobalData.m_hImageList16}) {

@@ -1,10 +1,10 @@
 #include "TamberSearchUtility/Dialogs/CAboutDlg.h"
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/ThemedClient.h"
 #include "Platform/Win32/Windows.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ButtonStyle.h"
-#include "TamberSearchUtility/Ui/CMemDC.h"
 
 BOOL CAboutDlg::OnInitDialog() {
   CTPageDlgBase::OnInitDialog();
@@ -25,11 +25,7 @@ BOOL CAboutDlg::OnCommand(int nID, int nCode) {
 }
 
 void CAboutDlg::OnPaint(CDC* pDC) {
-  CMemDC dc(pDC);
-  RECT client;
-  GetClientRect(m_hWnd, &client);
-  dc.FillSolidRect(&client, GetGlobalColors().Get(theme::clrDlgBk));
-  GetGlobalColors().GetImage(CGlobalColors::AboutHeader).Draw(&dc, client.left, client.top);
+  PaintThemedClient(m_hWnd, pDC, &GetGlobalColors().GetImage(CGlobalColors::AboutHeader));
 }
 
 BOOL CAboutDlg::OnMessage(UINT message, WPARAM, LPARAM, LRESULT* pResult) {

@@ -1,11 +1,11 @@
 #include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
 CString CDlg_AdvSearch::ComposeQuery(const CString& words, const CString& from, const CString& to) {

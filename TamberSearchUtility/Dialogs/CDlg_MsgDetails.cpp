@@ -1,6 +1,6 @@
 #include "TamberSearchUtility/Dialogs/CDlg_MsgDetails.h"
 
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "Common/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
 BOOL CDlg_MsgDetails::OnInitDialog() {

@@ -1,9 +1,9 @@
 #include "TamberSearchUtility/Dialogs/CTamberEncryptionPasswordDlg.h"
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/CUtility.h"
-#include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
 namespace {

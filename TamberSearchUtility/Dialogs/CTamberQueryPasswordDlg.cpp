@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/PasswordSignatureText.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
 
 BOOL CTamberQueryPasswordDlg::OnInitDialog() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
@@ -15,9 +17,7 @@
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/ButtonStyle.h"
-#include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
 namespace {

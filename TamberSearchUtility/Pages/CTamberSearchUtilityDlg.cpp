@@ -1,13 +1,15 @@
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Menus.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/SystemMetrics.h"
-#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
@@ -16,9 +18,7 @@
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/BitmapDrawing.h"
-#include "TamberSearchUtility/Ui/CMemDC.h"
 
 namespace {
 

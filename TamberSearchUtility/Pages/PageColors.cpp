@@ -1,6 +1,6 @@
 #include "TamberSearchUtility/Pages/PageColors.h"
 
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "Common/Theme/CGlobalColors.h"
 
 namespace page_colors {
 namespace {

@@ -1,6 +1,6 @@
 #include "TamberSearchUtility/Ui/CMessageActionButtons.h"
 
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "Common/Theme/CGlobalColors.h"
 
 void CMessageActionButtons::Attach(HWND hPage, BOOL bFlat) {
   m_btnOpen.SubclassDlgItem(1040, hPage);

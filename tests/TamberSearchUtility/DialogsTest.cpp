@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "Common/Theme/CGlobalColors.h"
+#include "Common/Theme/CMemDC.h"
 #include "Common/Utility/CUtility.h"
 #include "Common/Xml/CXMLDocument.h"
 #include "Platform/AFX/AfxModuleState.h"
@@ -18,9 +20,7 @@
 #include "TamberSearchUtility/Dialogs/CDlg_MsgDetails.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 #include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "TamberSearchUtility/Ui/CColorCtrl.h"
-#include "TamberSearchUtility/Ui/CMemDC.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 #include "tests/Support/TestRoot.h"
 

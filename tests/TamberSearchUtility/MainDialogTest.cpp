@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
@@ -17,7 +18,6 @@
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/CUtility.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Windows.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 
 namespace pages_test {
 namespace {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Common/Options/ProductSecrets.h"
+#include "Common/Theme/CGlobalColors.h"
 #include "Global_DLL/bw_encryption/src/bwenc.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/ResourceLibrary.h"
@@ -19,7 +20,6 @@
 #include "TamberSearchUtility/App/CTamberSearchUtilityUiApp.h"
 #include "TamberSearchUtility/App/SharedInstances.h"
 #include "TamberSearchUtility/App/StandaloneInstances.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {

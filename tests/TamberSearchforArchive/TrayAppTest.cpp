@@ -7,9 +7,11 @@
 #include <iterator>
 #include <thread>
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/CUtility.h"
-#include "Platform/TrayIcon/CTrayNotifyIcon.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/TrayIcon/CTrayNotifyIcon.h"
+#include "Platform/Ui/PaintKit.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -131,27 +133,58 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   EXPECT_EQ(commands,
             (std::vector<UINT>{ID_TRAY_SEARCH, ID_TRAY_TIMELINE, ID_TRAY_EXIT, 0, ID_APP_ABOUT}));
 
-  // Right click, "&Timeline": Search.xml is rewritten and the launcher started.
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_TIMELINE));
-  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, 10s));
-  EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
-  EXPECT_EQ(platform::tray::Icons()[0].nMenusShown, 1);
+  // Right click: the pop-up menu opens with the items of menu 32001, Search in bold; the answers
+  // file's "menu" step chooses "&Timeline": Search.xml is rewritten and the launcher started.
+  {
+    const std::filesystem::path answers = root.path() / "answers.txt";
+    std::ofstream(answers) << "menu " << ID_TRAY_TIMELINE << "\n";
+    std::string error;
+    auto script = platform::ui::UiScript::FromAnswersFile(answers, error);
+    ASSERT_TRUE(script) << error;
+    platform::ui::ScriptedUi ui{*script};
+    ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, 10s));
+    EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
+    const auto menus = ui.Menus();
+    ASSERT_EQ(menus.size(), 1u);
+    std::vector<std::pair<UINT, std::u16string>> shown;
+    for (const auto& item : menus[0].items) shown.emplace_back(item.command, item.text);
+    EXPECT_EQ(shown, (std::vector<std::pair<UINT, std::u16string>>{
+                         {ID_TRAY_SEARCH, u"&Search"},
+                         {ID_TRAY_TIMELINE, u"&Timeline"},
+                         {ID_TRAY_EXIT, u"E&xit"},
+                         {0, u""},
+                         {ID_APP_ABOUT, u"&About Tamber Search for Archive..."}}));
+    EXPECT_NE(menus[0].items[0].flags & MF_DEFAULT, 0u) << "Search is the default item";
+    EXPECT_EQ(menus[0].chosen, ID_TRAY_TIMELINE);
+    EXPECT_TRUE(ui.Problems().empty());
+  }
 
-  // Double click: the default entry, a search.
-  ASSERT_TRUE(platform::tray::DoubleClick(IDR_TRAY_MENU));
-  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, 10s));
+  // Double click: the default entry, a search; no menu opens.
+  {
+    platform::ui::ScriptedUi ui;
+    ASSERT_TRUE(platform::tray::DoubleClick(IDR_TRAY_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, 10s));
+    EXPECT_TRUE(ui.Menus().empty());
+  }
 
-  // A right click closed without a choice does nothing.
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, 0));
-  PumpUntil([] { return false; }, 200ms);
-  EXPECT_EQ(install.LauncherStarts().size(), 3u);
+  // A menu closed without a choice does nothing.
+  {
+    platform::ui::ScriptedUi ui;
+    ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
+    ASSERT_TRUE(PumpUntil([&] { return ui.Menus().size() == 1; }, 10s));
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(ui.Menus()[0].chosen, 0u);
+    EXPECT_EQ(install.LauncherStarts().size(), 3u);
+  }
 
   // "E&xit" empties TempBW_MSG and ends the loop.
   std::filesystem::path tempMessages =
       platform::ToFsPath(CUtility::GetTempFolder().GetString()) / "TempBW_MSG";
   std::filesystem::create_directories(tempMessages / "sub");
   std::ofstream(tempMessages / "sub" / "a.msg") << "x";
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_TRAY_EXIT));
+  platform::ui::ScriptedUi ui{platform::ui::UiScript().ChooseMenu(ID_TRAY_EXIT)};
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
   bool quit = false;
   ASSERT_TRUE(PumpUntil([] { return false; }, 10s, &quit));
   EXPECT_TRUE(quit);
@@ -180,10 +213,10 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
   // About: the link opens web link 1, F1 the help file; a second About while the box is open
   // only brings it to the front.
   platform::ui::ScriptedUi ui{
-      platform::ui::UiScript().Click(2280).PressKey(VK_F1).Click(IDOK)};
-  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU, ID_APP_ABOUT));
-  ASSERT_TRUE(PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; },
-                        10s));
+      platform::ui::UiScript().ChooseMenu(ID_APP_ABOUT).Click(2280).PressKey(VK_F1).Click(IDOK)};
+  ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
+  ASSERT_TRUE(
+      PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; }, 10s));
   const auto dialogs = ui.Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].templateId, 101);
@@ -201,6 +234,81 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
   EXPECT_NE(lines.find("https://links.example/go?linkid=1&SrcID=7\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("TamberSearch.chm"), std::string::npos) << lines;
   unsetenv("TAMBER_OPENER");
+}
+
+// The pixel at (x, y) of a PNG file; CLR_INVALID when it cannot be read.
+COLORREF PixelOf(const std::filesystem::path& png, int x, int y) {
+  HBITMAP bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, png.u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  if (bitmap == nullptr) return CLR_INVALID;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const COLORREF pixel = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return pixel;
+}
+
+// The size of a PNG file's picture.
+SIZE SizeOf(const std::filesystem::path& png) {
+  HBITMAP bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, png.u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  BITMAP bm{};
+  if (bitmap != nullptr) GetObjectW(bitmap, sizeof bm, &bm);
+  DeleteObject(bitmap);
+  return SIZE{bm.bmWidth, bm.bmHeight};
+}
+
+// The theme is loaded at the start from the installed theme file: the about box takes its dialog
+// colours and is headed by its AboutHeader picture; in high contrast the system colours and no
+// picture.
+TEST(TrayAppTest, TheAboutBoxShowsTheInstalledThemesColoursAndHeader) {
+  struct Case {
+    bool highContrast;
+    COLORREF background;  // CLR_INVALID: the system's button face in high contrast
+    COLORREF text;        // CLR_INVALID: the system's window text in high contrast
+  } cases[] = {{false, RGB(0xF0, 0xF4, 0xFA), RGB(0x1F, 0x2A, 0x44)},
+               {true, CLR_INVALID, CLR_INVALID}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.highContrast);
+    tamber::test::TestRoot root;
+    TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
+    const std::filesystem::path header =
+        install.InstallTheme("<clrDlgBk>F0F4FA</clrDlgBk><clrDlgText>1F2A44</clrDlgText>");
+    if (c.highContrast) setenv("TAMBER_HIGH_CONTRAST", "1", 1);
+    const COLORREF background =
+        c.background != CLR_INVALID ? c.background : GetSysColor(COLOR_BTNFACE);
+    const COLORREF text = c.text != CLR_INVALID ? c.text : GetSysColor(COLOR_WINDOWTEXT);
+    setenv("TAMBER_SNAPSHOT_DIR", root.path().c_str(), 1);
+    std::vector<platform::gdi::DrawnText> drawn;
+    platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) { drawn.push_back(t); });
+    {
+      App tray(u"-stopserver");
+      ASSERT_TRUE(tray.app.InitInstance());
+      EXPECT_EQ(GetGlobalColors().Get(theme::clrDlgBk), background);
+      platform::ui::ScriptedUi ui{platform::ui::UiScript().Click(IDOK)};
+      tray.app.OnAppAbout();
+      ASSERT_EQ(ui.Dialogs().size(), 1u);
+    }
+    platform::gdi::SetTextObserver({});
+    unsetenv("TAMBER_SNAPSHOT_DIR");
+    unsetenv("TAMBER_HIGH_CONTRAST");
+
+    // The picture has a one-pixel border and the caption bar above the client area.
+    const std::filesystem::path picture = root.path() / "dialog-101.png";
+    const SIZE size = SizeOf(picture);
+    ASSERT_GT(size.cx, 0);
+    const int top = platform::ui::paint::Scaled(24);
+    const COLORREF headerPixel = c.highContrast ? background : PixelOf(header, 5, 5);
+    EXPECT_EQ(PixelOf(picture, 1 + 5, top + 5), headerPixel) << "the header at the top left";
+    EXPECT_EQ(PixelOf(picture, 1 + 2, size.cy - 1 - 3), background) << "the bottom left corner";
+    auto product = std::find_if(drawn.begin(), drawn.end(), [](const auto& t) {
+      return t.text == u"Tamber Search for Archive 2.5";
+    });
+    ASSERT_NE(product, drawn.end());
+    EXPECT_EQ(product->color, text);
+  }
 }
 
 TEST(TrayAppTest, IconIsTriedTwiceThenTheProgramEnds) {

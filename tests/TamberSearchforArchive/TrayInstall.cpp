@@ -36,18 +36,26 @@ void StoreInstallPath(const std::filesystem::path& folder, const std::filesystem
   RegCloseKey(key);
 }
 
-void InstallConfiguration(const std::filesystem::path& folder) {
-  std::filesystem::path plain = folder / "Config_Search.xml";
-  std::ofstream(plain) << "<?xml version=\"1.0\"?><Config><AppConfig>"
-                          "<ProductName>Tamber Search for Archive</ProductName>"
-                          "<HelpFile>TamberSearch.chm</HelpFile>"
-                          "<URL_LINKS_MANAGER>https://links.example/go</URL_LINKS_MANAGER>"
-                          "<LinkSourceID>7</LinkSourceID>"
-                          "</AppConfig></Config>";
+// Installs |text| as the encrypted "<name>.tenc"; only the encrypted form is installed.
+void InstallEncrypted(const std::filesystem::path& folder, const std::string& name,
+                      const std::string& text) {
+  std::filesystem::path plain = folder / name;
+  std::ofstream(plain) << text;
   bwenc_file_encrypt(platform::FromFsPath(plain).GetString(),
-                     platform::FromFsPath(folder / "Config_Search.xml.tenc").GetString(), 32,
+                     platform::FromFsPath(folder / (name + ".tenc")).GetString(), 32,
                      CProductSecrets::GetConfigFilesPassword().GetString());
-  std::filesystem::remove(plain);  // only the encrypted form is installed
+  std::filesystem::remove(plain);
+}
+
+void InstallConfiguration(const std::filesystem::path& folder) {
+  InstallEncrypted(folder, "Config_Search.xml",
+                   "<?xml version=\"1.0\"?><Config><AppConfig>"
+                   "<ProductName>Tamber Search for Archive</ProductName>"
+                   "<HelpFile>TamberSearch.chm</HelpFile>"
+                   "<URL_LINKS_MANAGER>https://links.example/go</URL_LINKS_MANAGER>"
+                   "<LinkSourceID>7</LinkSourceID>"
+                   "<ThemeFileName>TamberSearchTheme.xml</ThemeFileName>"
+                   "</AppConfig></Config>");
 }
 
 }  // namespace
@@ -73,6 +81,16 @@ TrayInstall::TrayInstall(const std::filesystem::path& root, Launcher launcher,
     std::ofstream(m_folder / "Config_Search.xml.tenc") << "<Config><AppConfig/></Config>";
   }
   StoreInstallPath(m_folder, trayProgram());
+}
+
+std::filesystem::path TrayInstall::InstallTheme(const std::string& colors) const {
+  std::filesystem::create_symlink(std::filesystem::path(TAMBER_BIN_DIR) / "AboutHeader.png",
+                                  m_folder / "AboutHeader.png");
+  InstallEncrypted(m_folder, "TamberSearchTheme.xml",
+                   "<Theme><Bitmaps><AboutHeader>AboutHeader.png</AboutHeader></Bitmaps>"
+                   "<Colors>" +
+                       colors + "</Colors></Theme>");
+  return m_folder / "AboutHeader.png";
 }
 
 std::vector<std::string> TrayInstall::LauncherStarts() const {

@@ -1,6 +1,7 @@
 // An install folder for the tray program's tests under the test root, named in the registry as
 // the install path: the programs linked in from the build (or a recording stand-in for the
-// launcher), and the application configuration file as asked for.
+// launcher), and the application configuration file as asked for (naming a theme file that is
+// installed only when asked for).
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,9 @@ class TrayInstall {
 
   const std::filesystem::path& folder() const { return m_folder; }
   std::filesystem::path trayProgram() const { return m_folder / "TamberSearchforArchive"; }
+  // The theme file the configuration names, with the children |colors| of its "Colors" element
+  // and the about box's header picture of the build; answers that picture's path.
+  std::filesystem::path InstallTheme(const std::string& colors) const;
   // The starts of the recording launcher, one line each.
   std::vector<std::string> LauncherStarts() const;
   // "<application data>/Brindlewick/Tamber Archive for Outlook 2/Server/<name>" as bytes.

@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Theme/ThemePalette.h"
+#include "Common/Theme/ThemePalette.h"
 
 namespace theme {
 

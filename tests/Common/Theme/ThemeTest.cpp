@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "Common/Theme/CGlobalColors.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
+#include "Common/Theme/CGlobalColors.h"
 
 #include <optional>
 #include <string>
@@ -60,6 +60,9 @@ CGlobalColors::~CGlobalColors() {
 int CGlobalColors::Initialize() {
   m_bHighContrast = FALSE;
   m_bHighContrast = m_accessibility.Initialize();
+  // A start after an earlier one in the same process must not keep that one's pictures (in high
+  // contrast nothing would replace them).
+  for (CThemeImage& image : m_images) image.Reset();
   HDC screen = CreateSurfaceDC(1, 1);  // the information context of "DISPLAY"
   m_nLogPixelsY = GetDeviceCaps(screen, LOGPIXELSY);
   DeleteDC(screen);
@@ -126,6 +129,11 @@ int CGlobalColors::LoadThemeText(const CString& strText, const CTDGlobalData* pC
     xml.LeaveElement();
   }
   return 0;
+}
+
+void CGlobalColors::LoadImages(std::span<const Image> images) {
+  if (m_bHighContrast) return;
+  for (Image image : images) m_images[image].Load();
 }
 
 void CGlobalColors::CreateImageLists(CTDGlobalData& config) {

@@ -29,6 +29,8 @@ class CThemeImage {
   HBITMAP GetBitmap() const { return m_hBitmap; }
   HICON GetIcon() const { return m_hIcon; }
   void DeleteObjects();
+  // Back to an empty record: no picture, no file, no checksum.
+  void Reset();
 
  private:
   DWORD m_dwCRC = 0xFFFFFFFF;

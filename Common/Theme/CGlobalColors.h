@@ -1,15 +1,17 @@
-// CGlobalColors: the look of the desktop search program, one object filled at start-up: the
-// theme's pictures, five fonts, the colour table (ThemePalette.h), the screen resolution and its
-// class, and the high-contrast state. In high contrast the theme file and its pictures are
-// ignored and system colours are used. Filled once on the user-interface thread, then only read.
+// CGlobalColors: the look of the dialog programs (desktop search and tray), one object filled at
+// start-up: the theme's pictures, five fonts, the colour table (ThemePalette.h), the screen
+// resolution and its class, and the high-contrast state. In high contrast the theme file and its
+// pictures are ignored and system colours are used. Filled once on the user-interface thread, then
+// only read.
 #pragma once
 
 #include <array>
+#include <span>
 
+#include "Common/Theme/CSXFont.h"
+#include "Common/Theme/CThemeImage.h"
+#include "Common/Theme/ThemePalette.h"
 #include "Platform/AFX/CBCGButton.h"
-#include "TamberSearchUtility/Theme/CSXFont.h"
-#include "TamberSearchUtility/Theme/CThemeImage.h"
-#include "TamberSearchUtility/Theme/ThemePalette.h"
 
 class CTDGlobalData;
 class CXMLDocument;
@@ -34,7 +36,7 @@ class CGlobalColors {
   CGlobalColors() = default;
   virtual ~CGlobalColors();
 
-  // Defaults (or system colours in high contrast), resolution, fonts: 1.
+  // Defaults (or system colours in high contrast), resolution, fonts, no pictures: 1.
   int Initialize();
   // Reads the installed, encrypted theme file named by the configuration: 0 when read or when
   // high contrast is on, 1 when its text was empty or not well-formed (the defaults stay).
@@ -43,6 +45,9 @@ class CGlobalColors {
   int LoadThemeText(const CString& strText, const CTDGlobalData* pConfig);
   // Loads the pictures and makes the two shared image lists of |config| (24 and 16 pixels wide).
   void CreateImageLists(CTDGlobalData& config);
+  // Loads only the pictures |images| (the tray program draws nothing but its headers). Neither
+  // loads anything in high contrast.
+  void LoadImages(std::span<const Image> images);
 
   COLORREF Get(theme::Color color) const { return m_colors[color]; }
   void Set(theme::Color color, COLORREF value) { m_colors[color] = value; }

@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Theme/CThemeImage.h"
+#include "Common/Theme/CThemeImage.h"
 
 #include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Platform/Logging/BWLog.h"
@@ -23,6 +23,13 @@ void CThemeImage::DeleteObjects() {
   }
   m_hBitmap = nullptr;
   m_hIcon = nullptr;
+}
+
+void CThemeImage::Reset() {
+  DeleteObjects();
+  m_strFile.Empty();
+  m_bIsIcon = FALSE;
+  m_dwCRC = 0xFFFFFFFF;
 }
 
 BOOL CThemeImage::Load() {

@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Theme/CSXFont.h"
+#include "Common/Theme/CSXFont.h"
 
 #include <algorithm>
 #include <string_view>

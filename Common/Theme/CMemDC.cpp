@@ -1,4 +1,4 @@
-#include "TamberSearchUtility/Ui/CMemDC.h"
+#include "Common/Theme/CMemDC.h"
 
 CMemDC::CMemDC(CDC* pDC, const RECT* pRect, bool bCopyFirst)
     : m_pDC(pDC), m_bMemDC(!pDC->IsPrinting()) {
