@@ -19,6 +19,10 @@ function(tamber_add_test)
     add_dependencies(tamber_threaded_tests ${T_NAME})
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  if(T_THREADS)
+    # Races inside the drawing libraries are theirs, not ours (see the file).
+    target_sources(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests/Support/ThirdPartyRaces.cpp)
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tamber_test_support GTest::gtest GTest::gmock
                         GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE

@@ -44,6 +44,19 @@ BOOL CTPageDlgBase::SaveSnapshot(const std::filesystem::path& file) const {
   return m_hWnd != nullptr && SaveWindowToPng(m_hWnd, file);
 }
 
+CTPageDlgBase* CTPageDlgBase::FromHandlePermanent(HWND hwnd) {
+  // Only a dialog window has the slots below; its procedure tells whose it is.
+  if (platform::WindowClassName(hwnd) != WC_DIALOGW) return nullptr;
+  if (GetWindowLongPtrW(hwnd, DWLP_DLGPROC) !=
+      reinterpret_cast<LONG_PTR>(&CTPageDlgBase::DialogProc)) {
+    return nullptr;
+  }
+  auto* self = reinterpret_cast<CTPageDlgBase*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  return self != nullptr && self->m_hWnd == hwnd ? self : nullptr;
+}
+
+BOOL CTPageDlgBase::PreTranslateMessage(MSG*) { return FALSE; }
+
 HWND CTPageDlgBase::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
 RECT CTPageDlgBase::GetChildRect(HWND hChild) const {

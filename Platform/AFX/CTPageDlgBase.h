@@ -32,6 +32,11 @@ class CTPageDlgBase {
 
   HWND GetSafeHwnd() const { return m_hWnd; }
   UINT GetTemplateId() const { return m_nIDTemplate; }
+  // The dialog object of |hwnd|; null for a window that is not one of these dialogs.
+  static CTPageDlgBase* FromHandlePermanent(HWND hwnd);
+  // A message of this dialog or of one of its controls, offered before it is dispatched (the
+  // application's PreTranslateMessage); TRUE when taken. The base takes nothing.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
   HWND GetDlgItem(int id) const;
   // A child window's rectangle in this dialog's client coordinates.
   RECT GetChildRect(HWND hChild) const;

@@ -1,11 +1,15 @@
 // Stands in for MFC's application object CWinApp: one per module, registered in the module state
 // that is current when it is constructed (a library makes its own state current first). The
 // program's start-up calls InitInstance; Run and the message pump belong to the programs' own
-// dialogs here. Not provided: document templates, profile settings, idle processing.
+// dialogs here. Every message a modal dialog's loop on the thread that made the application is
+// about to handle is offered to the current application's PreTranslateMessage first (through
+// the thread's message filter). Not provided: document templates, profile settings, idle
+// processing.
 #pragma once
 
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Win32/CString.h"
+#include "Platform/Win32/WinUser.h"
 
 class CWinApp {
  public:
@@ -18,6 +22,10 @@ class CWinApp {
   virtual BOOL InitInstance();
   // The program's exit code; the base returns 0.
   virtual int ExitInstance();
+  // TRUE when |pMsg| was handled and must not be dispatched. The base offers it to the dialogs
+  // from the message's window up to its top-level window (CTPageDlgBase::PreTranslateMessage),
+  // the innermost first, until one takes it.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
 
   CString m_strAppName;
   const char16_t* m_pszAppName = nullptr;
@@ -25,4 +33,5 @@ class CWinApp {
 
  private:
   AFX_MODULE_STATE* m_moduleState;
+  HHOOK m_hMsgFilter = nullptr;
 };

@@ -627,6 +627,72 @@ constexpr UINT LVM_GETIMAGELIST = LVM_FIRST + 2;
 constexpr int LVSIL_SMALL = 1;
 constexpr UINT LVIF_IMAGE = 0x0002;
 
+// List-view extended styles, item rectangles and hit tests. With LVS_EX_FULLROWSELECT a selected
+// row is drawn selected across every column and a click anywhere on the row selects it; without
+// it only the first column's image and label belong to the item. A click (WM_LBUTTONDOWN, or
+// WM_LBUTTONDBLCLK) selects the item it hits alone, or clears the selection when it hits none,
+// and tells the parent with NM_CLICK (NM_DBLCLK).
+constexpr UINT LVM_HITTEST = LVM_FIRST + 18;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
+constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
+constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x00000020;
+constexpr int LVIR_BOUNDS = 0;
+constexpr int LVIR_ICON = 1;
+constexpr int LVIR_LABEL = 2;
+constexpr UINT LVHT_NOWHERE = 0x0001;
+constexpr UINT LVHT_ONITEMICON = 0x0002;
+constexpr UINT LVHT_ONITEMLABEL = 0x0004;
+constexpr UINT LVHT_ONITEM = 0x000E;
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+
+struct LVHITTESTINFO {
+  POINT pt;
+  UINT flags = 0;
+  int iItem = -1;
+  int iSubItem = 0;
+  int iGroup = 0;
+};
+
+struct NMITEMACTIVATE {
+  NMHDR hdr;
+  int iItem = -1;
+  int iSubItem = 0;
+  UINT uNewState = 0;
+  UINT uOldState = 0;
+  UINT uChanged = 0;
+  POINT ptAction;
+  LPARAM lParam = 0;
+  UINT uKeyFlags = 0;
+};
+
+// |mask| 0 changes every style bit; answers the styles before.
+inline DWORD ListView_SetExtendedListViewStyleEx(HWND hwnd, DWORD mask, DWORD styles) {
+  return static_cast<DWORD>(SendMessageW(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, mask, styles));
+}
+inline DWORD ListView_SetExtendedListViewStyle(HWND hwnd, DWORD styles) {
+  return ListView_SetExtendedListViewStyleEx(hwnd, 0, styles);
+}
+inline DWORD ListView_GetExtendedListViewStyle(HWND hwnd) {
+  return static_cast<DWORD>(SendMessageW(hwnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+}
+// The cell of |subItem| of |item| in client coordinates: LVIR_BOUNDS (the whole row for subitem
+// 0), LVIR_ICON (the small image's place) or LVIR_LABEL (the text's place). FALSE for no such
+// item or column.
+inline BOOL ListView_GetSubItemRect(HWND hwnd, int item, int subItem, int code, RECT* rect) {
+  if (rect == nullptr) return FALSE;
+  rect->top = subItem;
+  rect->left = code;
+  return static_cast<BOOL>(SendMessageW(hwnd, LVM_GETSUBITEMRECT, static_cast<WPARAM>(item),
+                                        reinterpret_cast<LPARAM>(rect)));
+}
+// The item and column at info->pt (client coordinates); -1 with LVHT_NOWHERE when none.
+inline int ListView_SubItemHitTest(HWND hwnd, LVHITTESTINFO* info) {
+  return static_cast<int>(
+      SendMessageW(hwnd, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(info)));
+}
+
 // Tab control: the tabs of a property sheet, one per page, captioned with the page's title.
 inline constexpr const char16_t* WC_TABCONTROLW = u"SysTabControl32";
 constexpr UINT TCM_FIRST = 0x1300;

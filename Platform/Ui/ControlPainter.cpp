@@ -118,15 +118,8 @@ void PaintButton(HWND hwnd, HDC hdc, RECT r) {
 }
 
 void PaintBitmap(HWND hwnd, HDC hdc, RECT r) {
-  auto image = reinterpret_cast<HBITMAP>(SendMessageW(hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0));
-  BITMAP bm;
-  if (image == nullptr || GetObjectW(image, sizeof bm, &bm) == 0) return;
-  HDC source = CreateCompatibleDC(hdc);
-  HGDIOBJ old = SelectObject(source, image);
-  StretchBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, bm.bmWidth,
-             bm.bmHeight, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
+  StretchImage(hdc, reinterpret_cast<HBITMAP>(SendMessageW(hwnd, STM_GETIMAGE, IMAGE_BITMAP, 0)),
+               r);
 }
 
 // The system's message-box icons: a disc with its glyph.
@@ -355,12 +348,20 @@ BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
   HDC framed = CreateSurfaceDC(r.right + 2, r.bottom + bar + 1);
   Fill(framed, RECT{0, 0, r.right + 2, r.bottom + bar + 1}, GetSysColor(COLOR_3DDKSHADOW));
   Fill(framed, RECT{1, 1, r.right + 1, bar}, GetSysColor(COLOR_ACTIVECAPTION));
+  // The small icon (or the big one made small) leads the caption, as the system menu's button.
+  int textLeft = Scaled(8);
+  if (auto icon = reinterpret_cast<HBITMAP>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL2, 0))) {
+    const int size = Scaled(16);
+    const int top = 1 + (bar - 1 - size) / 2;
+    StretchImage(framed, icon, RECT{Scaled(4), top, Scaled(4) + size, top + size});
+    textLeft = Scaled(4) + size + Scaled(4);
+  }
   LOGFONTW lf;
   GetObjectW(platform::ui::FontOf(hwnd), sizeof lf, &lf);
   lf.lfWeight = FW_BOLD;
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ old = SelectObject(framed, font);
-  Text(framed, TextOf(hwnd), RECT{Scaled(8), 1, r.right - Scaled(8), bar},
+  Text(framed, TextOf(hwnd), RECT{textLeft, 1, r.right - Scaled(8), bar},
        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
   SelectObject(framed, old);
   DeleteObject(font);

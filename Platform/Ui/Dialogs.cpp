@@ -20,6 +20,7 @@
 #include "Platform/Ui/ScriptPlayer.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Ui/WindowFonts.h"
+#include "Platform/Win32/Hooks.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -152,7 +153,8 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
       state.ended = true;
       return;
     }
-    if (!IsDialogMessageW(dialog, &msg)) {
+    // The program's message filters (its pre-translation) first, then the dialog manager.
+    if (!CallMsgFilterW(&msg, MSGF_DIALOGBOX) && !IsDialogMessageW(dialog, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -169,7 +171,8 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
       continue;
     }
     if (awaitedControl != 0) {
-      HWND control = GetDlgItem(dialog, awaitedControl);
+      // A control of a page the dialog shows is awaited as one of its own.
+      HWND control = detail::FindControl(dialog, awaitedControl);
       if (control != nullptr && !IsWindowEnabled(control)) {
         // Enabling from another thread posts nothing here: look again shortly.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -2,9 +2,10 @@
 // (DialogBoxParamW, EndDialog, also from another thread), modeless ones (CreateDialogParamW),
 // the default dialog procedure (the close box and Escape become IDCANCEL, Enter the default
 // button, DWLP_MSGRESULT carries a handled message's result), and the dialog-item helpers. A
-// modal dialog runs its own message loop on the calling thread; the user is the script of
-// UiScript.h. Templates are in dialog units, turned into pixels by the dialog font
-// (DialogUnits.h), which every control of a template gets with WM_SETFONT. Not provided:
+// modal dialog runs its own message loop on the calling thread, which offers each message to the
+// thread's message filters (CallMsgFilterW, MSGF_DIALOGBOX) before the dialog manager; the user
+// is the script of UiScript.h. Templates are in dialog units, turned into pixels by the dialog
+// font (DialogUnits.h), which every control of a template gets with WM_SETFONT. Not provided:
 // keyboard navigation between controls.
 #pragma once
 

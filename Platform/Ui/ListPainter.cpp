@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
-#include "Platform/Ui/DialogUnits.h"
+#include "Platform/Ui/ListViewGeometry.h"
 #include "Platform/Ui/PaintKit.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -18,9 +18,6 @@ namespace {
 
 constexpr UINT kCell = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
 
-// One row of the dialog font and a little air.
-int RowHeight() { return std::max(Scaled(18), static_cast<int>(DialogBaseUnits().cy) + 5); }
-
 COLORREF RowText(HWND hwnd, bool selected) {
   return selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : TextColor(hwnd);
 }
@@ -31,8 +28,10 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
   Fill(hdc, r, FieldColor(hwnd));
   const int columns = static_cast<int>(SendMessageW(hwnd, LVM_GETCOLUMNCOUNT, 0, 0));
   const int rows = static_cast<int>(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0));
-  const int header = RowHeight() + Scaled(2);
-  const int rowHeight = RowHeight();
+  const int header = ListViewHeaderHeight();
+  const int rowHeight = ListViewRowHeight();
+  const bool fullRow =
+      (SendMessageW(hwnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT) != 0;
   const int visible = std::max(0, static_cast<int>(r.bottom - r.top - header - 2) / rowHeight);
   const int scroll = PaintVerticalScrollBar(
       hdc, RECT{r.left, r.top + header, r.right - 1, r.bottom - 1}, rows, visible, 0);
@@ -66,8 +65,13 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
     state.stateMask = LVIS_SELECTED;
     SendMessageW(hwnd, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&state));
     const bool selected = (state.state & LVIS_SELECTED) != 0;
-    if (selected)
-      Fill(hdc, RECT{r.left, top, right, top + rowHeight}, GetSysColor(COLOR_HIGHLIGHT));
+    // Selected: the whole row with full-row selection, else only the first column's label.
+    RECT highlight{r.left, top, right, top + rowHeight};
+    if (selected && !fullRow) {
+      ListView_GetSubItemRect(hwnd, i, 0, LVIR_LABEL, &highlight);
+      highlight.right = std::min(highlight.right, right);
+    }
+    if (selected) Fill(hdc, highlight, GetSysColor(COLOR_HIGHLIGHT));
     for (int c = 0, x = r.left; c < columns && x < right; x += widths[c], ++c) {
       char16_t buffer[260] = {};
       LVITEMW item;
@@ -86,7 +90,7 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
       }
       Text(hdc, buffer,
            RECT{textLeft, top, std::min<LONG>(x + widths[c] - 2, right), top + rowHeight}, kCell,
-           RowText(hwnd, selected));
+           RowText(hwnd, selected && (fullRow || c == 0)));
     }
   }
   Frame(hdc, r, GetSysColor(COLOR_3DDKSHADOW));

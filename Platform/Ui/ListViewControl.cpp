@@ -1,14 +1,20 @@
 // The report list view: columns with header texts and widths, items with one text per column,
-// a state (selected, focused) and item data. State changes tell the parent with LVN_ITEMCHANGED
-// through WM_NOTIFY. A single-selection list keeps at most one item selected.
+// a state (selected, focused) and item data, extended styles (full-row selection), item
+// rectangles, hit tests and mouse clicks. State changes tell the parent with LVN_ITEMCHANGED
+// through WM_NOTIFY. A single-selection list keeps at most one item selected. Rows are not
+// scrolled: item i lies at the same place whatever is shown.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
+#include "Platform/Ui/DialogUnits.h"
+#include "Platform/Ui/ListViewGeometry.h"
+#include "Platform/Ui/PaintKit.h"
 #include "Platform/Win32/Windows.h"
 
 namespace platform::ui {
@@ -16,6 +22,8 @@ namespace {
 
 constexpr int kUnitsPerChar = 6;
 constexpr int kColumnPadding = 12;
+// CellRect's code for a cell from edge to edge (LVIR_BOUNDS of the first column is the row).
+constexpr int kCell = -1;
 
 struct Column {
   std::u16string header;
@@ -34,6 +42,7 @@ class ListViewState : public WindowObject {
   std::vector<Column> columns;
   std::vector<Item> items;
   LPARAM smallImages = 0;  // the caller's image list (LVSIL_SMALL), not owned
+  DWORD extendedStyle = 0;
 };
 
 std::shared_ptr<ListViewState> StateOf(HWND hwnd) { return WindowObjectOf<ListViewState>(hwnd); }
@@ -74,7 +83,106 @@ int AutoWidth(const ListViewState& s, std::size_t column, bool useHeader) {
   return static_cast<int>(chars) * kUnitsPerChar + kColumnPadding;
 }
 
+int SmallImageWidth(const ListViewState& s) {
+  int cx = 0;
+  int cy = 0;
+  if (s.smallImages != 0)
+    ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(s.smallImages), &cx, &cy);
+  return cx;
+}
+
+int ColumnLeft(const ListViewState& s, std::size_t column) {
+  int x = 0;
+  for (std::size_t c = 0; c < column && c < s.columns.size(); ++c) x += s.columns[c].width;
+  return x;
+}
+
+// The place of |code| (LVIR_..., or kCell) of a cell; nullopt for no such item or column.
+std::optional<RECT> CellRect(const ListViewState& s, std::size_t item, std::size_t column,
+                             int code) {
+  if (item >= s.items.size() || column >= s.columns.size()) return std::nullopt;
+  const LONG top = ListViewHeaderHeight() + static_cast<LONG>(item) * ListViewRowHeight();
+  const LONG bottom = top + ListViewRowHeight();
+  const LONG left = ColumnLeft(s, column);
+  const LONG right = left + s.columns[column].width;
+  if (column == 0 && code == LVIR_BOUNDS) {
+    return RECT{0, top, ColumnLeft(s, s.columns.size()), bottom};
+  }
+  // The first column's small image stands before its label; other columns have none.
+  const int image = column == 0 && s.smallImages != 0 ? 2 + SmallImageWidth(s) : 0;
+  if (code == LVIR_ICON) return RECT{left, top, left + image, bottom};
+  if (code == LVIR_LABEL) return RECT{left + image, top, right, bottom};
+  return RECT{left, top, right, bottom};
+}
+
+bool Inside(const RECT& r, POINT pt) {
+  return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom;
+}
+
+// The cell at |pt| whatever the styles, with where on it |pt| lies.
+void SubItemHitTest(const ListViewState& s, LVHITTESTINFO& info) {
+  info.flags = LVHT_NOWHERE;
+  info.iItem = -1;
+  info.iSubItem = 0;
+  if (info.pt.y < ListViewHeaderHeight() || info.pt.x < 0) return;
+  const auto item =
+      static_cast<std::size_t>((info.pt.y - ListViewHeaderHeight()) / ListViewRowHeight());
+  for (std::size_t c = 0; c < s.columns.size(); ++c) {
+    auto cell = CellRect(s, item, c, kCell);
+    if (!cell || !Inside(*cell, info.pt)) continue;
+    auto icon = CellRect(s, item, c, LVIR_ICON);
+    info.flags = icon && Inside(*icon, info.pt) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+    info.iItem = static_cast<int>(item);
+    info.iSubItem = static_cast<int>(c);
+    return;
+  }
+}
+
+// The item a click at |pt| is on: any column with full-row selection, the first column only
+// without it.
+void HitTest(const ListViewState& s, LVHITTESTINFO& info) {
+  SubItemHitTest(s, info);
+  if (info.iItem >= 0 && info.iSubItem != 0 && (s.extendedStyle & LVS_EX_FULLROWSELECT) == 0) {
+    info.flags = LVHT_NOWHERE;
+    info.iItem = -1;
+  }
+}
+
+// A click of the user: the item hit becomes the only selected (and the focused) one, a click
+// beside every item clears the selection; the parent hears NM_CLICK or NM_DBLCLK.
+void Click(HWND hwnd, ListViewState& s, LPARAM at, UINT code) {
+  LVHITTESTINFO info;
+  info.pt = POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(at))),
+                  static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(at)))};
+  HitTest(s, info);
+  SetFocus(hwnd);
+  for (std::size_t i = 0; i < s.items.size(); ++i) {
+    if (static_cast<int>(i) != info.iItem)
+      ChangeState(hwnd, s, static_cast<int>(i), 0, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  if (info.iItem >= 0) {
+    ChangeState(hwnd, s, info.iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  NMITEMACTIVATE nm;
+  nm.hdr.hwndFrom = hwnd;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
+  nm.hdr.code = code;
+  nm.iItem = info.iItem;
+  nm.iSubItem = info.iSubItem;
+  nm.ptAction = info.pt;
+  if (HWND parent = GetParent(hwnd)) {
+    SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  }
+}
+
 }  // namespace
+
+int ListViewRowHeight() {
+  // One row of the dialog font and a little air.
+  return std::max(paint::Scaled(18), static_cast<int>(DialogBaseUnits().cy) + 5);
+}
+
+int ListViewHeaderHeight() { return ListViewRowHeight() + paint::Scaled(2); }
 
 LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto state = StateOf(hwnd);
@@ -233,6 +341,39 @@ LRESULT ListViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case LVM_ENSUREVISIBLE:
       return validItem(wParam) ? TRUE : FALSE;
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+      const DWORD mask = wParam != 0 ? static_cast<DWORD>(wParam) : ~DWORD{0};
+      const DWORD old = s.extendedStyle;
+      s.extendedStyle = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
+      return static_cast<LRESULT>(old);
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE:
+      return static_cast<LRESULT>(s.extendedStyle);
+    case LVM_GETSUBITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      if (rect == nullptr || rect->top < 0) return FALSE;
+      auto cell = CellRect(s, wParam, static_cast<std::size_t>(rect->top), rect->left);
+      if (!cell) return FALSE;
+      *rect = *cell;
+      return TRUE;
+    }
+    case LVM_HITTEST:
+    case LVM_SUBITEMHITTEST: {
+      auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+      if (info == nullptr) return -1;
+      if (message == LVM_HITTEST) {
+        HitTest(s, *info);
+      } else {
+        SubItemHitTest(s, *info);
+      }
+      return info->iItem;
+    }
+    case WM_LBUTTONDOWN:
+      Click(hwnd, s, lParam, NM_CLICK);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      Click(hwnd, s, lParam, NM_DBLCLK);
+      return 0;
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }

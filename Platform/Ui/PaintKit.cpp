@@ -52,6 +52,17 @@ void Text(HDC hdc, const std::u16string& text, RECT r, UINT format, COLORREF col
   DrawTextW(hdc, text.c_str(), static_cast<int>(text.size()), &r, format);
 }
 
+void StretchImage(HDC hdc, HBITMAP image, RECT r) {
+  BITMAP bm;
+  if (image == nullptr || GetObjectW(image, sizeof bm, &bm) == 0) return;
+  HDC source = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(source, image);
+  StretchBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0, bm.bmWidth,
+             bm.bmHeight, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
 void UseFontOf(HWND hwnd, HDC hdc) { SelectObject(hdc, FontOf(hwnd)); }
 
 COLORREF TextColor(HWND hwnd) {

@@ -21,6 +21,8 @@ void Frame(HDC hdc, RECT r, COLORREF color);
 // A check box's square in |box|: filled with |field|, framed and, when |checked|, ticked in |ink|.
 void CheckSquare(HDC hdc, RECT box, bool checked, COLORREF ink, COLORREF field);
 void Text(HDC hdc, const std::u16string& text, RECT r, UINT format, COLORREF color);
+// |image| scaled into |r|; nothing for a missing image.
+void StretchImage(HDC hdc, HBITMAP image, RECT r);
 // Selects the control's font into |hdc| (the dialog font when it has none).
 void UseFontOf(HWND hwnd, HDC hdc);
 

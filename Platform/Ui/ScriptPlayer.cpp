@@ -2,6 +2,7 @@
 #include "Platform/Ui/ScriptPlayer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -28,17 +29,6 @@ std::u16string TextOf(HWND hwnd) {
 }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
-
-// The control |id| of the dialog, or of a page shown inside it (a property sheet's).
-HWND FindControl(HWND dialog, int id) {
-  if (HWND control = GetDlgItem(dialog, id)) return control;
-  for (HWND child : WindowTable::Instance().Children(dialog)) {
-    if (WindowClassName(child) == WC_DIALOGW && IsWindowVisible(child)) {
-      if (HWND control = FindControl(child, id)) return control;
-    }
-  }
-  return nullptr;
-}
 
 // A user's click at |client| of |control|: the cursor moves there, then the button goes down
 // and up, as posted mouse messages.
@@ -155,17 +145,34 @@ void ChooseMenuItem(HWND window, int templateId, const ScriptStep& step) {
 
 }  // namespace
 
+HWND FindControl(HWND dialog, int id) {
+  if (HWND control = GetDlgItem(dialog, id)) return control;
+  for (HWND child : WindowTable::Instance().Children(dialog)) {
+    if (WindowClassName(child) == WC_DIALOGW && IsWindowVisible(child)) {
+      if (HWND control = FindControl(child, id)) return control;
+    }
+  }
+  return nullptr;
+}
+
 void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
   using Kind = ScriptStep::Kind;
   if (step.kind == Kind::Key) {
     HWND target = GetFocus() != nullptr ? GetFocus() : dialog;
     if (!step.alt) {
       PostMessageW(target, WM_KEYDOWN, static_cast<WPARAM>(step.value), 0);
-    } else {
-      // With Alt down a key comes as a system key, its context bit telling that Alt is down.
-      PostMessageW(target, step.character ? WM_SYSCHAR : WM_SYSKEYDOWN,
-                   static_cast<WPARAM>(step.value), KF_ALTDOWN_LPARAM);
+      return;
     }
+    // With Alt down a key comes as a system key, its context bit telling that Alt is down. A
+    // letter or digit is its key (the loop's TranslateMessage makes the character of it); any
+    // other character has no known key and comes as the character itself.
+    WPARAM key = static_cast<WPARAM>(step.value);
+    bool character = step.character;
+    if (character && key < 0x80 && std::isalnum(static_cast<int>(key))) {
+      key = static_cast<WPARAM>(std::toupper(static_cast<int>(key)));
+      character = false;
+    }
+    PostMessageW(target, character ? WM_SYSCHAR : WM_SYSKEYDOWN, key, KF_ALTDOWN_LPARAM);
     return;
   }
   if (step.kind == Kind::Menu || step.kind == Kind::SystemMenu) {
@@ -280,6 +287,16 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
       for (int item : step.items) {
         if (item < 0 || item >= count) AddProblem(Where(templateId, step) + "no such item");
       }
+      return;
+    }
+    case Kind::RowClick: {
+      RECT cell;
+      if (cls != WC_LISTVIEWW || step.items.size() != 2 ||
+          !ListView_GetSubItemRect(control, step.items[0], step.items[1], LVIR_LABEL, &cell)) {
+        AddProblem(Where(templateId, step) + "no such list-view row or column");
+        return;
+      }
+      ClickAt(control, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
       return;
     }
     case Kind::TreeClick: {

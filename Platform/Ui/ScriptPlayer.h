@@ -15,6 +15,9 @@ namespace platform::ui::detail {
 
 void PlayStep(HWND dialog, int templateId, const ScriptStep& step);
 
+// The control |id| of the dialog, or of a page shown inside it; null when there is none.
+HWND FindControl(HWND dialog, int id);
+
 // What the dialog shows: controls with texts (passwords masked), check states and items.
 ShownDialog Snapshot(HWND dialog, int templateId);
 

@@ -57,6 +57,15 @@ UiScript& UiScript::SelectItems(int control, std::vector<int> items) {
   return *this;
 }
 
+UiScript& UiScript::ClickListRow(int control, int item, int column) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::RowClick;
+  s.control = control;
+  s.items = {item, column};
+  m_steps.push_back(s);
+  return *this;
+}
+
 UiScript& UiScript::PressKey(WPARAM key) {
   ScriptStep s;
   s.kind = ScriptStep::Kind::Key;
@@ -258,6 +267,12 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
         items.push_back(value);
       }
       if (ok) script.SelectItems(id, items);
+    } else if (verb == "rowclick") {
+      std::string row, column;
+      ok = static_cast<bool>(words >> arg >> row) && toInt(arg, id) && toInt(row, value);
+      int at = 0;
+      if (ok && words >> column) ok = toInt(column, at);
+      if (ok) script.ClickListRow(id, value, at);
     } else if (verb == "key") {
       ok = static_cast<bool>(words >> arg) && ParseKey(arg, script);
     } else if (verb == "menu" || verb == "sysmenu") {
@@ -407,6 +422,8 @@ std::string KindName(ScriptStep::Kind kind) {
       return "sysmenu";
     case ScriptStep::Kind::Month:
       return "month";
+    case ScriptStep::Kind::RowClick:
+      return "rowclick";
   }
   return "?";
 }

@@ -37,7 +37,8 @@ struct ScriptStep {
     Path,
     Menu,
     SystemMenu,
-    Month
+    Month,
+    RowClick
   };
   Kind kind = Kind::Click;
   int control = 0;
@@ -45,7 +46,8 @@ struct ScriptStep {
   // check state, picked index, key, message-box answer, page, 1 for a check box, or the months
   // a calendar turns (+1 next, -1 previous)
   int value = 0;
-  std::vector<int> items;  // list items; a tree item's path; a date's fields (y m d h min s)
+  // list items; a tree item's path; a date's fields (y m d h min s); a list-view row and its column
+  std::vector<int> items;
   bool alt = false;        // a key pressed with Alt down
   bool character = false;  // a key given as the character it types (value), not a virtual key
 };
@@ -61,6 +63,9 @@ class UiScript {
   UiScript& Pick(int control, int index);
   // Selects exactly these items of a list view.
   UiScript& SelectItems(int control, std::vector<int> items);
+  // Clicks the middle of the cell of row |item| in column |column| of a list view, as a user's
+  // mouse does (what the click selects is the list's affair: see its full-row selection).
+  UiScript& ClickListRow(int control, int item, int column = 0);
   // VK_RETURN (the default button) or VK_ESCAPE (IDCANCEL).
   UiScript& PressKey(WPARAM key);
   // A key with Alt held down: a virtual key (Alt+F4) or the character it types (Alt+?).
@@ -77,8 +82,9 @@ class UiScript {
   UiScript& Answer(int button);
   // Leaves the showing dialog alone until something else (another thread) ends it.
   UiScript& Wait();
-  // Holds the showing dialog's script until control |control| is enabled (another thread of the
-  // program enables it when its work is done), then goes on with the next step. The dialog takes
+  // Holds the showing dialog's script until control |control| (of the dialog, or of a page it
+  // shows) is enabled (another thread of the program enables it when its work is done), then
+  // goes on with the next step. The dialog takes
   // it together with the step before it, so that message boxes and dialogs that the step starts
   // on other threads take the steps after the await, in their order.
   UiScript& AwaitEnabled(int control);
@@ -99,7 +105,8 @@ class UiScript {
 
   // Reads an answers file: one step per line, '#' comments:
   //   type <id> <text>   click <id>   check <id> 0|1   pick <id> <index>
-  //   select <id> <i,j,...>   key enter|escape|f1..f12|alt+f1..alt+f12|alt+<character>
+  //   select <id> <i,j,...>   rowclick <id> <row> [<column>]
+  //   key enter|escape|f1..f12|alt+f1..alt+f12|alt+<character>
   //   close   answer ok|cancel|yes|no|<n>   wait   menu <command>   sysmenu <command>
   //   await <id>
   //   page <index>   treeclick <id> <i/j/...> [label]   date <id> <yyyy-mm-dd> [hh:mm:ss]

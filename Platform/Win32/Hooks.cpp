@@ -13,6 +13,7 @@
 namespace {
 
 struct Hook {
+  int kind = WH_CBT;
   HHOOK handle = nullptr;
   HOOKPROC proc = nullptr;
   DWORD threadId = 0;
@@ -22,20 +23,26 @@ std::mutex g_hooksMutex;    // guards g_hooks and g_hookSerial
 std::vector<Hook> g_hooks;  // newest last
 ULONG_PTR g_hookSerial = 0;
 
-std::vector<Hook> ChainOfCurrentThread() {
+std::vector<Hook> ChainOfCurrentThread(int kind) {
   DWORD tid = GetCurrentThreadId();
   std::vector<Hook> chain;
   std::lock_guard lock(g_hooksMutex);
   for (auto it = g_hooks.rbegin(); it != g_hooks.rend(); ++it) {
-    if (it->threadId == 0 || it->threadId == tid) chain.push_back(*it);
+    if (it->kind == kind && (it->threadId == 0 || it->threadId == tid)) chain.push_back(*it);
   }
   return chain;
+}
+
+LRESULT CallChain(int kind, int code, WPARAM wParam, LPARAM lParam) {
+  std::vector<Hook> chain = ChainOfCurrentThread(kind);
+  if (chain.empty()) return 0;
+  return chain.front().proc(code, wParam, lParam);
 }
 
 }  // namespace
 
 HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
-  if (idHook != WH_CBT) {
+  if (idHook != WH_CBT && idHook != WH_MSGFILTER) {
     SetLastError(ERROR_INVALID_HOOK_FILTER);
     return nullptr;
   }
@@ -45,6 +52,7 @@ HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
   }
   std::lock_guard lock(g_hooksMutex);
   Hook hook;
+  hook.kind = idHook;
   hook.handle = reinterpret_cast<HHOOK>(0x30000 + 2 * (++g_hookSerial));
   hook.proc = proc;
   hook.threadId = threadId;
@@ -65,7 +73,15 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
 }
 
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
-  std::vector<Hook> chain = ChainOfCurrentThread();
+  int kind = WH_CBT;
+  {
+    std::lock_guard lock(g_hooksMutex);
+    auto own = std::find_if(g_hooks.begin(), g_hooks.end(),
+                            [&](const Hook& h) { return h.handle == hook; });
+    if (own == g_hooks.end()) return 0;
+    kind = own->kind;
+  }
+  std::vector<Hook> chain = ChainOfCurrentThread(kind);
   auto it =
       std::find_if(chain.begin(), chain.end(), [&](const Hook& h) { return h.handle == hook; });
   if (it == chain.end() || ++it == chain.end()) return 0;
@@ -75,9 +91,12 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 namespace platform {
 
 LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam) {
-  std::vector<Hook> chain = ChainOfCurrentThread();
-  if (chain.empty()) return 0;
-  return chain.front().proc(code, wParam, lParam);
+  return CallChain(WH_CBT, code, wParam, lParam);
 }
 
 }  // namespace platform
+
+BOOL CallMsgFilterW(LPMSG msg, int code) {
+  if (msg == nullptr) return FALSE;
+  return CallChain(WH_MSGFILTER, code, 0, reinterpret_cast<LPARAM>(msg)) != 0 ? TRUE : FALSE;
+}

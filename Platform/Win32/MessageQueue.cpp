@@ -362,6 +362,15 @@ LRESULT DispatchMessageW(const MSG* msg) {
   return platform::CallCurrentWindowProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+BOOL TranslateMessage(const MSG* msg) {
+  // Only a letter or digit pressed with Alt types a known character: without a keyboard layout
+  // (or Shift) nothing else can be told, and plain typing reaches edits as whole texts.
+  if (msg == nullptr || msg->message != WM_SYSKEYDOWN) return FALSE;
+  const WPARAM key = msg->wParam;
+  const bool letter = key >= 'A' && key <= 'Z';
+  if (!letter && !(key >= '0' && key <= '9')) return FALSE;
+  PostMessageW(msg->hwnd, WM_SYSCHAR, letter ? key - 'A' + 'a' : key, msg->lParam);
+  return TRUE;
+}
 
 void PostQuitMessage(int exitCode) { MessageQueue::ForCurrentThread()->PostQuit(exitCode); }

@@ -111,6 +111,7 @@ LRESULT DispatchMessageW(const MSG* msg);
 // The cursor position (screen coordinates, x in the low and y in the high word) of the message
 // this thread last took with GetMessageW or PeekMessageW (PM_REMOVE).
 DWORD GetMessagePos();
-// No keyboard translation is done here: FALSE.
+// A letter or digit key pressed with Alt (WM_SYSKEYDOWN) posts the lower-case character it types
+// (WM_SYSCHAR) and answers TRUE; no other key is translated here (FALSE).
 BOOL TranslateMessage(const MSG* msg);
 void PostQuitMessage(int exitCode);

@@ -135,9 +135,12 @@ constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_COPYDATA = 0x004A;
 constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_NOTIFY = 0x004E;
+constexpr UINT WM_GETICON = 0x007F;
+constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_DRAWITEM = 0x002B;
@@ -166,6 +169,12 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
 constexpr UINT SC_CLOSE = 0xF060;
+
+// The icons of a window (WM_SETICON, WM_GETICON): the big one for switching between programs,
+// the small one in the caption; ICON_SMALL2 asks for the small one, else the big one.
+constexpr WPARAM ICON_SMALL = 0;
+constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
 
 // Virtual keys.
 constexpr WPARAM VK_RETURN = 0x0D;
@@ -215,7 +224,9 @@ constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 
 // Hooks.
+constexpr int WH_MSGFILTER = -1;
 constexpr int WH_CBT = 5;
+constexpr int MSGF_DIALOGBOX = 0;
 constexpr int HCBT_CREATEWND = 3;
 constexpr int HCBT_DESTROYWND = 4;
 constexpr int HCBT_SETFOCUS = 9;

@@ -1,8 +1,8 @@
 // The window manager's books: registered window classes and live windows with their class
 // name, text, rectangle, parent, styles, identifier, window procedure, user data, extra bytes,
-// owning thread and an attached state object. Window values (HWND) are serial numbers, never
-// pointers: a closed or made-up HWND finds nothing. Internal to the window-manager stand-in;
-// callers use Windows.h.
+// owning thread, big and small icons and an attached state object. Window values (HWND) are
+// serial numbers, never pointers: a closed or made-up HWND finds nothing. Internal to the
+// window-manager stand-in; callers use Windows.h.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,9 @@ struct WindowRecord {
   std::vector<std::byte> extra;
   DWORD threadId = 0;
   std::shared_ptr<WindowObject> object;
+  // Not owned: whoever sets an icon keeps it and destroys it after the window.
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
   bool destroying = false;
 };
 

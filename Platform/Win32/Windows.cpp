@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "Platform/Win32/Hooks.h"
 #include "Platform/Win32/LastError.h"
@@ -496,6 +497,24 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       LRESULT n = 0;
       WindowTable::Instance().With(hwnd, [&](WindowRecord& r) { n = r.text.size(); });
       return n;
+    }
+    case WM_SETICON: {
+      if (wParam != ICON_BIG && wParam != ICON_SMALL) return 0;
+      HICON old = nullptr;
+      WindowTable::Instance().With(hwnd, [&](WindowRecord& r) {
+        old = std::exchange(wParam == ICON_BIG ? r.iconBig : r.iconSmall,
+                            reinterpret_cast<HICON>(lParam));
+      });
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+      HICON icon = nullptr;
+      WindowTable::Instance().With(hwnd, [&](WindowRecord& r) {
+        if (wParam == ICON_BIG) icon = r.iconBig;
+        if (wParam == ICON_SMALL) icon = r.iconSmall;
+        if (wParam == ICON_SMALL2) icon = r.iconSmall != nullptr ? r.iconSmall : r.iconBig;
+      });
+      return reinterpret_cast<LRESULT>(icon);
     }
     case WM_CLOSE:
       DestroyWindow(hwnd);

@@ -73,8 +73,9 @@ LONG GetWindowLongW(HWND hwnd, int index);
 LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Texts (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), WM_NCCREATE (TRUE), WM_CLOSE (destroys the
-// window), SC_CLOSE (WM_CLOSE) and Alt+F4 (SC_CLOSE); everything else 0.
+// Texts (WM_SETTEXT, WM_GETTEXT, WM_GETTEXTLENGTH), icons (WM_SETICON answers the icon it
+// replaces, WM_GETICON the one kept), WM_NCCREATE (TRUE), WM_CLOSE (destroys the window),
+// SC_CLOSE (WM_CLOSE) and Alt+F4 (SC_CLOSE); everything else 0.
 LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 

@@ -3,6 +3,7 @@
 #include "Common/Theme/CGlobalColors.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 
@@ -34,5 +35,18 @@ void CTamberSearchUtilityUiApp::RunMainDialog(int nStartPage) {
   PrepareTheme();
   CTamberSearchUtilityDlg dlg(*this);
   dlg.m_nStartPage = nStartPage;
+  m_pMainDlg = &dlg;
   dlg.DoModal();
+  m_pMainDlg = nullptr;
+}
+
+BOOL CTamberSearchUtilityUiApp::PreTranslateMessage(MSG* pMsg) {
+  const bool key = pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN;
+  if (key && m_pMainDlg != nullptr && IsWindow(m_pMainDlg->m_hWnd) &&
+      IsWindowEnabled(m_pMainDlg->m_hWnd)) {
+    // Alt is down when the key message says so (its context bit).
+    const BOOL bAltDown = pMsg->message == WM_SYSKEYDOWN && (pMsg->lParam & KF_ALTDOWN_LPARAM) != 0;
+    if (m_pMainDlg->ProcessShortcutKey(static_cast<UINT>(pMsg->wParam), bAltDown)) return TRUE;
+  }
+  return CTamberSearchUtilityApp::PreTranslateMessage(pMsg);
 }

@@ -42,8 +42,6 @@ struct IMAGELISTBOX_ITEM {
   LPARAM lParam = 0;
 };
 
-constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
-
 class CImageListBoxI : public CWnd {
  public:
   CImageListBoxI() = default;

@@ -5,10 +5,12 @@
 #include "Common/Theme/CGlobalColors.h"
 #include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
+#include "Platform/AFX/ResourceImages.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
@@ -23,11 +25,12 @@
 namespace {
 
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
-constexpr UINT kNmDblClk = static_cast<UINT>(-3);
 // Waiting for a stopped worker: it stops at its next hit or record, well within this.
 constexpr DWORD kStopWaitMs = 60'000;
 // The AVI clip the searching animation plays.
 constexpr LPARAM kIdrSearchAnimation = 112;
+// The page's icon in the resource library.
+constexpr int kIdiPage = 112;
 
 }  // namespace
 
@@ -40,6 +43,7 @@ CSearchPage::~CSearchPage() {
   // The worker calls back into members declared after it: it must be gone first.
   StopSearch(true);
   DestroyWindow();
+  if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
 }
 
 BOOL CSearchPage::OnInitDialog() {
@@ -51,8 +55,12 @@ BOOL CSearchPage::OnInitDialog() {
   SetBackgroundColor(page_colors::Area());
   SetTextColor(page_colors::AreaText());
   SetEraseBackground(FALSE);
+  m_hIcon = AfxLoadResourceImage(kIdiPage);
+  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
   HWND list = List();
+  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
   static constexpr struct {
     UINT text;
     int width;
@@ -358,7 +366,8 @@ void CSearchPage::OnMessageDetails() {
   const ListedRow* row = FirstSelected();
   if (row == nullptr) return;
   CString openFailed;
-  openFailed.Format(ResourceText(113).GetString(), row->data.DBPath);
+  openFailed.Format(ResourceText(113).GetString(),
+                    platform::DisplayPath(row->data.DBPath).GetString());
   ShowMessageDetails(m_hWnd, row->data, openFailed);
 }
 
@@ -387,14 +396,21 @@ BOOL CSearchPage::OnCommand(int nID, int nCode) {
         OnComboChosen(nID, static_cast<int>(SendDlgItemMessageW(m_hWnd, nID, CB_GETCURSEL, 0, 0)));
       }
       return TRUE;
-    case IDOK:  // Enter in the query edit: Search or Stop
-      OnBnClickedButtonSearch();
-      return TRUE;
+    case IDOK:  // Enter in the query edit is taken before it becomes a command
     case IDCANCEL:
       return TRUE;  // a page never ends its parent
     default:
       return CTPageDlg::OnCommand(nID, nCode);
   }
+}
+
+BOOL CSearchPage::PreTranslateMessage(MSG* pMsg) {
+  // Enter in the query edit searches, or stops a running search, before the dialog sees it.
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && pMsg->hwnd == GetDlgItem(1000)) {
+    OnBnClickedButtonSearch();
+    return TRUE;
+  }
+  return CTPageDlg::PreTranslateMessage(pMsg);
 }
 
 BOOL CSearchPage::OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
@@ -403,7 +419,7 @@ BOOL CSearchPage::OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     SortItems(reinterpret_cast<NMLISTVIEW*>(pNMHDR)->iSubItem);
     return TRUE;
   }
-  if (pNMHDR->code == kNmDblClk) {
+  if (pNMHDR->code == NM_DBLCLK) {
     OnOpenMessage();
     *pResult = 1;
     return TRUE;

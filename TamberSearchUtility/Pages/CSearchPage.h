@@ -35,6 +35,8 @@ class CSearchPage : public CTPageDlg {
 
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
+  // Enter in the query edit: Search or Stop, and the key goes no further.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   void OnBnClickedButtonSearch();
   void OnAdvancedSearch();
@@ -103,5 +105,6 @@ class CSearchPage : public CTPageDlg {
   CMessageActionButtons m_actions;
   CBrush m_brAnimation;
   CPasswordPrompt m_prompt;
+  HICON m_hIcon = nullptr;  // the page's icon, big and small
   bool m_bCreated = false;
 };

@@ -3,6 +3,7 @@
 #include "Common/Theme/CGlobalColors.h"
 #include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
+#include "Platform/AFX/ResourceImages.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
@@ -39,9 +40,12 @@ CTamberSearchUtilityDlg::CTamberSearchUtilityDlg(CTamberSearchUtilityApp& app, H
     : CResizableDialog(IDD, hParent), m_app(app) {
   const bool large = GetGlobalColors().GetResolutionClass() == 2;
   SetMinTrackSize(large ? SIZE{800, 645} : SIZE{790, 570});
+  m_hIcon = AfxLoadResourceImage(IDR_MAINFRAME);
 }
 
 CTamberSearchUtilityDlg::~CTamberSearchUtilityDlg() {
+  DestroyWindow();  // before the icon the window shows
+  if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
   if (m_hCopyDataMutex != nullptr) CloseHandle(m_hCopyDataMutex);
   if (m_hMenu != nullptr) DestroyMenu(m_hMenu);
   if (m_hSearchImages != nullptr) ImageList_Destroy(m_hSearchImages);
@@ -61,6 +65,8 @@ BOOL CTamberSearchUtilityDlg::OnInitDialog() {
     AppendMenuW(hSysMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(hSysMenu, MF_STRING, IDM_ABOUTBOX, strAbout);
   }
+  SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   SetBackgroundColor(RGB(255, 255, 255));
   AddAnchor(1018, TOP_LEFT, BOTTOM_RIGHT);
   m_btnSearchPage.SubclassDlgItem(1019, m_hWnd);
@@ -211,6 +217,9 @@ BOOL CTamberSearchUtilityDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
       return OnSysCommand(static_cast<UINT>(wParam));
     case WM_COPYDATA:
       *pResult = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+      return TRUE;
+    case WM_QUERYDRAGICON:
+      *pResult = reinterpret_cast<LRESULT>(m_hIcon);
       return TRUE;
     default:
       return FALSE;

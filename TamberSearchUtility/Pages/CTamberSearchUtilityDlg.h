@@ -16,7 +16,7 @@ class CTimeLinePage;
 
 class CTamberSearchUtilityDlg : public CResizableDialog {
  public:
-  enum { IDD = 132, IDD_SEARCH = 102, IDD_TIMELINE = 2243 };
+  enum { IDD = 132, IDD_SEARCH = 102, IDD_TIMELINE = 2243, IDR_MAINFRAME = 112 };
   enum Command {
     ID_FILE_CHANGE_LOCATION = 32774,
     ID_FILE_EXIT = 32779,
@@ -81,4 +81,5 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   RECT m_rcNormal{};     // the place of a maximised dialog when it is restored
   HANDLE m_hCopyDataMutex = nullptr;
   HMENU m_hMenu = nullptr;
+  HICON m_hIcon = nullptr;  // the program's icon (112), big and small, and the drag icon
 };

@@ -116,6 +116,47 @@ TEST_F(MainDialogTest, EnterAndEscapeKeepItOpenTheCloseBoxEndsIt) {
   EXPECT_FALSE(ui.Dialogs()[0].defaultAnswer) << "ended by the close box, not by running out";
 }
 
+TEST_F(MainDialogTest, AResultRowClickedAnywhereIsTheOneDetailsShow) {
+  // Each details box leaves its picture as it closes: the subjects its text (1042) draws.
+  setenv("TAMBER_SNAPSHOT_DIR", root.path().c_str(), 1);
+  std::vector<std::u16string> detailsShown;
+  platform::gdi::SetTextObserver([&](const platform::gdi::DrawnText& t) {
+    if (GetDlgCtrlID(t.window) != 1042) return;
+    for (const char16_t* subject : {u"Budget one", u"Budget two"}) {
+      if (t.text.find(subject) != std::u16string::npos) detailsShown.emplace_back(subject);
+    }
+  });
+  ScriptedUi ui{UiScript()
+                    .Type(1000, u"budget")
+                    .PressKey(VK_RETURN)
+                    .AwaitEnabled(1011)  // the search has ended with results
+                    .Click(1043)         // Details of the first row, selected by the search
+                    .Click(IDOK)
+                    .ClickListRow(1002, 1, 3)  // the second row, on its date
+                    .Click(1043)
+                    .Click(IDOK)
+                    .CloseBox()};
+  CTamberSearchUtilityDlg dlg(app);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  platform::gdi::SetTextObserver({});
+  unsetenv("TAMBER_SNAPSHOT_DIR");
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
+  ASSERT_EQ(ui.Dialogs().size(), 3u);
+  ASSERT_EQ(detailsShown.size(), 2u);
+  EXPECT_NE(detailsShown[0], detailsShown[1]) << "the click chose the other row";
+}
+
+TEST_F(MainDialogTest, TheProgramIconIsTheWindowsBigAndSmallIcon) {
+  CTamberSearchUtilityDlg dlg(app);
+  ASSERT_TRUE(dlg.Create(nullptr));
+  const auto small = SendMessageW(dlg.m_hWnd, WM_GETICON, ICON_SMALL, 0);
+  EXPECT_NE(small, 0) << "icon 112 of the library";
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, WM_GETICON, ICON_BIG, 0), small);
+  EXPECT_EQ(SendMessageW(dlg.m_hWnd, WM_QUERYDRAGICON, 0, 0), small);
+  dlg.DestroyWindow();
+}
+
 TEST_F(MainDialogTest, TheSystemMenusAboutItemAndTheMenuBarReachTheirCommands) {
   ScriptedUi ui{UiScript()
                     .ChooseSystemMenu(CTamberSearchUtilityDlg::IDM_ABOUTBOX)

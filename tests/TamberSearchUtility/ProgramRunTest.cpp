@@ -1,5 +1,6 @@
 // The program as a user starts it, headless: installed configuration and theme, the resource
-// library, the access password asked in its dialog, the main dialog run by a script to its end.
+// library, the access password asked in its dialog, the main dialog run by a script (or an
+// answers file) to its end, its keys taken as the user presses them.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "Common/Options/ProductSecrets.h"
 #include "Common/Theme/CGlobalColors.h"
 #include "Global_DLL/bw_encryption/src/bwenc.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
@@ -74,6 +76,60 @@ TEST(ProgramRunTest, StartsWithThemeAndRunsTheMainDialogToItsEnd) {
   EXPECT_EQ(ui.Dialogs()[0].templateId, 132);
   EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_TRUE(ui.Problems().empty());
+}
+
+TEST(ProgramRunTest, AnAnswersFilesKeysReachTheShortcutsAndTheQueryAndItsPictureShowsTheIcon) {
+  tamber::test::TestRoot root;
+  InstallProgram(root);
+  const fs::path pictures = root.path() / "pictures";
+  fs::create_directories(pictures);
+  setenv("TAMBER_SNAPSHOT_DIR", pictures.c_str(), 1);
+  // Each search that starts finds the query empty and says so (text 156).
+  const fs::path answers = root.path() / "answers.txt";
+  std::ofstream(answers) << "key alt+t\n"
+                            "click 1019\n"            // only enabled on the timeline page
+                            "key alt+t\nkey alt+s\n"  // on the timeline page: back, no search
+                            "click 1020\n"            // only enabled on the search page
+                            "key alt+s\n"             // back again, no search
+                            "key escape\n"            // taken: the dialog stays
+                            "key alt+s\nanswer ok\n"  // on the search page: Search
+                            "type 1000 \nkey enter\nanswer ok\n"
+                            "close\n";
+  std::string error;
+  auto script = UiScript::FromAnswersFile(answers, error);
+  ASSERT_TRUE(script.has_value()) << error;
+  ScriptedUi ui(*script);
+  StandaloneInstances instances;
+  CTamberSearchUtilityUiApp app(instances, CString());
+  app.InitInstance();
+  app.ExitInstance();
+  LOGGER::CBWLog::Instance().StopLogging();
+  unsetenv("TAMBER_SNAPSHOT_DIR");
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
+  const auto boxes = ui.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u) << "Alt+S and Enter searched; Alt+S on the timeline did not";
+  for (const auto& box : boxes) EXPECT_EQ(box.textId.value_or(0), 156u);
+  ASSERT_EQ(ui.Dialogs().size(), 1u);
+  EXPECT_FALSE(ui.Dialogs()[0].defaultAnswer) << "Escape did not end it";
+
+  // The caption of the main dialog's picture leads with the program's icon.
+  auto picture =
+      static_cast<HBITMAP>(LoadImageW(nullptr, (pictures / "dialog-132.png").u16string().c_str(),
+                                      IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(picture, nullptr);
+  HDC screen = CreateSurfaceDC(1, 1);
+  HDC dc = CreateCompatibleDC(screen);
+  SelectObject(dc, picture);
+  int iconPixels = 0;
+  for (int y = 6; y < 18; ++y) {
+    for (int x = 6; x < 18; ++x)
+      iconPixels += GetPixel(dc, x, y) != GetSysColor(COLOR_ACTIVECAPTION);
+  }
+  EXPECT_GT(iconPixels, 100);
+  DeleteDC(dc);
+  DeleteDC(screen);
+  DeleteObject(picture);
 }
 
 TEST(ProgramRunTest, ASecondStartHandsOverToTheFirstWhichComesToTheFront) {

@@ -1,6 +1,7 @@
-// The search page over a real version-1 archive and its index: results listed in four columns,
-// sender filter, sorting by each column (dates by time), details, open and save through the
-// page, and a page destroyed during a search that waits for its worker before freeing anything.
+// The search page over a real version-1 archive and its index: results listed in four columns
+// with the attachment picture and full-row selection, sender filter, sorting by each column
+// (dates by time), details, open and save through the page, Enter in the query edit, and a page
+// destroyed during a search that waits for its worker before freeing anything.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,13 +9,16 @@
 #include <fstream>
 #include <thread>
 
+#include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
+#include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {
@@ -117,6 +121,20 @@ TEST_F(SearchPageTest, DetailsOpenAndSaveActOnTheSelectedRow) {
     ASSERT_EQ(ui.Dialogs().size(), 1u);
     EXPECT_EQ(ui.Dialogs()[0].templateId, 103);
   }
+  {
+    // Its archive file is gone: the failure names the file as paths are shown here.
+    const auto file = archiveRoot / "Data" / "1";
+    std::filesystem::rename(file, root.path() / "moved");
+    ScriptedUi ui{UiScript().Answer(IDOK)};
+    page->OnMessageDetails();
+    std::filesystem::rename(root.path() / "moved", file);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    char16_t format[512] = {};
+    LoadStringW(AfxGetResourceHandle(), 113, format, 512);
+    std::u16string expected = format;
+    expected.replace(expected.find(u"%s"), 2, file.u16string());
+    EXPECT_EQ(ui.MessageBoxes()[0].text, expected);
+  }
   const auto target = root.path() / "copy";
   {
     ScriptedUi ui{UiScript().ChoosePath(target.u16string())};
@@ -137,6 +155,65 @@ TEST_F(SearchPageTest, DetailsOpenAndSaveActOnTheSelectedRow) {
   unsetenv("TAMBER_OPENER");
   for (int i = 0; i < 100000 && !std::filesystem::exists(record); ++i) std::this_thread::yield();
   EXPECT_TRUE(std::filesystem::exists(record)) << "the opener was started";
+}
+
+TEST_F(SearchPageTest, RowsShowTheAttachmentPictureAndTheSelectionAcrossTheRowAndThePageItsIcon) {
+  // The theme's 16-pixel list: image 0 green (no attachments), image 1 red (attachments).
+  HDC screen = CreateSurfaceDC(1, 1);
+  HBITMAP strip = CreateCompatibleBitmap(screen, 32, 16);
+  HDC paint = CreateCompatibleDC(screen);
+  SelectObject(paint, strip);
+  const COLORREF green = RGB(0, 160, 0), red = RGB(220, 0, 0);
+  for (int i = 0; i < 2; ++i) {
+    HBRUSH brush = CreateSolidBrush(i == 0 ? green : red);
+    RECT cell{16 * i, 0, 16 * i + 16, 16};
+    FillRect(paint, &cell, brush);
+    DeleteObject(brush);
+  }
+  DeleteDC(paint);
+  HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 2, 1);
+  ImageList_Add(images, strip, nullptr);
+  app.m_GlobalData.m_hImageList16 = images;
+  page = std::make_unique<CSearchPage>(app);
+  ASSERT_TRUE(page->Create(Host()));
+  ShowWindow(page->m_hWnd, SW_SHOW);
+  HICON icon = reinterpret_cast<HICON>(SendMessageW(page->m_hWnd, WM_GETICON, ICON_SMALL, 0));
+  EXPECT_NE(icon, nullptr) << "icon 112 of the library";
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(page->m_hWnd, WM_GETICON, ICON_BIG, 0)), icon);
+
+  Search(u"budget");
+  ASSERT_EQ(page->GetRowCount(), 3);
+  HWND list = GetDlgItem(page->m_hWnd, 1002);
+  EXPECT_EQ(ListView_GetNextItem(list, -1, LVNI_SELECTED), 0) << "the first row, selected";
+  HDC hdc = platform::gdi::RenderWindow(page->m_hWnd, platform::ui::PaintStandardControl);
+  RECT place;
+  GetWindowRect(list, &place);
+  POINT origin{place.left, place.top};
+  ScreenToClient(page->m_hWnd, &origin);
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    RECT image, date;
+    ListView_GetSubItemRect(list, row, 0, LVIR_ICON, &image);
+    ListView_GetSubItemRect(list, row, 3, LVIR_LABEL, &date);
+    OffsetRect(&image, origin.x, origin.y);
+    OffsetRect(&date, origin.x, origin.y);
+    const bool attachments = page->GetRowTexts(row)[2] == u"budget plan";
+    EXPECT_GE(pages_test::CountColor(hdc, image, attachments ? red : green), 16 * 14);
+    EXPECT_EQ(pages_test::CountColor(hdc, image, attachments ? green : red), 0);
+    // The selected row is drawn selected up to its last column.
+    const int selected = pages_test::CountColor(hdc, date, GetSysColor(COLOR_HIGHLIGHT));
+    if (row == 0) {
+      EXPECT_GT(selected, (date.right - date.left) * (date.bottom - date.top) / 2);
+    } else {
+      EXPECT_EQ(selected, 0);
+    }
+  }
+  DeleteDC(hdc);
+  page.reset();
+  app.m_GlobalData.m_hImageList16 = nullptr;
+  ImageList_Destroy(images);
+  DeleteObject(strip);
+  DeleteDC(screen);
 }
 
 TEST_F(SearchPageTest, EmptyQueryAndMissingLocationAreRefused) {
@@ -167,6 +244,26 @@ int EndlessEngine(const char*, const char16_t*, CIndexSearch::SEARCH_CALLBACK ca
   while (callback(0, 0, 0, u"1.1", context) != 2) ++g_engineHits;
   g_engineRunning = false;
   return 0;
+}
+
+TEST_F(SearchPageTest, EnterInTheQueryEditSearchesAndDuringASearchStopsIt) {
+  ScriptedUi ui{UiScript()
+                    .Type(1000, u"budget")
+                    .PressKey(VK_RETURN)  // searches, until it is stopped
+                    .PressKey(VK_RETURN)  // stops it
+                    .AwaitEnabled(1003)   // the worker has ended: the page is idle again
+                    .Type(1000, u"")
+                    .PressKey(VK_RETURN)  // searches again: the empty query is refused
+                    .Answer(IDOK)
+                    .CloseBox()};
+  CTamberSearchUtilityDlg dlg(app);
+  dlg.SetSearchEngine(&EndlessEngine);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_FALSE(g_engineRunning);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), 156u);
+  EXPECT_TRUE(dlg.GetSearchPage()->IsReadyToSearch());
 }
 
 TEST_F(SearchPageTest, DestroyingThePageDuringASearchWaitsForTheWorker) {

@@ -235,19 +235,24 @@ TEST(AnswersFileTest, ReadsEveryVerbAndRejectsUnknownLines) {
   tamber::test::TestRoot root;
   auto file = root.path() / "answers.txt";
   std::ofstream(file) << "# answers\ntype 10 two words\nclick 1\ncheck 5 1\npick 6 2\n"
-                         "select 7 0,2\nkey escape\nclose\nanswer yes\nwait\nawait 2\n";
+                         "select 7 0,2\nkey escape\nclose\nanswer yes\nwait\nawait 2\n"
+                         "rowclick 7 3 2\nrowclick 7 1\n";
   std::string error;
   auto script = UiScript::FromAnswersFile(file, error);
   ASSERT_TRUE(script) << error;
-  ASSERT_EQ(script->Steps().size(), 10u);
+  ASSERT_EQ(script->Steps().size(), 12u);
   EXPECT_EQ(script->Steps()[0].text, u"two words");
   EXPECT_EQ(script->Steps()[4].items, (std::vector<int>{0, 2}));
   EXPECT_EQ(script->Steps()[7].value, IDYES);
   EXPECT_EQ(script->Steps()[9].kind, platform::ui::ScriptStep::Kind::AwaitEnabled);
   EXPECT_EQ(script->Steps()[9].control, 2);
-  std::ofstream(file) << "click\n";
-  EXPECT_FALSE(UiScript::FromAnswersFile(file, error));
-  EXPECT_NE(error.find(":1:"), std::string::npos);
+  EXPECT_EQ(script->Steps()[10].items, (std::vector<int>{3, 2})) << "row 3, column 2";
+  EXPECT_EQ(script->Steps()[11].items, (std::vector<int>{1, 0})) << "the first column unless named";
+  for (const char* bad : {"click\n", "rowclick 7\n", "rowclick 7 1 x\n"}) {
+    std::ofstream(file) << bad;
+    EXPECT_FALSE(UiScript::FromAnswersFile(file, error)) << bad;
+    EXPECT_NE(error.find(":1:"), std::string::npos);
+  }
 }
 
 }  // namespace

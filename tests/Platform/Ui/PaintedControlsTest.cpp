@@ -1,6 +1,7 @@
 // What the runtime paints, read back from its pictures and its drawing calls: a property sheet's
 // tabs and their clicks, a wizard's header band and watermark, tree views, progress bars, the
-// scroll bars of lists that overflow, round radio buttons, list-view images and the animation.
+// scroll bars of lists that overflow, round radio buttons, list-view images, full-row selection,
+// the animation and the small icon in a picture's caption.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -432,6 +433,131 @@ TEST_F(PaintedControlsTest, ListViewDrawsEachItemsImageAndAScrollBarWhenRowsOver
   DeleteObject(red);
   DeleteObject(strip);
   DeleteDC(screen);
+}
+
+// What the parent heard of a list view's clicks.
+std::vector<UINT> g_listClicks;
+
+INT_PTR ClickCountingProc(HWND, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_NOTIFY) {
+    const UINT code = reinterpret_cast<NMHDR*>(lParam)->code;
+    if (code == NM_CLICK || code == NM_DBLCLK) g_listClicks.push_back(code);
+  }
+  return FALSE;
+}
+
+TEST_F(PaintedControlsTest, FullRowSelectionTakesClicksAnywhereOnTheRowAndDrawsTheWholeRow) {
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const struct Case {
+    bool fullRow;
+    int column;         // where on row 1 the user clicks
+    int selected;       // the selected row after the click (-1 none)
+    bool otherColumns;  // the selected row is drawn selected beyond its first column
+  } cases[] = {
+      {true, 2, 1, true},  // anywhere on the row
+      {true, 0, 1, true},
+      {false, 0, 1, false},  // without it only the first column is the item
+      {false, 2, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "full row " << c.fullRow << ", column " << c.column);
+    g_listClicks.clear();
+    HWND dialog = CreateDialogParamW(m_hRes, MAKEINTRESOURCEW(60), nullptr, ClickCountingProc, 0);
+    HWND view = GetDlgItem(dialog, 66);
+    for (int i = 0; i < 3; ++i) {
+      LVCOLUMNW column;
+      column.mask = LVCF_TEXT | LVCF_WIDTH;
+      column.cx = 90;
+      column.pszText = const_cast<LPWSTR>(u"Column");
+      ListView_InsertColumn(view, i, &column);
+    }
+    for (int i = 0; i < 2; ++i) {
+      LVITEMW item;
+      item.mask = LVIF_TEXT;
+      item.iItem = i;
+      item.pszText = const_cast<LPWSTR>(u"Sender");
+      ListView_InsertItem(view, &item);
+      ListView_SetItemText(view, i, 2, const_cast<LPWSTR>(u"Subject"));
+    }
+    ListView_SetItemState(view, 0, LVIS_SELECTED, LVIS_SELECTED);
+    if (c.fullRow) {
+      EXPECT_EQ(ListView_SetExtendedListViewStyle(view, LVS_EX_FULLROWSELECT), 0u);
+    }
+    EXPECT_EQ(ListView_GetExtendedListViewStyle(view), c.fullRow ? LVS_EX_FULLROWSELECT : 0u);
+    RECT cell;
+    ASSERT_TRUE(ListView_GetSubItemRect(view, 1, c.column, LVIR_LABEL, &cell));
+    SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON,
+                 MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    EXPECT_EQ(ListView_GetNextItem(view, -1, LVNI_SELECTED), c.selected);
+    EXPECT_EQ(ListView_GetNextItem(view, c.selected, LVNI_SELECTED), -1) << "one row at most";
+    EXPECT_EQ(g_listClicks, std::vector<UINT>{NM_CLICK});
+    if (c.selected >= 0) {
+      Picture picture(dialog);
+      const RECT list = RectIn(dialog, view);
+      RECT first, third;
+      ListView_GetSubItemRect(view, c.selected, 0, LVIR_LABEL, &first);
+      ListView_GetSubItemRect(view, c.selected, 2, LVIR_LABEL, &third);
+      OffsetRect(&first, list.left, list.top);
+      OffsetRect(&third, list.left, list.top);
+      const int cellArea = (third.right - third.left) * (third.bottom - third.top);
+      EXPECT_GT(picture.Count(first, highlight), cellArea / 2) << "the label is always drawn so";
+      if (c.otherColumns) {
+        EXPECT_GT(picture.Count(third, highlight), cellArea / 2);
+      } else {
+        EXPECT_EQ(picture.Count(third, highlight), 0);
+      }
+    }
+    DestroyWindow(dialog);
+  }
+}
+
+TEST_F(PaintedControlsTest, TheCaptionOfAPictureLeadsWithTheWindowsSmallIconOrElseItsBigOne) {
+  HWND dialog = CreateDialogParamW(m_hRes, MAKEINTRESOURCEW(51), nullptr, PlainProc, 0);
+  auto red = static_cast<HBITMAP>(
+      LoadImageW(nullptr, (m_root.path() / "res" / "PaintRes" / "header.bmp").u16string().c_str(),
+                 IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  auto green = static_cast<HBITMAP>(LoadImageW(
+      nullptr, (m_root.path() / "res" / "PaintRes" / "watermark.bmp").u16string().c_str(),
+      IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(green, nullptr);
+  const struct Case {
+    WPARAM which;
+    HBITMAP icon;
+    bool redShown;  // at the caption's left end
+    bool greenShown;
+  } cases[] = {
+      {ICON_SMALL, nullptr, false, false},  // none: only the caption
+      {ICON_BIG, red, true, false},         // the big one stands in
+      {ICON_SMALL, green, false, true},     // the small one when there is one
+  };
+  const auto file = m_root.path() / "caption.png";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.which << " " << c.icon);
+    SendMessageW(dialog, WM_SETICON, c.which, reinterpret_cast<LPARAM>(c.icon));
+    ASSERT_TRUE(SaveWindowToPng(dialog, file));
+    auto picture = static_cast<HBITMAP>(
+        LoadImageW(nullptr, file.u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(picture, nullptr);
+    HDC screen = CreateSurfaceDC(1, 1);
+    HDC dc = CreateCompatibleDC(screen);
+    SelectObject(dc, picture);
+    int reds = 0, greens = 0;
+    for (int y = 2; y < 23; ++y) {
+      for (int x = 2; x < 22; ++x) {
+        reds += GetPixel(dc, x, y) == kRed;
+        greens += GetPixel(dc, x, y) == kGreen;
+      }
+    }
+    EXPECT_EQ(reds >= 14 * 14, c.redShown) << reds;
+    EXPECT_EQ(greens >= 14 * 14, c.greenShown) << greens;
+    DeleteDC(dc);
+    DeleteDC(screen);
+    DeleteObject(picture);
+  }
+  DestroyWindow(dialog);
+  DeleteObject(red);
+  DeleteObject(green);
 }
 
 TEST_F(PaintedControlsTest, AnimationMovesWhilePlayingAndShowsNothingWhenStopped) {

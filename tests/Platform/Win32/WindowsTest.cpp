@@ -1,5 +1,5 @@
 // The window manager: messages across threads, the loop, timers on a manual clock, the CBT hook,
-// subclassing, focus and WM_COPYDATA.
+// subclassing, focus, icons, key translation and WM_COPYDATA.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -270,6 +270,63 @@ TEST(WindowsTest, FocusMovesWithKillAndSetFocusAndLeavesWithTheWindow) {
   }
   EXPECT_EQ(destroyed.size(), 3u);
   t_seen = nullptr;
+}
+
+TEST(WindowsTest, AWindowKeepsItsBigAndSmallIconsAndEachSetAnswersTheOneItReplaces) {
+  HWND hwnd = MakeWindow();
+  auto icon = [](ULONG_PTR n) { return static_cast<LPARAM>(n); };
+  const struct Step {
+    UINT message;
+    WPARAM which;
+    LPARAM icon;     // set: the new icon
+    LRESULT answer;  // what the window answers
+  } steps[] = {
+      {WM_GETICON, ICON_SMALL2, 0, 0},  // none yet
+      {WM_SETICON, ICON_BIG, icon(0x51), 0},
+      {WM_GETICON, ICON_SMALL, 0, 0},            // the small one is its own
+      {WM_GETICON, ICON_SMALL2, 0, icon(0x51)},  // ... stood in for by the big one
+      {WM_SETICON, ICON_SMALL, icon(0x52), 0},
+      {WM_SETICON, ICON_BIG, icon(0x53), icon(0x51)},  // the previous big one
+      {WM_GETICON, ICON_BIG, 0, icon(0x53)},
+      {WM_GETICON, ICON_SMALL2, 0, icon(0x52)},
+      {WM_SETICON, ICON_SMALL2, icon(0x54), 0},  // not a slot one sets
+      {WM_SETICON, ICON_SMALL, 0, icon(0x52)},   // cleared
+      {WM_GETICON, ICON_SMALL2, 0, icon(0x53)},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.message << " " << s.which << " " << s.icon);
+    EXPECT_EQ(SendMessageW(hwnd, s.message, s.which, s.icon), s.answer);
+  }
+  DestroyWindow(hwnd);
+}
+
+TEST(WindowsTest, TranslationTypesTheCharacterOfALetterOrDigitPressedWithAlt) {
+  HWND hwnd = MakeWindow();
+  const struct Case {
+    UINT message;
+    WPARAM key;
+    WPARAM typed;  // the WM_SYSCHAR that follows; 0 for none
+  } cases[] = {
+      {WM_SYSKEYDOWN, 'S', 's'},     {WM_SYSKEYDOWN, '7', '7'},
+      {WM_SYSKEYDOWN, VK_F4, 0},  // no character
+      {WM_KEYDOWN, 'S', 0},       // typing reaches edits as whole texts
+      {WM_SYSKEYDOWN, VK_RETURN, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.message << " " << c.key);
+    PostMessageW(hwnd, c.message, c.key, KF_ALTDOWN_LPARAM);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(TranslateMessage(&msg), c.typed != 0 ? TRUE : FALSE);
+    const bool more = PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+    EXPECT_EQ(more, c.typed != 0);
+    if (more) {
+      EXPECT_EQ(msg.message, WM_SYSCHAR);
+      EXPECT_EQ(msg.wParam, c.typed);
+      EXPECT_EQ(msg.lParam, KF_ALTDOWN_LPARAM);
+    }
+  }
+  DestroyWindow(hwnd);
 }
 
 }  // namespace
