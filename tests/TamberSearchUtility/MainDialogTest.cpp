@@ -58,13 +58,13 @@ class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
       colors.GetImage(image).DeleteObjects();
     }
   }
-  // The next dialog comes back maximised.
-  void SaveMaximisedPlacement() {
+  // The next dialog comes back maximised (|showCmd| 3) or at |normal| (1).
+  void SavePlacement(UINT showCmd = 3, RECT normal = RECT{40, 30, 860, 670}) {
     app.m_GlobalData.m_RegistryData.Load();  // makes the user key
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
-    placement.showCmd = 3;
-    placement.rcNormalPosition = RECT{40, 30, 860, 670};
+    placement.showCmd = showCmd;
+    placement.rcNormalPosition = normal;
     app.m_GlobalData.m_RegistryData.m_lWindowPosition = 1;
     app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
   }
@@ -217,14 +217,8 @@ TEST_F(MainDialogTest, WindowPlacementIsKeptAndNeverComesBackMinimised) {
     UINT savedShow;
     LONG left;
   } cases[] = {{3, 40}, {2, 60}, {1, 80}};
-  app.m_GlobalData.m_RegistryData.Load();  // makes the user key
   for (const Case& c : cases) {
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    placement.showCmd = c.savedShow;
-    placement.rcNormalPosition = RECT{c.left, 30, c.left + 820, 30 + 640};
-    app.m_GlobalData.m_RegistryData.m_lWindowPosition = 1;
-    app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
+    SavePlacement(c.savedShow, RECT{c.left, 30, c.left + 820, 30 + 640});
     CTamberSearchUtilityDlg dlg(app);
     ASSERT_TRUE(dlg.Create(nullptr));
     RECT r;
@@ -359,9 +353,10 @@ using tamber::test::ChildRect;
 using tamber::test::Holds;
 using tamber::test::Overlap;
 
-// The pages' controls follow the page area when the dialog opens at 800 by 600 and when it comes
-// back maximised: each where its anchor puts it relative to the page's own template layout, the
-// lists grown, the buttons still below the lists, the date choice inside its grey panel.
+// The pages' controls follow the page area when the dialog opens at 800 by 600, when it comes
+// back at the larger size it was left at, and when it comes back maximised: each where its anchor
+// puts it relative to the page's own template layout, the lists grown, the buttons still below the
+// lists, the date choice inside its grey panel.
 TEST_F(MainDialogTest, ThePagesControlsFollowTheDialogsSize) {
   const struct Page {
     const char* name;
@@ -393,9 +388,16 @@ TEST_F(MainDialogTest, ThePagesControlsFollowTheDialogsSize) {
                                         std::make_unique<CTimeLinePage>(app)};
   for (auto& page : alone) ASSERT_TRUE(page->Create(Host()));
 
-  for (bool maximised : {false, true}) {
-    SCOPED_TRACE(maximised ? "maximised" : "opening size");
-    if (maximised) SaveMaximisedPlacement();
+  const struct Size {
+    const char* name;
+    UINT showCmd;  // of the placement kept from the last run; 0: none
+    RECT normal;
+  } sizes[] = {{"opening size", 0, {}},
+               {"made larger by the user", 1, {20, 20, 1020, 780}},
+               {"maximised", 3, {40, 30, 860, 670}}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.name);
+    if (size.showCmd != 0) SavePlacement(size.showCmd, size.normal);
     CTamberSearchUtilityDlg dlg(app);
     ASSERT_TRUE(dlg.Create(nullptr));
     const RECT area = ChildRect(dlg.m_hWnd, GetDlgItem(dlg.m_hWnd, 1018));
@@ -445,7 +447,7 @@ TEST_F(MainDialogTest, ThePagesControlsFollowTheDialogsSize) {
 // Maximised, each page's picture reaches the dialog's right and bottom edges: the grey panels and
 // the results box drawn to the right edge, the buttons drawn at the bottom.
 TEST_F(MainDialogTest, AMaximisedDialogDrawsThePagesToItsEdges) {
-  SaveMaximisedPlacement();
+  SavePlacement();
   CTamberSearchUtilityDlg dlg(app);
   ASSERT_TRUE(dlg.Create(nullptr));
   RECT client;
