@@ -1,5 +1,6 @@
-// Stands in for the page classes of TamberAFX: CTPageDlg, a child dialog shown inside a page
-// container, told when it becomes active or is left; and CTPropertiesPages, the container that
+// Stands in for the page classes of TamberAFX: CTPageDlg, a resizable child dialog shown inside
+// a page container, told when it becomes active or is left, whose anchored controls follow its
+// edges when the container moves it to a new size; and CTPropertiesPages, the container that
 // shows one page at a time in a rectangle of its parent, selected by index, reporting the current
 // page's identifier. The container owns the pages inserted into it. The user-interface thread
 // only.
@@ -8,11 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "Platform/AFX/CTPageDlgBase.h"
+#include "Platform/AFX/CResizableDialog.h"
 
-class CTPageDlg : public CTPageDlgBase {
+class CTPageDlg : public CResizableDialog {
  public:
-  using CTPageDlgBase::CTPageDlgBase;
+  using CResizableDialog::CResizableDialog;
   // The page is shown; TRUE.
   virtual BOOL OnSetActive() { return TRUE; }
   // The page is about to be hidden; FALSE keeps it.

@@ -111,6 +111,20 @@ BOOL CSearchPage::OnInitDialog() {
   SendDlgItemMessageW(m_hWnd, 2285, ACM_OPENW, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),
                       static_cast<LPARAM>(kIdrSearchAnimation));
   ShowWindow(GetDlgItem(2285), SW_HIDE);
+
+  // How the controls follow the page when the main dialog changes its size; the others stay.
+  // The label beside Open, Save and Details goes down with them, or the growing list would
+  // cover it.
+  static constexpr struct {
+    int id;
+    SIZE topLeft;
+    SIZE bottomRight;
+  } kAnchors[] = {
+      {1009, TOP_LEFT, TOP_RIGHT},   {1010, TOP_LEFT, BOTTOM_RIGHT}, {1002, TOP_LEFT, BOTTOM_RIGHT},
+      {1015, TOP_RIGHT, NOANCHOR},   {1040, BOTTOM_LEFT, NOANCHOR},  {1041, BOTTOM_LEFT, NOANCHOR},
+      {1043, BOTTOM_LEFT, NOANCHOR}, {1042, BOTTOM_LEFT, NOANCHOR},
+  };
+  for (const auto& a : kAnchors) AddAnchor(a.id, a.topLeft, a.bottomRight);
   m_bCreated = true;
   return TRUE;
 }

@@ -102,6 +102,31 @@ BOOL CTimeLinePage::OnInitDialog() {
     m_btnShow.SetImagelistOrder(0, 2, 0, 1);
     m_btnShow.SetHandCursor(TRUE);
   }
+
+  // How the controls follow the page when the main dialog changes its size. Anchored last: a
+  // control sized above (the calendar, the Show button) keeps that size. The pickers of the
+  // message and archiving dates go with the rest of the date choice, or the growing list would
+  // run under them.
+  static constexpr struct {
+    int id;
+    SIZE topLeft;
+    SIZE bottomRight;
+  } kAnchors[] = {
+      {1024, TOP_LEFT, BOTTOM_RIGHT},  {1010, TOP_LEFT, BOTTOM_RIGHT},
+      {1009, TOP_RIGHT, BOTTOM_RIGHT}, {2282, TOP_RIGHT, NOANCHOR},
+      {1006, TOP_RIGHT, NOANCHOR},     {1005, TOP_RIGHT, NOANCHOR},
+      {1003, TOP_RIGHT, NOANCHOR},     {1028, TOP_RIGHT, NOANCHOR},
+      {1026, TOP_RIGHT, NOANCHOR},     {1008, TOP_RIGHT, NOANCHOR},
+      {1014, TOP_RIGHT, NOANCHOR},     {1031, TOP_RIGHT, NOANCHOR},
+      {1032, TOP_RIGHT, NOANCHOR},     {1025, TOP_RIGHT, NOANCHOR},
+      {1029, TOP_RIGHT, NOANCHOR},     {1027, TOP_RIGHT, NOANCHOR},
+      {1030, TOP_RIGHT, NOANCHOR},     {1036, TOP_RIGHT, NOANCHOR},
+      {1037, TOP_RIGHT, NOANCHOR},     {1035, TOP_RIGHT, NOANCHOR},
+      {1012, TOP_RIGHT, NOANCHOR},     {1034, BOTTOM_RIGHT, NOANCHOR},
+      {1033, BOTTOM_RIGHT, NOANCHOR},  {1040, BOTTOM_LEFT, NOANCHOR},
+      {1041, BOTTOM_LEFT, NOANCHOR},   {1043, BOTTOM_LEFT, NOANCHOR},
+  };
+  for (const auto& a : kAnchors) AddAnchor(a.id, a.topLeft, a.bottomRight);
   m_bCreated = true;
   return TRUE;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <span>
+#include <vector>
 
 #include "Common/Theme/CGlobalColors.h"
 #include "Platform/Gdi/WindowPainting.h"
@@ -18,6 +20,7 @@
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
+#include "tests/Support/WindowGeometry.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {
@@ -54,6 +57,16 @@ class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
       colors.GetImage(image).SetFile(CString(), FALSE);
       colors.GetImage(image).DeleteObjects();
     }
+  }
+  // The next dialog comes back maximised (|showCmd| 3) or at |normal| (1).
+  void SavePlacement(UINT showCmd = 3, RECT normal = RECT{40, 30, 860, 670}) {
+    app.m_GlobalData.m_RegistryData.Load();  // makes the user key
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    placement.showCmd = showCmd;
+    placement.rcNormalPosition = normal;
+    app.m_GlobalData.m_RegistryData.m_lWindowPosition = 1;
+    app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
   }
   void UseThemePictures() {
     CGlobalColors& colors = GetGlobalColors();
@@ -245,14 +258,8 @@ TEST_F(MainDialogTest, WindowPlacementIsKeptAndNeverComesBackMinimised) {
     UINT savedShow;
     LONG left;
   } cases[] = {{3, 40}, {2, 60}, {1, 80}};
-  app.m_GlobalData.m_RegistryData.Load();  // makes the user key
   for (const Case& c : cases) {
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof placement;
-    placement.showCmd = c.savedShow;
-    placement.rcNormalPosition = RECT{c.left, 30, c.left + 820, 30 + 640};
-    app.m_GlobalData.m_RegistryData.m_lWindowPosition = 1;
-    app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
+    SavePlacement(c.savedShow, RECT{c.left, 30, c.left + 820, 30 + 640});
     CTamberSearchUtilityDlg dlg(app);
     ASSERT_TRUE(dlg.Create(nullptr));
     RECT r;
@@ -295,6 +302,255 @@ TEST_F(MainDialogTest, ItOpensAt800By600CentredWhenTheScreenHasRoom) {
     EXPECT_GT(r.top, 0);
     dlg.DestroyWindow();
   }
+}
+
+// How a page's control follows the page's edges when the main dialog changes size.
+enum class Follows {
+  Nothing,               // stays where the template put it
+  RightEdge,             // moves with the right edge
+  BottomEdge,            // moves with the bottom edge
+  BottomRightCorner,     // moves with both
+  RightEdgeWidening,     // its right side follows the right edge: it widens
+  BothEdgesGrowing,      // its right and bottom sides follow the edges: it grows
+  RightEdgeGrowingDown,  // moves with the right edge, its bottom side follows the bottom edge
+};
+
+struct Placed {
+  int id;
+  Follows follows;
+};
+
+// The search page's controls.
+constexpr Placed kSearchPage[] = {
+    {1000, Follows::Nothing},
+    {1003, Follows::Nothing},
+    {1045, Follows::Nothing},
+    {2285, Follows::Nothing},
+    {1039, Follows::Nothing},
+    {1044, Follows::Nothing},
+    {1008, Follows::Nothing},
+    {1011, Follows::Nothing},
+    {1014, Follows::Nothing},
+    {1012, Follows::Nothing},
+    {1009, Follows::RightEdgeWidening},
+    {1010, Follows::BothEdgesGrowing},
+    {1002, Follows::BothEdgesGrowing},
+    {1015, Follows::RightEdge},
+    {1040, Follows::BottomEdge},
+    {1041, Follows::BottomEdge},
+    {1043, Follows::BottomEdge},
+    {1042, Follows::BottomEdge},  // the label of Open, Save and Details stays beside them
+};
+
+// The timeline page's controls.
+constexpr Placed kTimeLinePage[] = {
+    {1024, Follows::BothEdgesGrowing},
+    {1010, Follows::BothEdgesGrowing},
+    {1009, Follows::RightEdgeGrowingDown},
+    {2282, Follows::RightEdge},
+    {1006, Follows::RightEdge},
+    {1005, Follows::RightEdge},
+    {1003, Follows::RightEdge},
+    {1028, Follows::RightEdge},
+    {1026, Follows::RightEdge},
+    {1008, Follows::RightEdge},
+    {1014, Follows::RightEdge},
+    {1031, Follows::RightEdge},
+    {1032, Follows::RightEdge},
+    {1035, Follows::RightEdge},
+    {1012, Follows::RightEdge},
+    // The pickers the two radio buttons switch stay in the grey panel with them.
+    {1025, Follows::RightEdge},
+    {1029, Follows::RightEdge},
+    {1027, Follows::RightEdge},
+    {1030, Follows::RightEdge},
+    {1036, Follows::RightEdge},
+    {1037, Follows::RightEdge},
+    {1034, Follows::BottomRightCorner},
+    {1033, Follows::BottomRightCorner},
+    {1040, Follows::BottomEdge},
+    {1041, Follows::BottomEdge},
+    {1043, Follows::BottomEdge},
+};
+
+// Where a control at |start| in a page of |startSize| belongs once the page is |size|.
+RECT Expected(RECT r, Follows follows, SIZE startSize, SIZE size) {
+  const LONG dx = size.cx - startSize.cx;
+  const LONG dy = size.cy - startSize.cy;
+  const bool movesRight = follows == Follows::RightEdge || follows == Follows::BottomRightCorner ||
+                          follows == Follows::RightEdgeGrowingDown;
+  const bool movesDown = follows == Follows::BottomEdge || follows == Follows::BottomRightCorner;
+  const bool widens = follows == Follows::RightEdgeWidening || follows == Follows::BothEdgesGrowing;
+  const bool growsDown =
+      follows == Follows::BothEdgesGrowing || follows == Follows::RightEdgeGrowingDown;
+  if (movesRight) r.left += dx;
+  if (movesRight || widens) r.right += dx;
+  if (movesDown) r.top += dy;
+  if (movesDown || growsDown) r.bottom += dy;
+  return r;
+}
+
+using tamber::test::ChildRect;
+using tamber::test::Holds;
+using tamber::test::Overlap;
+
+// The pages' controls follow the page area when the dialog opens at 800 by 600, when it comes
+// back at the larger size it was left at, and when it comes back maximised: each where its anchor
+// puts it relative to the page's own template layout, the lists grown, the buttons still below the
+// lists, the date choice inside its grey panel.
+TEST_F(MainDialogTest, ThePagesControlsFollowTheDialogsSize) {
+  const struct Page {
+    const char* name;
+    int index;
+    std::span<const Placed> controls;
+    int list;
+    int panel;  // the panel around the list (search) or the date choice (timeline)
+    std::vector<int> inPanel;
+    std::vector<int> belowList;
+  } pages[] = {
+      {"search",
+       0,
+       kSearchPage,
+       1002,
+       1010,
+       {1002, 1008, 1011, 1014, 1012, 1015, 1042, 1040, 1041, 1043},
+       {1042, 1040, 1041, 1043}},
+      {"timeline",
+       1,
+       kTimeLinePage,
+       1024,
+       1009,
+       {2282, 1006, 1005, 1003, 1028, 1026, 1008, 1014, 1031, 1032, 1035, 1012, 1025, 1029, 1027,
+        1030, 1036, 1037},
+       {1034, 1033, 1040, 1041, 1043}},
+  };
+  // The layout of each page on its own, at its template's size.
+  std::unique_ptr<CTPageDlg> alone[] = {std::make_unique<CSearchPage>(app),
+                                        std::make_unique<CTimeLinePage>(app)};
+  for (auto& page : alone) ASSERT_TRUE(page->Create(Host()));
+
+  const struct Size {
+    const char* name;
+    UINT showCmd;  // of the placement kept from the last run; 0: none
+    RECT normal;
+  } sizes[] = {{"opening size", 0, {}},
+               {"made larger by the user", 1, {20, 20, 1020, 780}},
+               {"maximised", 3, {40, 30, 860, 670}}};
+  for (const Size& size : sizes) {
+    SCOPED_TRACE(size.name);
+    if (size.showCmd != 0) SavePlacement(size.showCmd, size.normal);
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    const RECT area = ChildRect(dlg.m_hWnd, GetDlgItem(dlg.m_hWnd, 1018));
+    for (const Page& p : pages) {
+      SCOPED_TRACE(p.name);
+      SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(p.index == 0 ? 1019 : 1020, BN_CLICKED), 0);
+      HWND page = (p.index == 0 ? static_cast<CTPageDlg*>(dlg.GetSearchPage())
+                                : static_cast<CTPageDlg*>(dlg.GetTimeLinePage()))
+                      ->m_hWnd;
+      const RECT placed = ChildRect(dlg.m_hWnd, page);
+      EXPECT_TRUE(Holds(area, placed) && Holds(placed, area)) << "the page fills the page area";
+      RECT client, startClient;
+      GetClientRect(page, &client);
+      HWND start = alone[p.index]->m_hWnd;
+      GetClientRect(start, &startClient);
+      for (const Placed& c : p.controls) {
+        SCOPED_TRACE(c.id);
+        const RECT want = Expected(ChildRect(start, GetDlgItem(start, c.id)), c.follows,
+                                   SIZE{startClient.right, startClient.bottom},
+                                   SIZE{client.right, client.bottom});
+        const RECT got = ChildRect(page, GetDlgItem(page, c.id));
+        EXPECT_EQ(got.left, want.left);
+        EXPECT_EQ(got.top, want.top);
+        EXPECT_EQ(got.right, want.right);
+        EXPECT_EQ(got.bottom, want.bottom);
+        EXPECT_TRUE(Holds(client, got)) << "inside the page";
+      }
+      const RECT list = ChildRect(page, GetDlgItem(page, p.list));
+      const RECT panel = ChildRect(page, GetDlgItem(page, p.panel));
+      for (int id : p.inPanel) {
+        EXPECT_TRUE(Holds(panel, ChildRect(page, GetDlgItem(page, id)))) << id << " in its panel";
+      }
+      for (int id : p.belowList) {
+        const RECT r = ChildRect(page, GetDlgItem(page, id));
+        EXPECT_FALSE(Overlap(r, list)) << id << " is not covered by the list";
+        EXPECT_GE(r.top, list.bottom) << id << " below the list";
+        for (int other : p.belowList) {
+          EXPECT_TRUE(other == id || !Overlap(r, ChildRect(page, GetDlgItem(page, other))))
+              << id << " and " << other << " apart";
+        }
+      }
+    }
+    dlg.DestroyWindow();
+  }
+}
+
+// Maximised, each page's picture reaches the dialog's right and bottom edges: the grey panels and
+// the results box drawn to the right edge, the buttons drawn at the bottom.
+TEST_F(MainDialogTest, AMaximisedDialogDrawsThePagesToItsEdges) {
+  SavePlacement();
+  CTamberSearchUtilityDlg dlg(app);
+  ASSERT_TRUE(dlg.Create(nullptr));
+  RECT client;
+  GetClientRect(dlg.m_hWnd, &client);
+  ASSERT_GE(client.right, 1200) << "maximised";
+  const LONG w = client.right, h = client.bottom;
+  const LONG top = ChildRect(dlg.m_hWnd, GetDlgItem(dlg.m_hWnd, 1018)).top;
+  const COLORREF white = RGB(255, 255, 255), grey = RGB(230, 230, 230), line = RGB(207, 207, 207);
+  // A strip of the picture and what it shows: only pixels of |colour|, some pixels of |colour|,
+  // or something drawn on the page's |colour|.
+  enum class Shows { Only, Some, Drawn };
+  const struct Probe {
+    int page;
+    const char* what;
+    RECT strip;
+    Shows shows;
+    COLORREF colour;
+  } probes[] = {
+      {0, "query box at the right edge", {w - 20, top + 20, w - 12, top + 60}, Shows::Only, grey},
+      {0, "results box's right side", {w - 16, top + 200, w - 8, h - 100}, Shows::Some, line},
+      {0, "Open, Save, Details at the bottom", {0, h - 45, 500, h - 24}, Shows::Drawn, white},
+      {1,
+       "date panel down to the bottom right",
+       {w - 20, h - 40, w - 12, h - 20},
+       Shows::Only,
+       grey},
+      {1,
+       "Previous, Next at the bottom right",
+       {w - 470, h - 45, w - 270, h - 20},
+       Shows::Drawn,
+       white},
+      {1, "Open, Save, Details at the bottom", {0, h - 45, 300, h - 20}, Shows::Drawn, white},
+  };
+  const char* folder = std::getenv("TAMBER_SNAPSHOT_DIR");
+  for (int page : {0, 1}) {
+    SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(page == 0 ? 1019 : 1020, BN_CLICKED), 0);
+    HDC hdc = platform::gdi::RenderWindow(dlg.m_hWnd, platform::ui::PaintStandardControl);
+    if (folder != nullptr) {
+      SaveDCToPng(hdc, std::filesystem::path(folder) /
+                           (page == 0 ? "maximised-search.png" : "maximised-timeline.png"));
+    }
+    for (const Probe& p : probes) {
+      if (p.page != page) continue;
+      SCOPED_TRACE(p.what);
+      const RECT& r = p.strip;
+      const int pixels = (r.right - r.left) * (r.bottom - r.top);
+      const int matching = pages_test::CountColor(hdc, r, p.colour);
+      switch (p.shows) {
+        case Shows::Only:
+          EXPECT_EQ(matching, pixels);
+          break;
+        case Shows::Some:
+          EXPECT_GT(matching, 0);
+          break;
+        case Shows::Drawn:
+          EXPECT_GT(pixels - matching, 0);
+          break;
+      }
+    }
+    DeleteDC(hdc);
+  }
+  dlg.DestroyWindow();
 }
 
 TEST_F(MainDialogTest, TheMinimumSizeFollowsTheScreenResolution) {

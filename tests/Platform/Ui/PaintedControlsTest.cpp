@@ -24,6 +24,7 @@
 #include "Platform/Win32/Windows.h"
 #include "tests/Platform/Ui/ReadableText.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WindowGeometry.h"
 
 namespace {
 
@@ -93,14 +94,7 @@ struct Picture {
   }
 };
 
-RECT RectIn(HWND parent, HWND child) {
-  RECT r;
-  GetWindowRect(child, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  ScreenToClient(parent, &corners[0]);
-  ScreenToClient(parent, &corners[1]);
-  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
+RECT RectIn(HWND parent, HWND child) { return tamber::test::ChildRect(parent, child); }
 
 // What a page does when the script clicks its button 10: look at the sheet as it is now.
 std::function<void(HWND page)> g_onLook;

@@ -22,6 +22,7 @@
 #include "Platform/Win32/Windows.h"
 #include "tests/Platform/Ui/ReadableText.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WindowGeometry.h"
 
 namespace {
 
@@ -42,22 +43,9 @@ constexpr const char16_t* kLibraries[] = {u"TamberAddInRes", u"MigratorRes",
 
 INT_PTR PlainDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-RECT ChildRect(HWND dialog, HWND child) {
-  RECT r;
-  GetWindowRect(child, &r);
-  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
-  ScreenToClient(dialog, &corners[0]);
-  ScreenToClient(dialog, &corners[1]);
-  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
-bool Overlap(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-bool Holds(const RECT& outer, const RECT& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
-}
+using tamber::test::ChildRect;
+using tamber::test::Holds;
+using tamber::test::Overlap;
 
 std::u16string Shown(const std::u16string& text) {
   std::u16string out;
