@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "Common/Theme/CGlobalColors.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/ControlPainter.h"
@@ -17,7 +18,6 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
-#include "TamberSearchUtility/Theme/CGlobalColors.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {
