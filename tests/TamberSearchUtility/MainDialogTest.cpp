@@ -16,6 +16,7 @@
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
@@ -304,6 +305,39 @@ TEST_F(MainDialogTest, ItOpensAt800By600CentredWhenTheScreenHasRoom) {
   }
 }
 
+// Where the pages need more than 800 by 600, it opens large enough for them, centred, but never
+// larger than the screen's full-screen area.
+TEST_F(MainDialogTest, ItOpensLargeEnoughForThePagesAsFarAsTheScreenAllows) {
+  const struct Case {
+    const char* dpi;
+    const char* screen;  // null: the default 1280 by 1024
+    bool fillsScreen;    // the pages need more than the screen has
+  } cases[] = {{"120", nullptr, false}, {"144", nullptr, false}, {"144", "1024x768", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dpi) + " dpi on " + (c.screen ? c.screen : "1280x1024"));
+    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
+    if (c.screen) setenv("TAMBER_SCREEN_SIZE", c.screen, 1);
+    GetGlobalColors().Initialize();
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const SIZE full{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
+    unsetenv("TAMBER_SCREEN_SIZE");
+    RECT r;
+    GetWindowRect(dlg.m_hWnd, &r);
+    const SIZE want = c.fillsScreen ? full : dlg.GetMinTrackSize();
+    EXPECT_EQ(r.right - r.left, want.cx);
+    EXPECT_EQ(r.bottom - r.top, want.cy);
+    EXPECT_GT(r.bottom - r.top, 600) << "more than 800 by 600";
+    EXPECT_EQ(r.left, (screenWidth - want.cx) / 2) << "centred";
+    EXPECT_EQ(r.top, (screenHeight - want.cy) / 2);
+    dlg.DestroyWindow();
+  }
+  unsetenv("TAMBER_SCREEN_DPI");
+  GetGlobalColors().Initialize();
+}
+
 // How a page's control follows the page's edges when the main dialog changes size.
 enum class Follows {
   Nothing,               // stays where the template put it
@@ -551,6 +585,102 @@ TEST_F(MainDialogTest, AMaximisedDialogDrawsThePagesToItsEdges) {
     DeleteDC(hdc);
   }
   dlg.DestroyWindow();
+}
+
+// The page's own controls (not their parts, such as a list's header), in the order its template
+// made them.
+std::vector<HWND> PageControls(HWND page) {
+  struct Walk {
+    HWND page;
+    std::vector<HWND> controls;
+  } walk{page, {}};
+  EnumChildWindows(
+      page,
+      [](HWND child, LPARAM lParam) -> BOOL {
+        auto* w = reinterpret_cast<Walk*>(lParam);
+        if (GetParent(child) == w->page) w->controls.push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.controls;
+}
+
+// Whatever the screen's resolution, both pages keep the layout of their templates in the main
+// dialog: as it opens, as it comes back from a placement saved too small, and when it is made as
+// small as it lets itself be made. No control leaves its page, none runs into one that was clear
+// of it in the template, none leaves a panel that held it.
+TEST_F(MainDialogTest, ThePagesFitTheDialogAtEveryScreenResolution) {
+  const struct Case {
+    const char* dpi;
+    RECT saved;  // the normal place kept from the last run; empty: none
+    SIZE opens;  // the size it must open at; {0, 0}: whatever holds the pages
+  } cases[] = {
+      {"96", {}, {800, 600}},
+      {"120", {}, {}},
+      {"144", {}, {}},
+      {"96", {40, 30, 640, 430}, {}},
+      {"144", {40, 30, 860, 670}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dpi) + " dpi" + (c.saved.right > 0 ? ", placement saved" : ""));
+    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
+    GetGlobalColors().Initialize();
+    if (c.saved.right > 0) SavePlacement(1, c.saved);
+    // Each page on its own, at its template's size for this resolution.
+    std::unique_ptr<CTPageDlg> alone[] = {std::make_unique<CSearchPage>(app),
+                                          std::make_unique<CTimeLinePage>(app)};
+    for (auto& page : alone) ASSERT_TRUE(page->Create(Host()));
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    RECT window;
+    GetWindowRect(dlg.m_hWnd, &window);
+    if (c.opens.cx > 0) {
+      EXPECT_EQ(window.right - window.left, c.opens.cx);
+      EXPECT_EQ(window.bottom - window.top, c.opens.cy);
+    }
+    if (c.saved.right > 0) {
+      EXPECT_EQ(window.left, c.saved.left) << "restored where it was left";
+      EXPECT_EQ(window.top, c.saved.top);
+    }
+    for (bool smallest : {false, true}) {
+      SCOPED_TRACE(smallest ? "at its minimum tracking size" : "as opened");
+      if (smallest) {
+        const SIZE least = dlg.GetMinTrackSize();
+        MoveWindow(dlg.m_hWnd, window.left, window.top, least.cx, least.cy, TRUE);
+      }
+      for (int index : {0, 1}) {
+        SCOPED_TRACE(index == 0 ? "search page" : "timeline page");
+        SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(index == 0 ? 1019 : 1020, BN_CLICKED), 0);
+        HWND page = (index == 0 ? static_cast<CTPageDlg*>(dlg.GetSearchPage())
+                                : static_cast<CTPageDlg*>(dlg.GetTimeLinePage()))
+                        ->m_hWnd;
+        HWND start = alone[index]->m_hWnd;
+        const std::vector<HWND> was = PageControls(start), is = PageControls(page);
+        ASSERT_EQ(was.size(), is.size());
+        RECT client;
+        GetClientRect(page, &client);
+        for (size_t i = 0; i < is.size(); ++i) {
+          const int id = GetDlgCtrlID(is[i]);
+          const RECT got = ChildRect(page, is[i]);
+          EXPECT_TRUE(Holds(client, got)) << id << " inside the page";
+          for (size_t j = 0; j < is.size(); ++j) {
+            if (j == i) continue;
+            const RECT a = ChildRect(start, was[i]), b = ChildRect(start, was[j]);
+            const RECT other = ChildRect(page, is[j]);
+            if (!Overlap(a, b)) {
+              EXPECT_FALSE(Overlap(got, other)) << id << " runs into " << GetDlgCtrlID(is[j]);
+            } else if (Holds(a, b)) {
+              EXPECT_TRUE(Holds(got, other)) << GetDlgCtrlID(is[j]) << " leaves " << id;
+            }
+          }
+        }
+      }
+    }
+    app.m_GlobalData.m_RegistryData.m_lWindowPosition = 0;  // nothing saved for the next case
+    dlg.DestroyWindow();
+  }
+  unsetenv("TAMBER_SCREEN_DPI");
+  GetGlobalColors().Initialize();
 }
 
 TEST_F(MainDialogTest, TheMinimumSizeFollowsTheScreenResolution) {
