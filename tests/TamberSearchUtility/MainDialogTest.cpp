@@ -45,6 +45,21 @@ std::filesystem::path Picture(const std::filesystem::path& file, int width, int 
   return file;
 }
 
+// The screen's resolution for the dialogs and the theme made while it lives; 96 dpi again after.
+class ScreenResolution {
+ public:
+  explicit ScreenResolution(const char* dpi) {
+    setenv("TAMBER_SCREEN_DPI", dpi, 1);
+    GetGlobalColors().Initialize();
+  }
+  ~ScreenResolution() {
+    unsetenv("TAMBER_SCREEN_DPI");
+    GetGlobalColors().Initialize();
+  }
+  ScreenResolution(const ScreenResolution&) = delete;
+  ScreenResolution& operator=(const ScreenResolution&) = delete;
+};
+
 class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
  protected:
   void SetUp() override {
@@ -315,9 +330,8 @@ TEST_F(MainDialogTest, ItOpensLargeEnoughForThePagesAsFarAsTheScreenAllows) {
   } cases[] = {{"120", nullptr, false}, {"144", nullptr, false}, {"144", "1024x768", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.dpi) + " dpi on " + (c.screen ? c.screen : "1280x1024"));
-    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
+    const ScreenResolution resolution(c.dpi);
     if (c.screen) setenv("TAMBER_SCREEN_SIZE", c.screen, 1);
-    GetGlobalColors().Initialize();
     CTamberSearchUtilityDlg dlg(app);
     ASSERT_TRUE(dlg.Create(nullptr));
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
@@ -334,8 +348,6 @@ TEST_F(MainDialogTest, ItOpensLargeEnoughForThePagesAsFarAsTheScreenAllows) {
     EXPECT_EQ(r.top, (screenHeight - want.cy) / 2);
     dlg.DestroyWindow();
   }
-  unsetenv("TAMBER_SCREEN_DPI");
-  GetGlobalColors().Initialize();
 }
 
 // How a page's control follows the page's edges when the main dialog changes size.
@@ -424,6 +436,12 @@ RECT Expected(RECT r, Follows follows, SIZE startSize, SIZE size) {
   return r;
 }
 
+// Shows page |index| (0 search, 1 timeline) by its button; the page's window.
+HWND ShowPage(CTamberSearchUtilityDlg& dlg, int index) {
+  SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(index == 0 ? 1019 : 1020, BN_CLICKED), 0);
+  return index == 0 ? dlg.GetSearchPage()->m_hWnd : dlg.GetTimeLinePage()->m_hWnd;
+}
+
 using tamber::test::ChildRect;
 using tamber::test::Holds;
 using tamber::test::Overlap;
@@ -478,10 +496,7 @@ TEST_F(MainDialogTest, ThePagesControlsFollowTheDialogsSize) {
     const RECT area = ChildRect(dlg.m_hWnd, GetDlgItem(dlg.m_hWnd, 1018));
     for (const Page& p : pages) {
       SCOPED_TRACE(p.name);
-      SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(p.index == 0 ? 1019 : 1020, BN_CLICKED), 0);
-      HWND page = (p.index == 0 ? static_cast<CTPageDlg*>(dlg.GetSearchPage())
-                                : static_cast<CTPageDlg*>(dlg.GetTimeLinePage()))
-                      ->m_hWnd;
+      HWND page = ShowPage(dlg, p.index);
       const RECT placed = ChildRect(dlg.m_hWnd, page);
       EXPECT_TRUE(Holds(area, placed) && Holds(placed, area)) << "the page fills the page area";
       RECT client, startClient;
@@ -623,8 +638,7 @@ TEST_F(MainDialogTest, ThePagesFitTheDialogAtEveryScreenResolution) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.dpi) + " dpi" + (c.saved.right > 0 ? ", placement saved" : ""));
-    setenv("TAMBER_SCREEN_DPI", c.dpi, 1);
-    GetGlobalColors().Initialize();
+    const ScreenResolution resolution(c.dpi);
     if (c.saved.right > 0) SavePlacement(1, c.saved);
     // Each page on its own, at its template's size for this resolution.
     std::unique_ptr<CTPageDlg> alone[] = {std::make_unique<CSearchPage>(app),
@@ -650,10 +664,7 @@ TEST_F(MainDialogTest, ThePagesFitTheDialogAtEveryScreenResolution) {
       }
       for (int index : {0, 1}) {
         SCOPED_TRACE(index == 0 ? "search page" : "timeline page");
-        SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(index == 0 ? 1019 : 1020, BN_CLICKED), 0);
-        HWND page = (index == 0 ? static_cast<CTPageDlg*>(dlg.GetSearchPage())
-                                : static_cast<CTPageDlg*>(dlg.GetTimeLinePage()))
-                        ->m_hWnd;
+        HWND page = ShowPage(dlg, index);
         HWND start = alone[index]->m_hWnd;
         const std::vector<HWND> was = PageControls(start), is = PageControls(page);
         ASSERT_EQ(was.size(), is.size());
@@ -679,8 +690,6 @@ TEST_F(MainDialogTest, ThePagesFitTheDialogAtEveryScreenResolution) {
     app.m_GlobalData.m_RegistryData.m_lWindowPosition = 0;  // nothing saved for the next case
     dlg.DestroyWindow();
   }
-  unsetenv("TAMBER_SCREEN_DPI");
-  GetGlobalColors().Initialize();
 }
 
 TEST_F(MainDialogTest, TheMinimumSizeFollowsTheScreenResolution) {
