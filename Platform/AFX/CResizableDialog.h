@@ -1,8 +1,9 @@
 // Stands in for the resizable dialog of TamberAFX: controls anchored to points of the client
 // area (given in percent of its width and height) keep their distance to those points when the
 // dialog changes size; a control with two anchors stretches between them. A minimum tracking
-// size can be set; the window manager here never shrinks a window below it. The
-// user-interface thread only.
+// size can be set and read back: it is the limit a user dragging the border would meet; there is
+// no dragging here, and MoveWindow, as on Windows, does not hold to it. The user-interface thread
+// only.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,7 @@
 #include "Platform/AFX/CTPropertiesPages.h"
 
+#include <algorithm>
+
 #include "Platform/Win32/Windows.h"
 
 CTPropertiesPages::~CTPropertiesPages() {
@@ -17,6 +19,11 @@ BOOL CTPropertiesPages::Create(HWND hParent, const RECT& rect, DWORD, UINT) {
 int CTPropertiesPages::InsertPage(UINT nID, CTPageDlg* pPage, int, int) {
   std::unique_ptr<CTPageDlg> owned(pPage);
   if (m_hParent == nullptr || owned == nullptr || !owned->Create(m_hParent)) return -1;
+  // Measured before the page is fitted to the area: what its own layout needs.
+  RECT created;
+  ::GetClientRect(owned->m_hWnd, &created);
+  m_templatePages.cx = std::max(m_templatePages.cx, created.right);
+  m_templatePages.cy = std::max(m_templatePages.cy, created.bottom);
   ::MoveWindow(owned->m_hWnd, m_rect.left, m_rect.top, m_rect.right - m_rect.left,
                m_rect.bottom - m_rect.top, FALSE);
   ::ShowWindow(owned->m_hWnd, SW_HIDE);

@@ -2,8 +2,9 @@
 // a page container, told when it becomes active or is left, whose anchored controls follow its
 // edges when the container moves it to a new size; and CTPropertiesPages, the container that
 // shows one page at a time in a rectangle of its parent, selected by index, reporting the current
-// page's identifier. The container owns the pages inserted into it. The user-interface thread
-// only.
+// page's identifier, and the size its largest page's template asks for (as a property sheet sizes
+// itself to its largest page). The container owns the pages inserted into it. The
+// user-interface thread only.
 #pragma once
 
 #include <memory>
@@ -43,6 +44,9 @@ class CTPropertiesPages {
   CTPageDlg* GetCurrentPage() const { return GetPage(m_nCurrent); }
   // Moves the area (and the pages in it).
   void MoveWindow(const RECT& rect);
+  // The smallest area that holds every inserted page at its template's size: the widest and the
+  // tallest of the pages as they were created, in pixels. {0, 0} without pages.
+  SIZE GetTemplatePagesSize() const { return m_templatePages; }
   HWND GetParentHwnd() const { return m_hParent; }
 
  private:
@@ -54,6 +58,7 @@ class CTPropertiesPages {
   HWND m_hParent = nullptr;
   RECT m_rect{};
   int m_nCurrent = -1;
+  SIZE m_templatePages{};
   COLORREF m_clrBackground = RGB(255, 255, 255);
   BOOL m_bControlVisible = TRUE;
 };

@@ -1,5 +1,7 @@
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 
+#include <algorithm>
+
 #include "Common/Theme/CGlobalColors.h"
 #include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
@@ -107,6 +109,22 @@ BOOL CTamberSearchUtilityDlg::CreateTPages() {
   m_pages.InsertPage(IDD_SEARCH, search, 4, 0);
   m_pages.InsertPage(IDD_TIMELINE, new CTimeLinePage(m_app), 4, 0);
   SelectPage(m_nStartPage == 0 ? 0 : 1);
+  // The pages' templates grow with the screen's resolution while the dialog's opening and
+  // minimum sizes are fixed pixels: the window must leave the page area room for the larger
+  // page, or controls that follow the right and bottom edges run into the fixed ones. Still at
+  // its template's size here, the window needs that size plus whatever a page lacks in the frame.
+  // Dialog units become pixels corner by corner, so the frame, as large as the pages in dialog
+  // units, can come out a pixel smaller than a page measured on its own; that pixel is rounding,
+  // not room the page lacks (counting it would make 800 by 600 too small at 96 dpi).
+  const SIZE pages = m_pages.GetTemplatePagesSize();
+  RECT window;
+  GetWindowRect(m_hWnd, &window);
+  const LONG cxShort = std::max(LONG{0}, pages.cx - 1 - (area.right - area.left));
+  const LONG cyShort = std::max(LONG{0}, pages.cy - 1 - (area.bottom - area.top));
+  m_sizePagesFit = SIZE{window.right - window.left + cxShort, window.bottom - window.top + cyShort};
+  const SIZE minimum = GetMinTrackSize();
+  SetMinTrackSize(
+      SIZE{std::max(minimum.cx, m_sizePagesFit.cx), std::max(minimum.cy, m_sizePagesFit.cy)});
   return TRUE;
 }
 
@@ -260,8 +278,18 @@ void CTamberSearchUtilityDlg::SizeAndCentre() {
     cx = kOpenWidth;
     cy = kOpenHeight;
   }
+  const SIZE size = HoldingThePages(SIZE{cx, cy});
+  cx = size.cx;
+  cy = size.cy;
   MoveWindow(m_hWnd, (GetSystemMetrics(SM_CXSCREEN) - cx) / 2,
              (GetSystemMetrics(SM_CYSCREEN) - cy) / 2, cx, cy, TRUE);
+}
+
+SIZE CTamberSearchUtilityDlg::HoldingThePages(SIZE size) const {
+  const LONG cxFull = GetSystemMetrics(SM_CXFULLSCREEN);
+  const LONG cyFull = GetSystemMetrics(SM_CYFULLSCREEN);
+  return SIZE{std::max(size.cx, std::min(m_sizePagesFit.cx, cxFull)),
+              std::max(size.cy, std::min(m_sizePagesFit.cy, cyFull))};
 }
 
 void CTamberSearchUtilityDlg::LoadWindowPos() {
@@ -271,7 +299,9 @@ void CTamberSearchUtilityDlg::LoadWindowPos() {
   m_nShowCmd = placement.showCmd == kShowMaximized ? kShowMaximized : kShowNormal;
   const RECT& r = placement.rcNormalPosition;
   if (r.right > r.left && r.bottom > r.top) {
-    MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    // Left at a size (or a resolution) too small for the pages: it comes back large enough.
+    const SIZE size = HoldingThePages(SIZE{r.right - r.left, r.bottom - r.top});
+    MoveWindow(m_hWnd, r.left, r.top, size.cx, size.cy, TRUE);
   }
   GetWindowRect(m_hWnd, &m_rcNormal);
   // Maximised: the whole full-screen area; the normal place is kept for the next save.

@@ -56,9 +56,14 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   BOOL CreateTPages();
   void SelectPage(int nIndex);
   void SetPageButton(CBCGButton& button, int nImage, HIMAGELIST& hImages);
-  // 800 by 600 when the full-screen area has room for it, centred on the screen.
+  // 800 by 600 when the full-screen area has room for it, centred on the screen; larger when the
+  // pages need more at the screen's resolution.
   void SizeAndCentre();
-  // The placement kept in the registry; a maximised one fills the full-screen area.
+  // |size| grown to hold both pages at their templates' sizes, as far as the full-screen area
+  // allows; never made smaller.
+  SIZE HoldingThePages(SIZE size) const;
+  // The placement kept in the registry, enlarged when too small for the pages; a maximised one
+  // fills the full-screen area.
   void LoadWindowPos();
   void SaveWindowPos();
   void OnMenuFileChangeLocation();
@@ -77,8 +82,9 @@ class CTamberSearchUtilityDlg : public CResizableDialog {
   HIMAGELIST m_hSearchImages = nullptr;
   HIMAGELIST m_hTimeLineImages = nullptr;
   CIndexSearch::ENGINE_SEARCH m_engine = nullptr;
-  UINT m_nShowCmd = 1;  // SW_SHOWNORMAL
-  RECT m_rcNormal{};     // the place of a maximised dialog when it is restored
+  UINT m_nShowCmd = 1;    // SW_SHOWNORMAL
+  RECT m_rcNormal{};      // the place of a maximised dialog when it is restored
+  SIZE m_sizePagesFit{};  // the window size whose page area holds both pages' templates
   HANDLE m_hCopyDataMutex = nullptr;
   HMENU m_hMenu = nullptr;
   HICON m_hIcon = nullptr;  // the program's icon (112), big and small, and the drag icon

@@ -16,6 +16,7 @@
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
@@ -43,6 +44,21 @@ std::filesystem::path Picture(const std::filesystem::path& file, int width, int 
   DeleteDC(dc);
   return file;
 }
+
+// The screen's resolution for the dialogs and the theme made while it lives; 96 dpi again after.
+class ScreenResolution {
+ public:
+  explicit ScreenResolution(const char* dpi) {
+    setenv("TAMBER_SCREEN_DPI", dpi, 1);
+    GetGlobalColors().Initialize();
+  }
+  ~ScreenResolution() {
+    unsetenv("TAMBER_SCREEN_DPI");
+    GetGlobalColors().Initialize();
+  }
+  ScreenResolution(const ScreenResolution&) = delete;
+  ScreenResolution& operator=(const ScreenResolution&) = delete;
+};
 
 class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
  protected:
@@ -304,6 +320,36 @@ TEST_F(MainDialogTest, ItOpensAt800By600CentredWhenTheScreenHasRoom) {
   }
 }
 
+// Where the pages need more than 800 by 600, it opens large enough for them, centred, but never
+// larger than the screen's full-screen area.
+TEST_F(MainDialogTest, ItOpensLargeEnoughForThePagesAsFarAsTheScreenAllows) {
+  const struct Case {
+    const char* dpi;
+    const char* screen;  // null: the default 1280 by 1024
+    bool fillsScreen;    // the pages need more than the screen has
+  } cases[] = {{"120", nullptr, false}, {"144", nullptr, false}, {"144", "1024x768", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dpi) + " dpi on " + (c.screen ? c.screen : "1280x1024"));
+    const ScreenResolution resolution(c.dpi);
+    if (c.screen) setenv("TAMBER_SCREEN_SIZE", c.screen, 1);
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const SIZE full{GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN)};
+    unsetenv("TAMBER_SCREEN_SIZE");
+    RECT r;
+    GetWindowRect(dlg.m_hWnd, &r);
+    const SIZE want = c.fillsScreen ? full : dlg.GetMinTrackSize();
+    EXPECT_EQ(r.right - r.left, want.cx);
+    EXPECT_EQ(r.bottom - r.top, want.cy);
+    EXPECT_GT(r.bottom - r.top, 600) << "more than 800 by 600";
+    EXPECT_EQ(r.left, (screenWidth - want.cx) / 2) << "centred";
+    EXPECT_EQ(r.top, (screenHeight - want.cy) / 2);
+    dlg.DestroyWindow();
+  }
+}
+
 // How a page's control follows the page's edges when the main dialog changes size.
 enum class Follows {
   Nothing,               // stays where the template put it
@@ -390,6 +436,12 @@ RECT Expected(RECT r, Follows follows, SIZE startSize, SIZE size) {
   return r;
 }
 
+// Shows page |index| (0 search, 1 timeline) by its button; the page's window.
+HWND ShowPage(CTamberSearchUtilityDlg& dlg, int index) {
+  SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(index == 0 ? 1019 : 1020, BN_CLICKED), 0);
+  return index == 0 ? dlg.GetSearchPage()->m_hWnd : dlg.GetTimeLinePage()->m_hWnd;
+}
+
 using tamber::test::ChildRect;
 using tamber::test::Holds;
 using tamber::test::Overlap;
@@ -444,10 +496,7 @@ TEST_F(MainDialogTest, ThePagesControlsFollowTheDialogsSize) {
     const RECT area = ChildRect(dlg.m_hWnd, GetDlgItem(dlg.m_hWnd, 1018));
     for (const Page& p : pages) {
       SCOPED_TRACE(p.name);
-      SendMessageW(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(p.index == 0 ? 1019 : 1020, BN_CLICKED), 0);
-      HWND page = (p.index == 0 ? static_cast<CTPageDlg*>(dlg.GetSearchPage())
-                                : static_cast<CTPageDlg*>(dlg.GetTimeLinePage()))
-                      ->m_hWnd;
+      HWND page = ShowPage(dlg, p.index);
       const RECT placed = ChildRect(dlg.m_hWnd, page);
       EXPECT_TRUE(Holds(area, placed) && Holds(placed, area)) << "the page fills the page area";
       RECT client, startClient;
@@ -551,6 +600,96 @@ TEST_F(MainDialogTest, AMaximisedDialogDrawsThePagesToItsEdges) {
     DeleteDC(hdc);
   }
   dlg.DestroyWindow();
+}
+
+// The page's own controls (not their parts, such as a list's header), in the order its template
+// made them.
+std::vector<HWND> PageControls(HWND page) {
+  struct Walk {
+    HWND page;
+    std::vector<HWND> controls;
+  } walk{page, {}};
+  EnumChildWindows(
+      page,
+      [](HWND child, LPARAM lParam) -> BOOL {
+        auto* w = reinterpret_cast<Walk*>(lParam);
+        if (GetParent(child) == w->page) w->controls.push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return walk.controls;
+}
+
+// Whatever the screen's resolution, both pages keep the layout of their templates in the main
+// dialog: as it opens, as it comes back from a placement saved too small, and when it is made as
+// small as it lets itself be made. No control leaves its page, none runs into one that was clear
+// of it in the template, none leaves a panel that held it.
+TEST_F(MainDialogTest, ThePagesFitTheDialogAtEveryScreenResolution) {
+  const struct Case {
+    const char* dpi;
+    RECT saved;  // the normal place kept from the last run; empty: none
+    SIZE opens;  // the size it must open at; {0, 0}: whatever holds the pages
+  } cases[] = {
+      {"96", {}, {800, 600}},
+      {"120", {}, {}},
+      {"144", {}, {}},
+      {"96", {40, 30, 640, 430}, {}},
+      {"144", {40, 30, 860, 670}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dpi) + " dpi" + (c.saved.right > 0 ? ", placement saved" : ""));
+    const ScreenResolution resolution(c.dpi);
+    if (c.saved.right > 0) SavePlacement(1, c.saved);
+    // Each page on its own, at its template's size for this resolution.
+    std::unique_ptr<CTPageDlg> alone[] = {std::make_unique<CSearchPage>(app),
+                                          std::make_unique<CTimeLinePage>(app)};
+    for (auto& page : alone) ASSERT_TRUE(page->Create(Host()));
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    RECT window;
+    GetWindowRect(dlg.m_hWnd, &window);
+    if (c.opens.cx > 0) {
+      EXPECT_EQ(window.right - window.left, c.opens.cx);
+      EXPECT_EQ(window.bottom - window.top, c.opens.cy);
+    }
+    if (c.saved.right > 0) {
+      EXPECT_EQ(window.left, c.saved.left) << "restored where it was left";
+      EXPECT_EQ(window.top, c.saved.top);
+    }
+    for (bool smallest : {false, true}) {
+      SCOPED_TRACE(smallest ? "at its minimum tracking size" : "as opened");
+      if (smallest) {
+        const SIZE least = dlg.GetMinTrackSize();
+        MoveWindow(dlg.m_hWnd, window.left, window.top, least.cx, least.cy, TRUE);
+      }
+      for (int index : {0, 1}) {
+        SCOPED_TRACE(index == 0 ? "search page" : "timeline page");
+        HWND page = ShowPage(dlg, index);
+        HWND start = alone[index]->m_hWnd;
+        const std::vector<HWND> was = PageControls(start), is = PageControls(page);
+        ASSERT_EQ(was.size(), is.size());
+        RECT client;
+        GetClientRect(page, &client);
+        for (size_t i = 0; i < is.size(); ++i) {
+          const int id = GetDlgCtrlID(is[i]);
+          const RECT got = ChildRect(page, is[i]);
+          EXPECT_TRUE(Holds(client, got)) << id << " inside the page";
+          for (size_t j = 0; j < is.size(); ++j) {
+            if (j == i) continue;
+            const RECT a = ChildRect(start, was[i]), b = ChildRect(start, was[j]);
+            const RECT other = ChildRect(page, is[j]);
+            if (!Overlap(a, b)) {
+              EXPECT_FALSE(Overlap(got, other)) << id << " runs into " << GetDlgCtrlID(is[j]);
+            } else if (Holds(a, b)) {
+              EXPECT_TRUE(Holds(got, other)) << GetDlgCtrlID(is[j]) << " leaves " << id;
+            }
+          }
+        }
+      }
+    }
+    app.m_GlobalData.m_RegistryData.m_lWindowPosition = 0;  // nothing saved for the next case
+    dlg.DestroyWindow();
+  }
 }
 
 TEST_F(MainDialogTest, TheMinimumSizeFollowsTheScreenResolution) {
