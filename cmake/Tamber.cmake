@@ -31,7 +31,8 @@ function(tamber_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300 ${lock_property})
+    PROPERTIES LABELS "${T_LABEL}" TIMEOUT 300 ${lock_property}
+               ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/Support/ThirdPartyLeaks.supp")
   if(T_THREADS)
     # A list does not pass through the discovery script as one property value, so the second
     # label is set by a script of our own that ctest reads after the discovered cases.

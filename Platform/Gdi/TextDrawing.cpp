@@ -3,12 +3,10 @@
 // machine lacks fall back through fontconfig), text colour and background mode as GDI has them.
 // Prefix characters ("&") are hidden unless DT_NOPREFIX; tabs stop every eight average
 // characters. Not provided: DT_PATH_ELLIPSIS, DT_WORD_ELLIPSIS, tab stops of the caller's.
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,22 +42,11 @@ std::u16string WithoutPrefixes(const std::u16string& text) {
   return out;
 }
 
-// Pango and fontconfig keep their font caches for the life of the process; they are released at
-// exit so that a leak check sees only our own allocations.
-void ReleaseFontCachesAtExit() {
-  static const bool registered = [] {
-    std::atexit([] {
-      pango_cairo_font_map_set_default(nullptr);
-      cairo_debug_reset_static_data();
-      FcFini();
-    });
-    return true;
-  }();
-  (void)registered;
-}
-
+// The font caches of Pango, cairo and fontconfig live as long as the process and are never torn
+// down at exit: Pango matches fonts on a thread of its own, which may still be at work in them
+// while the process ends, and tearing them down under it aborted now and then. Leak checks are
+// told to leave fontconfig's caches alone instead (tests/Support/ThirdPartyLeaks.supp).
 LayoutPtr MakeLayout(cairo_t* cr, const Font* font, const std::u16string& text) {
-  ReleaseFontCachesAtExit();
   LayoutPtr layout(pango_cairo_create_layout(cr));
   PangoFontDescription* desc = pango_font_description_new();
   const LOGFONTW& lf = font != nullptr ? font->logFont : LOGFONTW{};
@@ -211,7 +198,6 @@ SIZE platform::gdi::FontCharacterSize(HFONT font) {
   // of Pango's font machinery, which a process that never draws would have to shut down.
   LOGFONTW lf;
   if (GetObjectW(font, sizeof lf, &lf) == 0) return SIZE{0, 0};
-  ReleaseFontCachesAtExit();
   const std::string face = platform::Utf16ToUtf8(std::u16string(lf.lfFaceName));
   const double height = lf.lfHeight == 0  ? 13.0
                         : lf.lfHeight < 0 ? -static_cast<double>(lf.lfHeight)

@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
       Text(dc, u"Show", RECT{i * 90, 0, i * 90 + 90, 32}, kWhite, 14, true);
     }
   });
-  // The pictures are written and closed. The process ends here without the exit handlers: the
-  // font caches' release at exit is for leak checks of long-running programs, and in a build step
-  // it could only fail the build.
+  // The pictures are written and closed. The process ends here without the exit handlers, so a
+  // sanitized build step never fails on the leak check of the font caches, which live until the
+  // process ends (the tests run with suppressions for them; a build step has none).
   std::fflush(nullptr);
   std::_Exit(ok ? 0 : 1);
 }
