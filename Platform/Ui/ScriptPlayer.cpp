@@ -41,6 +41,14 @@ void ClickAt(HWND control, POINT client) {
   PostMessageW(control, WM_LBUTTONUP, 0, at);
 }
 
+// A double click comes as a click, then the second press as WM_LBUTTONDBLCLK, as Windows sends it.
+void DoubleClickAt(HWND control, POINT client) {
+  ClickAt(control, client);
+  LPARAM at = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+  PostMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
 HTREEITEM TreeItemAt(HWND tree, const std::vector<int>& path) {
   HTREEITEM item = nullptr;
   for (std::size_t level = 0; level < path.size(); ++level) {
@@ -296,7 +304,11 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
         AddProblem(Where(templateId, step) + "no such list-view row or column");
         return;
       }
-      ClickAt(control, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+      const POINT middle{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+      if (step.value == 2)
+        DoubleClickAt(control, middle);
+      else
+        ClickAt(control, middle);
       return;
     }
     case Kind::TreeClick: {

@@ -62,7 +62,14 @@ UiScript& UiScript::ClickListRow(int control, int item, int column) {
   s.kind = ScriptStep::Kind::RowClick;
   s.control = control;
   s.items = {item, column};
+  s.value = 1;
   m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::DoubleClickListRow(int control, int item, int column) {
+  ClickListRow(control, item, column);
+  m_steps.back().value = 2;
   return *this;
 }
 
@@ -267,12 +274,13 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
         items.push_back(value);
       }
       if (ok) script.SelectItems(id, items);
-    } else if (verb == "rowclick") {
+    } else if (verb == "rowclick" || verb == "rowdblclick") {
       std::string row, column;
       ok = static_cast<bool>(words >> arg >> row) && toInt(arg, id) && toInt(row, value);
       int at = 0;
       if (ok && words >> column) ok = toInt(column, at);
-      if (ok) script.ClickListRow(id, value, at);
+      if (ok && verb == "rowclick") script.ClickListRow(id, value, at);
+      if (ok && verb == "rowdblclick") script.DoubleClickListRow(id, value, at);
     } else if (verb == "key") {
       ok = static_cast<bool>(words >> arg) && ParseKey(arg, script);
     } else if (verb == "menu" || verb == "sysmenu") {

@@ -66,6 +66,8 @@ class UiScript {
   // Clicks the middle of the cell of row |item| in column |column| of a list view, as a user's
   // mouse does (what the click selects is the list's affair: see its full-row selection).
   UiScript& ClickListRow(int control, int item, int column = 0);
+  // The same with a double click.
+  UiScript& DoubleClickListRow(int control, int item, int column = 0);
   // VK_RETURN (the default button) or VK_ESCAPE (IDCANCEL).
   UiScript& PressKey(WPARAM key);
   // A key with Alt held down: a virtual key (Alt+F4) or the character it types (Alt+?).
@@ -105,7 +107,7 @@ class UiScript {
 
   // Reads an answers file: one step per line, '#' comments:
   //   type <id> <text>   click <id>   check <id> 0|1   pick <id> <index>
-  //   select <id> <i,j,...>   rowclick <id> <row> [<column>]
+  //   select <id> <i,j,...>   rowclick <id> <row> [<column>]   rowdblclick <id> <row> [<column>]
   //   key enter|escape|f1..f12|alt+f1..alt+f12|alt+<character>
   //   close   answer ok|cancel|yes|no|<n>   wait   menu <command>   sysmenu <command>
   //   await <id>

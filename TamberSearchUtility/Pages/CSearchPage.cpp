@@ -434,7 +434,8 @@ BOOL CSearchPage::OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     return TRUE;
   }
   if (pNMHDR->code == NM_DBLCLK) {
-    OnOpenMessage();
+    // The click before it has selected the row it hit; a double click beside the rows opens nothing.
+    if (reinterpret_cast<NMITEMACTIVATE*>(pNMHDR)->iItem >= 0) OnOpenMessage();
     *pResult = 1;
     return TRUE;
   }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <span>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/Theme/CGlobalColors.h"
@@ -174,6 +176,37 @@ TEST_F(MainDialogTest, AResultRowClickedAnywhereIsTheOneDetailsShow) {
   ASSERT_EQ(ui.Dialogs().size(), 3u);
   ASSERT_EQ(detailsShown.size(), 2u);
   EXPECT_NE(detailsShown[0], detailsShown[1]) << "the click chose the other row";
+}
+
+TEST_F(MainDialogTest, ADoubleClickedResultRowIsOpened) {
+  const auto record = root.path() / "opened.txt";
+  const auto recorder = root.path() / "recorder.sh";
+  // Both rows may open under one file name: the opener notes what it was handed.
+  std::ofstream(recorder) << "#!/bin/sh\ncksum < \"$1\" >> '" << record.string() << "'\n";
+  std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
+  setenv("TAMBER_OPENER", recorder.c_str(), 1);
+  ScriptedUi ui{UiScript()
+                    .Type(1000, u"budget")
+                    .PressKey(VK_RETURN)
+                    .AwaitEnabled(1011)             // the search has ended with results
+                    .DoubleClickListRow(1002, 1, 2)  // the second row, on its subject
+                    .DoubleClickListRow(1002, 0)
+                    .CloseBox()};
+  CTamberSearchUtilityDlg dlg(app);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  unsetenv("TAMBER_OPENER");
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
+  EXPECT_TRUE(ui.MessageBoxes().empty()) << "each double click found its row selected";
+  std::vector<std::string> opened;
+  for (int i = 0; i < 100000 && opened.size() < 2; ++i) {
+    std::this_thread::yield();
+    opened.clear();
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) opened.push_back(line);
+  }
+  ASSERT_EQ(opened.size(), 2u) << "each double click opened its message";
+  EXPECT_NE(opened[0], opened[1]) << "the second double click opened the other message";
 }
 
 TEST_F(MainDialogTest, TheProgramIconIsTheWindowsBigAndSmallIcon) {

@@ -74,7 +74,9 @@ void PagesFixture::BuildArchive(const std::vector<Mail>& mails) {
     m.hasAttachments = mail.attachments;
     m.sender = mail.sender;
     m.mailTo = mail.mailTo;
-    m.msg = {0xD0, 0xCF, 0x11, 0xE0, 1, 2, 3};
+    // A compound file's signature, then bytes of its own, so that an opened message tells which.
+    m.msg = {0xD0, 0xCF, 0x11, 0xE0, static_cast<std::uint8_t>(mail.database),
+             static_cast<std::uint8_t>(mail.minute), 3};
     m.zipped = false;
     builder.Add(m);
   }
