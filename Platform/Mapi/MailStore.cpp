@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kTableValueLimit = 510;  // tables cut long values to 255 characters
+// Deferred saves kept before they are synced without waiting for SyncDeferredSaves.
+constexpr std::size_t kMaxDeferredSaves = 512;
 constexpr ULONG kMessageAccess = MAPI_ACCESS_MODIFY | MAPI_ACCESS_READ | MAPI_ACCESS_DELETE;
 constexpr ULONG kFolderAccess =
     kMessageAccess | MAPI_ACCESS_CREATE_HIERARCHY | MAPI_ACCESS_CREATE_CONTENTS;
@@ -549,11 +551,13 @@ HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageD
   return TranslateFromFile(data, fileNames);
 }
 
-HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data) {
-  return SaveMessage(message, folder, MessageData(data));
+HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data,
+                               SaveSync sync) {
+  return SaveMessage(message, folder, MessageData(data), sync);
 }
 
-HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageData&& data) {
+HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageData&& data,
+                               SaveSync sync) {
   MessageData& fileData = data;
   NamedPropertyMap fileNames;
   TranslateToFile(fileData, fileNames);
@@ -566,17 +570,47 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageD
     std::error_code error;
     existed = fs::exists(path, error);
   }
-  HRESULT hr = WriteMessageFile(path, std::move(fileData), fileNames);
+  const bool deferred = sync == SaveSync::Deferred;
+  HRESULT hr = WriteMessageFile(path, std::move(fileData), fileNames, !deferred);
   if (FAILED(hr)) return hr;
+  bool syncNow = false;
   {
     std::lock_guard guard(m_lock);
     m_messageFolder[Stem(message)] = folder;
     m_summaries.erase(Stem(message));
+    if (deferred) {
+      m_unsynced[Stem(message)] = path;
+      m_unsyncedFolders.insert(path.parent_path());
+      syncNow = m_unsynced.size() >= kMaxDeferredSaves;
+    }
   }
+  if (syncNow && FAILED(hr = SyncDeferredSaves())) return hr;
   PostEvent(existed ? fnevObjectModified : fnevObjectCreated, MAPI_MESSAGE,
             EntryIdOf(EntryKind::Message, message), EntryIdOf(EntryKind::Folder, folder));
   return S_OK;
 }
+
+HRESULT MailStore::SyncDeferredSaves() {
+  std::vector<fs::path> files, folders;
+  {
+    std::lock_guard guard(m_lock);
+    for (auto& [stem, path] : m_unsynced) files.push_back(std::move(path));
+    folders.assign(m_unsyncedFolders.begin(), m_unsyncedFolders.end());
+    m_unsynced.clear();
+    m_unsyncedFolders.clear();
+  }
+  if (files.empty() && folders.empty()) return S_OK;
+  // Not tried again on failure: a failed flush may have dropped the data it could not write.
+  if (auto error = SyncWrittenFiles(files, folders)) return ErrorFromFs(error);
+  return S_OK;
+}
+
+std::size_t MailStore::DeferredSaveCount() {
+  std::lock_guard guard(m_lock);
+  return m_unsynced.size();
+}
+
+MailStore::~MailStore() { (void)SyncDeferredSaves(); }
 
 PropertyMap MailStore::ComputedMessageProps(const GUID& message, const GUID& folder,
                                             const MessageData& data) {
@@ -709,6 +743,13 @@ HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const
       m_messageFolder.erase(Stem(message));
       m_summaries.erase(Stem(message));
       m_messageFolder[Stem(created)] = targetFolder;
+      // A file not yet on the disk is synced where it is now, with both folders' entries.
+      if (auto unsynced = m_unsynced.find(Stem(message)); unsynced != m_unsynced.end()) {
+        m_unsynced.erase(unsynced);
+        m_unsynced[Stem(created)] = to;
+        m_unsyncedFolders.insert(from.parent_path());
+        m_unsyncedFolders.insert(to.parent_path());
+      }
     }
     PostEvent(fnevObjectMoved, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, created),
               EntryIdOf(EntryKind::Folder, targetFolder), EntryIdOf(EntryKind::Message, message),
@@ -737,10 +778,12 @@ HRESULT MailStore::DeleteMessage(const GUID& message) {
   {
     std::lock_guard guard(m_lock);
     std::error_code error;
-    fs::remove(MessagePathLocked(message, *folder), error);
+    const fs::path path = MessagePathLocked(message, *folder);
+    fs::remove(path, error);
     if (error) return ErrorFromFs(error);
     m_messageFolder.erase(Stem(message));
     m_summaries.erase(Stem(message));
+    if (m_unsynced.erase(Stem(message)) > 0) m_unsyncedFolders.insert(path.parent_path());
   }
   PostEvent(fnevObjectDeleted, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, message),
             EntryIdOf(EntryKind::Folder, *folder));

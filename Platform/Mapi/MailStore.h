@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "Platform/Mapi/MessageData.h"
@@ -53,6 +54,7 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
 
   MailStore(const MailStore&) = delete;
   MailStore& operator=(const MailStore&) = delete;
+  ~MailStore();  // syncs the deferred saves
 
   const GUID& Guid() const { return m_guid; }
   const std::filesystem::path& Dir() const { return m_dir; }
@@ -96,11 +98,22 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::optional<GUID> FolderOfMessage(const GUID& message);
   // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone.
   HRESULT LoadMessage(const GUID& message, const GUID& folder, MessageData& data);
+  // When a saved message file is on the disk: before SaveMessage returns, or at the next
+  // SyncDeferredSaves (many saves then share one disk flush). Either way the new file replaces
+  // the old one in one rename, so a killed process leaves the old file or the new one, whole.
+  enum class SaveSync { Now, Deferred };
   // Writes the message (store ids) as its file; raises fnevObjectCreated for a new file and
   // fnevObjectModified otherwise.
-  HRESULT SaveMessage(const GUID& message, const GUID& folder, const MessageData& data);
+  HRESULT SaveMessage(const GUID& message, const GUID& folder, const MessageData& data,
+                      SaveSync sync = SaveSync::Now);
   // The same, taking `data` (left empty): a large message is then not copied on the way.
-  HRESULT SaveMessage(const GUID& message, const GUID& folder, MessageData&& data);
+  HRESULT SaveMessage(const GUID& message, const GUID& folder, MessageData&& data,
+                      SaveSync sync = SaveSync::Now);
+  // Puts on the disk every message file saved with SaveSync::Deferred since the last call,
+  // wherever it was moved since, and the folder entries that changed with them. Deferred saves
+  // beyond a few hundred are synced at once, and the rest when the store is closed.
+  HRESULT SyncDeferredSaves();
+  std::size_t DeferredSaveCount();
   // The properties a store computes for a message in `folder` with content `data`.
   PropertyMap ComputedMessageProps(const GUID& message, const GUID& folder,
                                    const MessageData& data);
@@ -178,6 +191,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::size_t m_rowCacheLimit = 2000;
   std::map<std::string, Summary> m_summaries;  // message stem -> row cache
   std::deque<std::string> m_summaryOrder;      // stems in the order they were cached
+  // Files saved with SaveSync::Deferred (message stem -> where the file is now) and the folders
+  // whose entries changed since the last SyncDeferredSaves.
+  std::map<std::string, std::filesystem::path> m_unsynced;
+  std::set<std::filesystem::path> m_unsyncedFolders;
   StoreNotifier m_notifier;                    // last: its thread ends before the rest goes
 };
 
