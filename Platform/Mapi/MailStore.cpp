@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "Platform/Mapi/FolderLock.h"
 #include "Platform/Mapi/MapiStoreInterfaces.h"
@@ -540,11 +541,39 @@ HRESULT MailStore::TranslateToFile(MessageData& data, NamedPropertyMap& fileName
 }
 
 HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageData& data) {
+  const std::string stem = Stem(message);
   fs::path path;
   {
     std::lock_guard guard(m_lock);
     path = MessagePathLocked(message, folder);
   }
+  std::error_code error;
+  const auto written = fs::last_write_time(path, error);
+  const std::uintmax_t size = error ? 0 : fs::file_size(path, error);
+  LoadedContent kept;
+  {
+    std::lock_guard guard(m_lock);
+    kept = std::exchange(m_lastLoaded, LoadedContent{});
+  }
+  if (!error && kept.data && kept.stem == stem && kept.written == written && kept.size == size) {
+    data = std::move(*kept.data);
+    return S_OK;
+  }
+  kept = LoadedContent{};  // a large message is not held twice while the next one is read
+  HRESULT hr = ReadMessageAt(path, data);
+  if (FAILED(hr) || error) return hr;
+  auto copy = std::make_unique<MessageData>(data);
+  std::lock_guard guard(m_lock);
+  m_lastLoaded = LoadedContent{stem, written, size, std::move(copy)};
+  return S_OK;
+}
+
+void MailStore::ForgetCachedLocked(const std::string& stem) {
+  m_summaries.erase(stem);
+  if (m_lastLoaded.stem == stem) m_lastLoaded = LoadedContent{};
+}
+
+HRESULT MailStore::ReadMessageAt(const fs::path& path, MessageData& data) {
   NamedPropertyMap fileNames;
   HRESULT hr = ReadMessageFile(path, data, fileNames, FileLinks::Refuse);
   if (FAILED(hr)) return hr;
@@ -577,7 +606,7 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageD
   {
     std::lock_guard guard(m_lock);
     m_messageFolder[Stem(message)] = folder;
-    m_summaries.erase(Stem(message));
+    ForgetCachedLocked(Stem(message));
     if (deferred) {
       m_unsynced[Stem(message)] = path;
       m_unsyncedFolders.insert(path.parent_path());
@@ -695,7 +724,9 @@ bool MailStore::ContentsRow(const GUID& folder, const GUID& message, PropertyMap
     }
   }
   MessageData data;
-  if (FAILED(LoadMessage(message, folder, data))) {  // unreadable: not listed, but said
+  // Not through LoadMessage: a table reads every message of a folder once, and keeping each
+  // one's content in passing would only cost a copy.
+  if (FAILED(ReadMessageAt(path, data))) {  // unreadable: not listed, but said
     if (unreadable && FolderOfMessage(message)) unreadable->push_back(path);
     return false;
   }
@@ -741,7 +772,7 @@ HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const
     {
       std::lock_guard guard(m_lock);
       m_messageFolder.erase(Stem(message));
-      m_summaries.erase(Stem(message));
+      ForgetCachedLocked(Stem(message));
       m_messageFolder[Stem(created)] = targetFolder;
       // A file not yet on the disk is synced where it is now, with both folders' entries.
       if (auto unsynced = m_unsynced.find(Stem(message)); unsynced != m_unsynced.end()) {
@@ -782,7 +813,7 @@ HRESULT MailStore::DeleteMessage(const GUID& message) {
     fs::remove(path, error);
     if (error) return ErrorFromFs(error);
     m_messageFolder.erase(Stem(message));
-    m_summaries.erase(Stem(message));
+    ForgetCachedLocked(Stem(message));
     if (m_unsynced.erase(Stem(message)) > 0) m_unsyncedFolders.insert(path.parent_path());
   }
   PostEvent(fnevObjectDeleted, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, message),

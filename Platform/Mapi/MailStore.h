@@ -96,7 +96,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
                                std::vector<std::filesystem::path>* unreadable = nullptr);
   // The folder holding `message`, looking on disk again when the index does not know it.
   std::optional<GUID> FolderOfMessage(const GUID& message);
-  // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone.
+  // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone. A copy
+  // of the content read last is kept for the next load, so that opening the same unchanged
+  // message once more (the object model's item over a message just opened through MAPI) takes
+  // it instead of reading the file again; any other load lets it go.
   HRESULT LoadMessage(const GUID& message, const GUID& folder, MessageData& data);
   // When a saved message file is on the disk: before SaveMessage returns, or at the next
   // SyncDeferredSaves (many saves then share one disk flush). Either way the new file replaces
@@ -171,6 +174,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   void ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
                           std::vector<std::filesystem::path>* unreadable);
   std::filesystem::path MessagePathLocked(const GUID& message, const GUID& folder) const;
+  // Drops the cached row and the kept content of a message that changed or went.
+  void ForgetCachedLocked(const std::string& stem);
+  // Reads and translates the message file at `path`, without the kept content.
+  HRESULT ReadMessageAt(const std::filesystem::path& path, MessageData& data);
   HRESULT TranslateFromFile(MessageData& data, const NamedPropertyMap& fileNames);
   HRESULT TranslateToFile(MessageData& data, NamedPropertyMap& fileNames);
   PropertyMap ComputedLocked(const GUID& message, const GUID& folder, const MessageData& data,
@@ -191,6 +198,14 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::size_t m_rowCacheLimit = 2000;
   std::map<std::string, Summary> m_summaries;  // message stem -> row cache
   std::deque<std::string> m_summaryOrder;      // stems in the order they were cached
+  // The content LoadMessage read last, with the state of its file then.
+  struct LoadedContent {
+    std::string stem;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+    std::unique_ptr<MessageData> data;
+  };
+  LoadedContent m_lastLoaded;
   // Files saved with SaveSync::Deferred (message stem -> where the file is now) and the folders
   // whose entries changed since the last SyncDeferredSaves.
   std::map<std::string, std::filesystem::path> m_unsynced;

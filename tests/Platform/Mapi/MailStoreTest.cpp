@@ -285,6 +285,42 @@ TEST_F(MailStoreTest, ContentsTableOfALargeFolderHoldsNoWholeRowsBeyondTheCacheL
   EXPECT_LE(store->CachedRowCount(), 4u);
 }
 
+// The content kept from the last load serves only a load of the same message whose file has not
+// changed since, whoever changed it.
+TEST_F(MailStoreTest, ALoadAfterTheFileChangedReadsItAgain) {
+  enum class Change { None, SavedHere, WrittenByAnotherProcess };
+  struct Case {
+    const char* name;
+    Change change;
+    std::u16string expected;
+  };
+  const Case cases[] = {{"unchanged", Change::None, u"first"},
+                        {"saved through this store", Change::SavedHere, u"second"},
+                        {"written by another process", Change::WrittenByAnotherProcess, u"second"}};
+  const GUID inbox = FolderNamed(u"Inbox");
+  auto folder = OpenFolder(inbox);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GUID message = StoreEntryId::Decode(AddMessage(folder.get(), u"IPM.Note", u""))->object;
+    MessageData data;
+    ASSERT_EQ(store->LoadMessage(message, inbox, data), S_OK);
+    data.props[PROP_ID(PR_SUBJECT_W)] = MakeUnicode(PR_SUBJECT_W, u"first");
+    ASSERT_EQ(store->SaveMessage(message, inbox, data), S_OK);
+    ASSERT_EQ(store->LoadMessage(message, inbox, data), S_OK);  // kept for the next load
+
+    data.props[PROP_ID(PR_SUBJECT_W)] = MakeUnicode(PR_SUBJECT_W, u"second");
+    if (c.change == Change::SavedHere) ASSERT_EQ(store->SaveMessage(message, inbox, data), S_OK);
+    if (c.change == Change::WrittenByAnotherProcess) {
+      std::shared_ptr<MailStore> other;
+      ASSERT_EQ(MailStore::Open(store->Dir(), other), S_OK);
+      ASSERT_EQ(other->SaveMessage(message, inbox, data), S_OK);
+    }
+    MessageData again;
+    ASSERT_EQ(store->LoadMessage(message, inbox, again), S_OK);
+    EXPECT_EQ(UnicodeOf(again.props[PROP_ID(PR_SUBJECT_W)]), c.expected);
+  }
+}
+
 // A save that leaves the disk flush to the folder replaces the file at once (another process
 // reads the new content) and is synced by the folder's SaveChanges wherever the message went.
 TEST_F(MailStoreTest, DeferredSavesReplaceTheFileAtOnceAndTheFolderSyncsThemWhereverTheyWent) {
