@@ -613,10 +613,10 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageD
       syncNow = m_unsynced.size() >= kMaxDeferredSaves;
     }
   }
-  if (syncNow && FAILED(hr = SyncDeferredSaves())) return hr;
+  // The file is in place either way: the change is told before a failed early sync is.
   PostEvent(existed ? fnevObjectModified : fnevObjectCreated, MAPI_MESSAGE,
             EntryIdOf(EntryKind::Message, message), EntryIdOf(EntryKind::Folder, folder));
-  return S_OK;
+  return syncNow ? SyncDeferredSaves() : S_OK;
 }
 
 HRESULT MailStore::SyncDeferredSaves() {
