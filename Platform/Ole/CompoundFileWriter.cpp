@@ -103,6 +103,22 @@ void Chain(std::vector<std::uint32_t>& table, std::size_t first, std::size_t cou
     table[first + i] = i + 1 < count ? static_cast<std::uint32_t>(first + i + 1) : kEndOfChain;
 }
 
+// Gives each non-empty stream of one kind (small ones in mini sectors, or the others in sectors)
+// its first unit, in entry order from unit 0, and chains its units in `table`. The units used.
+std::size_t PlaceStreams(std::vector<Entry>& entries, bool mini, std::vector<std::uint32_t>& table) {
+  const std::size_t unit = mini ? kMiniSector : kSector;
+  std::size_t next = 0;
+  for (Entry& entry : entries) {
+    if (!entry.stream || entry.stream->empty() || (entry.stream->size() < kMiniCutoff) != mini)
+      continue;
+    const std::size_t count = CeilDiv(entry.stream->size(), unit);
+    entry.start = static_cast<std::uint32_t>(next);
+    Chain(table, next, count);
+    next += count;
+  }
+  return next;
+}
+
 }  // namespace
 
 HRESULT WriteCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& bytes) {
@@ -140,25 +156,11 @@ HRESULT WriteCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& by
 
   std::vector<std::uint32_t> fat(fatSectors * kIdsPerSector, kFree);
   std::vector<std::uint32_t> miniFat(miniFatSectors * kIdsPerSector, kFree);
-  std::size_t nextSector = 0, nextMini = 0;
-  for (Entry& entry : entries) {
-    if (!entry.stream || entry.stream->empty()) continue;
-    if (entry.stream->size() < kMiniCutoff) continue;
-    const std::size_t count = CeilDiv(entry.stream->size(), kSector);
-    entry.start = static_cast<std::uint32_t>(nextSector);
-    Chain(fat, nextSector, count);
-    nextSector += count;
-  }
+  std::size_t nextSector = PlaceStreams(entries, false, fat);  // the large streams come first
   const std::size_t miniStreamStart = nextSector;
   Chain(fat, miniStreamStart, miniStreamSectors);
   nextSector += miniStreamSectors;
-  for (Entry& entry : entries) {
-    if (!entry.stream || entry.stream->empty() || entry.stream->size() >= kMiniCutoff) continue;
-    const std::size_t count = CeilDiv(entry.stream->size(), kMiniSector);
-    entry.start = static_cast<std::uint32_t>(nextMini);
-    Chain(miniFat, nextMini, count);
-    nextMini += count;
-  }
+  PlaceStreams(entries, true, miniFat);
   const std::size_t miniFatStart = nextSector;
   Chain(fat, miniFatStart, miniFatSectors);
   nextSector += miniFatSectors;
