@@ -5,7 +5,8 @@
 // (one transaction per database file), phase 2 adds the index entries in one index transaction
 // and commits it, and only then touches the messages. Whatever fails in between takes the rows
 // of the messages concerned out again, so that the next run archives them once more instead of
-// leaving rows that no message points to.
+// leaving rows that no message points to. The stamps are saved without waiting for the disk
+// and flushed together at the end of the batch; only then is the batch's journal removed.
 #include <malloc.h>
 
 #include <algorithm>
@@ -264,6 +265,9 @@ int CConnect::IndexBatch() {
 
 BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) {
   LOGGER::CBWFuncLog log(u"CConnect::FinishArchivedMessage");
+  // Saved without waiting for the disk: the batch puts all its stamps there with one flush
+  // before it counts as done (ProcessMessagesInMessagesVector).
+  constexpr ULONG kSaveFlags = KEEP_OPEN_READWRITE | MAPI_DEFERRED_ERRORS;
   const CString rowText = BatchRowText(info);
   SPropValue prop{};
   prop.ulPropTag = m_ulPropInfoTag;
@@ -284,7 +288,7 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) 
     // Moved without TamberPropInfo, so that the folder-items sink leaves the row as it is.
     SPropTagArray tags{1, {m_ulPropInfoTag}};
     info.pMessage->DeleteProps(&tags, nullptr);
-    hr = info.pMessage->SaveChanges(KEEP_OPEN_READWRITE);
+    hr = info.pMessage->SaveChanges(kSaveFlags);
     if (FAILED(hr)) {
       BWLOG_CONDITION(log, u"Info.pMessage->SaveChanges failed", LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
@@ -293,7 +297,7 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) 
     DeleteMsg(pMapiFolder, info.pMessage, FALSE);
     return TRUE;
   }
-  hr = info.pMessage->SaveChanges(KEEP_OPEN_READWRITE);
+  hr = info.pMessage->SaveChanges(kSaveFlags);
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"Info.pMessage->SaveChanges failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
@@ -342,6 +346,18 @@ int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
       }
       RemoveBatchRows(unfinished, TRUE);
       if (nFinished > 0 && m_hEvent) SetEvent(m_hEvent);
+      // One disk flush for the batch's stamps, moves and deletions; until it is through, the
+      // batch is not done. When it fails the journal stays and the run ends here, so that the
+      // next start stamps again whatever did not reach the disk.
+      if (nFinished > 0) {
+        const HRESULT hr = pMapiFolder->SaveChanges(KEEP_OPEN_READWRITE);
+        if (FAILED(hr)) {
+          BWLOG_CONDITION(log, u"the batch's stamps could not be synced", LOGGER::SEVERITY_FAILURE);
+          log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+          log.LogReturn(0);
+          return 0;
+        }
+      }
     }
     RemoveBatchJournal();
   } catch (...) {

@@ -80,32 +80,25 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
     log.LogFormat(u"Restrict returned 0x%08lx", static_cast<unsigned long>(hr));
     return 0;
   }
-  // All rows first: stamping, moving and deleting during the walk change what the table holds.
-  ULONG ulRows = 0;
-  hr = table->GetRowCount(0, &ulRows);
+  // All entry identifiers first: stamping, moving and deleting during the walk change what the
+  // table holds.
+  CEntryIdList entryIds;
+  hr = QueryAllBinaries(table.get(), PR_ENTRYID, entryIds, log,
+                        [this] { return CaptureStopRequested() != FALSE; });
   if (FAILED(hr)) {
-    BWLOG_CONDITION(log, u"lpContentsTable->GetRowCount failed", LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"GetRowCount returned 0x%08lx", static_cast<unsigned long>(hr));
-    return 0;
-  }
-  RowSetHolder rows;
-  hr = QueryAllRows(table.get(), ulRows, &rows.rows, log,
-                    [this] { return CaptureStopRequested() != FALSE; });
-  if (FAILED(hr) || rows.rows == nullptr) {
     BWLOG_CONDITION(log, u"lpContentsTable->QueryRows failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"QueryRows returned 0x%08lx", static_cast<unsigned long>(hr));
     return 0;
   }
   table.Reset();
 
-  for (ULONG i = 0; i < rows.rows->cRows; ++i) {
+  for (size_t i = 0; i < entryIds.size(); ++i) {
     log.LogFormat(u"Mail no. %d", static_cast<int>(i));
-    const SRow& row = rows.rows->aRow[i];
-    if (row.cValues < 1 || row.lpProps[0].ulPropTag != PR_ENTRYID) continue;
+    const std::span<const std::uint8_t> entryId = entryIds[i];
     platform::ComPtr<IMessage> message;
     ULONG type = 0;
-    hr = pMapiFolder->OpenEntry(row.lpProps[0].Value.bin.cb,
-                                reinterpret_cast<LPENTRYID>(row.lpProps[0].Value.bin.lpb),
+    hr = pMapiFolder->OpenEntry(static_cast<ULONG>(entryId.size()),
+                                reinterpret_cast<LPENTRYID>(const_cast<std::uint8_t*>(entryId.data())),
                                 nullptr, MAPI_BEST_ACCESS, &type,
                                 reinterpret_cast<LPUNKNOWN*>(message.Out()));
     if (FAILED(hr) || !message) {

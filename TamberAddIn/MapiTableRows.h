@@ -11,6 +11,7 @@
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiInterfaces.h"
+#include "TamberAddIn/EntryIdList.h"
 
 // Busy answers tolerated per table read, and the wait for the table before each retry.
 inline constexpr int kMaxBusyRetries = 20;
@@ -24,3 +25,9 @@ inline constexpr ULONG kBusyWaitMilliseconds = 500;
 // wait, and a true answer ends the read with MAPI_E_USER_CANCEL.
 HRESULT QueryAllRows(IMAPITable* table, ULONG expected, LPSRowSet* rows, LOGGER::CBWFuncLog& log,
                      const std::function<bool()>& stopRequested = {});
+
+// The same read, a few hundred rows at a time, keeping of each row only the value of |tag| (a
+// binary property: rows without it are passed over) in |ids|: a long table is never held whole
+// as MAPI rows. |ids| holds what was read before a failure.
+HRESULT QueryAllBinaries(IMAPITable* table, ULONG tag, CEntryIdList& ids, LOGGER::CBWFuncLog& log,
+                         const std::function<bool()>& stopRequested = {});

@@ -43,7 +43,7 @@ HRESULT AttachOnStorage::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags,
   if (!m_data.embedded && !create) return MAPI_E_NOT_FOUND;
   MessageData content = (m_data.embedded && !create) ? *m_data.embedded : MessageData{};
   ComPtr<AttachOnStorage> self = ComPtr<AttachOnStorage>::Share(this);
-  auto saver = [self](const MessageData& saved, const NamedPropertyMap&) {
+  auto saver = [self](const MessageData& saved, const NamedPropertyMap&, ULONG) {
     self->m_data.embedded = std::make_unique<MessageData>(saved);
     self->m_data.props[PROP_ID(PR_ATTACH_METHOD)] =
         MakeLong(PR_ATTACH_METHOD, static_cast<LONG>(ATTACH_EMBEDDED_MSG));

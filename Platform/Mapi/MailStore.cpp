@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "Platform/Mapi/FolderLock.h"
 #include "Platform/Mapi/MapiStoreInterfaces.h"
@@ -19,6 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kTableValueLimit = 510;  // tables cut long values to 255 characters
+// Deferred saves kept before they are synced without waiting for SyncDeferredSaves.
+constexpr std::size_t kMaxDeferredSaves = 512;
 constexpr ULONG kMessageAccess = MAPI_ACCESS_MODIFY | MAPI_ACCESS_READ | MAPI_ACCESS_DELETE;
 constexpr ULONG kFolderAccess =
     kMessageAccess | MAPI_ACCESS_CREATE_HIERARCHY | MAPI_ACCESS_CREATE_CONTENTS;
@@ -538,22 +541,52 @@ HRESULT MailStore::TranslateToFile(MessageData& data, NamedPropertyMap& fileName
 }
 
 HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageData& data) {
+  const std::string stem = Stem(message);
   fs::path path;
   {
     std::lock_guard guard(m_lock);
     path = MessagePathLocked(message, folder);
   }
+  std::error_code error;
+  const auto written = fs::last_write_time(path, error);
+  const std::uintmax_t size = error ? 0 : fs::file_size(path, error);
+  LoadedContent kept;
+  {
+    std::lock_guard guard(m_lock);
+    kept = std::exchange(m_lastLoaded, LoadedContent{});
+  }
+  if (!error && kept.data && kept.stem == stem && kept.written == written && kept.size == size) {
+    data = std::move(*kept.data);
+    return S_OK;
+  }
+  kept = LoadedContent{};  // a large message is not held twice while the next one is read
+  HRESULT hr = ReadMessageAt(path, data);
+  if (FAILED(hr) || error) return hr;
+  auto copy = std::make_unique<MessageData>(data);
+  std::lock_guard guard(m_lock);
+  m_lastLoaded = LoadedContent{stem, written, size, std::move(copy)};
+  return S_OK;
+}
+
+void MailStore::ForgetCachedLocked(const std::string& stem) {
+  m_summaries.erase(stem);
+  if (m_lastLoaded.stem == stem) m_lastLoaded = LoadedContent{};
+}
+
+HRESULT MailStore::ReadMessageAt(const fs::path& path, MessageData& data) {
   NamedPropertyMap fileNames;
   HRESULT hr = ReadMessageFile(path, data, fileNames, FileLinks::Refuse);
   if (FAILED(hr)) return hr;
   return TranslateFromFile(data, fileNames);
 }
 
-HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data) {
-  return SaveMessage(message, folder, MessageData(data));
+HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data,
+                               SaveSync sync) {
+  return SaveMessage(message, folder, MessageData(data), sync);
 }
 
-HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageData&& data) {
+HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageData&& data,
+                               SaveSync sync) {
   MessageData& fileData = data;
   NamedPropertyMap fileNames;
   TranslateToFile(fileData, fileNames);
@@ -566,17 +599,47 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageD
     std::error_code error;
     existed = fs::exists(path, error);
   }
-  HRESULT hr = WriteMessageFile(path, std::move(fileData), fileNames);
+  const bool deferred = sync == SaveSync::Deferred;
+  HRESULT hr = WriteMessageFile(path, std::move(fileData), fileNames, !deferred);
   if (FAILED(hr)) return hr;
+  bool syncNow = false;
   {
     std::lock_guard guard(m_lock);
     m_messageFolder[Stem(message)] = folder;
-    m_summaries.erase(Stem(message));
+    ForgetCachedLocked(Stem(message));
+    if (deferred) {
+      m_unsynced[Stem(message)] = path;
+      m_unsyncedFolders.insert(path.parent_path());
+      syncNow = m_unsynced.size() >= kMaxDeferredSaves;
+    }
   }
+  // The file is in place either way: the change is told before a failed early sync is.
   PostEvent(existed ? fnevObjectModified : fnevObjectCreated, MAPI_MESSAGE,
             EntryIdOf(EntryKind::Message, message), EntryIdOf(EntryKind::Folder, folder));
+  return syncNow ? SyncDeferredSaves() : S_OK;
+}
+
+HRESULT MailStore::SyncDeferredSaves() {
+  std::vector<fs::path> files, folders;
+  {
+    std::lock_guard guard(m_lock);
+    for (auto& [stem, path] : m_unsynced) files.push_back(std::move(path));
+    folders.assign(m_unsyncedFolders.begin(), m_unsyncedFolders.end());
+    m_unsynced.clear();
+    m_unsyncedFolders.clear();
+  }
+  if (files.empty() && folders.empty()) return S_OK;
+  // Not tried again on failure: a failed flush may have dropped the data it could not write.
+  if (auto error = SyncWrittenFiles(files, folders)) return ErrorFromFs(error);
   return S_OK;
 }
+
+std::size_t MailStore::DeferredSaveCount() {
+  std::lock_guard guard(m_lock);
+  return m_unsynced.size();
+}
+
+MailStore::~MailStore() { (void)SyncDeferredSaves(); }
 
 PropertyMap MailStore::ComputedMessageProps(const GUID& message, const GUID& folder,
                                             const MessageData& data) {
@@ -661,7 +724,9 @@ bool MailStore::ContentsRow(const GUID& folder, const GUID& message, PropertyMap
     }
   }
   MessageData data;
-  if (FAILED(LoadMessage(message, folder, data))) {  // unreadable: not listed, but said
+  // Not through LoadMessage: a table reads every message of a folder once, and keeping each
+  // one's content in passing would only cost a copy.
+  if (FAILED(ReadMessageAt(path, data))) {  // unreadable: not listed, but said
     if (unreadable && FolderOfMessage(message)) unreadable->push_back(path);
     return false;
   }
@@ -707,8 +772,15 @@ HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const
     {
       std::lock_guard guard(m_lock);
       m_messageFolder.erase(Stem(message));
-      m_summaries.erase(Stem(message));
+      ForgetCachedLocked(Stem(message));
       m_messageFolder[Stem(created)] = targetFolder;
+      // A file not yet on the disk is synced where it is now, with both folders' entries.
+      if (auto unsynced = m_unsynced.find(Stem(message)); unsynced != m_unsynced.end()) {
+        m_unsynced.erase(unsynced);
+        m_unsynced[Stem(created)] = to;
+        m_unsyncedFolders.insert(from.parent_path());
+        m_unsyncedFolders.insert(to.parent_path());
+      }
     }
     PostEvent(fnevObjectMoved, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, created),
               EntryIdOf(EntryKind::Folder, targetFolder), EntryIdOf(EntryKind::Message, message),
@@ -737,10 +809,12 @@ HRESULT MailStore::DeleteMessage(const GUID& message) {
   {
     std::lock_guard guard(m_lock);
     std::error_code error;
-    fs::remove(MessagePathLocked(message, *folder), error);
+    const fs::path path = MessagePathLocked(message, *folder);
+    fs::remove(path, error);
     if (error) return ErrorFromFs(error);
     m_messageFolder.erase(Stem(message));
-    m_summaries.erase(Stem(message));
+    ForgetCachedLocked(Stem(message));
+    if (m_unsynced.erase(Stem(message)) > 0) m_unsyncedFolders.insert(path.parent_path());
   }
   PostEvent(fnevObjectDeleted, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, message),
             EntryIdOf(EntryKind::Folder, *folder));

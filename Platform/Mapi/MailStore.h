@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "Platform/Mapi/MessageData.h"
@@ -53,6 +54,7 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
 
   MailStore(const MailStore&) = delete;
   MailStore& operator=(const MailStore&) = delete;
+  ~MailStore();  // syncs the deferred saves
 
   const GUID& Guid() const { return m_guid; }
   const std::filesystem::path& Dir() const { return m_dir; }
@@ -94,13 +96,27 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
                                std::vector<std::filesystem::path>* unreadable = nullptr);
   // The folder holding `message`, looking on disk again when the index does not know it.
   std::optional<GUID> FolderOfMessage(const GUID& message);
-  // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone.
+  // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone. A copy
+  // of the content read last is kept for the next load, so that opening the same unchanged
+  // message once more (the object model's item over a message just opened through MAPI) takes
+  // it instead of reading the file again; any other load lets it go.
   HRESULT LoadMessage(const GUID& message, const GUID& folder, MessageData& data);
+  // When a saved message file is on the disk: before SaveMessage returns, or at the next
+  // SyncDeferredSaves (many saves then share one disk flush). Either way the new file replaces
+  // the old one in one rename, so a killed process leaves the old file or the new one, whole.
+  enum class SaveSync { Now, Deferred };
   // Writes the message (store ids) as its file; raises fnevObjectCreated for a new file and
   // fnevObjectModified otherwise.
-  HRESULT SaveMessage(const GUID& message, const GUID& folder, const MessageData& data);
+  HRESULT SaveMessage(const GUID& message, const GUID& folder, const MessageData& data,
+                      SaveSync sync = SaveSync::Now);
   // The same, taking `data` (left empty): a large message is then not copied on the way.
-  HRESULT SaveMessage(const GUID& message, const GUID& folder, MessageData&& data);
+  HRESULT SaveMessage(const GUID& message, const GUID& folder, MessageData&& data,
+                      SaveSync sync = SaveSync::Now);
+  // Puts on the disk every message file saved with SaveSync::Deferred since the last call,
+  // wherever it was moved since, and the folder entries that changed with them. Deferred saves
+  // beyond a few hundred are synced at once, and the rest when the store is closed.
+  HRESULT SyncDeferredSaves();
+  std::size_t DeferredSaveCount();
   // The properties a store computes for a message in `folder` with content `data`.
   PropertyMap ComputedMessageProps(const GUID& message, const GUID& folder,
                                    const MessageData& data);
@@ -158,6 +174,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   void ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
                           std::vector<std::filesystem::path>* unreadable);
   std::filesystem::path MessagePathLocked(const GUID& message, const GUID& folder) const;
+  // Drops the cached row and the kept content of a message that changed or went.
+  void ForgetCachedLocked(const std::string& stem);
+  // Reads and translates the message file at `path`, without the kept content.
+  HRESULT ReadMessageAt(const std::filesystem::path& path, MessageData& data);
   HRESULT TranslateFromFile(MessageData& data, const NamedPropertyMap& fileNames);
   HRESULT TranslateToFile(MessageData& data, NamedPropertyMap& fileNames);
   PropertyMap ComputedLocked(const GUID& message, const GUID& folder, const MessageData& data,
@@ -178,6 +198,18 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   std::size_t m_rowCacheLimit = 2000;
   std::map<std::string, Summary> m_summaries;  // message stem -> row cache
   std::deque<std::string> m_summaryOrder;      // stems in the order they were cached
+  // The content LoadMessage read last, with the state of its file then.
+  struct LoadedContent {
+    std::string stem;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+    std::unique_ptr<MessageData> data;
+  };
+  LoadedContent m_lastLoaded;
+  // Files saved with SaveSync::Deferred (message stem -> where the file is now) and the folders
+  // whose entries changed since the last SyncDeferredSaves.
+  std::map<std::string, std::filesystem::path> m_unsynced;
+  std::set<std::filesystem::path> m_unsyncedFolders;
   StoreNotifier m_notifier;                    // last: its thread ends before the rest goes
 };
 

@@ -48,7 +48,7 @@ HRESULT MessageOnStorage::Open(IStorage* storage, bool writable, IMessage** mess
     if (FAILED(hr)) return hr;
   }
   ComPtr<IStorage> held = ComPtr<IStorage>::Share(storage);
-  Saver saver = [held](const MessageData& content, const NamedPropertyMap& map) {
+  Saver saver = [held](const MessageData& content, const NamedPropertyMap& map, ULONG) {
     HRESULT hr = WriteMessage(held.get(), MessageLevel::TopLevel, content);
     if (SUCCEEDED(hr)) hr = map.Save(held.get());
     if (SUCCEEDED(hr)) hr = held->Commit(STGC_DEFAULT);
@@ -58,12 +58,12 @@ HRESULT MessageOnStorage::Open(IStorage* storage, bool writable, IMessage** mess
   return S_OK;
 }
 
-HRESULT MessageOnStorage::SaveChanges(ULONG) {
+HRESULT MessageOnStorage::SaveChanges(ULONG flags) {
   if (!m_writable) return MAPI_E_NO_ACCESS;
   // PR_HASATTACH and the flag follow the attachments, as the mail client keeps them.
   bool hasAttach = !m_data.attachments.empty();
   m_data.props[PROP_ID(PR_HASATTACH)] = MakeBool(PR_HASATTACH, hasAttach);
-  return m_saver(m_data, *m_names);
+  return m_saver(m_data, *m_names, flags);
 }
 
 HRESULT MessageOnStorage::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags,

@@ -16,8 +16,8 @@ namespace platform::mapi {
 
 class MessageOnStorage : public PropObject<IMessage> {
  public:
-  // Where SaveChanges puts the message's content.
-  using Saver = std::function<HRESULT(const MessageData&, const NamedPropertyMap&)>;
+  // Where SaveChanges puts the message's content; it gets SaveChanges' flags.
+  using Saver = std::function<HRESULT(const MessageData&, const NamedPropertyMap&, ULONG)>;
 
   MessageOnStorage(MessageData data, std::shared_ptr<NamedPropertyMap> names, bool writable,
                    Saver saver);

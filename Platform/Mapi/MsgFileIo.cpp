@@ -73,11 +73,13 @@ HRESULT BuildMessageStorage(const MessageData& data, const NamedPropertyMap& nam
   return hr;
 }
 
-HRESULT WriteStorageFile(const std::filesystem::path& file, IStorage* storage) {
+HRESULT WriteStorageFile(const std::filesystem::path& file, IStorage* storage, bool syncFile) {
   auto* own = dynamic_cast<ole::Storage*>(storage);
   if (!own) return STG_E_INVALIDPARAMETER;
-  return ole::SaveCompoundFile(own->Node(), [&file](std::span<const std::uint8_t> bytes) {
-    if (auto error = WriteWholeFile(file, bytes, WriteOptions{}))
+  WriteOptions options;
+  options.syncFile = syncFile;
+  return ole::SaveCompoundFile(own->Node(), [&](std::span<const std::uint8_t> bytes) {
+    if (auto error = WriteWholeFile(file, bytes, options))
       return StorageErrorOf(error, STG_E_WRITEFAULT);
     return S_OK;
   });
@@ -86,21 +88,21 @@ HRESULT WriteStorageFile(const std::filesystem::path& file, IStorage* storage) {
 }  // namespace
 
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
-                         const NamedPropertyMap& names) {
+                         const NamedPropertyMap& names, bool syncFile) {
   // Built in memory and written once: one new file, one sync and one rename per save.
   ComPtr<IStorage> storage;
   HRESULT hr = BuildMessageStorage(data, names, storage);
   if (FAILED(hr)) return hr;
-  return WriteStorageFile(file, storage.get());
+  return WriteStorageFile(file, storage.get(), syncFile);
 }
 
 HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
-                         const NamedPropertyMap& names) {
+                         const NamedPropertyMap& names, bool syncFile) {
   ComPtr<IStorage> storage;
   HRESULT hr = BuildMessageStorage(data, names, storage);
   data = MessageData{};  // the tree holds it all now
   if (FAILED(hr)) return hr;
-  return WriteStorageFile(file, storage.get());
+  return WriteStorageFile(file, storage.get(), syncFile);
 }
 
 }  // namespace platform::mapi

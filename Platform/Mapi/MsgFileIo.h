@@ -23,13 +23,14 @@ HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
 // The same for the bytes of a message file already read.
 HRESULT ReadMessageBytes(std::vector<std::uint8_t> bytes, MessageData& data,
                          NamedPropertyMap& names);
-// Writes a new file beside `file` (a hidden name in the same folder), syncs it and renames it
-// over `file`. STG_E_MEDIUMFULL, STG_E_ACCESSDENIED or STG_E_WRITEFAULT on failure.
+// Writes a new file beside `file` (a hidden name in the same folder), syncs it (unless
+// `syncFile` is false: SyncWrittenFiles then does it later) and renames it over `file`.
+// STG_E_MEDIUMFULL, STG_E_ACCESSDENIED or STG_E_WRITEFAULT on failure.
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
-                         const NamedPropertyMap& names);
+                         const NamedPropertyMap& names, bool syncFile = true);
 // The same, letting go of `data` (left empty) as soon as the file's tree is built from it.
 HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
-                         const NamedPropertyMap& names);
+                         const NamedPropertyMap& names, bool syncFile = true);
 
 // The storage error for a cause from the file layer: STG_E_FILENOTFOUND, STG_E_MEDIUMFULL (full
 // disk, quota, file size limit), STG_E_ACCESSDENIED (permissions, read-only file system),

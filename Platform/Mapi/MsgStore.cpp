@@ -37,7 +37,8 @@ bool SameEntryId(std::span<const std::uint8_t> a, std::span<const std::uint8_t> 
 MsgStore::MsgStore(std::shared_ptr<MailStore> store)
     : StorePropObject<IMsgStore>(std::move(store), true) {}
 
-HRESULT MsgStore::SaveChanges(ULONG) { return S_OK; }  // SetProps writes at once
+// SetProps writes at once; what is left is to put the deferred saves of messages on the disk.
+HRESULT MsgStore::SaveChanges(ULONG) { return m_store->SyncDeferredSaves(); }
 
 HRESULT MsgStore::OpenProperty(ULONG, LPCIID, ULONG, ULONG, LPUNKNOWN* object) {
   if (object) *object = nullptr;

@@ -105,7 +105,7 @@ void RowTable::BuildView(const SRestriction* restriction) {
     const PropertyMap* row = RowAt(i, scratch);
     if (!row || (restriction && !MatchesRestriction(*restriction, *row))) continue;
     m_view.push_back(i);
-    if (m_source) m_kept.push_back(Project(*row, m_keptTags));
+    if (m_source) m_kept.Append(Project(*row, m_keptTags));
   }
   m_viewBuilt = true;
 }
@@ -113,16 +113,20 @@ void RowTable::BuildView(const SRestriction* restriction) {
 void RowTable::KeepNeededValues() {
   if (!m_source || Covers(m_keptTags, NeededTags())) return;
   m_keptTags = NeededTags();
+  PackedRows kept;
   PropertyMap scratch;
   for (std::size_t position = 0; position < m_view.size(); ++position) {
     // A row that cannot be read any more keeps what was read of it before.
-    if (const PropertyMap* row = RowAt(m_view[position], scratch))
-      m_kept[position] = Project(*row, m_keptTags);
+    const PropertyMap* row = RowAt(m_view[position], scratch);
+    kept.Append(row ? Project(*row, m_keptTags) : m_kept.At(position));
   }
+  m_kept = std::move(kept);
 }
 
-const PropertyMap& RowTable::ViewRow(std::size_t position) const {
-  return m_source ? m_kept[position] : m_all[m_view[position]];
+const PropertyMap& RowTable::ViewRow(std::size_t position, PropertyMap& scratch) const {
+  if (!m_source) return m_all[m_view[position]];
+  scratch = m_kept.At(position);
+  return scratch;
 }
 
 RowTable::RowTable(std::vector<PropertyMap> rows) : RowTable(std::move(rows), {}) {
@@ -256,9 +260,10 @@ void RowTable::SortView() {
   if (m_sort.empty()) return;
   std::vector<std::size_t> order(m_view.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  PropertyMap scratchA, scratchB;
   auto less = [&](std::size_t a, std::size_t b) {
-    const PropertyMap& rowA = ViewRow(a);
-    const PropertyMap& rowB = ViewRow(b);
+    const PropertyMap& rowA = ViewRow(a, scratchA);
+    const PropertyMap& rowB = ViewRow(b, scratchB);
     for (const SSortOrder& key : m_sort) {
       int result = CompareColumn(key.ulPropTag, rowA, rowB);
       if (key.ulOrder == TABLE_SORT_DESCEND) result = -result;
@@ -268,10 +273,10 @@ void RowTable::SortView() {
   };
   std::stable_sort(order.begin(), order.end(), less);
   std::vector<std::size_t> view(order.size());
-  std::vector<PropertyMap> kept(m_source ? order.size() : 0);
+  PackedRows kept;
   for (std::size_t i = 0; i < order.size(); ++i) {
     view[i] = m_view[order[i]];
-    if (m_source) kept[i] = std::move(m_kept[order[i]]);
+    if (m_source) kept.Append(m_kept.At(order[i]));
   }
   m_view = std::move(view);
   m_kept = std::move(kept);
@@ -307,8 +312,9 @@ HRESULT RowTable::QueryRows(LONG rowCount, ULONG flags, LPSRowSet* rows) {
   for (std::size_t i = 0; i < count; ++i) {
     SRow& row = set->aRow[i];
     row = SRow{};
-    hr = BuildPropValues(ViewRow(m_position + i), m_columns, MAPI_UNICODE, &row.cValues,
-                         &row.lpProps);
+    PropertyMap scratch;
+    hr = BuildPropValues(ViewRow(m_position + i, scratch), m_columns, MAPI_UNICODE,
+                         &row.cValues, &row.lpProps);
     if (FAILED(hr)) {
       for (ULONG j = 0; j < set->cRows; ++j) MAPIFreeBuffer(set->aRow[j].lpProps);
       MAPIFreeBuffer(set);

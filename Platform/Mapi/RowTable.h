@@ -16,6 +16,7 @@
 #include "Platform/Mapi/MapiInterfaces.h"
 #include "Platform/Mapi/MapiRestriction.h"
 #include "Platform/Mapi/MessageData.h"
+#include "Platform/Mapi/PackedRows.h"
 
 namespace platform::mapi {
 
@@ -79,14 +80,15 @@ class RowTable : public ComObject<IMAPITable> {
   std::vector<ULONG> NeededTags() const;
   // Reads the view's rows again when the kept values do not cover NeededTags.
   void KeepNeededValues();
-  // The values of view position `position` for (at least) the columns and sort keys.
-  const PropertyMap& ViewRow(std::size_t position) const;
+  // The values of view position `position` for (at least) the columns and sort keys: a row in
+  // memory, or a source's kept values unpacked into `scratch`.
+  const PropertyMap& ViewRow(std::size_t position, PropertyMap& scratch) const;
 
   std::vector<PropertyMap> m_all;
   std::unique_ptr<RowSource> m_source;  // rows read when needed; m_all stays empty
   bool m_viewBuilt = false;             // a source's view is built at its first use
   std::vector<std::size_t> m_view;      // row indexes: restricted and sorted
-  std::vector<PropertyMap> m_kept;      // a source's values per view position (m_keptTags)
+  PackedRows m_kept;                    // a source's values per view position (m_keptTags)
   std::vector<ULONG> m_keptTags;
   std::vector<ULONG> m_columns;
   std::vector<SSortOrder> m_sort;

@@ -81,7 +81,8 @@ HRESULT OpenStoreEntry(const std::shared_ptr<MailStore>& store, ULONG entryIdSiz
 StoreFolder::StoreFolder(std::shared_ptr<MailStore> store, const GUID& folder, bool writable)
     : StorePropObject<IMAPIFolder>(std::move(store), writable), m_folder(folder) {}
 
-HRESULT StoreFolder::SaveChanges(ULONG) { return S_OK; }  // SetProps writes at once
+// SetProps writes at once; what is left is to put the deferred saves of messages on the disk.
+HRESULT StoreFolder::SaveChanges(ULONG) { return m_store->SyncDeferredSaves(); }
 
 HRESULT StoreFolder::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG, LPUNKNOWN* object) {
   if (!object || !iid) return MAPI_E_INVALID_PARAMETER;

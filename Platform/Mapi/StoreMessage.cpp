@@ -17,14 +17,19 @@ constexpr ULONG kComputedIds[] = {
     PROP_ID(PR_OBJECT_TYPE),    PROP_ID(PR_ACCESS),        PROP_ID(PR_MESSAGE_SIZE),
     PROP_ID(PR_DISPLAY_TO_W),   PROP_ID(PR_DISPLAY_CC_W),  PROP_ID(PR_DISPLAY_BCC_W)};
 
-// SaveChanges hands the content to the store, if it is still there.
+// SaveChanges hands the content to the store, if it is still there. With MAPI_DEFERRED_ERRORS
+// the store may answer before the file is on the disk: the folder's or the store's SaveChanges
+// puts it there.
 MessageOnStorage::Saver SaverOf(const std::shared_ptr<MailStore>& store, const GUID& message,
                                 const GUID& folder) {
   std::weak_ptr<MailStore> weak = store;
-  return [weak, message, folder](const MessageData& content, const NamedPropertyMap&) {
+  return [weak, message, folder](const MessageData& content, const NamedPropertyMap&,
+                                 ULONG flags) {
     auto owner = weak.lock();
     if (!owner) return MAPI_E_OBJECT_DELETED;
-    return owner->SaveMessage(message, folder, content);
+    const auto sync = (flags & MAPI_DEFERRED_ERRORS) ? MailStore::SaveSync::Deferred
+                                                     : MailStore::SaveSync::Now;
+    return owner->SaveMessage(message, folder, content, sync);
   };
 }
 

@@ -3,8 +3,9 @@
 // ids and the property calls of the store's objects (StorePropObject), plus the properties a store
 // computes (PR_ENTRYID, PR_PARENT_ENTRYID, PR_STORE_ENTRYID, PR_RECORD_KEY, PR_MESSAGE_SIZE,
 // PR_ACCESS, PR_HASATTACH, PR_DISPLAY_TO/CC/BCC from the recipients, and, asked for by tag, PR_HTML
-// made from a plain-text-only body). SaveChanges replaces the file atomically; unsaved changes
-// vanish on release. The computed properties cannot be set (they are dropped from SetProps). Name
+// made from a plain-text-only body). SaveChanges replaces the file atomically (with
+// MAPI_DEFERRED_ERRORS the disk flush waits for the folder's or the store's SaveChanges, see
+// MailStore::SaveSync); unsaved changes vanish on release. The computed properties cannot be set (they are dropped from SetProps). Name
 // look-ups go through the store's lock, so messages of one store may be used from several threads
 // (one message by one thread at a time). Attachments opened from the message use the store's name
 // map directly.

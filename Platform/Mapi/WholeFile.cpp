@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -104,7 +105,7 @@ std::error_code WriteWholeFile(const fs::path& file, std::span<const std::uint8_
   std::error_code error;
   if (options.privateExactly && ::fchmod(fd.get(), 0600) != 0) error = FailedErrno(errno);
   if (!error) error = WriteAll(fd.get(), bytes);
-  if (!error && ::fsync(fd.get()) != 0) error = FailedErrno(errno);
+  if (!error && options.syncFile && ::fsync(fd.get()) != 0) error = FailedErrno(errno);
   if (!error && ::close(fd.release()) != 0) error = FailedErrno(errno);
   if (!error) {
     if (options.replace) {
@@ -119,6 +120,40 @@ std::error_code WriteWholeFile(const fs::path& file, std::span<const std::uint8_
   }
   if (options.syncFolder) return SyncFolder(FolderOf(file));
   return {};
+}
+
+std::error_code SyncWrittenFiles(const std::vector<fs::path>& files,
+                                 const std::vector<fs::path>& folders) {
+  // In groups, so that a long list never holds many descriptors at once.
+  constexpr std::size_t kGroup = 64;
+  std::error_code first;
+  auto note = [&first](int error) {
+    if (!first) first = FailedErrno(error);
+  };
+  for (std::size_t start = 0; start < files.size(); start += kGroup) {
+    std::vector<UniqueFd> open;
+    for (std::size_t i = start; i < std::min(files.size(), start + kGroup); ++i) {
+      UniqueFd fd(::open(files[i].c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+      if (!fd.valid()) {
+        if (errno != ENOENT) note(errno);
+        continue;
+      }
+      // Only a start: the waits below then overlap instead of coming one after another.
+      ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+      open.push_back(std::move(fd));
+    }
+    for (UniqueFd& fd : open)
+      if (::fsync(fd.get()) != 0) note(errno);
+  }
+  for (const fs::path& dir : folders) {
+    UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) {
+      if (errno != ENOENT) note(errno);
+      continue;
+    }
+    if (::fsync(fd.get()) != 0) note(errno);
+  }
+  return first;
 }
 
 std::error_code ReadWholeFile(const fs::path& file, bool followLinks,

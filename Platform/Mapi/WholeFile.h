@@ -32,6 +32,9 @@ struct WriteOptions {
   bool replace = true;         // false: fails with file_exists when the target exists
   bool privateExactly = true;  // 0600 whatever the umask; false: 0600 less the umask (exports)
   bool syncFolder = false;     // also sync the folder, so the new name survives a power cut
+  // false: the new file is renamed into place without waiting for the disk; the caller makes
+  // it durable later with SyncWrittenFiles (a kill still finds the old file or the new one whole)
+  bool syncFile = true;
 };
 
 // Puts `bytes` at `file` as described above. A symbolic link at `file` is never written through
@@ -39,6 +42,13 @@ struct WriteOptions {
 // stays.
 std::error_code WriteWholeFile(const std::filesystem::path& file,
                                std::span<const std::uint8_t> bytes, const WriteOptions& options);
+
+// Makes durable what was written with syncFile false: the contents of `files` (wherever they
+// were renamed since; a file gone meanwhile is passed over) and then the entries of `folders`.
+// Writing back is started for every file before any is waited for, so a batch of files costs
+// about one disk flush instead of one each. The first failure is given back (and recorded).
+std::error_code SyncWrittenFiles(const std::vector<std::filesystem::path>& files,
+                                 const std::vector<std::filesystem::path>& folders);
 
 // Reads the regular file `file` whole. With `followLinks` false a symbolic link is refused
 // (too_many_symbolic_link_levels); a FIFO or device is refused without being opened for reading

@@ -1,15 +1,16 @@
-// libgsf speaks UTF-8 names; the tree keeps the UTF-16 names of the file.
+// Reading goes through libgsf, which speaks UTF-8 names (the tree keeps the UTF-16 names of the
+// file); writing is our own (CompoundFileWriter.h): libgsf's writer made a GObject per element and
+// was most of the cost of saving a message.
 #include "Platform/Ole/CompoundFile.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-output-memory.h>
 
 #include <algorithm>
 #include <array>
 #include <mutex>
 
+#include "Platform/Ole/CompoundFileWriter.h"
 #include "Platform/Ole/GsfHolder.h"
 #include "Platform/Win32/TextConversion.h"
 
@@ -66,26 +67,6 @@ HRESULT LoadStorage(GsfInfile* infile, StorageNode& node, int depth, const LoadC
   return S_OK;
 }
 
-HRESULT SaveStorage(GsfOutfile* outfile, const StorageNode& node) {
-  auto clsid = GuidToBytes(node.clsid);
-  gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(outfile), clsid.data());
-  for (const auto& [name, element] : node.children) {
-    std::string utf8Name = platform::Utf16ToUtf8(name);
-    GsfHolder<GsfOutput> child(
-        gsf_outfile_new_child(outfile, utf8Name.c_str(), element.storage != nullptr));
-    if (!child) return STG_E_CANTSAVE;
-    if (element.storage) {
-      HRESULT hr = SaveStorage(GSF_OUTFILE(child.get()), *element.storage);
-      if (FAILED(hr)) return hr;
-    } else if (!element.stream->empty() &&
-               !gsf_output_write(child.get(), element.stream->size(), element.stream->data())) {
-      return STG_E_WRITEFAULT;
-    }
-    if (!gsf_output_close(child.get())) return STG_E_WRITEFAULT;
-  }
-  return S_OK;
-}
-
 }  // namespace
 
 bool HasCompoundFileSignature(std::span<const std::uint8_t> bytes) {
@@ -117,22 +98,9 @@ HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& byt
 
 HRESULT SaveCompoundFile(const StorageNode& root,
                          const std::function<HRESULT(std::span<const std::uint8_t>)>& consume) {
-  InitGsfOnce();
-  GsfHolder<GsfOutput> sink(gsf_output_memory_new());
-  if (!sink) return STG_E_INSUFFICIENTMEMORY;
-  GsfHolder<GsfOutfile> outfile(gsf_outfile_msole_new(sink.get()));
-  if (!outfile) return STG_E_CANTSAVE;
-  HRESULT hr = SaveStorage(outfile.get(), root);
-  bool closed = gsf_output_close(GSF_OUTPUT(outfile.get()));
-  if (FAILED(hr)) return hr;
-  if (!closed) return STG_E_WRITEFAULT;
-  outfile.reset();
-  // Closing the compound file closes its sink as well; a second close only logs a complaint.
-  if (!gsf_output_is_closed(sink.get())) gsf_output_close(sink.get());
-  const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.get()));
-  gsf_off_t size = gsf_output_size(sink.get());
-  if (!data || size <= 0) return STG_E_WRITEFAULT;
-  return consume(std::span(data, static_cast<std::size_t>(size)));
+  std::vector<std::uint8_t> bytes;
+  if (HRESULT hr = WriteCompoundFile(root, bytes); FAILED(hr)) return hr;
+  return consume(bytes);
 }
 
 }  // namespace platform::ole

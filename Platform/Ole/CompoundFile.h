@@ -1,6 +1,7 @@
-// Reads and writes compound files ([MS-CFB]) through libgsf, to and from the in-memory storage
-// tree. libgsf parses the sectors; this layer checks what it is handed (stream sizes against the
-// file, nesting depth) and reports damage as an HRESULT instead of trusting it.
+// Reads and writes compound files ([MS-CFB]), to and from the in-memory storage tree. libgsf
+// parses the sectors of a file read; this layer checks what it is handed (stream sizes against
+// the file, nesting depth) and reports damage as an HRESULT instead of trusting it. Files are
+// written by CompoundFileWriter.h.
 #pragma once
 
 #include <cstdint>

@@ -210,6 +210,35 @@ TEST(QueryAllRowsTest, ReadsEveryRowOfATableThatGivesFewerRowsThanAsked) {
   }
 }
 
+// The walk's identifiers: every row's, in order, over a table that answers in small parts or
+// busy at first; a row without one is passed over.
+TEST(QueryAllRowsTest, BinariesOfEveryRowAreKeptPackedInTableOrder) {
+  tamber::test::TestRoot root;
+  std::vector<mapi::PropertyMap> rows(300);
+  std::vector<std::vector<std::uint8_t>> expected;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i % 7 == 3) continue;  // no entry identifier
+    mapi::Bytes id(1 + i % 5, static_cast<std::uint8_t>(i));
+    rows[i][PROP_ID(PR_ENTRYID)] = mapi::MakeBinary(PR_ENTRYID, id);
+    expected.emplace_back(id.begin(), id.end());
+  }
+  for (int busyAnswers : {0, 2}) {
+    auto trickle = platform::MakeCom<TrickleTable>(rows);
+    auto busy = platform::MakeCom<BusyTable>(rows, busyAnswers);
+    for (IMAPITable* table : {static_cast<IMAPITable*>(trickle.get()),
+                              static_cast<IMAPITable*>(busy.get())}) {
+      SPropTagArray columns{1, {PR_ENTRYID}};
+      ASSERT_EQ(table->SetColumns(&columns, 0), S_OK);
+      LOGGER::CBWFuncLog log(u"test");
+      CEntryIdList ids;
+      ASSERT_EQ(QueryAllBinaries(table, PR_ENTRYID, ids, log), S_OK);
+      std::vector<std::vector<std::uint8_t>> read;
+      for (std::size_t i = 0; i < ids.size(); ++i) read.emplace_back(ids[i].begin(), ids[i].end());
+      EXPECT_EQ(read, expected) << busyAnswers;
+    }
+  }
+}
+
 TEST_F(ConnectStoresTest, SubFoldersAreTheDirectChildrenInOrderAndNoneGivesNull) {
   tamber::test::OpenedSubtree personal(c, u"Personal Folders");
   ASSERT_NE(personal.top, nullptr);

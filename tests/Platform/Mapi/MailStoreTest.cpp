@@ -285,6 +285,87 @@ TEST_F(MailStoreTest, ContentsTableOfALargeFolderHoldsNoWholeRowsBeyondTheCacheL
   EXPECT_LE(store->CachedRowCount(), 4u);
 }
 
+// The content kept from the last load serves only a load of the same message whose file has not
+// changed since, whoever changed it.
+TEST_F(MailStoreTest, ALoadAfterTheFileChangedReadsItAgain) {
+  enum class Change { None, SavedHere, WrittenByAnotherProcess };
+  struct Case {
+    const char* name;
+    Change change;
+    std::u16string expected;
+  };
+  const Case cases[] = {{"unchanged", Change::None, u"first"},
+                        {"saved through this store", Change::SavedHere, u"second"},
+                        {"written by another process", Change::WrittenByAnotherProcess, u"second"}};
+  const GUID inbox = FolderNamed(u"Inbox");
+  auto folder = OpenFolder(inbox);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GUID message = StoreEntryId::Decode(AddMessage(folder.get(), u"IPM.Note", u""))->object;
+    MessageData data;
+    ASSERT_EQ(store->LoadMessage(message, inbox, data), S_OK);
+    data.props[PROP_ID(PR_SUBJECT_W)] = MakeUnicode(PR_SUBJECT_W, u"first");
+    ASSERT_EQ(store->SaveMessage(message, inbox, data), S_OK);
+    ASSERT_EQ(store->LoadMessage(message, inbox, data), S_OK);  // kept for the next load
+
+    data.props[PROP_ID(PR_SUBJECT_W)] = MakeUnicode(PR_SUBJECT_W, u"second");
+    if (c.change == Change::SavedHere) ASSERT_EQ(store->SaveMessage(message, inbox, data), S_OK);
+    if (c.change == Change::WrittenByAnotherProcess) {
+      std::shared_ptr<MailStore> other;
+      ASSERT_EQ(MailStore::Open(store->Dir(), other), S_OK);
+      ASSERT_EQ(other->SaveMessage(message, inbox, data), S_OK);
+    }
+    MessageData again;
+    ASSERT_EQ(store->LoadMessage(message, inbox, again), S_OK);
+    EXPECT_EQ(UnicodeOf(again.props[PROP_ID(PR_SUBJECT_W)]), c.expected);
+  }
+}
+
+// A save that leaves the disk flush to the folder replaces the file at once (another process
+// reads the new content) and is synced by the folder's SaveChanges wherever the message went.
+TEST_F(MailStoreTest, DeferredSavesReplaceTheFileAtOnceAndTheFolderSyncsThemWhereverTheyWent) {
+  enum class After { Kept, Moved, Deleted };
+  struct Case {
+    const char* name;
+    After after;
+  };
+  const Case cases[] = {{"kept", After::Kept}, {"moved", After::Moved}, {"deleted", After::Deleted}};
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  auto deleted = OpenFolder(FolderNamed(u"Deleted Items"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes id = AddMessage(inbox.get(), u"IPM.Note", u"");
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                                 nullptr, MAPI_MODIFY, nullptr, object.Out()),
+              S_OK);
+    auto* message = static_cast<IMessage*>(object.get());
+    std::u16string subject = u"saved later";
+    SPropValue value{};
+    value.ulPropTag = PR_SUBJECT_W;
+    value.Value.lpszW = subject.data();
+    ASSERT_EQ(message->SetProps(1, &value, nullptr), S_OK);
+    ASSERT_EQ(message->SaveChanges(KEEP_OPEN_READWRITE | MAPI_DEFERRED_ERRORS), S_OK);
+    EXPECT_EQ(store->DeferredSaveCount(), 1u);
+
+    std::shared_ptr<MailStore> other;
+    ASSERT_EQ(MailStore::Open(store->Dir(), other), S_OK);
+    MessageData seen;
+    GUID messageId = StoreEntryId::Decode(id)->object;
+    ASSERT_EQ(other->LoadMessage(messageId, FolderNamed(u"Inbox"), seen), S_OK);
+    EXPECT_EQ(UnicodeOf(seen.props[PROP_ID(PR_SUBJECT_W)]), subject);
+
+    SBinary entry{static_cast<ULONG>(id.size()), id.data()};
+    ENTRYLIST list{1, &entry};
+    if (c.after == After::Moved)
+      ASSERT_EQ(inbox->CopyMessages(&list, nullptr, deleted.get(), 0, nullptr, MESSAGE_MOVE), S_OK);
+    if (c.after == After::Deleted) ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(store->DeferredSaveCount(), c.after == After::Deleted ? 0u : 1u);
+    EXPECT_EQ(inbox->SaveChanges(0), S_OK);
+    EXPECT_EQ(store->DeferredSaveCount(), 0u);
+  }
+}
+
 TEST_F(MailStoreTest, MoveRaisesOneMovedEventAndCreateRaisesCreated) {
   auto inbox = OpenFolder(FolderNamed(u"Inbox"));
   auto deleted = OpenFolder(FolderNamed(u"Deleted Items"));
