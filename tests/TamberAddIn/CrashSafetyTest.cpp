@@ -48,18 +48,32 @@ fs::path FindArchive(const fs::path& root) {
   return {};
 }
 
-std::string IntegrityCheck(const fs::path& file) {
+// The database as the next run finds it: a kill inside a commit leaves a hot journal, which the
+// next opening rolls back (a read-only opening cannot, and would not read the file at all). The
+// check runs on a copy of the file with its journal, so that the archive stays as the kill left it.
+std::string IntegrityCheck(const fs::path& file, const fs::path& scratch) {
+  fs::remove_all(scratch);
+  fs::create_directories(scratch);
+  const fs::path copy = scratch / file.filename();
+  fs::copy_file(file, copy);
+  for (const char* suffix : {"-journal", "-wal"}) {
+    const fs::path companion = file.string() + suffix;
+    if (fs::exists(companion)) fs::copy_file(companion, copy.string() + suffix);
+  }
   sqlite3* db = nullptr;
   std::string result = "cannot open";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK ||
+        sqlite3_step(statement) != SQLITE_ROW) {
+      result = std::string("cannot check: ") + sqlite3_errmsg(db);
+    } else {
       result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
     }
     sqlite3_finalize(statement);
   }
   sqlite3_close(db);
+  fs::remove_all(scratch);
   return result;
 }
 
@@ -134,14 +148,14 @@ TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
       host.Kill();
       ++killed;
       for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
-        EXPECT_EQ(IntegrityCheck(file), "ok") << file;
+        EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
     }
     ASSERT_EQ(host.Run(run), 0) << host.Output();
 
     const fs::path archive = FindArchive(root.path());
     ASSERT_FALSE(archive.empty());
     for (const fs::path& file : tamber::test::ArchiveDatabases(archive))
-      EXPECT_EQ(IntegrityCheck(file), "ok") << file;
+      EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
     const auto rows = RowSubjects(archive);
     const auto stamps = InboxStamps(profile);
     ASSERT_EQ(stamps.size(), static_cast<size_t>(messages));

@@ -309,7 +309,9 @@ TEST_F(MailStoreTest, ALoadAfterTheFileChangedReadsItAgain) {
     ASSERT_EQ(store->LoadMessage(message, inbox, data), S_OK);  // kept for the next load
 
     data.props[PROP_ID(PR_SUBJECT_W)] = MakeUnicode(PR_SUBJECT_W, u"second");
-    if (c.change == Change::SavedHere) ASSERT_EQ(store->SaveMessage(message, inbox, data), S_OK);
+    if (c.change == Change::SavedHere) {
+      ASSERT_EQ(store->SaveMessage(message, inbox, data), S_OK);
+    }
     if (c.change == Change::WrittenByAnotherProcess) {
       std::shared_ptr<MailStore> other;
       ASSERT_EQ(MailStore::Open(store->Dir(), other), S_OK);
@@ -357,9 +359,12 @@ TEST_F(MailStoreTest, DeferredSavesReplaceTheFileAtOnceAndTheFolderSyncsThemWher
 
     SBinary entry{static_cast<ULONG>(id.size()), id.data()};
     ENTRYLIST list{1, &entry};
-    if (c.after == After::Moved)
+    if (c.after == After::Moved) {
       ASSERT_EQ(inbox->CopyMessages(&list, nullptr, deleted.get(), 0, nullptr, MESSAGE_MOVE), S_OK);
-    if (c.after == After::Deleted) ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+    }
+    if (c.after == After::Deleted) {
+      ASSERT_EQ(inbox->DeleteMessages(&list, 0, nullptr, 0), S_OK);
+    }
     EXPECT_EQ(store->DeferredSaveCount(), c.after == After::Deleted ? 0u : 1u);
     EXPECT_EQ(inbox->SaveChanges(0), S_OK);
     EXPECT_EQ(store->DeferredSaveCount(), 0u);
