@@ -1,5 +1,7 @@
-// The entry identifiers of a folder walk, packed one after another in one block: a folder of
-// 100,000 messages costs its identifiers' bytes and an offset each, not a MAPI row apiece.
+// The entry identifiers of a folder walk, packed one after another in one block. The ids of one
+// store mostly differ only in their last bytes (the object's own part), so each keeps just what
+// follows the part it shares with the first id: a folder of 100,000 messages costs about 20 bytes
+// a message.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +12,13 @@
 class CEntryIdList {
  public:
   std::size_t size() const { return m_ends.size(); }
-  void Append(std::span<const std::uint8_t> id) {
-    m_bytes.insert(m_bytes.end(), id.begin(), id.end());
-    m_ends.push_back(m_bytes.size());
-  }
-  std::span<const std::uint8_t> operator[](std::size_t index) const {
-    const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
-    return {m_bytes.data() + begin, m_ends[index] - begin};
-  }
+  void Append(std::span<const std::uint8_t> id);
+  // Identifier `index` as it was appended.
+  std::vector<std::uint8_t> At(std::size_t index) const;
 
  private:
+  std::vector<std::uint8_t> m_first;  // the first id, whose leading bytes the others share
+  // Per id: one byte saying how many leading bytes it shares with the first id, then the rest.
   std::vector<std::uint8_t> m_bytes;
-  std::vector<std::size_t> m_ends;  // where each identifier ends in m_bytes
+  std::vector<std::uint32_t> m_ends;  // where each id ends in m_bytes
 };

@@ -94,7 +94,7 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
 
   for (size_t i = 0; i < entryIds.size(); ++i) {
     log.LogFormat(u"Mail no. %d", static_cast<int>(i));
-    const std::span<const std::uint8_t> entryId = entryIds[i];
+    const std::vector<std::uint8_t> entryId = entryIds.At(i);
     platform::ComPtr<IMessage> message;
     ULONG type = 0;
     hr = pMapiFolder->OpenEntry(static_cast<ULONG>(entryId.size()),

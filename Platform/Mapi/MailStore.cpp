@@ -46,8 +46,9 @@ std::string SafeDirName(std::u16string_view name) {
   if (text.size() > 100) text.resize(100);
   while (!text.empty() && (text.back() & 0xC0) == 0x80) text.pop_back();  // no cut character
   if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
-  if (text.empty() || text.front() == '.') text.insert(0, "_");
-  return text;
+  if (!text.empty() && text.front() != '.') return text;
+  std::string led(1, '_');
+  return led.append(text);
 }
 
 bool IsMessageFileName(const fs::path& path) {
@@ -278,14 +279,14 @@ void MailStore::ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
         if (unreadable) unreadable->push_back(path);
         continue;
       }
-      if (!id || m_messageFolder.count(Stem(*id)) ||
+      if (!id || FindMessageOnDiskLocked(*id) ||
           RenameNoReplace(path, dir / (Stem(*id) + ".msg"))) {
         id = NewGuid();
         if (RenameNoReplace(path, dir / (Stem(*id) + ".msg"))) continue;
       }
       path = dir / (Stem(*id) + ".msg");
     }
-    m_messageFolder[Stem(*id)] = folder;
+    m_messageFolders.Set(*id, folder);
     if (found) listed.emplace_back(fs::last_write_time(path, error), *id);
   }
   // Temporaries of a writer that was killed would otherwise stay for ever.
@@ -493,20 +494,28 @@ std::vector<GUID> MailStore::MessagesIn(const GUID& folder, std::vector<fs::path
 
 std::optional<GUID> MailStore::FolderOfMessage(const GUID& message) {
   std::lock_guard guard(m_lock);
-  std::string stem = Stem(message);
-  auto found = m_messageFolder.find(stem);
-  if (found != m_messageFolder.end()) {
+  if (auto cached = m_messageFolders.Find(message)) {
     std::error_code error;
-    if (fs::exists(MessagePathLocked(message, found->second), error)) return found->second;
-    m_messageFolder.erase(found);
+    if (fs::exists(MessagePathLocked(message, *cached), error)) return cached;
+    m_messageFolders.Erase(message);
   }
-  // Not where the index says: another process may have added or moved it.
+  // Not known, or not where it was: another process may have added or moved it.
+  auto folder = FindMessageOnDiskLocked(message);
+  if (folder) m_messageFolders.Set(message, *folder);
+  return folder;
+}
+
+std::optional<GUID> MailStore::FindMessageOnDiskLocked(const GUID& message) {
+  const std::string name = Stem(message) + ".msg";
+  std::error_code error;
+  // A walk opens one folder's messages one after another: where the last one was found first.
+  if (auto last = m_folders.find(Stem(m_lastFoundFolder)); last != m_folders.end()) {
+    if (fs::exists(last->second.dir / name, error)) return m_lastFoundFolder;
+  }
   for (const auto& [folderStem, record] : m_folders) {
-    std::error_code error;
-    if (fs::exists(record.dir / (stem + ".msg"), error)) {
-      GUID folder = *GuidFromFileStem(folderStem);
-      m_messageFolder[stem] = folder;
-      return folder;
+    if (fs::exists(record.dir / name, error)) {
+      m_lastFoundFolder = *GuidFromFileStem(folderStem);
+      return m_lastFoundFolder;
     }
   }
   return std::nullopt;
@@ -605,7 +614,7 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageD
   bool syncNow = false;
   {
     std::lock_guard guard(m_lock);
-    m_messageFolder[Stem(message)] = folder;
+    m_messageFolders.Set(message, folder);
     ForgetCachedLocked(Stem(message));
     if (deferred) {
       m_unsynced[Stem(message)] = path;
@@ -701,6 +710,16 @@ std::size_t MailStore::CachedRowCount() {
   return m_summaries.size();
 }
 
+void MailStore::SetFolderCacheLimit(std::size_t limit) {
+  std::lock_guard guard(m_lock);
+  m_messageFolders.SetLimit(limit);
+}
+
+std::size_t MailStore::CachedFolderCount() {
+  std::lock_guard guard(m_lock);
+  return m_messageFolders.size();
+}
+
 bool MailStore::ContentsRow(const GUID& folder, const GUID& message, PropertyMap& row,
                             std::vector<fs::path>* unreadable) {
   std::string stem = Stem(message);
@@ -771,9 +790,9 @@ HRESULT MailStore::TransferMessage(const GUID& message, MailStore& target, const
       return error == std::errc::no_such_file_or_directory ? MAPI_E_NOT_FOUND : ErrorFromFs(error);
     {
       std::lock_guard guard(m_lock);
-      m_messageFolder.erase(Stem(message));
+      m_messageFolders.Erase(message);
       ForgetCachedLocked(Stem(message));
-      m_messageFolder[Stem(created)] = targetFolder;
+      m_messageFolders.Set(created, targetFolder);
       // A file not yet on the disk is synced where it is now, with both folders' entries.
       if (auto unsynced = m_unsynced.find(Stem(message)); unsynced != m_unsynced.end()) {
         m_unsynced.erase(unsynced);
@@ -812,7 +831,7 @@ HRESULT MailStore::DeleteMessage(const GUID& message) {
     const fs::path path = MessagePathLocked(message, *folder);
     fs::remove(path, error);
     if (error) return ErrorFromFs(error);
-    m_messageFolder.erase(Stem(message));
+    m_messageFolders.Erase(message);
     ForgetCachedLocked(Stem(message));
     if (m_unsynced.erase(Stem(message)) > 0) m_unsyncedFolders.insert(path.parent_path());
   }
@@ -842,7 +861,7 @@ HRESULT MailStore::ImportMessageFile(const fs::path& file, const GUID& folder, G
   if (auto error = WriteWholeFile(target, bytes, options)) return ErrorFromFs(error);
   {
     std::lock_guard guard(m_lock);
-    m_messageFolder[Stem(created)] = folder;
+    m_messageFolders.Set(created, folder);
   }
   PostEvent(fnevObjectCreated, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, created),
             EntryIdOf(EntryKind::Folder, folder));
@@ -853,7 +872,7 @@ HRESULT MailStore::ImportMessageFile(const fs::path& file, const GUID& folder, G
 void MailStore::AdoptTransferred(const GUID& message, const GUID& folder) {
   {
     std::lock_guard guard(m_lock);
-    m_messageFolder[Stem(message)] = folder;
+    m_messageFolders.Set(message, folder);
   }
   PostEvent(fnevObjectCreated, MAPI_MESSAGE, EntryIdOf(EntryKind::Message, message),
             EntryIdOf(EntryKind::Folder, folder));

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "Platform/Mapi/MessageData.h"
+#include "Platform/Mapi/MessageFolderCache.h"
 #include "Platform/Mapi/NamedPropertyMap.h"
 #include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Mapi/StoreNotifier.h"
@@ -94,7 +95,7 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   // (links, FIFOs, devices) are not listed but added to `unreadable` when given.
   std::vector<GUID> MessagesIn(const GUID& folder,
                                std::vector<std::filesystem::path>* unreadable = nullptr);
-  // The folder holding `message`, looking on disk again when the index does not know it.
+  // The folder holding `message`: remembered for recently used messages, else looked up on disk.
   std::optional<GUID> FolderOfMessage(const GUID& message);
   // The message's content with named ids in the store's ids. STG_E_FILENOTFOUND when gone. A copy
   // of the content read last is kept for the next load, so that opening the same unchanged
@@ -146,6 +147,10 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   // set): a folder larger than that is read again rather than held whole.
   void SetRowCacheLimit(std::size_t limit);
   std::size_t CachedRowCount();
+  // The folders of at most `limit` recently used messages are remembered (4,096 unless set); any
+  // other message is looked for on the disk when it is opened.
+  void SetFolderCacheLimit(std::size_t limit);
+  std::size_t CachedFolderCount();
 
   // Adds the new message file of another store's transfer to the index, and raises created.
   void AdoptTransferred(const GUID& message, const GUID& folder);
@@ -173,6 +178,8 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   void AdoptNewChildFoldersLocked(const std::filesystem::path& parentDir, const GUID& parent);
   void ListMessagesLocked(const GUID& folder, std::vector<GUID>* found,
                           std::vector<std::filesystem::path>* unreadable);
+  // The folder whose directory holds the file of `message`, by looking on the disk.
+  std::optional<GUID> FindMessageOnDiskLocked(const GUID& message);
   std::filesystem::path MessagePathLocked(const GUID& message, const GUID& folder) const;
   // Drops the cached row and the kept content of a message that changed or went.
   void ForgetCachedLocked(const std::string& stem);
@@ -192,7 +199,8 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   PropertyMap m_storeProps;
   std::shared_ptr<NamedPropertyMap> m_names = std::make_shared<NamedPropertyMap>();
   std::map<std::string, FolderRecord> m_folders;  // by GuidFileStem
-  std::map<std::string, GUID> m_messageFolder;    // message stem -> folder
+  MessageFolderCache m_messageFolders;           // where recently used messages are
+  GUID m_lastFoundFolder = GUID_NULL;            // where the disk last showed a message
   // Rows of the messages listed last, at most m_rowCacheLimit, the oldest going first; a saved,
   // moved or deleted message's row goes at once (its place in m_summaryOrder stays until then).
   std::size_t m_rowCacheLimit = 2000;

@@ -211,14 +211,16 @@ TEST(QueryAllRowsTest, ReadsEveryRowOfATableThatGivesFewerRowsThanAsked) {
 }
 
 // The walk's identifiers: every row's, in order, over a table that answers in small parts or
-// busy at first; a row without one is passed over.
+// busy at first; a row without one is passed over. Ids share none, some or all of the first id's
+// leading bytes, and are shorter or longer than it.
 TEST(QueryAllRowsTest, BinariesOfEveryRowAreKeptPackedInTableOrder) {
   tamber::test::TestRoot root;
   std::vector<mapi::PropertyMap> rows(300);
   std::vector<std::vector<std::uint8_t>> expected;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i % 7 == 3) continue;  // no entry identifier
-    mapi::Bytes id(1 + i % 5, static_cast<std::uint8_t>(i));
+    mapi::Bytes id((3 - i % 4) * 8, 0xAB);
+    id.insert(id.end(), 1 + i % 5, static_cast<std::uint8_t>(i));
     rows[i][PROP_ID(PR_ENTRYID)] = mapi::MakeBinary(PR_ENTRYID, id);
     expected.emplace_back(id.begin(), id.end());
   }
@@ -233,7 +235,7 @@ TEST(QueryAllRowsTest, BinariesOfEveryRowAreKeptPackedInTableOrder) {
       CEntryIdList ids;
       ASSERT_EQ(QueryAllBinaries(table, PR_ENTRYID, ids, log), S_OK);
       std::vector<std::vector<std::uint8_t>> read;
-      for (std::size_t i = 0; i < ids.size(); ++i) read.emplace_back(ids[i].begin(), ids[i].end());
+      for (std::size_t i = 0; i < ids.size(); ++i) read.push_back(ids.At(i));
       EXPECT_EQ(read, expected) << busyAnswers;
     }
   }

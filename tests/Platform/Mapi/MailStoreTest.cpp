@@ -285,6 +285,42 @@ TEST_F(MailStoreTest, ContentsTableOfALargeFolderHoldsNoWholeRowsBeyondTheCacheL
   EXPECT_LE(store->CachedRowCount(), 4u);
 }
 
+// The store remembers the folders of a few recently used messages only; every other message is
+// found on the disk, also after another process moved its file to another folder.
+TEST_F(MailStoreTest, MessagesBeyondTheFolderCacheAreFoundOnTheDisk) {
+  store->SetFolderCacheLimit(3);
+  const GUID inboxId = FolderNamed(u"Inbox");
+  const GUID sentId = FolderNamed(u"Sent Items");
+  auto inbox = OpenFolder(inboxId);
+  auto sent = OpenFolder(sentId);
+  std::vector<std::pair<Bytes, GUID>> added;
+  for (int i = 0; i < 8; ++i) {
+    added.emplace_back(AddMessage(inbox.get(), u"IPM.Note", u""), inboxId);
+    added.emplace_back(AddMessage(sent.get(), u"IPM.Note", u""), sentId);
+  }
+  // The first message, long out of the cache, moved behind the store's back.
+  const GUID moved = StoreEntryId::Decode(added.front().first)->object;
+  const fs::path from = *store->MessageFile(moved);
+  const fs::path sentDir = store->MessageFile(StoreEntryId::Decode(added[1].first)->object)
+                               ->parent_path();
+  fs::rename(from, sentDir / from.filename());
+  added.front().second = sentId;
+
+  for (const auto& [id, folder] : added) {
+    const GUID message = StoreEntryId::Decode(id)->object;
+    EXPECT_EQ(store->FolderOfMessage(message), folder);
+    ComPtr<IUnknown> object;
+    ULONG type = 0;
+    EXPECT_EQ(session->OpenEntry(static_cast<ULONG>(id.size()),
+                                 reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(id.data())), nullptr,
+                                 MAPI_BEST_ACCESS, &type, object.Out()),
+              S_OK);
+    EXPECT_EQ(type, MAPI_MESSAGE);
+    EXPECT_LE(store->CachedFolderCount(), 3u);
+  }
+  EXPECT_FALSE(store->FolderOfMessage(NewGuid()).has_value());
+}
+
 // The content kept from the last load serves only a load of the same message whose file has not
 // changed since, whoever changed it.
 TEST_F(MailStoreTest, ALoadAfterTheFileChangedReadsItAgain) {
