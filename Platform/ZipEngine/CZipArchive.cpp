@@ -60,6 +60,15 @@ int ReadCause(int code, bool encrypted) {
   }
 }
 
+// Encrypted entries are read only under WinZip AES, as the engine writes them: the traditional
+// ZIP encryption has no authentication code, and libzip 1.7 leaks the entry's reading chain when
+// it refuses an encryption method it does not know, so such entries never reach it.
+bool IsReadableEncryption(const zip_stat_t& stat) {
+  return (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+         (stat.encryption_method == ZIP_EM_NONE || stat.encryption_method == ZIP_EM_AES_128 ||
+          stat.encryption_method == ZIP_EM_AES_192 || stat.encryption_method == ZIP_EM_AES_256);
+}
+
 int ToEngineMethod(zip_uint16_t libzipMethod) {
   switch (libzipMethod) {
     case ZIP_EM_NONE:
@@ -423,6 +432,8 @@ void CZipArchive::ReadEntry(ZIP_INDEX_TYPE uIndex, DWORD nBufSize, Sink&& sink) 
     Fail(CZipException::noEntry, "no entry " + std::to_string(uIndex));
   const bool encrypted =
       (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
+  if (!IsReadableEncryption(stat))
+    Fail(CZipException::notSupported, "encryption other than WinZip AES");
   if (encrypted && m_password.empty()) Fail(CZipException::badPassword, "password required");
 
   zipengine::ZipFileHandle file(
@@ -431,12 +442,13 @@ void CZipArchive::ReadEntry(ZIP_INDEX_TYPE uIndex, DWORD nBufSize, Sink&& sink) 
     zip_error_t* error = zip_get_error(archive);
     Fail(ReadCause(zip_error_code_zip(error), encrypted), zip_error_strerror(error));
   }
-  // An AES entry without a CRC is in the AE-2 form: the authentication code alone vouches for
-  // it. libzip reports its zero CRC as a CRC error once the data has been read to its end; that
-  // error is passed over only when the engine's own check of the code succeeds.
-  const bool crcLeftOut = encrypted && (stat.valid & ZIP_STAT_CRC) && stat.crc == 0 &&
-                          stat.encryption_method >= ZIP_EM_AES_128 &&
-                          stat.encryption_method <= ZIP_EM_AES_256;
+  // libzip 1.7 hands out an AES entry whose authentication code does not match, so the engine
+  // checks the code itself once the entry has been read. An AES entry without a CRC is in the
+  // AE-2 form, where that code alone vouches for it: libzip reports its zero CRC as a CRC error
+  // at the end of the data, and that error is passed over for the engine's own check.
+  const bool aes = encrypted && stat.encryption_method >= ZIP_EM_AES_128 &&
+                   stat.encryption_method <= ZIP_EM_AES_256;
+  const bool crcLeftOut = aes && (stat.valid & ZIP_STAT_CRC) && stat.crc == 0;
   bool crcErrorPassed = false;
   std::vector<BYTE> buffer(std::clamp<DWORD>(nBufSize, 4096, 1u << 20));
   ULONGLONG total = 0;
@@ -445,8 +457,7 @@ void CZipArchive::ReadEntry(ZIP_INDEX_TYPE uIndex, DWORD nBufSize, Sink&& sink) 
     if (n < 0) {
       zip_error_t* error = zip_file_get_error(file.get());
       const int code = zip_error_code_zip(error);
-      if (crcLeftOut && code == ZIP_ER_CRC &&
-          zipengine::AesEntryAuthenticates(archive, uIndex, stat.encryption_method, m_password)) {
+      if (crcLeftOut && code == ZIP_ER_CRC) {
         crcErrorPassed = true;
         break;
       }
@@ -468,6 +479,9 @@ void CZipArchive::ReadEntry(ZIP_INDEX_TYPE uIndex, DWORD nBufSize, Sink&& sink) 
     Fail(ReadCause(closed, encrypted), ZipErrorText(closed));
   if ((stat.valid & ZIP_STAT_SIZE) && total != stat.size)
     Fail(encrypted ? CZipException::badPassword : CZipException::badCrc, "entry size differs");
+  // A code that does not match is a wrong password as often as damage: the two look alike.
+  if (aes && !zipengine::AesEntryAuthenticates(archive, uIndex, stat.encryption_method, m_password))
+    Fail(CZipException::badPassword, "authentication code does not match");
 }
 
 bool CZipArchive::ExtractFile(ZIP_INDEX_TYPE uIndex, const char16_t* lpszPath, bool bFullPath,

@@ -2,10 +2,12 @@
 // on one archive at a time: a file on disk or a CZipMemFile, opened to read (mode 0) or created
 // anew (mode 2). Entries may be encrypted with WinZip AES (method 3 = 256-bit keys) and are
 // deflated at the zlib level asked for. AES entries are read in both forms, AE-1 (with a CRC)
-// and AE-2 (CRC left zero, as 7-Zip writes them); entries are written as libzip writes them.
+// and AE-2 (CRC left zero, as 7-Zip writes them), and only once their authentication code
+// matches; entries are written as libzip writes them.
 // An entry that unpacks to more than its central-directory size is refused as damaged, so a
-// reader never holds more than that size. What it does not do: split or spanned archives, changing
-// an existing archive in place, the traditional ZIP encryption, callbacks, comments. Not
+// reader never holds more than that size. An entry encrypted otherwise than with AES is refused
+// as not supported. What it does not do: split or spanned archives, changing an existing archive
+// in place, the traditional ZIP encryption, callbacks, comments. Not
 // thread-safe; each thread uses its own object.
 //
 // Every failure to read or write an archive throws CZipException; the boolean results only say

@@ -44,9 +44,8 @@ bool ReadEntryFacts(const BYTE* data, size_t size, EntryFacts& facts) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
-  zipengine::ZipHandle archive(source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS,
-                                                             &error)
-                                      : nullptr);
+  zipengine::ZipHandle archive(
+      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr);
   if (source && !archive) zip_source_free(source);
   zip_error_fini(&error);
   zip_stat_init(&facts.stat);
@@ -54,8 +53,8 @@ bool ReadEntryFacts(const BYTE* data, size_t size, EntryFacts& facts) {
   const std::string key = platform::Utf16ToUtf8(kArchiveKey);
   if ((facts.stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
       facts.stat.encryption_method != ZIP_EM_NONE)
-    facts.authenticates = zipengine::AesEntryAuthenticates(archive.get(), 0,
-                                                          facts.stat.encryption_method, key);
+    facts.authenticates =
+        zipengine::AesEntryAuthenticates(archive.get(), 0, facts.stat.encryption_method, key);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -168,18 +169,25 @@ TEST(ZipDamage, FlippedByteFailsTestAndExtraction) {
   }
 }
 
+// Where a one-entry container's central directory starts.
+size_t CentralDirectoryOffset(const std::vector<BYTE>& container) {
+  for (size_t at = 0; at + 4 <= container.size(); ++at)
+    if (container[at] == 0x50 && container[at + 1] == 0x4b && container[at + 2] == 1 &&
+        container[at + 3] == 2)
+      return at;
+  return container.size();
+}
+
+void Put32(std::vector<BYTE>& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(value >> (8 * i));
+}
+
 // An entry whose headers give it a smaller size than its data inflates to is damaged: no reader
 // gets more than the size, so a small container cannot make one hold gigabytes.
 TEST(ZipDamage, AnEntryInflatingBeyondItsSizeIsRefused) {
   std::vector<BYTE> container = MakeContainer(std::vector<BYTE>(1u << 20, 0), nullptr);
-  const auto put32 = [&](size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) container[at + i] = static_cast<BYTE>(value >> (8 * i));
-  };
-  put32(22, 1000);  // the local header's uncompressed size
-  for (size_t at = 0; at + 4 <= container.size(); ++at)
-    if (container[at] == 0x50 && container[at + 1] == 0x4b && container[at + 2] == 1 &&
-        container[at + 3] == 2)
-      put32(at + 24, 1000);  // the central directory's
+  Put32(container, 22, 1000);                                      // the local header's size
+  Put32(container, CentralDirectoryOffset(container) + 24, 1000);  // the central directory's
   CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
   CZipArchive zip;
   zip.Open(in, CZipArchive::zipOpen);
@@ -189,6 +197,102 @@ TEST(ZipDamage, AnEntryInflatingBeyondItsSizeIsRefused) {
   EXPECT_EQ(out.GetLength(), 0u);
   zip.Close(CZipArchive::afAbort);
 }
+
+// A one-entry AES container made with |level|, as the capture makes them.
+std::vector<BYTE> AesContainer(const std::vector<BYTE>& data, int level) {
+  CZipMemFile out;
+  CZipArchive zip;
+  zip.Open(out, CZipArchive::zipCreate);
+  zip.SetPassword(u"key");
+  zip.SetEncryptionMethod(3);
+  CZipMemFile in(const_cast<BYTE*>(data.data()), static_cast<UINT>(data.size()), 0);
+  EXPECT_TRUE(zip.AddNewFile(in, u"a.msg", level, 7, 65536));
+  zip.Close();
+  const auto length = static_cast<size_t>(out.GetLength());
+  BYTE* buffer = out.Detach();
+  std::vector<BYTE> container(buffer, buffer + length);
+  std::free(buffer);
+  return container;
+}
+
+struct AlteredAesCase {
+  const char* label;
+  size_t size;
+  int level;
+  // Changes the container; |data| is what went in.
+  void (*alter)(std::vector<BYTE>& container, const std::vector<BYTE>& data);
+};
+
+class ZipAlteredAes : public ::testing::TestWithParam<AlteredAesCase> {};
+
+// An AES entry is handed out only when its authentication code matches: a damaged code, or data
+// altered under the encryption with its CRC made anew to match (the CRC is no seal), is refused
+// as a wrong password would be, by extraction and by the test alike.
+TEST_P(ZipAlteredAes, IsRefusedByExtractionAndTest) {
+  const AlteredAesCase& c = GetParam();
+  const std::vector<BYTE> data = RandomBytes(c.size);
+  std::vector<BYTE> container = AesContainer(data, c.level);
+  ASSERT_EQ(ExtractContainer(container, u"key"), data);
+  c.alter(container, data);
+
+  CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+  CZipArchive zip;
+  zip.Open(in, CZipArchive::zipOpen);
+  zip.SetPassword(u"key");
+  CZipMemFile out(1024);
+  EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, out, true, 65536); }), CZipException::badPassword);
+  EXPECT_EQ(out.GetLength(), 0u);
+  EXPECT_EQ(CauseOf([&] { zip.TestFile(0, 65536); }), CZipException::badPassword);
+  zip.Close(CZipArchive::afAbort);
+}
+
+// The code is the last 10 bytes of the entry's data, just before the central directory.
+void FlipLastCodeByte(std::vector<BYTE>& container, const std::vector<BYTE>&) {
+  container[CentralDirectoryOffset(container) - 1] ^= 0x01;
+}
+
+void FlipFirstCodeByte(std::vector<BYTE>& container, const std::vector<BYTE>&) {
+  container[CentralDirectoryOffset(container) - 10] ^= 0x80;
+}
+
+// Under AES-CTR a flipped bit of the encrypted data flips the same bit of what was encrypted;
+// where the message lies there as it is, that flips a bit of the message, and the CRC of the
+// message so changed goes into both headers. |messageAt|: where the message starts in the data.
+void FlipMessageBitAndRemakeCrc(std::vector<BYTE>& container, const std::vector<BYTE>& data,
+                                size_t messageAt) {
+  const size_t nameAndExtra =
+      (container[26] | (container[27] << 8)) + (container[28] | (container[29] << 8));
+  const size_t flipped = 600;
+  const size_t dataStart = 30 + nameAndExtra + 16 + 2;  // salt and password check first
+  container[dataStart + messageAt + flipped] ^= 0x04;
+  std::vector<BYTE> altered = data;
+  altered[flipped] ^= 0x04;
+  const auto crc =
+      static_cast<uint32_t>(crc32(0, altered.data(), static_cast<uInt>(altered.size())));
+  Put32(container, 14, crc);
+  Put32(container, CentralDirectoryOffset(container) + 16, crc);
+}
+
+void FlipStoredMessageBit(std::vector<BYTE>& container, const std::vector<BYTE>& data) {
+  FlipMessageBitAndRemakeCrc(container, data, 0);
+}
+
+// Deflate keeps random bytes as they are in one stored block after a 5-byte block header.
+void FlipDeflatedMessageBit(std::vector<BYTE>& container, const std::vector<BYTE>& data) {
+  const size_t compressed = container[18] | (container[19] << 8);
+  ASSERT_EQ(compressed, 16 + 2 + 5 + data.size() + 10) << "not one stored deflate block";
+  FlipMessageBitAndRemakeCrc(container, data, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipAlteredAes,
+    ::testing::Values(AlteredAesCase{"lastCodeByte", 20000, -1, FlipLastCodeByte},
+                      AlteredAesCase{"firstCodeByte", 20000, -1, FlipFirstCodeByte},
+                      AlteredAesCase{"codeOfATinyEntry", 5, -1, FlipLastCodeByte},
+                      AlteredAesCase{"storedMessageWithCrcRemade", 1000, 0, FlipStoredMessageBit},
+                      AlteredAesCase{"deflatedMessageWithCrcRemade", 1000, -1,
+                                     FlipDeflatedMessageBit}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ZipErrors, OpenFailuresThrowAndCloseAfterAThrowAbandonsQuietly) {
   tamber::test::TestRoot root;
@@ -217,15 +321,19 @@ TEST(ZipErrors, OpenFailuresThrowAndCloseAfterAThrowAbandonsQuietly) {
   EXPECT_TRUE(fs::exists(zipPath));
 }
 
-// A container made elsewhere (by libzip itself here) whose one entry is called |name|.
-std::vector<BYTE> ForeignContainer(const char* name, const std::vector<BYTE>& data) {
+// A container made elsewhere (by libzip itself here) whose one entry is called |name|, encrypted
+// with |encryption| under the password "key".
+std::vector<BYTE> ForeignContainer(const char* name, const std::vector<BYTE>& data,
+                                   zip_uint16_t encryption = ZIP_EM_NONE) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
   zip_source_keep(buffer);
   zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
   zip_source_t* entry = zip_source_buffer(archive, data.data(), data.size(), 0);
-  zip_file_add(archive, name, entry, ZIP_FL_ENC_UTF_8);
+  const zip_int64_t index = zip_file_add(archive, name, entry, ZIP_FL_ENC_UTF_8);
+  if (encryption != ZIP_EM_NONE)
+    zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), encryption, "key");
   zip_close(archive);
   std::vector<BYTE> bytes;
   zip_stat_t stat;
@@ -276,6 +384,36 @@ TEST(ZipErrors, EntryNamesNeverLeaveTheTargetFolder) {
     EXPECT_TRUE(zip.ExtractFile(0, Path16(inner), true, u"ok.txt"));
     zip.Close(0, false);
     fs::remove_all(inner);
+  }
+}
+
+// Only WinZip AES entries are read encrypted: an entry under the traditional ZIP encryption (no
+// authentication code), or marked with an encryption nobody knows, is not supported, whatever
+// the password, and leaves nothing behind.
+TEST(ZipErrors, EntriesEncryptedOtherwiseThanWithAesAreNotSupported) {
+  const std::vector<BYTE> data = RandomBytes(3000);
+  struct Case {
+    const char* label;
+    std::vector<BYTE> container;
+  };
+  std::vector<BYTE> unknown = ForeignContainer("a.msg", data);
+  // Encrypted, with strong encryption: the general-purpose flags of the central directory.
+  unknown[CentralDirectoryOffset(unknown) + 8] = 0x41;
+  for (const Case& c : {Case{"traditional", ForeignContainer("a.msg", data, ZIP_EM_TRAD_PKWARE)},
+                        Case{"unknown", unknown}}) {
+    SCOPED_TRACE(c.label);
+    ASSERT_FALSE(c.container.empty());
+    std::vector<BYTE> container = c.container;
+    CZipMemFile in(container.data(), static_cast<UINT>(container.size()), 0);
+    CZipArchive zip;
+    zip.Open(in, CZipArchive::zipOpen);
+    zip.SetPassword(u"key");
+    ASSERT_TRUE(zip.GetFileInfo(0)->IsEncrypted());
+    CZipMemFile out(1024);
+    EXPECT_EQ(CauseOf([&] { zip.ExtractFile(0, out, true, 65536); }), CZipException::notSupported);
+    EXPECT_EQ(out.GetLength(), 0u);
+    EXPECT_EQ(CauseOf([&] { zip.TestFile(0, 65536); }), CZipException::notSupported);
+    zip.Close(CZipArchive::afAbort);
   }
 }
 
