@@ -2,16 +2,21 @@
 // the web search, taken both as UTF-8 (as the web search hands it over) and as UTF-16 code units
 // (as the search page's edit control holds it, lone surrogates included). Each text is
 // normalised and searched as the search program does, searched as it stands, and indexed as a
-// message's text, in a small index made once. Besides crashes and sanitizer reports, two answers
-// count as faults: a search that fails (a query must never reach FTS5 or SQL as syntax, so any
-// text is a valid search), and a translated query that is not quoted words joined by AND and OR.
+// message's text, in a small index made once. Besides crashes and sanitizer reports, these count
+// as faults: a search that fails (a query must never reach FTS5 or SQL as syntax, so any text is
+// a valid search or one refused as too long), a translated query that is not quoted words joined
+// by AND and OR, and SQLite memory beyond kSqliteMemoryLimit for one text.
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +38,9 @@ namespace fs = std::filesystem;
                query.size(), platform::Utf16ToUtf8(query).c_str());
   std::abort();
 }
+
+// The row each input's text is indexed in.
+constexpr const char16_t* kTextRow = u"9.9";
 
 // A fresh folder under the temporary folder, removed with everything in it when it goes.
 class TemporaryFolder {
@@ -72,7 +80,7 @@ class QueryIndex {
 
   // The text as the whole text of one more message, always the same row: the index stays small.
   void AddAsMessage(const std::u16string& text) {
-    if (Add(u"9.9", text.c_str(), text.c_str()) != BW_FF_OK) Fault("text not indexed", text);
+    if (Add(kTextRow, text.c_str(), text.c_str()) != BW_FF_OK) Fault("text not indexed", text);
   }
 
  private:
@@ -90,18 +98,33 @@ QueryIndex& Index() {
   return index;
 }
 
+// Far more than a search in this small index needs, far less than a query may make SQLite hold
+// when the number of its words is not bounded.
+constexpr sqlite3_int64 kSqliteMemoryLimit = 256 << 20;
+
+// What one search saw of its hits.
+struct SearchRun {
+  const archive1::CFoldedText* filter = nullptr;
+  bool foundText = false;  // the row the text itself was indexed in was a hit
+};
+
 int CountHit(int, int, int, const char16_t* hit, void* userData) {
+  auto* run = static_cast<SearchRun*>(userData);
   // Result processing matches the FROM: and TO: filters against each hit's row.
-  const auto* filter = static_cast<const archive1::CFoldedText*>(userData);
-  filter->FoundIn(hit);
-  filter->FoundIn(u"Ann Example <ann@example.org>");
+  run->filter->FoundIn(hit);
+  run->filter->FoundIn(u"Ann Example <ann@example.org>");
+  if (std::u16string_view(hit) == kTextRow) run->foundText = true;
   return BW_FF_CALLBACK_CONTINUE;
 }
 
-void Search(const char16_t* query, const archive1::CFoldedText& filter) {
-  if (BW_FastFindSearch(Index().Folder(), query, CountHit, const_cast<archive1::CFoldedText*>(
-                                                                &filter)) != BW_FF_OK)
+// Searches the index; a failure to search, or a refusal of a query not too long, is a fault.
+SearchRun Search(const char16_t* query, const archive1::CFoldedText& filter) {
+  const int expected = fastfind::TranslateQuery(query) ? BW_FF_OK : BW_FF_INVALID_ARG;
+  SearchRun run;
+  run.filter = &filter;
+  if (BW_FastFindSearch(Index().Folder(), query, CountHit, &run) != expected)
     Fault("search failed", query);
+  return run;
 }
 
 // Quoted FTS5 strings ("" inside for a quote), joined by " AND " or " OR "; or nothing at all.
@@ -139,20 +162,27 @@ bool IsQuotedWords(std::string_view expression) {
 
 void Exercise(std::u16string text) {
   text.resize(std::u16string_view(text.c_str()).size());  // the programs' texts end at a zero
+  sqlite3_memory_highwater(1);
+
+  // The text as indexed text first, so that its words are there to be found.
+  static const fastfind::IndexTokenizer tokenizer;
+  tokenizer.CountTokens(platform::Utf16ToUtf8(text), INT_MAX);
+  Index().AddAsMessage(text);
 
   // The search program: normalised, filters taken out, then the engine's search.
   const NORMALIZED_QUERY normalized = NormalizeQuery(CString(text.c_str()));
   const archive1::CFoldedText from(normalized.strFromFilter.GetString());
   const archive1::CFoldedText to(normalized.strToFilter.GetString());
   Search(normalized.strQuery.GetString(), from);
-  // The engine's own parse of any text, as another caller may hand it over.
-  Search(text.c_str(), to);
-  if (!IsQuotedWords(fastfind::TranslateQuery(text))) Fault("query became syntax", text);
 
-  // The same text as indexed text.
-  static const fastfind::IndexTokenizer tokenizer;
-  tokenizer.HasToken(platform::Utf16ToUtf8(text));
-  Index().AddAsMessage(text);
+  // The engine's own parse of any text, as another caller may hand it over. Its words are all
+  // in the text's own row, unless a backslash took a character out of a word.
+  const std::optional<std::string> translated = fastfind::TranslateQuery(text);
+  if (translated && !IsQuotedWords(*translated)) Fault("query became syntax", text);
+  const bool findsItself = translated && !translated->empty() && text.find(u'\\') == text.npos;
+  if (!Search(text.c_str(), to).foundText && findsItself) Fault("text not found", text);
+
+  if (sqlite3_memory_highwater(0) > kSqliteMemoryLimit) Fault("SQLite memory unbounded", text);
 }
 
 }  // namespace
