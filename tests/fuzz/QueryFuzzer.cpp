@@ -34,8 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void Fault(const char* what, std::u16string_view query) {
-  std::fprintf(stderr, "query fuzzer: %s (query of %zu UTF-16 units: \"%s\")\n", what,
-               query.size(), platform::Utf16ToUtf8(query).c_str());
+  std::fprintf(stderr, "query fuzzer: %s (query of %zu UTF-16 units beginning \"%s\")\n", what,
+               query.size(), platform::Utf16ToUtf8(query.substr(0, 60)).c_str());
   std::abort();
 }
 
