@@ -4,9 +4,10 @@
 # "-fork=4 -ignore_crashes=1" to use more cores and keep going after a finding.
 # New inputs go to build-fuzz/corpus (seeded from tests/fuzz/corpus/msg); crashes to
 # build-fuzz/crashes. FUZZ_TARGET=mime fuzzes the Internet-mail import instead (corpus
-# build-fuzz/corpus-mime, seeded from tests/fuzz/corpus/mime); FUZZ_TARGET=container fuzzes the
-# unpacking of stored message containers (corpus build-fuzz/corpus-container, seeded from
-# tests/fuzz/corpus/container).
+# build-fuzz/corpus-mime, seeded from tests/fuzz/corpus/mime), FUZZ_TARGET=container the unpacking
+# of stored message containers (corpus build-fuzz/corpus-container, seeded from
+# tests/fuzz/corpus/container), FUZZ_TARGET=query the search queries (corpus
+# build-fuzz/corpus-query, seeded from tests/fuzz/corpus/query).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
@@ -37,7 +38,8 @@ target="${FUZZ_TARGET:-msg}"
 corpus="$work/corpus"
 [ "$target" = msg ] || corpus="$work/corpus-$target"
 mkdir -p "$corpus" "$work/crashes"
-find "$here/tests/fuzz/corpus/$target" -name "*.msg" -o -name "*.eml" -o -name "*.container" | xargs -r cp -n -t "$corpus/"
+find "$here/tests/fuzz/corpus/$target" \( -name "*.msg" -o -name "*.eml" -o -name "*.container" \
+  -o -name "*.query" \) -print0 | xargs -0 -r cp -n -t "$corpus/"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 # A known leak inside libgsf on damaged directories (tests/fuzz/lsan.supp) would stop every run.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/fuzz/lsan.supp}"

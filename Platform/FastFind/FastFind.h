@@ -47,7 +47,8 @@ int BW_FastFindDeleteDocuments(const char* pszIndexFolder, const char16_t* pszFi
 // 105: searches the index with the system's query syntax (words, AND, OR, "+" as AND, "\-" for a
 // literal dash; words side by side are ANDed) and calls pfnCallback once per hit, in the order
 // documents were added, until the hits run out or it stops the search. 1 when the search ran to
-// its end or was stopped by answer 2; a query with no words finds nothing.
+// its end or was stopped by answer 2; a query with no words finds nothing. A query of more than
+// 256 words (as the index splits text into words) is refused with -2 and finds nothing.
 int BW_FastFindSearch(const char* pszIndexFolder, const char16_t* pszQuery,
                       BW_FASTFIND_CALLBACK pfnCallback, void* pUserData);
 // A batch of documents on one writer: added documents become durable together when the commit

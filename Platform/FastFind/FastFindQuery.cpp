@@ -28,9 +28,9 @@ std::u16string Unescape(std::u16string_view word) {
 
 // An FTS5 string: double quotes around, inner double quotes doubled. Inside it FTS5 only
 // tokenizes; no character has a meaning of its own.
-std::string QuoteWord(std::u16string_view word) {
+std::string QuoteWord(std::string_view word) {
   std::string quoted = "\"";
-  for (char ch : platform::Utf16ToUtf8(word)) {
+  for (char ch : word) {
     if (ch == '"') quoted += '"';
     quoted += ch;
   }
@@ -40,12 +40,13 @@ std::string QuoteWord(std::u16string_view word) {
 
 }  // namespace
 
-std::string TranslateQuery(std::u16string_view query) {
+std::optional<std::string> TranslateQuery(std::u16string_view query) {
   enum class Op { None, And, Or };
   // An FTS5 string in which the index's tokenizer finds no token matches nothing at all.
   const IndexTokenizer tokenizer;
   std::string expression;
   Op pending = Op::None;
+  int tokens = 0;
   size_t i = 0;
   while (i < query.size()) {
     while (i < query.size() && IsBlank(query[i])) ++i;
@@ -61,8 +62,11 @@ std::string TranslateQuery(std::u16string_view query) {
       pending = Op::Or;
       continue;
     }
-    const std::u16string word = Unescape(token);
-    if (!tokenizer.HasToken(platform::Utf16ToUtf8(word))) continue;
+    const std::string word = platform::Utf16ToUtf8(Unescape(token));
+    const int wordTokens = tokenizer.CountTokens(word, kMaxQueryTokens - tokens + 1);
+    if (wordTokens == 0) continue;
+    tokens += wordTokens;
+    if (tokens > kMaxQueryTokens) return std::nullopt;
     if (!expression.empty()) expression += pending == Op::Or ? " OR " : " AND ";
     expression += QuoteWord(word);
     pending = Op::None;

@@ -3,6 +3,7 @@
 // parameter. Part of the full-text index engine stand-in.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,11 @@ namespace fastfind {
 // character literally ("\-" is a dash). Operators at the start or end are dropped; of several in
 // a row the last counts. A word in which the index's tokenizer finds no letter or digit (a lone
 // "\-", "–", "…", "©", an emoji) matches nothing and is left out with its operator. AND binds
-// tighter than OR, as in FTS5. The result is UTF-8; empty when the query has no word to search for.
-std::string TranslateQuery(std::u16string_view query);
+// tighter than OR, as in FTS5. The result is UTF-8; empty when the query has no word to search for;
+// nothing when its words hold more than kMaxQueryTokens tokens of the index: FTS5 reads the
+// positions of every token in a document at once, so a query of thousands of common words
+// would hold a copy of a long document's positions for each of them.
+inline constexpr int kMaxQueryTokens = 256;
+std::optional<std::string> TranslateQuery(std::u16string_view query);
 
 }  // namespace fastfind

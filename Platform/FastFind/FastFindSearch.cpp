@@ -1,5 +1,6 @@
 #include "Platform/FastFind/FastFindSearch.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct Hit {
 
 int Search(const std::filesystem::path& file, std::u16string_view query,
            BW_FASTFIND_CALLBACK callback, void* userData) {
-  const std::string expression = TranslateQuery(query);
+  const std::optional<std::string> translated = TranslateQuery(query);
+  if (!translated) return BW_FF_INVALID_ARG;
+  const std::string& expression = *translated;
   SqliteHandle db = OpenForReading(file);
   if (!db) return BW_FF_FAILED;
   if (expression.empty()) return BW_FF_OK;  // nothing to look for: no hits

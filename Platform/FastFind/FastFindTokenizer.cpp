@@ -21,9 +21,14 @@ fts5_api* Fts5Api(sqlite3* db) {
   return api;
 }
 
+struct TokenCount {
+  int counted = 0;
+  int atMost = 1;
+};
+
 int CountToken(void* context, int, const char*, int, int, int) {
-  ++*static_cast<int*>(context);
-  return SQLITE_DONE;  // one is enough: stops the tokenizer
+  auto* count = static_cast<TokenCount*>(context);
+  return ++count->counted < count->atMost ? SQLITE_OK : SQLITE_DONE;  // DONE stops the tokenizer
 }
 
 }  // namespace
@@ -51,12 +56,14 @@ IndexTokenizer::~IndexTokenizer() {
   if (m_pTokenizer) m_functions.xDelete(m_pTokenizer);
 }
 
-bool IndexTokenizer::HasToken(std::string_view text) const {
-  if (!m_pTokenizer) return true;
-  int tokens = 0;
-  const int rc = m_functions.xTokenize(m_pTokenizer, &tokens, FTS5_TOKENIZE_QUERY, text.data(),
+int IndexTokenizer::CountTokens(std::string_view text, int atMost) const {
+  if (!m_pTokenizer) return 1;
+  TokenCount count;
+  count.atMost = std::max(atMost, 1);
+  const int rc = m_functions.xTokenize(m_pTokenizer, &count, FTS5_TOKENIZE_QUERY, text.data(),
                                        static_cast<int>(text.size()), CountToken);
-  return tokens > 0 || (rc != SQLITE_OK && rc != SQLITE_DONE);
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) return std::max(count.counted, 1);
+  return count.counted;
 }
 
 }  // namespace fastfind

@@ -1,6 +1,9 @@
 // NormalizeQuery: the search page's query syntax.
 #include "TamberSearchUtility/Search/QueryNormalizer.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 // The first |field| ("FROM:", "TO:") that starts a word; -1 when none does.
@@ -25,8 +28,13 @@ void TakeField(CString& query, const char16_t* field, CString& filter) {
   if (blank >= 0) filter = filter.Left(blank);
 }
 
-bool StartsWithAt(const CString& text, int at, const char16_t* what) {
-  return text.Mid(at, CString(what).GetLength()) == what;
+// The length of the operator (" AND ", " OR ", " + ", tried in this order) that starts at the
+// blank; 0 when none does.
+size_t OperatorLengthAt(std::u16string_view text, size_t blank) {
+  for (const std::u16string_view op : {u" AND ", u" OR ", u" + "}) {
+    if (text.substr(blank).starts_with(op)) return op.size();
+  }
+  return 0;
 }
 
 }  // namespace
@@ -41,25 +49,23 @@ NORMALIZED_QUERY NormalizeQuery(const CString& strTyped) {
   query.Trim();
   query.Replace(u"-", u"\\-");
 
-  static const struct {
-    const char16_t* text;
-    int length;
-  } kOperators[] = {{u" AND ", 5}, {u" OR ", 4}, {u" + ", 3}};
-  int blank = query.Find(u' ');
-  while (blank >= 0) {
-    int next = -1;
-    for (const auto& op : kOperators) {
-      if (StartsWithAt(query, blank, op.text)) {
-        next = blank + op.length;
-        break;
-      }
+  // Each blank that no operator starts gets " AND" in front of it. The text from a blank on is
+  // still the typed one, so the query is copied once with the insertions, not moved for each.
+  const std::u16string_view typed(query.GetString(), static_cast<size_t>(query.GetLength()));
+  std::u16string joined;
+  size_t copied = 0;
+  size_t blank = typed.find(u' ');
+  while (blank != std::u16string_view::npos) {
+    size_t next = blank + OperatorLengthAt(typed, blank);
+    if (next == blank) {
+      joined.append(typed, copied, blank - copied);
+      joined += u" AND";
+      copied = blank;
+      next = blank + 1;
     }
-    if (next < 0) {
-      query.Insert(blank, u" AND");
-      next = blank + 5;
-    }
-    blank = next < query.GetLength() ? query.Find(u' ', next) : -1;
+    blank = next < typed.size() ? typed.find(u' ', next) : std::u16string_view::npos;
   }
-  result.strQuery = query;
+  joined.append(typed, copied);
+  result.strQuery = std::move(joined);
   return result;
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "Platform/FastFind/FastFindQuery.h"
+#include "Platform/Win32/TextConversion.h"
 
 namespace {
 
@@ -45,6 +49,32 @@ TEST(FastFindQuery, TranslatesTheSystemsSyntaxIntoQuotedFts5) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(fastfind::TranslateQuery(c.query), c.expression) << std::string(c.expression);
+}
+
+// Each token of the index counts towards the limit: a word of several ("E\\-MAIL") counts each,
+// a word without any ("\u2013") counts nothing, and one token too many refuses the whole query.
+TEST(FastFindQuery, RefusesAQueryOfMoreTokensThanTheLimit) {
+  const int limit = fastfind::kMaxQueryTokens;
+  const auto words = [](std::u16string_view word, int times) {
+    std::u16string text;
+    for (int i = 0; i < times; ++i) (text += word) += u' ';
+    return text;
+  };
+  const struct {
+    std::u16string query;
+    bool refused;
+  } cases[] = {
+      {words(u"A", limit), false},
+      {words(u"A", limit + 1), true},
+      {words(u"A", limit) + words(u"\u2013", limit) + words(u"AND", limit), false},
+      {words(u"E\\-MAIL", limit / 2), false},
+      {words(u"E\\-MAIL", limit / 2) + u"X", true},
+      {words(u"\u65e5", limit + 1), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!fastfind::TranslateQuery(c.query).has_value(), c.refused)
+        << platform::Utf16ToUtf8(c.query.substr(0, 20));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -112,6 +113,37 @@ TEST_F(FastFindTest, ErrorsAreResultsNotHits) {
                 Folder().c_str(), u"TEXT", [](int, int, int, const char16_t*, void*) { return 0; },
                 nullptr),
             BW_FF_FAILED);
+}
+
+// A query of thousands of common words would make FTS5 hold the word's positions in a long
+// document once per word; past the limit the query is refused before it reaches the index.
+TEST_F(FastFindTest, AQueryOfMoreWordsThanTheLimitIsRefused) {
+  void* writer = OpenWriter(1);
+  ASSERT_EQ(Add(writer, u"1.1", u"a", u"a b"), BW_FF_OK);
+  BW_FastFindCloseIndexWriter(writer);
+  const auto repeated = [](std::u16string_view word, int times, std::u16string_view between) {
+    std::u16string text(word);
+    for (int i = 1; i < times; ++i) (text += between) += word;
+    return text;
+  };
+  const int limit = 256;  // as FastFind.h promises
+  const struct {
+    std::u16string query;
+    int result;
+    Hits hits;
+  } cases[] = {
+      {repeated(u"A", limit, u" AND "), BW_FF_OK, {u"1.1"}},
+      {repeated(u"A", limit, u" OR ") + u" \u2013 \u2026", BW_FF_OK, {u"1.1"}},
+      {repeated(u"A", limit + 1, u" AND "), BW_FF_INVALID_ARG, {}},
+      {repeated(u"B", limit + 1, u" OR "), BW_FF_INVALID_ARG, {}},
+      {repeated(u"A", limit + 1, u"\\-"), BW_FF_INVALID_ARG, {}},  // one word, many tokens
+  };
+  for (const auto& c : cases) {
+    Collected collected;
+    EXPECT_EQ(BW_FastFindSearch(Folder().c_str(), c.query.c_str(), Collect, &collected), c.result)
+        << platform::Utf16ToUtf8(c.query.substr(0, 20));
+    EXPECT_EQ(collected.hits, c.hits) << platform::Utf16ToUtf8(c.query.substr(0, 20));
+  }
 }
 
 TEST_F(FastFindTest, HitsStreamPastOneChunkInTheOrderAdded) {
