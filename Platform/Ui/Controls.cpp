@@ -77,6 +77,15 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+LRESULT SendNotify(HWND control, UINT code, NMHDR& header) {
+  header.hwndFrom = control;
+  header.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  header.code = code;
+  HWND parent = GetParent(control);
+  if (parent == nullptr) return 0;
+  return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
 void NotifyParent(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (parent == nullptr) return;

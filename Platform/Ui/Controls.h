@@ -30,5 +30,8 @@ LRESULT AnimateProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // WM_COMMAND to the control's parent with the control's id and |code|.
 void NotifyParent(HWND control, WORD code);
+// WM_NOTIFY to the control's parent, |header| (the head of a larger notification) filled in with
+// the control, its id and |code|. The parent's answer; 0 when the control has none.
+LRESULT SendNotify(HWND control, UINT code, NMHDR& header);
 
 }  // namespace platform::ui

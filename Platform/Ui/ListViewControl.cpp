@@ -62,17 +62,12 @@ void ChangeState(HWND hwnd, ListViewState& s, int index, UINT state, UINT mask) 
   item.state = (item.state & ~mask) | (state & mask);
   if (item.state == old) return;
   NMLISTVIEW nm;
-  nm.hdr.hwndFrom = hwnd;
-  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  nm.hdr.code = LVN_ITEMCHANGED;
   nm.iItem = index;
   nm.uNewState = item.state;
   nm.uOldState = old;
   nm.uChanged = LVIF_STATE;
   nm.lParam = item.data;
-  if (HWND parent = GetParent(hwnd)) {
-    SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-  }
+  SendNotify(hwnd, LVN_ITEMCHANGED, nm.hdr);
 }
 
 int AutoWidth(const ListViewState& s, std::size_t column, bool useHeader) {
@@ -164,15 +159,10 @@ void Click(HWND hwnd, ListViewState& s, LPARAM at, UINT code) {
     ChangeState(hwnd, s, info.iItem, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   }
   NMITEMACTIVATE nm;
-  nm.hdr.hwndFrom = hwnd;
-  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  nm.hdr.code = code;
   nm.iItem = info.iItem;
   nm.iSubItem = info.iSubItem;
   nm.ptAction = info.pt;
-  if (HWND parent = GetParent(hwnd)) {
-    SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-  }
+  SendNotify(hwnd, code, nm.hdr);
 }
 
 }  // namespace

@@ -66,15 +66,10 @@ MonthCalendarLayout LayoutOf(HWND hwnd, const MonthCalendarState& s) {
 }
 
 void Notify(HWND hwnd, UINT code, year_month_day day) {
-  HWND parent = GetParent(hwnd);
-  if (parent == nullptr) return;
   NMSELCHANGE nm;
-  nm.nmhdr.hwndFrom = hwnd;
-  nm.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  nm.nmhdr.code = code;
   nm.stSelStart = SystemTimeOf(day);
   nm.stSelEnd = nm.stSelStart;
-  SendMessageW(parent, WM_NOTIFY, nm.nmhdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  SendNotify(hwnd, code, nm.nmhdr);
 }
 
 void TurnMonth(HWND hwnd, MonthCalendarState& s, int by) {

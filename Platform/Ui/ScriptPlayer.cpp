@@ -346,12 +346,9 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
         return;
       }
       NMDATETIMECHANGE nm;
-      nm.nmhdr.hwndFrom = control;
-      nm.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(control));
-      nm.nmhdr.code = DTN_DATETIMECHANGE;
       nm.dwFlags = GDT_VALID;
       DateTime_GetSystemtime(control, &nm.st);
-      SendMessageW(GetParent(control), WM_NOTIFY, nm.nmhdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+      SendNotify(control, DTN_DATETIMECHANGE, nm.nmhdr);
       return;
     }
     case Kind::Month: {

@@ -44,12 +44,9 @@ RECT TabRect(HWND hwnd, const TabState& s, int index) {
   return r;
 }
 
-LRESULT NotifyParent(HWND hwnd, UINT code) {
+LRESULT NotifyTabParent(HWND hwnd, UINT code) {
   NMHDR nm;
-  nm.hwndFrom = hwnd;
-  nm.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  nm.code = code;
-  return SendMessageW(GetParent(hwnd), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+  return SendNotify(hwnd, code, nm);
 }
 
 }  // namespace
@@ -117,9 +114,9 @@ LRESULT TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       const int at =
           static_cast<int>(TabControlProc(hwnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&info)));
       if (at < 0 || at == s.selected || !IsWindowEnabled(hwnd)) return 0;
-      if (NotifyParent(hwnd, TCN_SELCHANGING) != 0) return 0;
+      if (NotifyTabParent(hwnd, TCN_SELCHANGING) != 0) return 0;
       s.selected = at;
-      NotifyParent(hwnd, TCN_SELCHANGE);
+      NotifyTabParent(hwnd, TCN_SELCHANGE);
       return 0;
     }
     default:

@@ -105,12 +105,7 @@ RowLayout LayoutOf(HWND hwnd, const TreeItem* item, int row) {
 }
 
 void Notify(HWND hwnd, UINT code, TreeItem* oldItem, TreeItem* newItem, UINT action) {
-  HWND parent = GetParent(hwnd);
-  if (parent == nullptr) return;
   NMTREEVIEWW nm;
-  nm.hdr.hwndFrom = hwnd;
-  nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  nm.hdr.code = code;
   nm.action = action;
   if (oldItem != nullptr) {
     nm.itemOld.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
@@ -124,7 +119,7 @@ void Notify(HWND hwnd, UINT code, TreeItem* oldItem, TreeItem* newItem, UINT act
     nm.itemNew.lParam = newItem->data;
     nm.itemNew.state = newItem->state;
   }
-  SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+  SendNotify(hwnd, code, nm.hdr);
 }
 
 void DeleteSubtree(HWND hwnd, TreeViewState& s, TreeItem* item) {
@@ -291,14 +286,7 @@ void Click(HWND hwnd, TreeViewState& s, POINT pt) {
   info.pt = pt;
   TreeItem* item = HitTest(hwnd, s, info);
   NMHDR nm;
-  nm.hwndFrom = hwnd;
-  nm.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-  nm.code = NM_CLICK;
-  HWND parent = GetParent(hwnd);
-  if (parent != nullptr &&
-      SendMessageW(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm)) != 0) {
-    return;
-  }
+  if (SendNotify(hwnd, NM_CLICK, nm) != 0) return;
   if (item == nullptr || !s.Find(item)) return;  // the parent may have deleted it
   if (info.flags == TVHT_ONITEMSTATEICON && (StyleOf(hwnd) & TVS_CHECKBOXES)) {
     UINT image = (item->state & TVIS_STATEIMAGEMASK) >> 12;
@@ -408,13 +396,8 @@ LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_KEYDOWN: {
       NMTVKEYDOWN nm;
-      nm.hdr.hwndFrom = hwnd;
-      nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
-      nm.hdr.code = TVN_KEYDOWN;
       nm.wVKey = static_cast<WORD>(wParam);
-      if (HWND parent = GetParent(hwnd)) {
-        SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-      }
+      SendNotify(hwnd, TVN_KEYDOWN, nm.hdr);
       // The space bar toggles the selected item's check box, as a click on it would.
       if (wParam == VK_SPACE && s.selected != nullptr && (StyleOf(hwnd) & TVS_CHECKBOXES)) {
         UINT image = (s.selected->state & TVIS_STATEIMAGEMASK) >> 12;
