@@ -224,6 +224,9 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
     nRet = 0;
   }
+  // A walk that ended early may leave a batch being written: it is finished all the same.
+  const int nPending = FinishBatchWrite();
+  if (nRet == TAMBER_SUCCESS) nRet = nPending;
   EndBatch();
   m_SQL.CloseDB();
   log.LogReturn(nRet);
@@ -261,6 +264,7 @@ int CConnect::Start() {
   } catch (...) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
     if (lpPSTs) FreePSTsSet(lpPSTs);
+    ReleaseWritingBatch();
     if (m_SQL.IsInTransaction()) m_SQL.RollbackTransaction();
     m_SQL.CloseDB();
     FreeMailsVector();

@@ -75,13 +75,11 @@ bool ParseRowText(const std::string& text, long long& file, long long& row) {
 
 BOOL CConnect::WriteBatchJournal(BOOL bIndexed) {
   std::string text = std::string(kHeader) + (bIndexed ? "indexed" : "rows") + "\n";
-  for (const MAIL_INFO& info : m_MailsVector) {
-    if (info.MessageID <= 0 || info.DBFilePath.IsEmpty() || info.pMessage == nullptr) continue;
-    LPSPropValue entry = nullptr;
-    if (FAILED(HrGetOneProp(info.pMessage, PR_ENTRYID, &entry))) continue;
-    text += BatchRowText(info).ToUtf8() + "\t" +
-            CUtility::BinToHexString(entry->Value.bin.lpb, entry->Value.bin.cb).ToUtf8() + "\n";
-    MAPIFreeBuffer(entry);
+  // Written on the batch-writing thread: the originals' identifiers come from the records, not
+  // from the messages.
+  for (const MAIL_INFO& info : m_WritingBatch) {
+    if (info.MessageID <= 0 || info.DBFilePath.IsEmpty() || info.EntryID.IsEmpty()) continue;
+    text += BatchRowText(info).ToUtf8() + "\t" + info.EntryID.ToUtf8() + "\n";
   }
   const BOOL bOK = WriteDurably(JournalPath(m_strArchiveLocation), text) ? TRUE : FALSE;
   if (!bOK) {

@@ -1,5 +1,9 @@
 // Writing a batch of captured messages to the archive database and the index.
 //
+// The batch's rows and index entries are written on a thread of their own while the walk
+// captures the next batch (CBackgroundTask); the originals are touched on the run thread once
+// that thread is through, so the order below holds for every batch.
+//
 // The original message is the only other copy of what the archive holds, so it is stamped,
 // moved or deleted only after its row AND its index entry are durable: phase 1 commits the rows
 // (one transaction per database file), phase 2 adds the index entries in one index transaction
@@ -87,7 +91,11 @@ int CConnect::CommitBatchRows(size_t first, size_t end) {
   if (nRet != TAMBER_SUCCESS) {
     // Nothing of this file's part of the batch is stored until a commit answered 1.
     m_SQL.RollbackTransaction();
-    for (size_t i = first; i < end; ++i) MarkUnwritten(m_MailsVector[i]);
+    for (size_t i = first; i < end; ++i) MarkUnwritten(m_WritingBatch[i]);
+  } else {
+    // Durable rows need their containers and bodies no more: let go before the index entries
+    // and the stamps, while the walk fills the next batch.
+    for (size_t i = first; i < end; ++i) ReleaseRecordData(m_WritingBatch[i]);
   }
   return nRet;
 }
@@ -98,10 +106,10 @@ int CConnect::WriteBatchRows() {
   size_t first = 0;  // first record of the part of the batch in the current file
   bool bFreshFile = false;  // the current file was opened for this part and holds none of it
   if (m_SQL.BeginTransaction() != TAMBER_SUCCESS) nRet = TAMBER_ERROR_DB_EXCEPTION;
-  for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_MailsVector.size(); ++i) {
+  for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_WritingBatch.size(); ++i) {
     if (!m_bRunning) {
       m_SQL.RollbackTransaction();
-      for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
+      for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch[j]);
       return 2;
     }
     // A file opened for this batch takes at least one record, however small the limit.
@@ -116,7 +124,8 @@ int CConnect::WriteBatchRows() {
       bFreshFile = true;
       if (nRet != TAMBER_SUCCESS) break;
     }
-    MAIL_INFO& info = m_MailsVector[i];
+    MAIL_INFO& info = m_WritingBatch[i];
+    if (info.hData == nullptr) continue;  // its container could not be made
     const int nAdd = AddBatchRecord(info);
     if (nAdd == TAMBER_SUCCESS) {
       bFreshFile = false;
@@ -132,7 +141,7 @@ int CConnect::WriteBatchRows() {
       if (m_SQL.IsInTransaction()) {
         if (CommitBatchRows(first, i) != TAMBER_SUCCESS) redo = first;
       } else {
-        for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
+        for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch[j]);
         redo = first;
       }
       nRet = RollOverDatabase(FALSE);
@@ -147,7 +156,7 @@ int CConnect::WriteBatchRows() {
       // A fresh file that is full at once, or a database failure: the batch ends here; what
       // is still in the transaction is kept when SQLite kept it.
       if (!m_SQL.IsInTransaction()) {
-        for (size_t j = first; j < i; ++j) MarkUnwritten(m_MailsVector[j]);
+        for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch[j]);
       }
       ShowDBErrorMsg(m_SQL.GetDBFilePath());
       nRet = nAdd;
@@ -156,7 +165,7 @@ int CConnect::WriteBatchRows() {
     // Any other refusal passes this one message over; the next run offers it again.
   }
   if (m_SQL.IsInTransaction()) {
-    const int nCommit = CommitBatchRows(first, m_MailsVector.size());
+    const int nCommit = CommitBatchRows(first, m_WritingBatch.size());
     if (nCommit != TAMBER_SUCCESS) {
       ShowDBErrorMsg(m_SQL.GetDBFilePath());
       if (nRet == TAMBER_SUCCESS) nRet = nCommit;
@@ -170,7 +179,7 @@ void CConnect::RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromInd
   LOGGER::CBWFuncLog log(u"CConnect::RemoveBatchRows");
   std::map<CString, std::vector<size_t>> byFile;
   for (size_t i : records) {
-    if (IsWritten(m_MailsVector[i])) byFile[m_MailsVector[i].DBFilePath].push_back(i);
+    if (IsWritten(m_WritingBatch[i])) byFile[m_WritingBatch[i].DBFilePath].push_back(i);
   }
   const std::string indexFolder = m_strArchiveLocation.ToUtf8();
   for (auto& [path, rows] : byFile) {
@@ -183,7 +192,7 @@ void CConnect::RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromInd
       continue;
     }
     for (size_t i : rows) {
-      MAIL_INFO& info = m_MailsVector[i];
+      MAIL_INFO& info = m_WritingBatch[i];
       if (bFromIndex && BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW",
                                                    BatchRowText(info)) != BW_FF_OK) {
         // Its entry stays, so the row stays too: without it the row number would be used again
@@ -221,8 +230,8 @@ int CConnect::OpenIndexWriter() {
 int CConnect::IndexBatch() {
   LOGGER::CBWFuncLog log(u"CConnect::IndexBatch");
   std::vector<size_t> written;
-  for (size_t i = 0; i < m_MailsVector.size(); ++i) {
-    if (IsWritten(m_MailsVector[i])) written.push_back(i);
+  for (size_t i = 0; i < m_WritingBatch.size(); ++i) {
+    if (IsWritten(m_WritingBatch[i])) written.push_back(i);
   }
   int nRet = OpenIndexWriter();
   if (nRet == TAMBER_SUCCESS) nRet = m_pIndex->BeginBatch();
@@ -233,7 +242,7 @@ int CConnect::IndexBatch() {
   }
   std::vector<size_t> failed;
   for (size_t i : written) {
-    MAIL_INFO& info = m_MailsVector[i];
+    MAIL_INFO& info = m_WritingBatch[i];
     CString date;
     date.Format(u"%llu", static_cast<unsigned long long>(info.MessageDT));
     m_strIndexErrorText.Empty();
@@ -313,12 +322,16 @@ void CConnect::EndBatch() {
   malloc_trim(0);
 }
 
-int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
-  LOGGER::CBWFuncLog log(u"CConnect::ProcessMessagesInMessagesVector");
-  if (!m_bRunning) {
-    log.LogReturn(2);
-    return 2;
-  }
+void CConnect::HandOverBatch(IMAPIFolder* pMapiFolder) {
+  m_WritingBatch = std::move(m_MailsVector);
+  m_MailsVector.clear();
+  m_dwMailsVectorSize = 0;
+  m_pWritingFolder = platform::ComPtr<IMAPIFolder>::Share(pMapiFolder);
+  m_bBatchWriteBroken = false;
+}
+
+int CConnect::WriteBatchDurably() {
+  LOGGER::CBWFuncLog log(u"CConnect::WriteBatchDurably");
   m_strDBErrorText.Empty();
   int nRet = TAMBER_SUCCESS;
   try {
@@ -326,19 +339,36 @@ int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
     if (m_hSQLTransactionRunningEvent) ResetEvent(m_hSQLTransactionRunningEvent);
     nRet = WriteBatchRows();
     if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
-
-    const bool bAnyWritten = std::any_of(m_MailsVector.begin(), m_MailsVector.end(), IsWritten);
-    if (bAnyWritten) {
+    if (std::any_of(m_WritingBatch.begin(), m_WritingBatch.end(), IsWritten)) {
       // Once rows are committed the batch is finished even when the client is going away:
       // leaving them without stamps would store the messages twice.
       const int nIndex = IndexBatch();
       if (nIndex != TAMBER_SUCCESS && (nRet == TAMBER_SUCCESS || nRet == 2)) nRet = nIndex;
+    }
+  } catch (...) {
+    BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
+    if (m_SQL.IsInTransaction()) m_SQL.RollbackTransaction();
+    if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
+    // What is durable stays as the journal says, for the next start to finish.
+    m_bBatchWriteBroken = true;
+    nRet = 0;
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CConnect::FinishBatchWrite() {
+  if (!m_batchWrite.InFlight()) return TAMBER_SUCCESS;
+  int nRet = m_batchWrite.Wait(TAMBER_SUCCESS);
+  LOGGER::CBWFuncLog log(u"CConnect::FinishBatchWrite");
+  try {
+    if (!m_bBatchWriteBroken) {
       std::vector<size_t> unfinished;
       int nFinished = 0;
-      for (size_t i = 0; i < m_MailsVector.size(); ++i) {
-        MAIL_INFO& info = m_MailsVector[i];
+      for (size_t i = 0; i < m_WritingBatch.size(); ++i) {
+        MAIL_INFO& info = m_WritingBatch[i];
         if (!IsWritten(info)) continue;
-        if (FinishArchivedMessage(pMapiFolder, info)) {
+        if (FinishArchivedMessage(m_pWritingFolder.get(), info)) {
           ++nFinished;
         } else {
           unfinished.push_back(i);
@@ -349,23 +379,46 @@ int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
       // One disk flush for the batch's stamps, moves and deletions; until it is through, the
       // batch is not done. When it fails the journal stays and the run ends here, so that the
       // next start stamps again whatever did not reach the disk.
-      if (nFinished > 0) {
-        const HRESULT hr = pMapiFolder->SaveChanges(KEEP_OPEN_READWRITE);
-        if (FAILED(hr)) {
-          BWLOG_CONDITION(log, u"the batch's stamps could not be synced", LOGGER::SEVERITY_FAILURE);
-          log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
-          log.LogReturn(0);
-          return 0;
-        }
+      HRESULT hr = S_OK;
+      if (nFinished > 0) hr = m_pWritingFolder->SaveChanges(KEEP_OPEN_READWRITE);
+      if (FAILED(hr)) {
+        BWLOG_CONDITION(log, u"the batch's stamps could not be synced", LOGGER::SEVERITY_FAILURE);
+        log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+        nRet = 0;
+      } else {
+        RemoveBatchJournal();
       }
     }
-    RemoveBatchJournal();
   } catch (...) {
     BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
-    if (m_SQL.IsInTransaction()) m_SQL.RollbackTransaction();
-    if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
     nRet = 0;
   }
+  ReleaseWritingBatch();
   log.LogReturn(nRet);
   return nRet;
+}
+
+void CConnect::ReleaseWritingBatch() {
+  m_batchWrite.Wait(TAMBER_SUCCESS);
+  for (MAIL_INFO& record : m_WritingBatch) ReleaseRecordResources(record);
+  m_WritingBatch.clear();
+  m_pWritingFolder.Reset();
+  m_bBatchWriteBroken = false;
+  malloc_trim(0);
+}
+
+int CConnect::WriteBatchBesideWalk(IMAPIFolder* pMapiFolder) {
+  const int nRet = FinishBatchWrite();
+  if (nRet != TAMBER_SUCCESS) return nRet;
+  if (!m_bRunning) return 2;
+  if (m_MailsVector.empty()) return TAMBER_SUCCESS;
+  HandOverBatch(pMapiFolder);
+  m_batchWrite.Start([this] { return WriteBatchDurably(); });
+  return TAMBER_SUCCESS;
+}
+
+int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {
+  const int nRet = WriteBatchBesideWalk(pMapiFolder);
+  const int nLast = FinishBatchWrite();
+  return nRet != TAMBER_SUCCESS ? nRet : nLast;
 }

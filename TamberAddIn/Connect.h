@@ -40,6 +40,7 @@
 #include "Platform/Win32/WinTypes.h"
 #include "Platform/Win32/WinUser.h"
 #include "TamberAddIn/ActiveRun.h"
+#include "TamberAddIn/BackgroundTask.h"
 #include "TamberAddIn/ContainerPacker.h"
 #include "TamberAddIn/FolderSets.h"
 #include "TamberAddIn/GuardedText.h"
@@ -265,13 +266,32 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [captured-message record]
   // Frees every record's block and message reference and empties the batch; 1.
   int FreeMailsVector();
-  // Takes every record's container from the packer, waiting for those still being packed, and
-  // drops the records whose packing failed (their messages are offered again by the next run).
+  // Takes every record of m_WritingBatch its container from the packer, waiting for those still
+  // being packed; a record whose packing failed keeps no data and is not written (its message is
+  // offered again by the next run).
   void TakePackedContainers();
 
   // [batch writing]
+  // The captured batch is handed over (m_WritingBatch) and its rows and index entries are
+  // written on a thread of its own while the walk captures the next one; the run thread then
+  // stamps, moves or deletes its originals. One batch is written at a time.
+  //
+  // Writes the captured batch now, whole, after finishing the one still being written: 1, 2
+  // when the client went away, or the failure.
   int ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder);
-  // Empties the batch after it was written and gives its memory back to the system.
+  // Finishes the batch still being written, then hands the captured batch over to be written
+  // beside the walk: 1, 2 when the client went away, or the failure of the finished batch.
+  int WriteBatchBesideWalk(IMAPIFolder* pMapiFolder);
+  // Moves the captured batch, whose messages are in |pMapiFolder|, into m_WritingBatch.
+  void HandOverBatch(IMAPIFolder* pMapiFolder);
+  // Phases 1 and 2a for m_WritingBatch, on the batch-writing thread: containers, rows, index.
+  int WriteBatchDurably();
+  // Waits for the batch being written and finishes it here: phase 2b and the flush of the
+  // stamps; the batch is released. 1 when none is being written.
+  int FinishBatchWrite();
+  // Waits for the batch-writing thread and releases m_WritingBatch without stamping anything.
+  void ReleaseWritingBatch();
+  // Empties the captured batch and gives its memory back to the system.
   void EndBatch();
   // Phase 1: every record's row, committed per database file; records whose rows were not
   // committed keep MessageID -1. 1, 2 when the client went away, or the database failure.
@@ -451,7 +471,12 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   ULONG m_ulPropInfoTag = 0;
   ULONG m_ulPGPProp = 0;
   ULONG m_ulPGPDecryptedProp = 0;
-  MAIL_INFO_VECTOR m_MailsVector;
+  MAIL_INFO_VECTOR m_MailsVector;  // the batch the walk is capturing
+  // The batch being written, its messages' folder, and whether its writing broke off (then its
+  // originals are left alone and its journal stays for the next start).
+  MAIL_INFO_VECTOR m_WritingBatch;
+  platform::ComPtr<IMAPIFolder> m_pWritingFolder;
+  bool m_bBatchWriteBroken = false;
   // Packs the batch's containers beside the walk; present only while a run is under way.
   std::unique_ptr<CContainerPacker> m_pPacker;
   DWORD m_dwMailsVectorSize = 0;
@@ -506,6 +531,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   bool m_bRunObjectsLeftToRun = false;
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;
+  // Writes a batch beside the walk; last, so that it is waited for before what it works on goes.
+  CBackgroundTask m_batchWrite;
 
  protected:
   bool Implements(REFIID iid) const override;

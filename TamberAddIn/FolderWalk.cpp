@@ -107,8 +107,7 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
       continue;
     }
     if (IsBatchFull()) {
-      const int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
-      EndBatch();
+      const int nRet = WriteBatchBesideWalk(pMapiFolder);
       if (nRet != TAMBER_SUCCESS) {
         BWLOG_CONDITION(log, u"if( TAMBER_SUCCESS != nRet )", LOGGER::SEVERITY_FAILURE);
         return nRet;
@@ -192,13 +191,13 @@ int CConnect::ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUI
       }
       const CString strPath =
           CString(pszFolderPath) + u"\\" + (name ? CString(name->Value.lpszW) : CString());
-      // The batch holds this folder's messages: written before the walk goes down.
-      int nRet = ProcessMessagesInMessagesVector(pMapiFolder);
+      // The batch holds this folder's messages: handed over before the walk goes down.
+      int nRet = WriteBatchBesideWalk(pMapiFolder);
       EndBatch();
       if (nRet == TAMBER_SUCCESS) {
         nRet = ReadFolder(subfolder.get(), pszArchiveGUID, pszStoreID, strPath, &node);
         if (nRet == TAMBER_SUCCESS || nRet == 2) {
-          const int nWrite = ProcessMessagesInMessagesVector(subfolder.get());
+          const int nWrite = WriteBatchBesideWalk(subfolder.get());
           if (nWrite != TAMBER_SUCCESS) nRet = nWrite;
         }
         EndBatch();

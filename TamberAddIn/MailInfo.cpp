@@ -27,14 +27,21 @@ DWORD RecordEstimate(const MAIL_INFO& record) {
   estimate += record.DataSize;
   estimate += 4;  // the message reference
   estimate += TextEstimate(record.FolderPath, 2);
+  estimate += TextEstimate(record.EntryID, 2);
   return estimate;
 }
 
-void ReleaseRecordResources(MAIL_INFO& record) {
+void ReleaseRecordData(MAIL_INFO& record) {
   if (record.hData) {
     GlobalFree(record.hData);
     record.hData = nullptr;
   }
+  record.DataSize = 0;
+  record.Body = CString();
+}
+
+void ReleaseRecordResources(MAIL_INFO& record) {
+  ReleaseRecordData(record);
   if (record.pMessage) {
     record.pMessage->Release();
     record.pMessage = nullptr;
@@ -45,21 +52,14 @@ void ReleaseRecordResources(MAIL_INFO& record) {
 }
 
 void CConnect::TakePackedContainers() {
-  size_t kept = 0;
-  for (size_t i = 0; i < m_MailsVector.size(); ++i) {
-    MAIL_INFO& record = m_MailsVector[i];
-    if (record.pPacking) {
-      record.hData = CContainerPacker::Take(*record.pPacking, record.DataSize);
-      record.pPacking.reset();
-      if (!record.hData) {
-        ReleaseRecordResources(record);
-        continue;
-      }
-    }
-    if (kept != i) m_MailsVector[kept] = std::move(record);
-    ++kept;
+  for (MAIL_INFO& record : m_WritingBatch) {
+    if (!record.pPacking) continue;
+    record.hData = CContainerPacker::Take(*record.pPacking, record.DataSize);
+    record.pPacking.reset();
+    // A record left without data is not written; its message stays with the batch, to be let
+    // go on the run thread.
+    if (!record.hData) record.DataSize = 0;
   }
-  m_MailsVector.resize(kept);
 }
 
 int CConnect::FreeMailsVector() {

@@ -34,6 +34,7 @@ struct MAIL_INFO {
   ULONG DataSize = 0;            // bytes in hData
   HGLOBAL hData = nullptr;       // message container or compound-file bytes
   IMessage* pMessage = nullptr;  // the open message, kept until the batch is written
+  CString EntryID;               // its entry identifier (hex), for the batch journal
   CString FolderPath;
   MAIL_ATTACHMENT_VECTOR Attachments;
   // The packing of the container while it goes on beside the walk; hData is null until the
@@ -50,3 +51,5 @@ DWORD AttachmentEstimate(const MAIL_ATTACHMENT& attachment);
 DWORD RecordEstimate(const MAIL_INFO& record);
 // Frees the record's data block and drops its message reference (the batch's record only).
 void ReleaseRecordResources(MAIL_INFO& record);
+// Frees what a record needs only until its row is stored: the data block and the body text.
+void ReleaseRecordData(MAIL_INFO& record);

@@ -234,6 +234,7 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     record.pPacking = container.DetachPending();
     record.pMessage = pMessage;
     pMessage->AddRef();
+    record.EntryID = strEntryID;
     try {
       m_MailsVector.push_back(record);
     } catch (...) {

@@ -44,7 +44,10 @@ void ApplyPriority(pid_t tid, int priority) {
   int nice = 0;
   if (priority == THREAD_PRIORITY_LOWEST) nice = 10;
   if (priority == THREAD_PRIORITY_BELOW_NORMAL) nice = 5;
-  setpriority(PRIO_PROCESS, static_cast<id_t>(tid), getpriority(PRIO_PROCESS, 0) + nice);
+  // Relative to the process's own level (its first thread's), not to the calling thread's: a
+  // thread started by a lowered thread inherits that thread's level and would sink further.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(tid),
+              getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())) + nice);
 }
 
 class ThreadObject final : public EndingObject {

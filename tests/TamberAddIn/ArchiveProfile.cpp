@@ -153,6 +153,7 @@ CString ArchiveProfile::BeginStoreWalk() {
 void ArchiveProfile::EndStoreWalk() {
   CConnect& c = *connect.get();
   c.FreeMailsVector();
+  c.ReleaseWritingBatch();
   c.m_SQL.CloseDB();
   if (m_walkStore) c.FreeMsgStore(std::exchange(m_walkStore, nullptr), FALSE);
   if (m_stores) c.FreePSTsSet(std::exchange(m_stores, nullptr));

@@ -165,6 +165,7 @@ TEST(ArchiveRunTest, ARunOverManyBatchesHoldsNoMoreThanABatch) {
   EXPECT_EQ(watcher->stamps, 30);
   EXPECT_LE(watcher->mostRows, 4u);
   EXPECT_TRUE(p.connect->m_MailsVector.empty());
+  EXPECT_TRUE(p.connect->m_WritingBatch.empty());
   EXPECT_EQ(p.connect->m_dwMailsVectorSize, 0u);
   EXPECT_EQ(p.connect->m_pPacker, nullptr);
 }
@@ -240,6 +241,7 @@ TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
     const CString guid = p.BeginStoreWalk();
     auto folder = p.OpenFolder(inbox);
     ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
+    c.HandOverBatch(folder.get());
     ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
     if (t.indexed) {
       ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
@@ -262,41 +264,50 @@ TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
 // Files may not grow past a small size during the run (RLIMIT_FSIZE, as a full disk): the run
 // reports the database error, keeps no row without its stamped original, and the next run with
 // room archives the rest, each message once.
+// Also with small batches, where the batch being written fails while the walk has captured the
+// next one: that one is neither written nor stamped.
 TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
-  ArchiveProfile p;
-  const GUID inbox = p.Folder(u"Inbox");
-  std::vector<GUID> messages;
-  for (int i = 0; i < 30; ++i) {
-    messages.push_back(p.AddMail(inbox, u"disk " + CString::FromUtf8(std::to_string(i)).str(),
-                                 ArchiveProfile::RandomText(1500, 100 + i) + u"pebble"));
-  }
-  const auto stamped = [&] {
-    size_t count = 0;
-    for (const GUID& message : messages) count += p.InfoStamp(message).empty() ? 0 : 1;
-    return count;
-  };
-  int result = 0;
-  {
-    tamber::test::FileSizeLimit limit(160 * 1024);
-    result = p.connect->Start();
-  }
+  for (const UINT batch : {50u, 4u}) {
+    SCOPED_TRACE(batch);
+    ArchiveProfile p;
+    p.connect->m_uMaxItemsInMailsVector = batch;
+    const GUID inbox = p.Folder(u"Inbox");
+    std::vector<GUID> messages;
+    for (int i = 0; i < 30; ++i) {
+      messages.push_back(p.AddMail(inbox, u"disk " + CString::FromUtf8(std::to_string(i)).str(),
+                                   ArchiveProfile::RandomText(1500, 100 + i) + u"pebble"));
+    }
+    const auto stamped = [&] {
+      size_t count = 0;
+      for (const GUID& message : messages) count += p.InfoStamp(message).empty() ? 0 : 1;
+      return count;
+    };
+    int result = 0;
+    {
+      tamber::test::FileSizeLimit limit(160 * 1024);
+      result = p.connect->Start();
+    }
 
-  EXPECT_EQ(result, TAMBER_SUCCESS);
-  // The database error report names the file that could not be written.
-  EXPECT_NE(p.connect->m_strDBErrorText.Get().Find(u"Data"), -1)
-      << p.connect->m_strDBErrorText.Get().ToUtf8();
-  const auto rowsWhenFull = p.Rows();
-  EXPECT_LT(rowsWhenFull.size(), messages.size());
-  EXPECT_EQ(rowsWhenFull.size(), stamped());
-  // The index holds exactly the archived rows: no entry of a batch that failed.
-  EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rowsWhenFull));
+    EXPECT_EQ(result, TAMBER_SUCCESS);
+    // The error report names what could not be written: the database file, or the index
+    // when that reached the limit first.
+    const CString said = p.connect->m_strDBErrorText.Get() + p.connect->m_strIndexErrorText.Get();
+    EXPECT_TRUE(p.connect->m_strDBErrorText.Get().Find(u"Data") != -1 ||
+                p.connect->m_strIndexErrorText.Get().Find(u"index") != -1)
+        << said.ToUtf8();
+    const auto rowsWhenFull = p.Rows();
+    EXPECT_LT(rowsWhenFull.size(), messages.size());
+    EXPECT_EQ(rowsWhenFull.size(), stamped());
+    // The index holds exactly the archived rows: no entry of a batch that failed.
+    EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rowsWhenFull));
 
-  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
-  const auto rows = p.Rows();
-  EXPECT_EQ(rows.size(), messages.size());
-  EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
-  EXPECT_EQ(stamped(), messages.size());
-  EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rows));
+    ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+    const auto rows = p.Rows();
+    EXPECT_EQ(rows.size(), messages.size());
+    EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
+    EXPECT_EQ(stamped(), messages.size());
+    EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rows));
+  }
 }
 
 // An index entry left behind by a batch that failed (or by anything else) names a row number
