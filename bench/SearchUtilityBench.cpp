@@ -33,7 +33,7 @@ class TimingView : public ISearchView {
   void AddRecipient(const CString&) override {}
   void EnableMessageActions() override {}
   void SetResultsCount(int) override {}
-  void SearchEnded(int) override { all = Clock::now() - m_start; }
+  void SearchEnded(int, SEARCH_OUTCOME) override { all = Clock::now() - m_start; }
   void Restart(Clock::time_point start) {
     m_start = start;
     rows = 0;

@@ -31,6 +31,9 @@ constexpr DWORD kStopWaitMs = 60'000;
 constexpr LPARAM kIdrSearchAnimation = 112;
 // The page's icon in the resource library.
 constexpr int kIdiPage = 112;
+// Texts of the resource library for a search that could not run.
+constexpr UINT kIdsQueryTooLong = 157;
+constexpr UINT kIdsIndexUnreadable = 158;  // formatted with the archive folder
 
 }  // namespace
 
@@ -182,6 +185,7 @@ void CSearchPage::OnBnClickedButtonSearch() {
   ResetCombo(1011);
   ResetCombo(1012);
   const CString indexFolder = m_app.m_strPath + u"\\" + m_app.m_strUser;
+  m_strSearchedFolder = indexFolder;
   if (!m_search->StartSearching(m_strQuery, indexFolder, m_bOnlyWithAttachments)) {
     ChangeSearchStopState();
   }
@@ -257,7 +261,7 @@ void CSearchPage::Apply(const CPostingSearchView::UPDATE& update) {
       ShowStatus(update.nNumber, FALSE);
       break;
     case Kind::Ended:
-      SearchEnded(update.nNumber);
+      SearchEnded(update.nNumber, update.outcome);
       break;
   }
 }
@@ -279,13 +283,27 @@ void CSearchPage::InsertRow(const SEARCH_RESULT& record, const CString& strDate)
   }
 }
 
-void CSearchPage::SearchEnded(int nResults) {
+void CSearchPage::SearchEnded(int nResults, SEARCH_OUTCOME outcome) {
   if (!m_bReadyToSearch) ChangeSearchStopState();
-  ShowStatus(nResults, TRUE);
+  // "0 messages found" would claim a search that did not run: the status then stays hidden.
+  // Rows listed before the engine failed are counted as usual.
+  if (outcome == SEARCH_OUTCOME::Completed || nResults > 0) ShowStatus(nResults, TRUE);
   if (nResults > 0) {
     EnableWindow(GetDlgItem(1011), TRUE);
     EnableWindow(GetDlgItem(1012), TRUE);
   }
+  if (outcome != SEARCH_OUTCOME::Completed && !m_bDestroying) TellSearchFailure(outcome);
+}
+
+void CSearchPage::TellSearchFailure(SEARCH_OUTCOME outcome) {
+  if (outcome == SEARCH_OUTCOME::QueryTooLong) {
+    MessageBoxW(m_hWnd, ResourceText(kIdsQueryTooLong), ResourceText(166), MB_OK | MB_ICONWARNING);
+    return;
+  }
+  CString text;
+  text.Format(ResourceText(kIdsIndexUnreadable).GetString(),
+              platform::DisplayPath(m_strSearchedFolder.GetString()).GetString());
+  MessageBoxW(m_hWnd, text, ResourceText(166), MB_OK | MB_ICONERROR);
 }
 
 // ---- rows
@@ -472,6 +490,7 @@ void CSearchPage::OnPaint(CDC* pDC) {
 
 void CSearchPage::OnDestroy() {
   // The worker lists into the records and rows freed below: stop it and wait for its end first.
+  m_bDestroying = true;
   StopSearch(true);
   DrainViewQueue();
   List_RemoveAllData();

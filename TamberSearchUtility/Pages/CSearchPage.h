@@ -77,7 +77,10 @@ class CSearchPage : public CTPageDlg {
 
   void Apply(const CPostingSearchView::UPDATE& update);
   void InsertRow(const SEARCH_RESULT& record, const CString& strDate);
-  void SearchEnded(int nResults);
+  void SearchEnded(int nResults, SEARCH_OUTCOME outcome);
+  // Tells the user that the search did not run, or not to its end: the query was refused as too
+  // long, or the index could not be read.
+  void TellSearchFailure(SEARCH_OUTCOME outcome);
 
   void ChangeSearchStopState();
   void StopSearch(bool bWait);
@@ -96,6 +99,8 @@ class CSearchPage : public CTPageDlg {
   std::unique_ptr<CSearchResults> m_results;
   std::unique_ptr<CIndexSearch> m_search;
   BOOL m_bReadyToSearch = TRUE;
+  CString m_strSearchedFolder;  // the archive root of the last search started, for its failure
+  bool m_bDestroying = false;   // no message box for a search that ends with the page
   search_page::CResultSorter m_sorter;
   std::vector<ListedRow> m_rows;  // the list's rows, in the list's order
   CColorStatic m_labels[5];

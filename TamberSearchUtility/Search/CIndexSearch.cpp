@@ -18,6 +18,18 @@ constexpr int kAnswerError = 0;
 constexpr int kAnswerContinue = 1;
 constexpr int kAnswerStop = 2;
 
+SEARCH_OUTCOME OutcomeOf(int nEngineResult) {
+  switch (nEngineResult) {
+    case BW_FF_OK:
+      return SEARCH_OUTCOME::Completed;
+    // The folder handed over is never empty, so the query is the argument the engine refused.
+    case BW_FF_INVALID_ARG:
+      return SEARCH_OUTCOME::QueryTooLong;
+    default:
+      return SEARCH_OUTCOME::IndexUnreadable;
+  }
+}
+
 }  // namespace
 
 CIndexSearch::CIndexSearch(CSearchResults& results, ISearchView& view)
@@ -80,11 +92,11 @@ NORMALIZED_QUERY CIndexSearch::GetLastQuery() const {
 
 void CIndexSearch::SearchingThread() {
   LOGGER::CBWFuncLog log(u"SearchingThread");
-  if (!m_bStopSearchingThread) RunQuery();
+  const SEARCH_OUTCOME outcome = m_bStopSearchingThread ? SEARCH_OUTCOME::Completed : RunQuery();
   // The databases are released before the page becomes idle, so that a new search never meets
   // the objects of this one.
   CloseDatabases();
-  m_view.SearchEnded(m_nResultsCount);
+  m_view.SearchEnded(m_nResultsCount, outcome);
   {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_bRunning = false;
@@ -92,13 +104,22 @@ void CIndexSearch::SearchingThread() {
   m_ended.notify_all();
 }
 
-void CIndexSearch::RunQuery() {
+SEARCH_OUTCOME CIndexSearch::RunQuery() {
   LOGGER::CBWFuncLog log(u"CSearchPage::RunQuery");
   const NORMALIZED_QUERY query = GetLastQuery();
   const std::string folder = platform::Utf16ToUtf8(m_strIndexFolder.GetString());
-  m_engine(folder.c_str(), query.strQuery.GetString(), &CIndexSearch::QueriesCallback, this);
+  const int nEngineResult =
+      m_engine(folder.c_str(), query.strQuery.GetString(), &CIndexSearch::QueriesCallback, this);
   ProcessResults();  // the hits still pending
   m_results.DisplayAll();
+  // After a stop the user waits for no answer; the rows listed so far are the search's result.
+  if (m_bStopSearchingThread) return SEARCH_OUTCOME::Completed;
+  const SEARCH_OUTCOME outcome = OutcomeOf(nEngineResult);
+  if (outcome != SEARCH_OUTCOME::Completed) {
+    BWLOG_CONDITION(log, u"BW_FastFindSearch failed", LOGGER::SEVERITY_FAILURE);
+    log.LogFormat(u"BW_FastFindSearch returned %d", nEngineResult);
+  }
+  return outcome;
 }
 
 int CIndexSearch::QueriesCallback(int, int, int, const char16_t* hit, void* pUserData) {

@@ -8,6 +8,11 @@
 // dropped. The stop request is an atomic flag, seen at the next hit, between two records and by
 // the database read. The worker touches the page only through ISearchView. One search at a time;
 // the destructor stops a running search and waits for its worker.
+//
+// The engine's result tells how the search ended (SearchEnded's outcome): a query the engine
+// refused (-2: too many words) or an index it could not read (0) is reported as such, never as a
+// search that found nothing. A search stopped on request ends as completed whatever the engine
+// answers after the stop.
 #pragma once
 
 #include <atomic>
@@ -19,13 +24,13 @@
 
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
+#include "TamberSearchUtility/Search/ISearchView.h"
 #include "TamberSearchUtility/Search/QueryNormalizer.h"
 
 namespace archive1 {
 class CSQL;
 }
 class CSearchResults;
-class ISearchView;
 
 class CIndexSearch {
  public:
@@ -60,7 +65,7 @@ class CIndexSearch {
 
  private:
   void SearchingThread();
-  void RunQuery();
+  SEARCH_OUTCOME RunQuery();
   int OnHit(const char16_t* hit);
   void ProcessResults();
   void CloseDatabases();

@@ -34,8 +34,8 @@ void CPostingSearchView::SetResultsCount(int nCount) {
   Queue({UPDATE::Kind::ResultsCount, {}, {}, nCount});
 }
 
-void CPostingSearchView::SearchEnded(int nResults) {
-  Queue({UPDATE::Kind::Ended, {}, {}, nResults});
+void CPostingSearchView::SearchEnded(int nResults, SEARCH_OUTCOME outcome) {
+  Queue({UPDATE::Kind::Ended, {}, {}, nResults, outcome});
 }
 
 std::vector<CPostingSearchView::UPDATE> CPostingSearchView::TakeUpdates() {

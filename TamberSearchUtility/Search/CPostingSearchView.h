@@ -22,6 +22,7 @@ class CPostingSearchView : public ISearchView {
     SEARCH_RESULT record;  // Row
     CString strText;       // Row: the date text; Sender, Recipient: the name
     int nNumber = 0;       // ResultsCount, Ended
+    SEARCH_OUTCOME outcome = SEARCH_OUTCOME::Completed;  // Ended
   };
 
   explicit CPostingSearchView(HWND hPage) : m_hPage(hPage) {}
@@ -31,7 +32,7 @@ class CPostingSearchView : public ISearchView {
   void AddRecipient(const CString& strRecipient) override;
   void EnableMessageActions() override;
   void SetResultsCount(int nCount) override;
-  void SearchEnded(int nResults) override;
+  void SearchEnded(int nResults, SEARCH_OUTCOME outcome) override;
 
   // The updates queued so far, in order; the page's thread.
   std::vector<UPDATE> TakeUpdates();

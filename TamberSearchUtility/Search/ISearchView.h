@@ -9,6 +9,14 @@
 #include "Platform/Win32/CString.h"
 #include "TamberSearchUtility/Archive1/SearchResult.h"
 
+// How a search ended. A search that was not run must not look like one that found nothing: the
+// page tells the user why instead of showing an empty list.
+enum class SEARCH_OUTCOME {
+  Completed,        // ran to its end, or was stopped on request
+  QueryTooLong,     // the index refused the query: it holds more words than the index searches
+  IndexUnreadable,  // the index could not be read (missing or damaged)
+};
+
 class ISearchView {
  public:
   virtual ~ISearchView() = default;
@@ -21,7 +29,7 @@ class ISearchView {
   virtual void EnableMessageActions() = 0;
   // The number of listed rows after Display.
   virtual void SetResultsCount(int nCount) = 0;
-  // The search is over (normally or stopped) and its databases are closed: back to idle, with
-  // the number of records listed.
-  virtual void SearchEnded(int nResults) = 0;
+  // The search is over (normally, stopped or failed) and its databases are closed: back to idle,
+  // with the number of records listed and how the search ended.
+  virtual void SearchEnded(int nResults, SEARCH_OUTCOME outcome) = 0;
 };

@@ -3,6 +3,9 @@
 // row, and stopping a running search.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/ThreadId.h"
 #include "Platform/Win32/Windows.h"
@@ -176,6 +179,97 @@ TEST_F(IndexSearchTest, OneSearchAtATime) {
   ASSERT_TRUE(scripted.StartSearching(u"budget", folder, FALSE));
   ASSERT_TRUE(scripted.WaitForEnd(kWaitMs));
   EXPECT_EQ(1u, view.rows.size());
+}
+
+std::u16string Repeated(const char16_t* word, int times, const char16_t* between) {
+  std::u16string text;
+  for (int i = 0; i < times; ++i) text += (i ? between : u"") + std::u16string(word);
+  return text;
+}
+
+// A query the index refuses and an index it cannot read end the search with that reason; the
+// page would otherwise show "0 messages found" for a search that never ran.
+TEST_F(IndexSearchTest, ASearchTheIndexCouldNotRunEndsWithItsReason) {
+  const fs::path index = fs::path(folder.ToUtf8()) / "FastFind.idx";
+  const fs::path kept = root.path() / "kept.idx";
+  fs::copy_file(index, kept);
+  struct Case {
+    const char* name;
+    std::u16string query;
+    std::function<void()> damage;
+    SEARCH_OUTCOME outcome;
+    size_t rows;
+  } cases[] = {
+      {"as many words as the index searches", Repeated(u"budget", 256, u" "), nullptr,
+       SEARCH_OUTCOME::Completed, live.size()},
+      {"one word more", Repeated(u"budget", 257, u" "), nullptr, SEARCH_OUTCOME::QueryTooLong, 0},
+      {"one typed word of too many index words", Repeated(u"budget", 257, u"-"), nullptr,
+       SEARCH_OUTCOME::QueryTooLong, 0},
+      {"index missing", u"budget", [&] { fs::remove(index); }, SEARCH_OUTCOME::IndexUnreadable, 0},
+      {"index overwritten", u"budget", [&] { std::ofstream(index) << "not an index"; },
+       SEARCH_OUTCOME::IndexUnreadable, 0},
+      {"index cut after its header", u"budget", [&] { fs::resize_file(index, 100); },
+       SEARCH_OUTCOME::IndexUnreadable, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(kept, index, fs::copy_options::overwrite_existing);
+    if (c.damage) c.damage();
+    EXPECT_EQ(c.rows, Search(c.query.c_str()).size());
+    EXPECT_EQ(std::vector<SEARCH_OUTCOME>{c.outcome}, view.outcomes);
+    EXPECT_EQ(std::vector<int>{static_cast<int>(c.rows)}, view.ended);
+  }
+}
+
+// An engine that hands out its hits until the search answers otherwise, then returns |result|.
+struct ResultEngine {
+  static inline std::vector<std::u16string> hits;
+  static inline int result = 1;
+  static int Search(const char*, const char16_t*, CIndexSearch::SEARCH_CALLBACK callback,
+                    void* context) {
+    for (const auto& hit : hits) {
+      if (callback(0, 0, 0, hit.c_str(), context) != 1) break;
+    }
+    return result;
+  }
+};
+
+TEST_F(IndexSearchTest, TheEnginesAnswerDecidesHowTheSearchEndedUnlessItWasStopped) {
+  // Ten hits make a batch, whose first row asks for the stop; the eleventh is answered with it.
+  std::vector<std::u16string> eleven;
+  for (int id = 1; id <= 10; ++id) {
+    CString hit;
+    hit.Format(u"1.%d", id);
+    eleven.push_back(hit.GetString());
+  }
+  eleven.push_back(u"2.11");
+  struct Case {
+    const char* name;
+    std::vector<std::u16string> hits;
+    int result;
+    size_t stopAtRow;
+    SEARCH_OUTCOME outcome;
+    size_t rows;
+  } cases[] = {
+      {"found", {u"1.1", u"1.2"}, 1, 0, SEARCH_OUTCOME::Completed, 2},
+      {"refused", {}, -2, 0, SEARCH_OUTCOME::QueryTooLong, 0},
+      {"failed after two hits", {u"1.1", u"1.2"}, 0, 0, SEARCH_OUTCOME::IndexUnreadable, 2},
+      {"failed after a stop", eleven, 0, 1, SEARCH_OUTCOME::Completed, 1},
+  };
+  CIndexSearch scripted(results, view, &ResultEngine::Search);
+  view.onStop = [&] { scripted.StopSearching(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResultEngine::hits = c.hits;
+    ResultEngine::result = c.result;
+    view.stopAtRow = c.stopAtRow;
+    view.Clear();
+    results.ClearResults();
+    ASSERT_TRUE(scripted.StartSearching(u"budget", folder, FALSE));
+    ASSERT_TRUE(scripted.WaitForEnd(kWaitMs));
+    EXPECT_EQ(c.rows, view.rows.size());
+    EXPECT_EQ(std::vector<SEARCH_OUTCOME>{c.outcome}, view.outcomes);
+  }
 }
 
 // The page's side of the posting view: every update is applied on the window's own thread.

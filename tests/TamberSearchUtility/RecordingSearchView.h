@@ -34,8 +34,11 @@ class RecordingSearchView : public ISearchView {
   void SetResultsCount(int n) override {
     Locked([&] { counts.push_back(n); });
   }
-  void SearchEnded(int n) override {
-    Locked([&] { ended.push_back(n); });
+  void SearchEnded(int n, SEARCH_OUTCOME outcome) override {
+    Locked([&] {
+      ended.push_back(n);
+      outcomes.push_back(outcome);
+    });
   }
 
   std::vector<CString> Subjects() {
@@ -52,12 +55,14 @@ class RecordingSearchView : public ISearchView {
     recipients.clear();
     counts.clear();
     ended.clear();
+    outcomes.clear();
     actionsEnabled = 0;
   }
 
   std::vector<SEARCH_RESULT> rows;
   std::vector<CString> dates, senders, recipients;
   std::vector<int> counts, ended;
+  std::vector<SEARCH_OUTCOME> outcomes;
   int actionsEnabled = 0;
   size_t stopAtRow = 0;
   std::function<void()> onStop;

@@ -235,6 +235,54 @@ TEST_F(SearchPageTest, EmptyQueryAndMissingLocationAreRefused) {
   }
 }
 
+// A search that could not run is told in a message box, with no rows and no count of found
+// messages: the page is idle again and searches once the query or the index is mended.
+TEST_F(SearchPageTest, AQueryTooLongOrAnUnreadableIndexIsToldInsteadOfAnEmptyList) {
+  const auto index = archiveRoot / "FastFind.idx";
+  const auto kept = root.path() / "kept.idx";
+  std::filesystem::copy_file(index, kept);
+  std::u16string tooLong = u"budget";
+  for (int i = 0; i < 256; ++i) tooLong += u" plan";
+  auto libraryText = [](UINT id) {
+    char16_t text[512] = {};
+    LoadStringW(AfxGetResourceHandle(), id, text, 512);
+    return std::u16string(text);
+  };
+  std::u16string unreadable = libraryText(158);
+  unreadable.replace(unreadable.find(u"%s"), 2, archiveRoot.u16string());
+  struct Case {
+    const char* name;
+    std::u16string query;
+    bool damaged;
+    std::u16string told;
+  } cases[] = {
+      {"more than 256 words", tooLong, false, libraryText(157)},
+      {"a damaged index", u"budget", true, unreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.damaged) std::ofstream(index) << "not an index";
+    {
+      ScriptedUi ui{UiScript().Answer(IDOK)};
+      Search(c.query.c_str());
+      EXPECT_FALSE(c.told.empty());
+      EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+      if (!ui.MessageBoxes().empty()) {
+        EXPECT_EQ(ui.MessageBoxes()[0].text, c.told);
+      }
+    }
+    EXPECT_TRUE(page->IsReadyToSearch());
+    EXPECT_EQ(page->GetRowCount(), 0);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page->m_hWnd, 1015))) << "no count of found messages";
+    std::filesystem::copy_file(kept, index, std::filesystem::copy_options::overwrite_existing);
+    ScriptedUi quiet{UiScript()};
+    Search(u"budget");
+    EXPECT_TRUE(quiet.MessageBoxes().empty());
+    EXPECT_EQ(page->GetRowCount(), 3);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page->m_hWnd, 1015)));
+  }
+}
+
 // An engine that reports the same hit until it is asked to stop.
 std::atomic<bool> g_engineRunning{false};
 std::atomic<int> g_engineHits{0};
