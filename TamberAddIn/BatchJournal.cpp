@@ -1,6 +1,8 @@
-// The journal of the batch in flight ("Data\Batch.jnl" of the archive folder), so that a run cut
+// The journal of a batch in flight ("Data\Batch.jnl" of the archive folder), so that a run cut
 // off between committing a batch and stamping its originals (the client killed, the machine off)
-// leaves neither lost mail nor a second row for the same message at the next run.
+// leaves neither lost mail nor a second row for the same message at the next run. Two batches
+// can be in flight, one being written while the one before it is stamped: they take turns with
+// a second journal, "Data\Batch2.jnl".
 //
 // The journal is written whole (temporary file, sync, rename) before each commit of the batch's
 // rows, listing the rows and the originals' entry identifiers: state "rows". Once the index
@@ -34,8 +36,11 @@ namespace fs = std::filesystem;
 
 constexpr char kHeader[] = "TAMBER-BATCH 1 ";
 
-fs::path JournalPath(const CString& strArchiveLocation) {
-  return platform::ToFsPath((strArchiveLocation + u"\\Data\\Batch.jnl").str());
+constexpr int kJournals = 2;
+
+fs::path JournalPath(const CString& strArchiveLocation, int nJournal) {
+  return platform::ToFsPath(
+      (strArchiveLocation + (nJournal == 0 ? u"\\Data\\Batch.jnl" : u"\\Data\\Batch2.jnl")).str());
 }
 
 bool WriteDurably(const fs::path& file, const std::string& text) {
@@ -77,11 +82,12 @@ BOOL CConnect::WriteBatchJournal(BOOL bIndexed) {
   std::string text = std::string(kHeader) + (bIndexed ? "indexed" : "rows") + "\n";
   // Written on the batch-writing thread: the originals' identifiers come from the records, not
   // from the messages.
-  for (const MAIL_INFO& info : m_WritingBatch) {
+  for (const MAIL_INFO& info : m_WritingBatch.records) {
     if (info.MessageID <= 0 || info.DBFilePath.IsEmpty() || info.EntryID.IsEmpty()) continue;
     text += BatchRowText(info).ToUtf8() + "\t" + info.EntryID.ToUtf8() + "\n";
   }
-  const BOOL bOK = WriteDurably(JournalPath(m_strArchiveLocation), text) ? TRUE : FALSE;
+  const BOOL bOK =
+      WriteDurably(JournalPath(m_strArchiveLocation, m_WritingBatch.journal), text) ? TRUE : FALSE;
   if (!bOK) {
     LOGGER::CBWFuncLog log(u"CConnect::WriteBatchJournal");
     BWLOG_CONDITION(log, u"the batch journal could not be written", LOGGER::SEVERITY_FAILURE);
@@ -89,13 +95,18 @@ BOOL CConnect::WriteBatchJournal(BOOL bIndexed) {
   return bOK;
 }
 
-void CConnect::RemoveBatchJournal() {
+void CConnect::RemoveBatchJournal(int nJournal) {
   std::error_code ec;
-  fs::remove(JournalPath(m_strArchiveLocation), ec);
+  fs::remove(JournalPath(m_strArchiveLocation, nJournal), ec);
 }
 
 void CConnect::FinishInterruptedBatch() {
-  const fs::path file = JournalPath(m_strArchiveLocation);
+  // The two batches of a journal each hold other messages: either can be finished first.
+  for (int nJournal = 0; nJournal < kJournals; ++nJournal) FinishInterruptedJournal(nJournal);
+}
+
+void CConnect::FinishInterruptedJournal(int nJournal) {
+  const fs::path file = JournalPath(m_strArchiveLocation, nJournal);
   std::ifstream in(file);
   if (!in) return;
   LOGGER::CBWFuncLog log(u"CConnect::FinishInterruptedBatch");
@@ -157,5 +168,5 @@ void CConnect::FinishInterruptedBatch() {
     if (SUCCEEDED(message->SetProps(2, stamps, nullptr))) message->SaveChanges(0);
   }
   in.close();
-  RemoveBatchJournal();
+  RemoveBatchJournal(nJournal);
 }

@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kBodySummaryChars = 500;
+// Threads that make the batch's HTML bodies text: the parsing would otherwise take longer than
+// the walk's capture of the next batch.
+constexpr unsigned kTextThreads = 3;
 
 }  // namespace
 
@@ -91,11 +94,11 @@ int CConnect::CommitBatchRows(size_t first, size_t end) {
   if (nRet != TAMBER_SUCCESS) {
     // Nothing of this file's part of the batch is stored until a commit answered 1.
     m_SQL.RollbackTransaction();
-    for (size_t i = first; i < end; ++i) MarkUnwritten(m_WritingBatch[i]);
+    for (size_t i = first; i < end; ++i) MarkUnwritten(m_WritingBatch.records[i]);
   } else {
     // Durable rows need their containers and bodies no more: let go before the index entries
     // and the stamps, while the walk fills the next batch.
-    for (size_t i = first; i < end; ++i) ReleaseRecordData(m_WritingBatch[i]);
+    for (size_t i = first; i < end; ++i) ReleaseRecordData(m_WritingBatch.records[i]);
   }
   return nRet;
 }
@@ -106,10 +109,10 @@ int CConnect::WriteBatchRows() {
   size_t first = 0;  // first record of the part of the batch in the current file
   bool bFreshFile = false;  // the current file was opened for this part and holds none of it
   if (m_SQL.BeginTransaction() != TAMBER_SUCCESS) nRet = TAMBER_ERROR_DB_EXCEPTION;
-  for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_WritingBatch.size(); ++i) {
+  for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_WritingBatch.records.size(); ++i) {
     if (!m_bRunning) {
       m_SQL.RollbackTransaction();
-      for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch[j]);
+      for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch.records[j]);
       return 2;
     }
     // A file opened for this batch takes at least one record, however small the limit.
@@ -124,7 +127,7 @@ int CConnect::WriteBatchRows() {
       bFreshFile = true;
       if (nRet != TAMBER_SUCCESS) break;
     }
-    MAIL_INFO& info = m_WritingBatch[i];
+    MAIL_INFO& info = m_WritingBatch.records[i];
     if (info.hData == nullptr) continue;  // its container could not be made
     const int nAdd = AddBatchRecord(info);
     if (nAdd == TAMBER_SUCCESS) {
@@ -141,7 +144,7 @@ int CConnect::WriteBatchRows() {
       if (m_SQL.IsInTransaction()) {
         if (CommitBatchRows(first, i) != TAMBER_SUCCESS) redo = first;
       } else {
-        for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch[j]);
+        for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch.records[j]);
         redo = first;
       }
       nRet = RollOverDatabase(FALSE);
@@ -156,7 +159,7 @@ int CConnect::WriteBatchRows() {
       // A fresh file that is full at once, or a database failure: the batch ends here; what
       // is still in the transaction is kept when SQLite kept it.
       if (!m_SQL.IsInTransaction()) {
-        for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch[j]);
+        for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch.records[j]);
       }
       ShowDBErrorMsg(m_SQL.GetDBFilePath());
       nRet = nAdd;
@@ -165,7 +168,7 @@ int CConnect::WriteBatchRows() {
     // Any other refusal passes this one message over; the next run offers it again.
   }
   if (m_SQL.IsInTransaction()) {
-    const int nCommit = CommitBatchRows(first, m_WritingBatch.size());
+    const int nCommit = CommitBatchRows(first, m_WritingBatch.records.size());
     if (nCommit != TAMBER_SUCCESS) {
       ShowDBErrorMsg(m_SQL.GetDBFilePath());
       if (nRet == TAMBER_SUCCESS) nRet = nCommit;
@@ -175,24 +178,26 @@ int CConnect::WriteBatchRows() {
   return nRet;
 }
 
-void CConnect::RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromIndex) {
+void CConnect::RemoveBatchRows(MAIL_INFO_VECTOR& batch, const std::vector<size_t>& records,
+                               BOOL bFromIndex, const CString& strArchiveLocation,
+                               CSQL* pCurrent) {
   LOGGER::CBWFuncLog log(u"CConnect::RemoveBatchRows");
   std::map<CString, std::vector<size_t>> byFile;
   for (size_t i : records) {
-    if (IsWritten(m_WritingBatch[i])) byFile[m_WritingBatch[i].DBFilePath].push_back(i);
+    if (IsWritten(batch[i])) byFile[batch[i].DBFilePath].push_back(i);
   }
-  const std::string indexFolder = m_strArchiveLocation.ToUtf8();
+  const std::string indexFolder = strArchiveLocation.ToUtf8();
   for (auto& [path, rows] : byFile) {
-    // The rows of an earlier file of this batch are removed through an object of their own.
+    // The rows of another file are removed through an object of their own.
     CSQL other;
-    const bool bCurrent = path == m_SQL.GetDBFilePath();
-    CSQL& db = bCurrent ? m_SQL : other;
+    const bool bCurrent = pCurrent && path == pCurrent->GetDBFilePath();
+    CSQL& db = bCurrent ? *pCurrent : other;
     if (!bCurrent && other.OpenDB(path) != TAMBER_SUCCESS) {
       log.LogFormat(u"rows left in %s: %d", path.GetString(), static_cast<int>(rows.size()));
       continue;
     }
     for (size_t i : rows) {
-      MAIL_INFO& info = m_WritingBatch[i];
+      MAIL_INFO& info = batch[i];
       if (bFromIndex && BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW",
                                                    BatchRowText(info)) != BW_FF_OK) {
         // Its entry stays, so the row stays too: without it the row number would be used again
@@ -230,19 +235,19 @@ int CConnect::OpenIndexWriter() {
 int CConnect::IndexBatch() {
   LOGGER::CBWFuncLog log(u"CConnect::IndexBatch");
   std::vector<size_t> written;
-  for (size_t i = 0; i < m_WritingBatch.size(); ++i) {
-    if (IsWritten(m_WritingBatch[i])) written.push_back(i);
+  for (size_t i = 0; i < m_WritingBatch.records.size(); ++i) {
+    if (IsWritten(m_WritingBatch.records[i])) written.push_back(i);
   }
   int nRet = OpenIndexWriter();
   if (nRet == TAMBER_SUCCESS) nRet = m_pIndex->BeginBatch();
   if (nRet != TAMBER_SUCCESS) {
-    RemoveBatchRows(written, FALSE);
+    RemoveBatchRows(m_WritingBatch.records, written, FALSE, m_strArchiveLocation, &m_SQL);
     log.LogReturn(nRet);
     return nRet;
   }
   std::vector<size_t> failed;
   for (size_t i : written) {
-    MAIL_INFO& info = m_WritingBatch[i];
+    MAIL_INFO& info = m_WritingBatch.records[i];
     CString date;
     date.Format(u"%llu", static_cast<unsigned long long>(info.MessageDT));
     m_strIndexErrorText.Empty();
@@ -257,16 +262,16 @@ int CConnect::IndexBatch() {
   const int nCommit = m_pIndex->CommitBatch();
   if (nCommit != TAMBER_SUCCESS) {
     // None of the batch's entries is in the index: none of its rows may stay.
-    RemoveBatchRows(written, FALSE);
+    RemoveBatchRows(m_WritingBatch.records, written, FALSE, m_strArchiveLocation, &m_SQL);
     ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
     m_pIndex.reset();
     log.LogReturn(nCommit);
     return nCommit;
   }
-  RemoveBatchRows(failed, FALSE);
+  RemoveBatchRows(m_WritingBatch.records, failed, FALSE, m_strArchiveLocation, &m_SQL);
   // Without a journal that says the entries are durable, a cut-off run would take the rows of
   // stamped originals away: then rather no journal (at worst a second row, never a lost one).
-  if (!WriteBatchJournal(TRUE)) RemoveBatchJournal();
+  if (!WriteBatchJournal(TRUE)) RemoveBatchJournal(m_WritingBatch.journal);
   if (nRet == -46) ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
   log.LogReturn(nRet);
   return nRet;
@@ -323,11 +328,13 @@ void CConnect::EndBatch() {
 }
 
 void CConnect::HandOverBatch(IMAPIFolder* pMapiFolder) {
-  m_WritingBatch = std::move(m_MailsVector);
+  m_WritingBatch.records = std::move(m_MailsVector);
   m_MailsVector.clear();
   m_dwMailsVectorSize = 0;
-  m_pWritingFolder = platform::ComPtr<IMAPIFolder>::Share(pMapiFolder);
-  m_bBatchWriteBroken = false;
+  m_WritingBatch.folder = platform::ComPtr<IMAPIFolder>::Share(pMapiFolder);
+  m_WritingBatch.journal = m_nNextJournal;
+  m_nNextJournal ^= 1;
+  m_WritingBatch.broken = false;
 }
 
 int CConnect::WriteBatchDurably() {
@@ -336,10 +343,11 @@ int CConnect::WriteBatchDurably() {
   int nRet = TAMBER_SUCCESS;
   try {
     TakePackedContainers();
+    CompleteRecordTexts(m_WritingBatch.records, kTextThreads);
     if (m_hSQLTransactionRunningEvent) ResetEvent(m_hSQLTransactionRunningEvent);
     nRet = WriteBatchRows();
     if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
-    if (std::any_of(m_WritingBatch.begin(), m_WritingBatch.end(), IsWritten)) {
+    if (std::any_of(m_WritingBatch.records.begin(), m_WritingBatch.records.end(), IsWritten)) {
       // Once rows are committed the batch is finished even when the client is going away:
       // leaving them without stamps would store the messages twice.
       const int nIndex = IndexBatch();
@@ -350,71 +358,101 @@ int CConnect::WriteBatchDurably() {
     if (m_SQL.IsInTransaction()) m_SQL.RollbackTransaction();
     if (m_hSQLTransactionRunningEvent) SetEvent(m_hSQLTransactionRunningEvent);
     // What is durable stays as the journal says, for the next start to finish.
-    m_bBatchWriteBroken = true;
+    m_WritingBatch.broken = true;
     nRet = 0;
   }
   log.LogReturn(nRet);
   return nRet;
 }
 
-int CConnect::FinishBatchWrite() {
-  if (!m_batchWrite.InFlight()) return TAMBER_SUCCESS;
-  int nRet = m_batchWrite.Wait(TAMBER_SUCCESS);
-  LOGGER::CBWFuncLog log(u"CConnect::FinishBatchWrite");
+WRITTEN_BATCH CConnect::TakeWrittenBatch(int& nRet) {
+  nRet = m_batchWrite.Wait(TAMBER_SUCCESS);
+  return std::exchange(m_WritingBatch, WRITTEN_BATCH{});
+}
+
+int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
+  LOGGER::CBWFuncLog log(u"CConnect::StampWrittenBatch");
+  int nRet = TAMBER_SUCCESS;
   try {
-    if (!m_bBatchWriteBroken) {
-      std::vector<size_t> unfinished;
-      int nFinished = 0;
-      for (size_t i = 0; i < m_WritingBatch.size(); ++i) {
-        MAIL_INFO& info = m_WritingBatch[i];
-        if (!IsWritten(info)) continue;
-        if (FinishArchivedMessage(m_pWritingFolder.get(), info)) {
-          ++nFinished;
-        } else {
-          unfinished.push_back(i);
-        }
-      }
-      RemoveBatchRows(unfinished, TRUE);
-      if (nFinished > 0 && m_hEvent) SetEvent(m_hEvent);
-      // One disk flush for the batch's stamps, moves and deletions; until it is through, the
-      // batch is not done. When it fails the journal stays and the run ends here, so that the
-      // next start stamps again whatever did not reach the disk.
-      HRESULT hr = S_OK;
-      if (nFinished > 0) hr = m_pWritingFolder->SaveChanges(KEEP_OPEN_READWRITE);
-      if (FAILED(hr)) {
-        BWLOG_CONDITION(log, u"the batch's stamps could not be synced", LOGGER::SEVERITY_FAILURE);
-        log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
-        nRet = 0;
+    std::vector<size_t> unfinished;
+    int nFinished = 0;
+    for (size_t i = 0; i < batch.records.size(); ++i) {
+      MAIL_INFO& info = batch.records[i];
+      if (!IsWritten(info)) continue;
+      if (FinishArchivedMessage(batch.folder.get(), info)) {
+        ++nFinished;
       } else {
-        RemoveBatchJournal();
+        unfinished.push_back(i);
       }
+    }
+    // The next batch may be writing through m_SQL meanwhile: these rows go through files of
+    // their own.
+    RemoveBatchRows(batch.records, unfinished, TRUE, m_strArchiveLocation, nullptr);
+    if (nFinished > 0 && m_hEvent) SetEvent(m_hEvent);
+    // One disk flush for the batch's stamps, moves and deletions; until it is through, the
+    // batch is not done. When it fails the journal stays and the run ends here, so that the
+    // next start stamps again whatever did not reach the disk.
+    const HRESULT hr = nFinished > 0 ? batch.folder->SaveChanges(KEEP_OPEN_READWRITE) : S_OK;
+    if (FAILED(hr)) {
+      BWLOG_CONDITION(log, u"the batch's stamps could not be synced", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+      nRet = 0;
+    } else {
+      RemoveBatchJournal(batch.journal);
     }
   } catch (...) {
     BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
     nRet = 0;
   }
-  ReleaseWritingBatch();
   log.LogReturn(nRet);
   return nRet;
 }
 
-void CConnect::ReleaseWritingBatch() {
-  m_batchWrite.Wait(TAMBER_SUCCESS);
-  for (MAIL_INFO& record : m_WritingBatch) ReleaseRecordResources(record);
-  m_WritingBatch.clear();
-  m_pWritingFolder.Reset();
-  m_bBatchWriteBroken = false;
+void CConnect::ReleaseBatch(WRITTEN_BATCH& batch) {
+  batch.folder.Reset();
+  if (batch.records.empty()) return;
+  for (MAIL_INFO& record : batch.records) ReleaseRecordResources(record);
+  batch.records.clear();
+  // A batch frees megabytes in blocks of every size: given back, or the heap's free space grows
+  // with the number of messages archived.
   malloc_trim(0);
 }
 
+int CConnect::FinishBatchWrite() {
+  if (!m_batchWrite.InFlight()) return TAMBER_SUCCESS;
+  int nRet = TAMBER_SUCCESS;
+  WRITTEN_BATCH written = TakeWrittenBatch(nRet);
+  if (!written.broken) {
+    const int nStamped = StampWrittenBatch(written);
+    if (nRet == TAMBER_SUCCESS) nRet = nStamped;
+  }
+  ReleaseBatch(written);
+  return nRet;
+}
+
+void CConnect::ReleaseWritingBatch() {
+  int nIgnored = 0;
+  WRITTEN_BATCH written = TakeWrittenBatch(nIgnored);
+  ReleaseBatch(written);
+}
+
 int CConnect::WriteBatchBesideWalk(IMAPIFolder* pMapiFolder) {
-  const int nRet = FinishBatchWrite();
-  if (nRet != TAMBER_SUCCESS) return nRet;
-  if (!m_bRunning) return 2;
-  if (m_MailsVector.empty()) return TAMBER_SUCCESS;
-  HandOverBatch(pMapiFolder);
-  m_batchWrite.Start([this] { return WriteBatchDurably(); });
-  return TAMBER_SUCCESS;
+  int nRet = TAMBER_SUCCESS;
+  WRITTEN_BATCH written;
+  if (m_batchWrite.InFlight()) written = TakeWrittenBatch(nRet);
+  // The next batch is written while this thread stamps the one before it; after a failure the
+  // walk ends, and the captured batch stays unwritten.
+  if (nRet == TAMBER_SUCCESS && m_bRunning && !m_MailsVector.empty()) {
+    HandOverBatch(pMapiFolder);
+    m_batchWrite.Start([this] { return WriteBatchDurably(); });
+  }
+  if (!written.records.empty() && !written.broken) {
+    const int nStamped = StampWrittenBatch(written);
+    if (nRet == TAMBER_SUCCESS) nRet = nStamped;
+  }
+  ReleaseBatch(written);
+  if (nRet == TAMBER_SUCCESS && !m_bRunning) nRet = 2;
+  return nRet;
 }
 
 int CConnect::ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder) {

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -253,10 +254,17 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszFolderPath);
   // The attachment entries of the message, each counted into the batch estimate as it is read.
   HRESULT ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR& attachments);
-  // The body text: empty for an item that is no mail item; the plain body of a message that has
-  // no other, or whose HTML body cannot be read; else the text of its HTML body. Throws
-  // _com_error when the object model cannot resolve the item.
-  CString ReadMessageBody(IMessage* pMessage, const CString& strEntryID);
+  // The body into the record: nothing for an item that is no mail item; the plain body (Body) of
+  // a message that has no other, or whose HTML body cannot be read; else its HTML body
+  // (HtmlBody), made text later by CompleteRecordText. Throws _com_error when the object model
+  // cannot resolve the item.
+  void ReadMessageBody(IMessage* pMessage, const CString& strEntryID, MAIL_INFO& record);
+  // The record's texts that need no message: its HTML body made text, and the index text. Run on
+  // the batch-writing thread, where parsing HTML does not hold up the walk.
+  static void CompleteRecordText(MAIL_INFO& record);
+  // CompleteRecordText for every record of |batch|, on up to |nThreads| threads (this one among
+  // them), which run at this thread's priority.
+  static void CompleteRecordTexts(MAIL_INFO_VECTOR& batch, unsigned nThreads);
   // The run's stop condition, polled by capture once a message is saved.
   BOOL CaptureStopRequested() const;
   // Messages of this session whose HTML body could not be read and that were archived with
@@ -274,13 +282,15 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // [batch writing]
   // The captured batch is handed over (m_WritingBatch) and its rows and index entries are
   // written on a thread of its own while the walk captures the next one; the run thread then
-  // stamps, moves or deletes its originals. One batch is written at a time.
+  // stamps, moves or deletes its originals while the next batch is written. One batch is
+  // written at a time, each under a journal of its own (two take turns).
   //
   // Writes the captured batch now, whole, after finishing the one still being written: 1, 2
   // when the client went away, or the failure.
   int ProcessMessagesInMessagesVector(IMAPIFolder* pMapiFolder);
-  // Finishes the batch still being written, then hands the captured batch over to be written
-  // beside the walk: 1, 2 when the client went away, or the failure of the finished batch.
+  // Waits for the batch being written, hands the captured batch over to be written beside the
+  // walk (not after a failure), and stamps the batch that was written: 1, 2 when the client went
+  // away, or the failure of the written batch.
   int WriteBatchBesideWalk(IMAPIFolder* pMapiFolder);
   // Moves the captured batch, whose messages are in |pMapiFolder|, into m_WritingBatch.
   void HandOverBatch(IMAPIFolder* pMapiFolder);
@@ -289,6 +299,13 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Waits for the batch being written and finishes it here: phase 2b and the flush of the
   // stamps; the batch is released. 1 when none is being written.
   int FinishBatchWrite();
+  // Phase 2b for a batch whose rows and index entries are durable, and the flush of its stamps;
+  // then its journal goes. 1, or 0 when the stamps could not be flushed (the journal stays).
+  int StampWrittenBatch(WRITTEN_BATCH& batch);
+  // Waits for the batch-writing thread and takes the batch it wrote.
+  WRITTEN_BATCH TakeWrittenBatch(int& nRet);
+  // Frees a batch's records and drops its folder.
+  static void ReleaseBatch(WRITTEN_BATCH& batch);
   // Waits for the batch-writing thread and releases m_WritingBatch without stamping anything.
   void ReleaseWritingBatch();
   // Empties the captured batch and gives its memory back to the system.
@@ -309,15 +326,18 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // stamp (its row must then go).
   BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info);
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
-  // them unwritten.
-  void RemoveBatchRows(const std::vector<size_t>& records, BOOL bFromIndex);
+  // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed through it; without,
+  // every file is opened anew, so that the run thread never shares m_SQL with the writing thread.
+  static void RemoveBatchRows(MAIL_INFO_VECTOR& batch, const std::vector<size_t>& records,
+                              BOOL bFromIndex, const CString& strArchiveLocation, CSQL* pCurrent);
   // The row text of a written record: its database file's number, ".", its row ("3.1542").
   static CString BatchRowText(const MAIL_INFO& info);
   // The journal of the batch in flight (BatchJournal.cpp): written before the rows' commit
   // (bIndexed FALSE) and after the index commit (TRUE), removed when the batch is finished;
   // a run that finds one finishes that batch first.
   BOOL WriteBatchJournal(BOOL bIndexed);
-  void RemoveBatchJournal();
+  void RemoveBatchJournal(int nJournal);
+  void FinishInterruptedJournal(int nJournal);
   void FinishInterruptedBatch();
 
   // [archive key]
@@ -401,7 +421,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // whole or not at all. The converter's result, E_OUTOFMEMORY or STG_E_WRITEFAULT on failure.
   HRESULT SaveToEML(IMessage* pMessage, HGLOBAL& hMem);
   HRESULT SaveToEML(IMessage* pMessage, const char16_t* pszPath);
-  CString ParseHTML(BSTR bstrHTML);
+  static CString ParseHTML(std::u16string_view html);
 
   // [folder tree]
   int FillPSTsList(const CFolderTree* pTree);
@@ -472,11 +492,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   ULONG m_ulPGPProp = 0;
   ULONG m_ulPGPDecryptedProp = 0;
   MAIL_INFO_VECTOR m_MailsVector;  // the batch the walk is capturing
-  // The batch being written, its messages' folder, and whether its writing broke off (then its
-  // originals are left alone and its journal stays for the next start).
-  MAIL_INFO_VECTOR m_WritingBatch;
-  platform::ComPtr<IMAPIFolder> m_pWritingFolder;
-  bool m_bBatchWriteBroken = false;
+  // The batch being written; one whose writing broke off leaves its originals alone and its
+  // journal for the next start.
+  WRITTEN_BATCH m_WritingBatch;
+  int m_nNextJournal = 0;  // the journal of the next batch handed over
   // Packs the batch's containers beside the walk; present only while a run is under way.
   std::unique_ptr<CContainerPacker> m_pPacker;
   DWORD m_dwMailsVectorSize = 0;

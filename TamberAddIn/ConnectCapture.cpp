@@ -126,13 +126,12 @@ HRESULT CConnect::SaveToMSG(IMessage* pMessage, const char16_t* pszPath) {
   return hr;
 }
 
-CString CConnect::ParseHTML(BSTR bstrHTML) {
+CString CConnect::ParseHTML(std::u16string_view html) {
   CString strText;
   try {
     // A fresh document that only parses: no script runs and nothing is fetched.
     platform::html::HtmlDocument document;
-    if (bstrHTML && document.Write(std::u16string_view(bstrHTML, SysStringLen(bstrHTML))))
-      strText = document.GetBodyInnerText().c_str();
+    if (!html.empty() && document.Write(html)) strText = document.GetBodyInnerText().c_str();
   } catch (...) {
     LOGGER::CBWFuncLog log(u"CConnect::ParseHTML");
     BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned kMaxWorkers = 3;
+constexpr unsigned kMaxWorkers = 5;
 
 }  // namespace
 
@@ -73,7 +73,7 @@ CContainerPacker::~CContainerPacker() {
 
 unsigned CContainerPacker::DefaultWorkerCount() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
+  return cores > 2 ? std::min(cores - 2, kMaxWorkers) : 0;
 }
 
 std::shared_ptr<CPackJob> CContainerPacker::Submit(HGLOBAL hCompound, const CString& strBaseName,

@@ -6,10 +6,11 @@
 // The workers run at the run thread's own priority, as it was when the job was queued: at the
 // idle priority of an automatic run they take only cycles nobody else wants. The queue is bounded:
 // when it is full the run thread packs the job itself, and a job no worker has started yet when
-// the run needs it is packed by the run thread too, so the run never waits for a worker that the
-// system does not let run. Memory stays bounded by the queue and the batch.
+// the batch is written is packed by the batch-writing thread, so the run never waits for a worker
+// that the system does not let run. Memory stays bounded by the queue and the batch.
 //
-// Threads: Submit and Take on the run thread; Take of one job at most once. The destructor
+// Threads: Submit on the run thread, Take on the batch-writing thread; Take of one job at most
+// once. The destructor
 // abandons jobs not started, waits for those in progress and joins the workers.
 #pragma once
 
@@ -34,7 +35,8 @@ class CContainerPacker {
   CContainerPacker(const CContainerPacker&) = delete;
   CContainerPacker& operator=(const CContainerPacker&) = delete;
 
-  // The number of workers for a run on this machine: the cores beside the run thread, at most 3.
+  // The number of workers for a run on this machine: the cores beside the run thread and the
+  // batch-writing thread, at most 5.
   static unsigned DefaultWorkerCount();
 
   // Queues the packing of the compound file |hCompound| (a block the job takes over and frees)

@@ -24,6 +24,7 @@ DWORD RecordEstimate(const MAIL_INFO& record) {
         &record.MailBcc, &record.Subject, &record.IndexSubject})
     estimate += TextEstimate(*text, 2);
   estimate += TextEstimate(record.Body, 22);
+  estimate += TextEstimate(record.HtmlBody, 2);
   estimate += record.DataSize;
   estimate += 4;  // the message reference
   estimate += TextEstimate(record.FolderPath, 2);
@@ -52,7 +53,7 @@ void ReleaseRecordResources(MAIL_INFO& record) {
 }
 
 void CConnect::TakePackedContainers() {
-  for (MAIL_INFO& record : m_WritingBatch) {
+  for (MAIL_INFO& record : m_WritingBatch.records) {
     if (!record.pPacking) continue;
     record.hData = CContainerPacker::Take(*record.pPacking, record.DataSize);
     record.pPacking.reset();

@@ -10,7 +10,9 @@
 
 #include "Common/SQL/ArchiveRecords.h"
 #include "Common/SQL/StorageResults.h"
+#include "Platform/Com/Unknown.h"
 #include "Platform/Mapi/MapiInterfaces.h"
+#include "Platform/Mapi/MapiStoreInterfaces.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 
@@ -28,6 +30,7 @@ struct MAIL_INFO {
   CString Subject;
   CString IndexSubject;  // "SUBJECT" field of the index entry
   CString Body;
+  CString HtmlBody;  // the HTML body until CConnect::CompleteRecordText makes it Body
   ULONGLONG MessageDT = 0;  // delivery time, FILETIME value (UTC)
   ULONG Flags = 0;          // TAMBER_FLAG_* bits
   ULONG MessageSize = 0;
@@ -43,6 +46,16 @@ struct MAIL_INFO {
 };
 
 using MAIL_INFO_VECTOR = std::vector<MAIL_INFO>;
+
+// A batch handed over to be written beside the walk: its records, the folder of their messages,
+// the journal it is written under (0 or 1: one batch is written while the one before it is
+// stamped, each under a journal of its own), and whether its writing broke off.
+struct WRITTEN_BATCH {
+  MAIL_INFO_VECTOR records;
+  platform::ComPtr<IMAPIFolder> folder;
+  int journal = 0;
+  bool broken = false;
+};
 
 // What one attachment entry adds to the batch estimate (CConnect::m_dwMailsVectorSize).
 DWORD AttachmentEstimate(const MAIL_ATTACHMENT& attachment);

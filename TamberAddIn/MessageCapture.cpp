@@ -1,5 +1,10 @@
 // Capturing one message into a MAIL_INFO record of the batch.
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "Common/SQL/StorageResults.h"
 #include "Common/Utility/CUtility.h"
@@ -137,16 +142,19 @@ HRESULT CConnect::ReadAttachmentList(IMessage* pMessage, MAIL_ATTACHMENT_VECTOR&
   return hr;
 }
 
-CString CConnect::ReadMessageBody(IMessage* pMessage, const CString& strEntryID) {
+void CConnect::ReadMessageBody(IMessage* pMessage, const CString& strEntryID, MAIL_INFO& record) {
   LOGGER::CBWFuncLog log(u"CConnect::ReadMessageBody");
   // Throws _com_error when the object model cannot resolve the item.
   platform::ComPtr<IUnknown> item =
       m_pMapi->GetItemFromID(strEntryID.GetString(), m_strCurrentStoreID.GetString());
   platform::ComPtr<platform::outlook::MailItem> mail = platform::outlook::AsMailItem(item.get());
-  if (!mail) return CString();
+  if (!mail) return;
   // A message with nothing but a plain body: its HTML form is that text escaped, and parsing it
   // back would only give the same text at a cost.
-  if (!capture_tags::HasRichBody(pMessage)) return PlainBodyOf(pMessage);
+  if (!capture_tags::HasRichBody(pMessage)) {
+    record.Body = PlainBodyOf(pMessage);
+    return;
+  }
   BSTR bstrHTML = nullptr;
   const HRESULT hr = GetHTMLBody(mail, &bstrHTML);
   if (FAILED(hr)) {
@@ -156,11 +164,37 @@ CString CConnect::ReadMessageBody(IMessage* pMessage, const CString& strEntryID)
     log.LogFormat(u"get_Body returned 0x%08lx", static_cast<ULONG>(hr));
     log.LogFormat(u"Messages archived with their plain body: %d", m_nUnreadableHTMLBodies);
     SysFreeString(bstrHTML);
-    return PlainBodyOf(pMessage);
+    record.Body = PlainBodyOf(pMessage);
+    return;
   }
-  CString strBody = ParseHTML(bstrHTML);
+  if (bstrHTML) record.HtmlBody = CString(bstrHTML, static_cast<int>(SysStringLen(bstrHTML)));
   SysFreeString(bstrHTML);
-  return strBody;
+}
+
+void CConnect::CompleteRecordText(MAIL_INFO& record) {
+  if (!record.HtmlBody.IsEmpty()) {
+    record.Body = ParseHTML(record.HtmlBody.str());
+    record.HtmlBody = CString();
+  }
+  record.IndexText =
+      FillMailInfoText(record.IndexSubject, record.Body, record.MailTo, record.MailCc,
+                       record.MailBcc, record.Sender, record.SenderMail);
+}
+
+void CConnect::CompleteRecordTexts(MAIL_INFO_VECTOR& batch, unsigned nThreads) {
+  std::atomic<size_t> next{0};
+  const auto work = [&batch, &next] {
+    for (size_t i = next++; i < batch.size(); i = next++) CompleteRecordText(batch[i]);
+  };
+  // New threads take over the calling thread's scheduling, so an idle run stays idle.
+  std::vector<std::thread> helpers;
+  try {
+    while (helpers.size() + 1 < std::min<size_t>(nThreads, batch.size())) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads: the records are shared among those there are.
+  }
+  work();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszFolderPath) {
@@ -193,7 +227,7 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
       BWLOG_CONDITION(log, u"NULL == m_pMapi", LOGGER::SEVERITY_FAILURE);
       return 0;
     }
-    record.Body = ReadMessageBody(pMessage, strEntryID);
+    ReadMessageBody(pMessage, strEntryID, record);
 
     record.MailTo = TextOf(values[kTo], PR_DISPLAY_TO_W);
     record.MailCc = TextOf(values[kCc], PR_DISPLAY_CC_W);
@@ -224,9 +258,6 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
 
     record.MessageID = -1;
     record.IndexSubject = IndexSubjectOf(bHasAttachments, record.Subject);
-    record.IndexText =
-        FillMailInfoText(record.IndexSubject, record.Body, record.MailTo, record.MailCc,
-                         record.MailBcc, record.Sender, record.SenderMail);
     record.FolderPath = pszFolderPath ? pszFolderPath : u"";
     // The batch takes the data block and one reference on the message; a failure to append
     // below gives both back.

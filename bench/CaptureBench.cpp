@@ -137,8 +137,12 @@ void BM_Body(benchmark::State& state) {
     opened.emplace_back(corpus.Open(id),
                         HexText(corpus.store->EntryIdOf(EntryKind::Message, id)).c_str());
   for (auto _ : state)
-    for (auto& [message, entryId] : opened)
-      benchmark::DoNotOptimize(connect->ReadMessageBody(message.get(), entryId));
+    for (auto& [message, entryId] : opened) {
+      MAIL_INFO record;
+      connect->ReadMessageBody(message.get(), entryId, record);
+      CConnect::CompleteRecordText(record);
+      benchmark::DoNotOptimize(record.IndexText);
+    }
   state.SetItemsProcessed(state.iterations() * corpus.messages.size());
 }
 
@@ -166,7 +170,7 @@ void BM_BodyParts(benchmark::State& state) {
         items[i]->get_HTMLBody(&b);
         SysFreeString(b);
       }
-      if (state.range(0) == 2) benchmark::DoNotOptimize(connect->ParseHTML(htmls[i]));
+      if (state.range(0) == 2) benchmark::DoNotOptimize(CConnect::ParseHTML(htmls[i]));
     }
   }
   for (BSTR b : htmls) SysFreeString(b);

@@ -165,7 +165,7 @@ TEST(ArchiveRunTest, ARunOverManyBatchesHoldsNoMoreThanABatch) {
   EXPECT_EQ(watcher->stamps, 30);
   EXPECT_LE(watcher->mostRows, 4u);
   EXPECT_TRUE(p.connect->m_MailsVector.empty());
-  EXPECT_TRUE(p.connect->m_WritingBatch.empty());
+  EXPECT_TRUE(p.connect->m_WritingBatch.records.empty());
   EXPECT_EQ(p.connect->m_dwMailsVectorSize, 0u);
   EXPECT_EQ(p.connect->m_pPacker, nullptr);
 }
@@ -222,41 +222,62 @@ TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextF
 }
 
 // A run cut off after committing a batch and before stamping its originals: the next run
-// finishes that batch first, so that no message gets a second row.
+// finishes that batch first, so that no message gets a second row. Two batches can be in flight,
+// one being stamped while the next is written, each under a journal of its own.
 TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
+  enum class CutAfter { kRows, kIndex };
   const struct {
     const char* name;
-    bool indexed;  // cut off after the index commit (else after the rows' commit)
-  } cases[] = {{"after the rows' commit", false}, {"after the index commit", true}};
+    std::vector<CutAfter> batches;  // how far each batch in flight got
+  } cases[] = {
+      {"after the rows' commit", {CutAfter::kRows}},
+      {"after the index commit", {CutAfter::kIndex}},
+      {"while stamping one batch and writing the next", {CutAfter::kIndex, CutAfter::kRows}},
+      {"with both batches indexed", {CutAfter::kIndex, CutAfter::kIndex}},
+  };
+  const char* journals[] = {"Batch.jnl", "Batch2.jnl"};
   for (const auto& t : cases) {
     SCOPED_TRACE(t.name);
     ArchiveProfile p;
     const GUID inbox = p.Folder(u"Inbox");
+    std::vector<GUID> folders;
     std::vector<GUID> messages;
-    for (int i = 0; i < 7; ++i) {
-      messages.push_back(
-          p.AddMail(inbox, u"cut " + CString::FromUtf8(std::to_string(i)).str(), u"compass"));
+    for (size_t b = 0; b < t.batches.size(); ++b) {
+      folders.push_back(b == 0 ? inbox : p.AddFolder(inbox, u"Projects"));
+      for (int i = 0; i < 7; ++i) {
+        messages.push_back(p.AddMail(
+            folders.back(), u"cut " + CString::FromUtf8(std::to_string(b * 10 + i)).str(),
+            u"compass"));
+      }
     }
     CConnect& c = *p.connect.get();
     const CString guid = p.BeginStoreWalk();
-    auto folder = p.OpenFolder(inbox);
-    ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
-    c.HandOverBatch(folder.get());
-    ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
-    if (t.indexed) {
-      ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+    std::vector<WRITTEN_BATCH> inFlight;
+    for (size_t b = 0; b < t.batches.size(); ++b) {
+      auto folder = p.OpenFolder(folders[b]);
+      ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
+      c.HandOverBatch(folder.get());
+      for (MAIL_INFO& record : c.m_WritingBatch.records) CConnect::CompleteRecordText(record);
+      ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
+      if (t.batches[b] == CutAfter::kIndex) {
+        ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+      }
+      inFlight.push_back(std::exchange(c.m_WritingBatch, WRITTEN_BATCH{}));
     }
     // The process ends here: the originals are released unsaved.
+    for (WRITTEN_BATCH& batch : inFlight) CConnect::ReleaseBatch(batch);
     p.EndStoreWalk();
-    ASSERT_TRUE(fs::exists(p.archive / "Data" / "Batch.jnl"));
-    ASSERT_EQ(p.Rows().size(), 7u);
+    for (size_t b = 0; b < t.batches.size(); ++b) {
+      ASSERT_TRUE(fs::exists(p.archive / "Data" / journals[b]));
+    }
+    ASSERT_EQ(p.Rows().size(), messages.size());
 
     ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
-    EXPECT_FALSE(fs::exists(p.archive / "Data" / "Batch.jnl"));
+    for (const char* journal : journals) EXPECT_FALSE(fs::exists(p.archive / "Data" / journal));
     const auto rows = p.Rows();
-    EXPECT_EQ(rows.size(), 7u);
-    EXPECT_EQ(RowsBySubject(rows).size(), 7u);
-    EXPECT_EQ(p.Search(u"compass").size(), 7u);
+    EXPECT_EQ(rows.size(), messages.size());
+    EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
+    EXPECT_EQ(p.Search(u"compass").size(), messages.size());
     for (const GUID& message : messages) EXPECT_EQ(p.GuidStamp(message), guid.str());
   }
 }

@@ -45,11 +45,8 @@ TEST(CaptureHelpersTest, HtmlBecomesTheBodysInnerText) {
       {u"no markup at all", u"no markup at all"},
   };
   for (const auto& [html, text] : cases) {
-    BSTR bstr = SysAllocString(html);
-    EXPECT_EQ(std::u16string(connect->ParseHTML(bstr).GetString()), text);
-    SysFreeString(bstr);
+    EXPECT_EQ(std::u16string(CConnect::ParseHTML(html).GetString()), text);
   }
-  EXPECT_TRUE(connect->ParseHTML(nullptr).IsEmpty());
 }
 
 using SaveToMsgTest = CaptureFixture;

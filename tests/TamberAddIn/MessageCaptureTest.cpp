@@ -131,7 +131,8 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
 
     ASSERT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 1);
     ASSERT_EQ(connect->m_MailsVector.size(), 1u);
-    const MAIL_INFO& record = connect->m_MailsVector[0];
+    MAIL_INFO& record = connect->m_MailsVector[0];
+    CConnect::CompleteRecordText(record);
     EXPECT_FALSE(fs::exists(temp / "msg.tmp"));
 
     EXPECT_EQ(record.MessageID, -1);
@@ -243,11 +244,13 @@ TEST_F(CaptureTest, UnreadableHtmlBodyIsCountedAndTheMessageArchivedWithItsPlain
   ASSERT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 1);
   EXPECT_EQ(connect->m_nUnreadableHTMLBodies, 1);
   ASSERT_EQ(connect->m_MailsVector.size(), 1u);
+  CConnect::CompleteRecordText(connect->m_MailsVector[0]);
   EXPECT_EQ(std::u16string(connect->m_MailsVector[0].Body.GetString()), u"the plain words");
   EXPECT_TRUE(Contains(connect->m_MailsVector[0].IndexText, u"the plain words"));
   // A later message reads its HTML body again.
   ComPtr<IMessage> next = OpenMessage(Generate({}, {{PR_HTML, "<p>fine</p>"}}, {}));
   ASSERT_EQ(connect->CaptureAndStamp(next.get(), kArchiveGUID, kFolderPath), 1);
+  CConnect::CompleteRecordText(connect->m_MailsVector[1]);
   EXPECT_EQ(std::u16string(connect->m_MailsVector[1].Body.GetString()), u"fine");
   EXPECT_EQ(connect->m_nUnreadableHTMLBodies, 1);
 }
@@ -335,6 +338,7 @@ TEST_F(CaptureTest, ItemsTheObjectModelDoesNotResolveOrThatAreNoMailItems) {
   ComPtr<IMessage> appointment = OpenMessage(Import("Friday Lunch.msg"));
   ASSERT_EQ(connect->CaptureAndStamp(appointment.get(), kArchiveGUID, kFolderPath), 1);
   EXPECT_TRUE(connect->m_MailsVector[0].Body.IsEmpty());
+  EXPECT_TRUE(connect->m_MailsVector[0].HtmlBody.IsEmpty());
   // The item asked for in another store is not found: the capture ends with the exception code.
   std::shared_ptr<MailStore> other;
   ASSERT_EQ(MailStore::Create(root.path() / "other", u"Other", false, other), S_OK);
