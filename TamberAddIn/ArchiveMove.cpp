@@ -73,7 +73,9 @@ ARCHIVE_MOVE_LIST BuildArchiveMoveList(const CString& strOldFolder, const CStrin
   std::vector<CString> vecDatabases;
   CUtility::GetArchiveDataFiles(strOldFolder, vecDatabases);
   for (const CString& strFile : vecDatabases) AddWithJournals(list, strFile, strNewData);
-  for (const char16_t* pszName : {u"conf", u"GUID.dat"}) {
+  // The batch journals of a run that was cut off go too: without them the next run would store
+  // that batch's messages a second time.
+  for (const char16_t* pszName : {u"conf", u"GUID.dat", u"Batch.jnl", u"Batch2.jnl"}) {
     CString strFile = Join(strOldData, pszName);
     if (Exists(strFile)) AddWithJournals(list, strFile, strNewData);
   }

@@ -1,8 +1,8 @@
 // Moving the archive's files from one archive folder to another with one shell move operation:
 // the full-text index files of the folder, and in its "Data" folder the numbered archive
 // databases, the configuration database "conf" (it holds the encrypted archive key) and
-// "GUID.dat"; each database's journal files go with it, since a database without its hot journal
-// is a damaged one. A move that fails half-way is rolled back, so that one whole archive remains.
+// "GUID.dat", and the batch journals of a run that was cut off; each database's journal files go
+// with it, since a database without its hot journal is a damaged one. A move that fails half-way is rolled back, so that one whole archive remains.
 #pragma once
 
 #include <vector>

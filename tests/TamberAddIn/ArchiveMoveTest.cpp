@@ -81,7 +81,8 @@ TEST_F(ArchiveMoveTest, TheListHoldsIndexDatabasesConfGuidAndJournalsButNothingE
     EXPECT_EQ(moved[name], expected);
   }
   for (const char* foreign : kForeignFiles) EXPECT_FALSE(moved.count(foreign)) << foreign;
-  for (const char* required : {"Data/conf", "Data/GUID.dat", "Data/1", "Data/2", "Data/2-journal"})
+  for (const char* required :
+       {"Data/conf", "Data/GUID.dat", "Data/1", "Data/2", "Data/2-journal", "Data/Batch2.jnl"})
     EXPECT_TRUE(moved.count(required)) << required;
 }
 

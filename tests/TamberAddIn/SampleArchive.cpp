@@ -80,6 +80,8 @@ FolderFiles MakeSampleArchive(const fs::path& folder) {
   WriteFile(folder / "Data" / "GUID.dat", "{7B0C6E1A-0000-4000-8000-000000000001}");
   // A journal of a database that nobody opens in these tests; an empty one is never hot.
   WriteFile(folder / "Data" / "2-journal", "");
+  // The journal of a batch a cut-off run left: the next run finishes that batch from it.
+  WriteFile(folder / "Data" / "Batch2.jnl", "TAMBER-BATCH 1 indexed\n");
   FolderFiles archive = FilesUnder(folder);
   WriteFile(folder / "Data" / "notes.txt", "the user's own notes");
   WriteFile(folder / "Data" / "4", "not a database: 3 is missing");
