@@ -57,8 +57,10 @@ bool CopyIntoPlace(const fs::path& from, const fs::path& to, bool replace, bool 
     errno = EACCES;
     return false;
   }
-  std::string pattern = (to.parent_path().empty() ? fs::path(".") : to.parent_path()) /
-                        ("." + to.filename().string() + ".XXXXXX");
+  std::string hidden(1, '.');
+  hidden += to.filename().string();
+  hidden += ".XXXXXX";
+  std::string pattern = (to.parent_path().empty() ? fs::path(".") : to.parent_path()) / hidden;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   UniqueFd target(::mkostemp(name.data(), O_CLOEXEC));

@@ -312,7 +312,10 @@ void Formatter::EmitInteger(const Spec& spec, const FormatArg& arg) {
   }
   std::string narrow = "%" + spec.flags;
   if (spec.width >= 0) narrow += std::to_string(spec.width);
-  if (spec.precision >= 0) narrow += "." + std::to_string(spec.precision);
+  if (spec.precision >= 0) {
+    narrow += '.';
+    narrow += std::to_string(spec.precision);
+  }
   narrow += "ll";
   narrow += spec.conversion;
   char buffer[kMaxWidth + 64];
@@ -327,7 +330,10 @@ void Formatter::EmitInteger(const Spec& spec, const FormatArg& arg) {
 void Formatter::EmitFloating(const Spec& spec, double value) {
   std::string narrow = "%" + spec.flags;
   if (spec.width >= 0) narrow += std::to_string(spec.width);
-  if (spec.precision >= 0) narrow += "." + std::to_string(spec.precision);
+  if (spec.precision >= 0) {
+    narrow += '.';
+    narrow += std::to_string(spec.precision);
+  }
   narrow += spec.conversion;
   // %f of 1e308 has 309 digits before the point; size the buffer for the worst case.
   char buffer[kMaxWidth + 400];
