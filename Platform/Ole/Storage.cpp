@@ -104,9 +104,7 @@ HRESULT Storage::OpenRoot(std::unique_ptr<StorageBacking> backing, DWORD mode, b
   if (create) {
     if (!root->writable) return STG_E_INVALIDFLAG;
     if (root->backing) {
-      std::vector<std::uint8_t> bytes;
-      HRESULT hr = SaveCompoundFile(*root->tree, bytes);
-      if (SUCCEEDED(hr)) hr = root->backing->Store(bytes);
+      HRESULT hr = root->backing->Store(*root->tree);
       if (FAILED(hr)) return hr;
     }
   } else if (root->backing) {
@@ -250,9 +248,7 @@ HRESULT Storage::Commit(DWORD) {
     if (m_root->transacted) m_root->committed = CloneTree(*m_root->tree);
     return S_OK;
   }
-  std::vector<std::uint8_t> bytes;
-  HRESULT hr = SaveCompoundFile(*m_root->tree, bytes);
-  return SUCCEEDED(hr) ? m_root->backing->Store(bytes) : hr;
+  return m_root->backing->Store(*m_root->tree);
 }
 
 HRESULT Storage::Revert() {

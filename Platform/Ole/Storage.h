@@ -27,8 +27,9 @@ class StorageBacking {
   virtual ~StorageBacking() = default;
   // The whole compound file; an empty vector for an empty medium.
   virtual HRESULT Load(std::vector<std::uint8_t>& bytes) = 0;
-  // Replaces the whole compound file.
-  virtual HRESULT Store(std::span<const std::uint8_t> bytes) = 0;
+  // Replaces the whole compound file with `tree` written as one (SaveCompoundFile), its bytes
+  // going to the medium as they are written.
+  virtual HRESULT Store(const StorageNode& tree) = 0;
 };
 
 // What a root storage and every storage opened beneath it share.
