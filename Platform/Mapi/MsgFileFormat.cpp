@@ -236,8 +236,15 @@ HRESULT ReadMessageLevel(IStorage* storage, Level level, MessageData& message) {
 // The property ids that a file computes rather than stores.
 bool IsComputed(ULONG id) { return id == PROP_ID(PR_ATTACH_NUM); }
 
-HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props,
-                        const MessageData* message, bool hasObject) {
+// A value's bytes as a writer takes them: copied from a message that stays, moved out of one that
+// is let go (the stream then keeps the value's own bytes).
+const Bytes& Handed(const Bytes& bytes) { return bytes; }
+Bytes&& Handed(Bytes& bytes) { return std::move(bytes); }
+
+// `Props` is PropertyMap, whose values are moved into the streams, or const PropertyMap.
+template <class Props>
+HRESULT WriteProperties(IStorage* storage, Level level, Props& props, const MessageData* message,
+                        bool hasObject) {
   Bytes stream(HeaderSize(level), 0);
   if (message && level != Level::Child) {
     PutU32(stream, 8, message->nextRecipientId);
@@ -253,7 +260,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
     std::memcpy(stream.data() + at + 8, value, size);
   };
   HRESULT hr = S_OK;
-  for (const auto& [id, value] : props) {
+  for (auto& [id, value] : props) {
     if (IsComputed(id)) continue;
     ULONG tag = value.tag;
     ULONG type = PROP_TYPE(tag);
@@ -262,22 +269,23 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
       Bytes lengths;
       std::size_t fixed = FixedSize(type);
       for (std::size_t i = 0; i < value.items.size() && SUCCEEDED(hr); ++i) {
-        const Bytes& item = value.items[i];
+        auto& item = value.items[i];
         if (fixed) {
           lengths.insert(lengths.end(), item.begin(), item.end());
           continue;
         }
         // Items of multi-valued strings keep their terminator, which their lengths count.
-        Bytes stored = item;
+        Bytes stored(Handed(item));
         stored.resize(stored.size() + TerminatorSize(type), 0);
         std::size_t at = lengths.size();
         lengths.resize(at + ((type & ~MV_FLAG) == PT_BINARY ? 8 : 4), 0);
         PutU32(lengths, at, static_cast<std::uint32_t>(stored.size()));
         hr = WriteWholeStream(
-            storage, ValueStreamName(tag) + u"-" + Hex8(static_cast<std::uint32_t>(i)), stored);
+            storage, ValueStreamName(tag) + u"-" + Hex8(static_cast<std::uint32_t>(i)),
+            std::move(stored));
       }
-      if (SUCCEEDED(hr)) hr = WriteWholeStream(storage, ValueStreamName(tag), lengths);
       size32 = static_cast<std::uint32_t>(lengths.size());
+      if (SUCCEEDED(hr)) hr = WriteWholeStream(storage, ValueStreamName(tag), std::move(lengths));
       addEntry(tag, reinterpret_cast<const std::uint8_t*>(&size32), 4);
     } else if (std::size_t size = FixedSize(type); size > 0 && size <= 8) {
       addEntry(tag, value.bytes.data(), std::min(size, value.bytes.size()));
@@ -285,7 +293,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
       // A string's stream holds its characters only, as the common clients write it; the size
       // in the property stream counts the terminator.
       size32 = static_cast<std::uint32_t>(value.bytes.size() + TerminatorSize(type));
-      hr = WriteWholeStream(storage, ValueStreamName(tag), value.bytes);
+      hr = WriteWholeStream(storage, ValueStreamName(tag), Handed(value.bytes));
       addEntry(tag, reinterpret_cast<const std::uint8_t*>(&size32), 4);
     }
     if (FAILED(hr)) return hr;
@@ -293,7 +301,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
   if (hasObject) {
     addEntry(PR_ATTACH_DATA_OBJ, reinterpret_cast<const std::uint8_t*>(&kObjectSize), 4);
   }
-  return WriteWholeStream(storage, kPropertyStream, stream);
+  return WriteWholeStream(storage, kPropertyStream, std::move(stream));
 }
 
 HRESULT ClearMessageElements(IStorage* storage) {
@@ -315,10 +323,12 @@ HRESULT ClearMessageElements(IStorage* storage) {
   return S_OK;
 }
 
-HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& message) {
+// `Message` is MessageData, whose values are moved into the streams, or const MessageData.
+template <class Message>
+HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message) {
   HRESULT hr = ClearMessageElements(storage);
   if (SUCCEEDED(hr)) hr = WriteProperties(storage, level, message.props, &message, false);
-  for (const auto& recipient : message.recipients) {
+  for (auto& recipient : message.recipients) {
     if (FAILED(hr)) return hr;
     ComPtr<IStorage> child;
     hr = storage->CreateStorage((kRecipientPrefix + Hex8(recipient.rowId)).c_str(),
@@ -327,7 +337,7 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& mes
     if (SUCCEEDED(hr))
       hr = WriteProperties(child.get(), Level::Child, recipient.props, nullptr, false);
   }
-  for (const auto& attachment : message.attachments) {
+  for (auto& attachment : message.attachments) {
     if (FAILED(hr)) return hr;
     ComPtr<IStorage> child;
     hr = storage->CreateStorage((kAttachmentPrefix + Hex8(attachment.number)).c_str(),
@@ -343,7 +353,7 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& mes
                                 STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                 embedded.Out());
       if (SUCCEEDED(hr))
-        hr = WriteMessageLevel(embedded.get(), Level::Embedded, *attachment.embedded);
+        hr = WriteMessageLevel<Message>(embedded.get(), Level::Embedded, *attachment.embedded);
     }
   }
   return hr;
@@ -364,6 +374,14 @@ HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& m
   if (!storage) return MAPI_E_INVALID_PARAMETER;
   return WriteMessageLevel(
       storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message);
+}
+
+HRESULT WriteMessage(IStorage* storage, MessageLevel level, MessageData&& message) {
+  if (!storage) return MAPI_E_INVALID_PARAMETER;
+  HRESULT hr = WriteMessageLevel(
+      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message);
+  message = MessageData{};
+  return hr;
 }
 
 }  // namespace platform::mapi

@@ -20,5 +20,8 @@ enum class MessageLevel { TopLevel, Embedded };
 HRESULT ReadMessage(IStorage* storage, MessageLevel level, MessageData& message);
 // Replaces the message elements of `storage` with `message` (other elements are left alone).
 HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message);
+// The same, letting go of `message` (left empty): the values' bytes move into the streams of this
+// stand-in's own storages instead of being copied.
+HRESULT WriteMessage(IStorage* storage, MessageLevel level, MessageData&& message);
 
 }  // namespace platform::mapi

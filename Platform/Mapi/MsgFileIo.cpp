@@ -62,13 +62,15 @@ HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
 
 namespace {
 
-// The message built as a storage tree in memory.
-HRESULT BuildMessageStorage(const MessageData& data, const NamedPropertyMap& names,
+// The message built as a storage tree in memory; `data` is copied, or moved when it is an rvalue.
+template <class Data>
+HRESULT BuildMessageStorage(Data&& data, const NamedPropertyMap& names,
                             ComPtr<IStorage>& storage) {
   storage = ole::MakeMemoryStorage();
   if (!storage) return STG_E_INSUFFICIENTMEMORY;
   HRESULT hr = WriteClassStg(storage.get(), CLSID_MailMessage);
-  if (SUCCEEDED(hr)) hr = WriteMessage(storage.get(), MessageLevel::TopLevel, data);
+  if (SUCCEEDED(hr))
+    hr = WriteMessage(storage.get(), MessageLevel::TopLevel, std::forward<Data>(data));
   if (SUCCEEDED(hr)) hr = names.Save(storage.get());
   return hr;
 }
@@ -129,8 +131,9 @@ HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& d
 HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
                          const NamedPropertyMap& names, bool syncFile) {
   ComPtr<IStorage> storage;
-  HRESULT hr = BuildMessageStorage(data, names, storage);
-  data = MessageData{};  // the tree holds it all now
+  // The values move into the tree as it is built, so the message is held once, not twice.
+  HRESULT hr = BuildMessageStorage(std::move(data), names, storage);
+  data = MessageData{};
   if (FAILED(hr)) return hr;
   return WriteStorageFile(file, storage.get(), syncFile);
 }

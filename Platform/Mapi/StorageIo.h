@@ -12,5 +12,8 @@ namespace platform::mapi {
 HRESULT ReadWholeStream(IStorage* storage, const std::u16string& name, Bytes& bytes);
 // Creates or replaces stream `name` with `bytes`.
 HRESULT WriteWholeStream(IStorage* storage, const std::u16string& name, const Bytes& bytes);
+// The same, letting go of `bytes`: a stream of this stand-in's own storages takes them over
+// instead of a copy (any other storage gets them written).
+HRESULT WriteWholeStream(IStorage* storage, const std::u16string& name, Bytes&& bytes);
 
 }  // namespace platform::mapi
