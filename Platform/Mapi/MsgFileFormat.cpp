@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/Com/Malloc.h"
 #include "Platform/Mapi/MessageCodePage.h"
+#include "Platform/Mapi/NamedPropertyMap.h"
 #include "Platform/Mapi/StorageIo.h"
 
 namespace platform::mapi {
@@ -241,10 +243,52 @@ bool IsComputed(ULONG id) { return id == PROP_ID(PR_ATTACH_NUM); }
 const Bytes& Handed(const Bytes& bytes) { return bytes; }
 Bytes&& Handed(Bytes& bytes) { return std::move(bytes); }
 
+// A value's stream: copied or lent from a message that stays, moved out of one that is let go.
+HRESULT PutValue(IStorage* storage, const std::u16string& name, const Bytes& bytes,
+                 const MessageWriting& how) {
+  return how.lendValues ? LendWholeStream(storage, name, bytes)
+                        : WriteWholeStream(storage, name, bytes);
+}
+HRESULT PutValue(IStorage* storage, const std::u16string& name, Bytes& bytes,
+                 const MessageWriting&) {
+  return WriteWholeStream(storage, name, std::move(bytes));
+}
+
+// A value as it is written: under `id` (its map key, or the storage's id for a named one) and
+// `tag`.
+template <class Value>
+struct WrittenValue {
+  ULONG id;
+  ULONG tag;
+  Value* value;
+};
+
+// The values of `props` that a file stores, in the order of the ids they are written under: named
+// ids through `how.namedIds` (left out without an entry there).
+template <class Props>
+auto WrittenValues(Props& props, const MessageWriting& how) {
+  std::vector<WrittenValue<std::remove_reference_t<decltype((props.begin()->second))>>> values;
+  for (auto& [id, value] : props) {
+    if (IsComputed(id)) continue;
+    if (!how.namedIds || id < kFirstNamedId) {
+      values.push_back({id, value.tag, &value});
+      continue;
+    }
+    auto named = how.namedIds->find(id);
+    if (named != how.namedIds->end())
+      values.push_back({named->second, PROP_TAG(PROP_TYPE(value.tag), named->second), &value});
+  }
+  if (how.namedIds) {
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return a.id < b.id; });
+  }
+  return values;
+}
+
 // `Props` is PropertyMap, whose values are moved into the streams, or const PropertyMap.
 template <class Props>
 HRESULT WriteProperties(IStorage* storage, Level level, Props& props, const MessageData* message,
-                        bool hasObject) {
+                        bool hasObject, const MessageWriting& how) {
   Bytes stream(HeaderSize(level), 0);
   if (message && level != Level::Child) {
     PutU32(stream, 8, message->nextRecipientId);
@@ -260,9 +304,9 @@ HRESULT WriteProperties(IStorage* storage, Level level, Props& props, const Mess
     std::memcpy(stream.data() + at + 8, value, size);
   };
   HRESULT hr = S_OK;
-  for (auto& [id, value] : props) {
-    if (IsComputed(id)) continue;
-    ULONG tag = value.tag;
+  for (const auto& written : WrittenValues(props, how)) {
+    const ULONG tag = written.tag;
+    auto& value = *written.value;
     ULONG type = PROP_TYPE(tag);
     std::uint32_t size32 = 0;
     if (type & MV_FLAG) {
@@ -293,7 +337,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, Props& props, const Mess
       // A string's stream holds its characters only, as the common clients write it; the size
       // in the property stream counts the terminator.
       size32 = static_cast<std::uint32_t>(value.bytes.size() + TerminatorSize(type));
-      hr = WriteWholeStream(storage, ValueStreamName(tag), Handed(value.bytes));
+      hr = PutValue(storage, ValueStreamName(tag), value.bytes, how);
       addEntry(tag, reinterpret_cast<const std::uint8_t*>(&size32), 4);
     }
     if (FAILED(hr)) return hr;
@@ -325,9 +369,10 @@ HRESULT ClearMessageElements(IStorage* storage) {
 
 // `Message` is MessageData, whose values are moved into the streams, or const MessageData.
 template <class Message>
-HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message) {
+HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message,
+                          const MessageWriting& how) {
   HRESULT hr = ClearMessageElements(storage);
-  if (SUCCEEDED(hr)) hr = WriteProperties(storage, level, message.props, &message, false);
+  if (SUCCEEDED(hr)) hr = WriteProperties(storage, level, message.props, &message, false, how);
   for (auto& recipient : message.recipients) {
     if (FAILED(hr)) return hr;
     ComPtr<IStorage> child;
@@ -335,7 +380,7 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message) {
                                 STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                 child.Out());
     if (SUCCEEDED(hr))
-      hr = WriteProperties(child.get(), Level::Child, recipient.props, nullptr, false);
+      hr = WriteProperties(child.get(), Level::Child, recipient.props, nullptr, false, how);
   }
   for (auto& attachment : message.attachments) {
     if (FAILED(hr)) return hr;
@@ -345,7 +390,7 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message) {
                                 child.Out());
     if (SUCCEEDED(hr)) {
       hr = WriteProperties(child.get(), Level::Child, attachment.props, nullptr,
-                           attachment.embedded != nullptr);
+                           attachment.embedded != nullptr, how);
     }
     if (SUCCEEDED(hr) && attachment.embedded) {
       ComPtr<IStorage> embedded;
@@ -353,7 +398,8 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message) {
                                 STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                 embedded.Out());
       if (SUCCEEDED(hr))
-        hr = WriteMessageLevel<Message>(embedded.get(), Level::Embedded, *attachment.embedded);
+        hr = WriteMessageLevel<Message>(embedded.get(), Level::Embedded, *attachment.embedded,
+                                        how);
     }
   }
   return hr;
@@ -370,16 +416,18 @@ HRESULT ReadMessage(IStorage* storage, MessageLevel level, MessageData& message)
   return hr;
 }
 
-HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message) {
+HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message,
+                     const MessageWriting& how) {
   if (!storage) return MAPI_E_INVALID_PARAMETER;
   return WriteMessageLevel(
-      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message);
+      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message, how);
 }
 
 HRESULT WriteMessage(IStorage* storage, MessageLevel level, MessageData&& message) {
   if (!storage) return MAPI_E_INVALID_PARAMETER;
   HRESULT hr = WriteMessageLevel(
-      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message);
+      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message,
+      MessageWriting{});
   message = MessageData{};
   return hr;
 }

@@ -62,15 +62,16 @@ HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
 
 namespace {
 
-// The message built as a storage tree in memory; `data` is copied, or moved when it is an rvalue.
-template <class Data>
-HRESULT BuildMessageStorage(Data&& data, const NamedPropertyMap& names,
-                            ComPtr<IStorage>& storage) {
+// The message built as a storage tree in memory; `data` is copied (or lent, as `how` says), or
+// moved when it is an rvalue.
+template <class Data, class... Writing>
+HRESULT BuildMessageStorage(Data&& data, const NamedPropertyMap& names, ComPtr<IStorage>& storage,
+                            const Writing&... how) {
   storage = ole::MakeMemoryStorage();
   if (!storage) return STG_E_INSUFFICIENTMEMORY;
   HRESULT hr = WriteClassStg(storage.get(), CLSID_MailMessage);
   if (SUCCEEDED(hr))
-    hr = WriteMessage(storage.get(), MessageLevel::TopLevel, std::forward<Data>(data));
+    hr = WriteMessage(storage.get(), MessageLevel::TopLevel, std::forward<Data>(data), how...);
   if (SUCCEEDED(hr)) hr = names.Save(storage.get());
   return hr;
 }
@@ -124,6 +125,14 @@ HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& d
   // Built in memory and written once: one new file, one sync and one rename per save.
   ComPtr<IStorage> storage;
   HRESULT hr = BuildMessageStorage(data, names, storage);
+  if (FAILED(hr)) return hr;
+  return WriteStorageFile(file, storage.get(), syncFile);
+}
+
+HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
+                         const NamedPropertyMap& names, const MessageWriting& how, bool syncFile) {
+  ComPtr<IStorage> storage;
+  HRESULT hr = BuildMessageStorage(data, names, storage, how);
   if (FAILED(hr)) return hr;
   return WriteStorageFile(file, storage.get(), syncFile);
 }

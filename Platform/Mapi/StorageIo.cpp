@@ -3,6 +3,7 @@
 
 #include "Platform/Com/Malloc.h"
 #include "Platform/Ole/MemoryStream.h"
+#include "Platform/Ole/Storage.h"
 
 namespace platform::mapi {
 
@@ -63,6 +64,12 @@ HRESULT WriteWholeStream(IStorage* storage, const std::u16string& name, Bytes&& 
   if (!own || bytes.size() > 0xFFFFFFFFu) return WriteAllTo(stream.get(), bytes);
   *own->bytes() = std::move(bytes);
   return S_OK;
+}
+
+HRESULT LendWholeStream(IStorage* storage, const std::u16string& name, const Bytes& bytes) {
+  auto* own = dynamic_cast<ole::Storage*>(storage);
+  if (!own || bytes.size() > 0xFFFFFFFFu) return WriteWholeStream(storage, name, bytes);
+  return own->LendStream(name.c_str(), bytes);
 }
 
 }  // namespace platform::mapi

@@ -164,6 +164,17 @@ HRESULT Storage::CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, ISt
   return S_OK;
 }
 
+HRESULT Storage::LendStream(const OLECHAR* name, const StreamBytes& bytes) {
+  std::u16string checked;
+  HRESULT hr = MakeRoomForElement(name, STGM_CREATE, checked);
+  if (FAILED(hr)) return hr;
+  // Owns nothing: the lender keeps the bytes alive for as long as the tree is written from.
+  std::shared_ptr<StreamBytes> lent(std::shared_ptr<StreamBytes>(),
+                                    const_cast<StreamBytes*>(&bytes));
+  m_node->children.emplace(checked, StorageElement{nullptr, std::move(lent)});
+  return S_OK;
+}
+
 HRESULT Storage::OpenStream(const OLECHAR* name, void*, DWORD mode, DWORD, IStream** stream) {
   if (!stream) return STG_E_INVALIDPOINTER;
   *stream = nullptr;

@@ -81,6 +81,10 @@ class Storage final : public ComObject<IStorage> {
 
   // The tree below this storage, as it is now.
   const StorageNode& Node() const { return *m_node; }
+  // Adds (or replaces) stream `name` reading `bytes` where they are instead of a copy of them: for
+  // a tree built only to be written out (SaveStorageToFile, SaveCompoundFile) while `bytes` lives
+  // and stays as it is. The stream must not be written through.
+  HRESULT LendStream(const OLECHAR* name, const StreamBytes& bytes);
 
  protected:
   bool Implements(REFIID iid) const override { return iid == IID_IStorage; }
