@@ -16,6 +16,23 @@
 namespace platform::ole {
 namespace {
 
+// Runs `step` over `size` bytes of lock bytes from `start`, in pieces a call takes (a ULONG each):
+// `step` gets the piece's offset, how far it is into the bytes, its size, and says how many it did.
+template <class Step>
+HRESULT InPieces(std::uint64_t start, std::uint64_t size, Step step) {
+  std::uint64_t done = 0;
+  while (done < size) {
+    ULARGE_INTEGER at;
+    at.QuadPart = start + done;
+    ULONG did = 0;
+    HRESULT hr = step(at, done, static_cast<ULONG>(std::min<std::uint64_t>(size - done, 1u << 30)),
+                      did);
+    if (FAILED(hr)) return hr;
+    done += did;
+  }
+  return S_OK;
+}
+
 // A compound file written into lock bytes sized for it at once.
 class LockBytesOutput final : public CompoundFileOutput {
  public:
@@ -26,19 +43,14 @@ class LockBytesOutput final : public CompoundFileOutput {
     return m_lockBytes->SetSize(total);
   }
   HRESULT Write(std::span<const std::uint8_t> bytes) override {
-    std::uint64_t done = 0;
-    while (done < bytes.size()) {
-      auto chunk = static_cast<ULONG>(std::min<std::uint64_t>(bytes.size() - done, 1u << 30));
-      ULONG written = 0;
-      ULARGE_INTEGER offset;
-      offset.QuadPart = m_offset;
-      HRESULT hr = m_lockBytes->WriteAt(offset, bytes.data() + done, chunk, &written);
-      if (SUCCEEDED(hr) && written == 0) hr = STG_E_WRITEFAULT;
-      if (FAILED(hr)) return hr;
-      done += written;
-      m_offset += written;
-    }
-    return S_OK;
+    HRESULT hr = InPieces(m_offset, bytes.size(),
+                          [&](ULARGE_INTEGER at, std::uint64_t done, ULONG size, ULONG& written) {
+                            HRESULT result =
+                                m_lockBytes->WriteAt(at, bytes.data() + done, size, &written);
+                            return SUCCEEDED(result) && written == 0 ? STG_E_WRITEFAULT : result;
+                          });
+    m_offset += bytes.size();
+    return hr;
   }
 
  private:
@@ -61,18 +73,11 @@ class LockBytesBacking final : public StorageBacking {
     } catch (const std::bad_alloc&) {
       return STG_E_INSUFFICIENTMEMORY;
     }
-    std::uint64_t done = 0;
-    while (done < bytes.size()) {
-      auto chunk = static_cast<ULONG>(std::min<std::uint64_t>(bytes.size() - done, 1u << 30));
-      ULONG read = 0;
-      ULARGE_INTEGER offset;
-      offset.QuadPart = done;
-      hr = m_lockBytes->ReadAt(offset, bytes.data() + done, chunk, &read);
-      if (FAILED(hr)) return hr;
-      if (read == 0) return STG_E_READFAULT;
-      done += read;
-    }
-    return S_OK;
+    return InPieces(0, bytes.size(),
+                    [&](ULARGE_INTEGER at, std::uint64_t done, ULONG size, ULONG& read) {
+                      HRESULT result = m_lockBytes->ReadAt(at, bytes.data() + done, size, &read);
+                      return SUCCEEDED(result) && read == 0 ? STG_E_READFAULT : result;
+                    });
   }
 
   HRESULT Store(const StorageNode& tree) override {
