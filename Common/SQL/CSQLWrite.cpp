@@ -140,12 +140,22 @@ int CSQL::InsertMessageRow(LOGGER::CBWFuncLog& log, const char16_t* pszSender,
 int CSQL::AddMessageData(LONGLONG lMessageID, DWORD dwDataSize, const BYTE* pData) {
   LOGGER::CBWFuncLog log(u"CSQL::AddMessageData");
   try {
+    // The container goes in after its row, into room made for it, so that SQLite copies it page by
+    // page rather than holding two more copies of a large message (a bound value and a record).
     CppSQLite3Statement statement = m_DB.compileStatement(
-        u"INSERT INTO TBWMessagesData( MessageID, MessageData )VALUES( ?, ? )");
+        pData ? u"INSERT INTO TBWMessagesData( MessageID, MessageData )VALUES( ?, zeroblob( ? ) )"
+              : u"INSERT INTO TBWMessagesData( MessageID, MessageData )VALUES( ?, ? )");
     statement.bind(1, static_cast<sqlite3_int64>(lMessageID));
-    statement.bind(2, pData, static_cast<int>(dwDataSize));
+    if (pData)
+      statement.bind(2, static_cast<sqlite3_int64>(dwDataSize));
+    else
+      statement.bindNull(2);
     statement.execDML();
     statement.finalize();
+    if (pData && dwDataSize > 0) {
+      m_DB.writeBlob("TBWMessagesData", "MessageData", m_DB.lastRowId(), pData,
+                     static_cast<int>(dwDataSize));
+    }
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u"DataBase exception", error);
     const int nRet =

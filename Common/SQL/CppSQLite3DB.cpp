@@ -166,6 +166,18 @@ sqlite3_int64 CppSQLite3DB::lastRowId() {
   return sqlite3_last_insert_rowid(m_pDB);
 }
 
+void CppSQLite3DB::writeBlob(const char* table, const char* column, sqlite3_int64 row,
+                             const void* data, int size) {
+  checkDB();
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(m_pDB, "main", table, column, row, 1, &blob);
+  if (rc == SQLITE_OK) rc = sqlite3_blob_write(blob, data, size, 0);
+  // Closed whatever happened; the first failure is the one told.
+  const int closed = sqlite3_blob_close(blob);
+  if (rc == SQLITE_OK) rc = closed;
+  if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, DatabaseMessage(m_pDB));
+}
+
 void CppSQLite3DB::setBusyTimeout(int nMillisecs) {
   m_nBusyTimeoutMs = nMillisecs;
   if (m_pDB) sqlite3_busy_timeout(m_pDB, m_nBusyTimeoutMs);

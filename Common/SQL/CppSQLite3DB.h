@@ -45,6 +45,12 @@ class CppSQLite3DB {
   bool tableExists(const char16_t* szTable);
 
   sqlite3_int64 lastRowId();
+  // Writes `size` bytes from `data` into the blob of `column` in row `row` of `table`, from its
+  // start; the blob must be that long already (a zeroblob inserted first). SQLite then takes the
+  // bytes page by page instead of a whole copy of them bound to a statement and another built into
+  // its record.
+  void writeBlob(const char* table, const char* column, sqlite3_int64 row, const void* data,
+                 int size);
   void setBusyTimeout(int nMillisecs);
   // True while a transaction (BEGIN or an outer SAVEPOINT) is open on this connection.
   bool isInTransaction() const;

@@ -11,20 +11,33 @@ AttachOnStorage::AttachOnStorage(ComPtr<MessageOnStorage> message, AttachmentDat
                                  bool writable)
     : PropObject<IAttach>(nullptr, writable),
       m_message(std::move(message)),
-      m_data(std::move(data)) {
+      m_data(std::move(data)),
+      m_content(&m_data) {
   // Attachments name their properties in the message's mapping.
   m_names = m_message->SharedNames();
 }
 
-HRESULT AttachOnStorage::SaveChanges(ULONG) {
+AttachOnStorage::AttachOnStorage(ComPtr<MessageOnStorage> message, AttachmentData& entry)
+    : PropObject<IAttach>(nullptr, false), m_message(std::move(message)), m_content(&entry) {
+  m_names = m_message->SharedNames();
+}
+
+HRESULT AttachOnStorage::SaveChanges(ULONG flags) {
   if (!m_writable) return MAPI_E_NO_ACCESS;
   auto& attachments = m_message->data().attachments;
   auto found = std::find_if(attachments.begin(), attachments.end(),
                             [&](const AttachmentData& a) { return a.number == m_data.number; });
-  if (found != attachments.end()) {
-    *found = m_data;
+  const bool keepOpen = (flags & (KEEP_OPEN_READONLY | KEEP_OPEN_READWRITE)) != 0;
+  AttachmentData& entry = found != attachments.end() ? *found : attachments.emplace_back();
+  if (keepOpen) {
+    entry = m_data;
   } else {
-    attachments.push_back(m_data);
+    // A large attachment is not held twice on its way into the message.
+    const ULONG number = m_data.number;
+    entry = std::move(m_data);
+    m_data = AttachmentData{};
+    m_data.number = number;
+    m_writable = false;
   }
   return S_OK;
 }
@@ -40,8 +53,8 @@ HRESULT AttachOnStorage::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags,
   bool create = (flags & MAPI_CREATE) != 0;
   bool modify = create || (flags & MAPI_MODIFY);
   if (modify && !m_writable) return MAPI_E_NO_ACCESS;
-  if (!m_data.embedded && !create) return MAPI_E_NOT_FOUND;
-  MessageData content = (m_data.embedded && !create) ? *m_data.embedded : MessageData{};
+  if (!m_content->embedded && !create) return MAPI_E_NOT_FOUND;
+  MessageData content = (m_content->embedded && !create) ? *m_content->embedded : MessageData{};
   ComPtr<AttachOnStorage> self = ComPtr<AttachOnStorage>::Share(this);
   auto saver = [self](const MessageData& saved, const NamedPropertyMap&, ULONG) {
     self->m_data.embedded = std::make_unique<MessageData>(saved);
@@ -50,7 +63,7 @@ HRESULT AttachOnStorage::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG flags,
     return S_OK;
   };
   auto* embedded = new MessageOnStorage(std::move(content), m_names, modify, std::move(saver));
-  embedded->SetInheritedCodePage(CodePageOf(m_data.props, InheritedCodePage()));
+  embedded->SetInheritedCodePage(CodePageOf(m_content->props, InheritedCodePage()));
   *object = static_cast<IMessage*>(embedded);
   return S_OK;
 }

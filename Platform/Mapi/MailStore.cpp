@@ -85,6 +85,42 @@ void RemapAll(MessageData& data, const std::function<std::optional<ULONG>(ULONG)
   }
 }
 
+// The ids RemapAll would give the named ids of `data`, `map` asked in the same order (once an id),
+// with `data` left as it is; ids `map` has no answer for are not among them.
+std::map<ULONG, ULONG> MappedNamedIds(const MessageData& data,
+                                      const std::function<std::optional<ULONG>(ULONG)>& map) {
+  std::map<ULONG, std::optional<ULONG>> asked;
+  auto visit = [&](const PropertyMap& props) {
+    for (const auto& entry : props) {
+      if (entry.first >= kFirstNamedId && !asked.count(entry.first))
+        asked.emplace(entry.first, map(entry.first));
+    }
+  };
+  std::function<void(const MessageData&)> walk = [&](const MessageData& message) {
+    visit(message.props);
+    for (const auto& recipient : message.recipients) visit(recipient.props);
+    for (const auto& attachment : message.attachments) {
+      visit(attachment.props);
+      if (attachment.embedded) walk(*attachment.embedded);
+    }
+  };
+  walk(data);
+  std::map<ULONG, ULONG> ids;
+  for (const auto& [id, mapped] : asked)
+    if (mapped) ids.emplace(id, *mapped);
+  return ids;
+}
+
+// Store ids to the ids of a file's own map, which gets the names as they come.
+std::function<std::optional<ULONG>(ULONG)> FileIdOf(const NamedPropertyMap& storeNames,
+                                                    NamedPropertyMap& fileNames) {
+  return [&storeNames, &fileNames](ULONG storeId) -> std::optional<ULONG> {
+    const PropertyName* name = storeNames.NameOf(storeId);
+    if (!name) return std::nullopt;
+    return fileNames.FindOrAdd(*name);
+  };
+}
+
 std::u16string JoinRecipients(const MessageData& data, ULONG type) {
   std::u16string text;
   for (const auto& recipient : data.recipients) {
@@ -541,12 +577,13 @@ HRESULT MailStore::TranslateFromFile(MessageData& data, const NamedPropertyMap& 
 
 HRESULT MailStore::TranslateToFile(MessageData& data, NamedPropertyMap& fileNames) {
   std::lock_guard guard(m_lock);
-  RemapAll(data, [&](ULONG storeId) -> std::optional<ULONG> {
-    const PropertyName* name = m_names->NameOf(storeId);
-    if (!name) return std::nullopt;
-    return fileNames.FindOrAdd(*name);
-  });
+  RemapAll(data, FileIdOf(*m_names, fileNames));
   return S_OK;
+}
+
+std::map<ULONG, ULONG> MailStore::FileIdsOf(const MessageData& data, NamedPropertyMap& fileNames) {
+  std::lock_guard guard(m_lock);
+  return MappedNamedIds(data, FileIdOf(*m_names, fileNames));
 }
 
 HRESULT MailStore::LoadMessage(const GUID& message, const GUID& folder, MessageData& data) {
@@ -591,14 +628,27 @@ HRESULT MailStore::ReadMessageAt(const fs::path& path, MessageData& data) {
 
 HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, const MessageData& data,
                                SaveSync sync) {
-  return SaveMessage(message, folder, MessageData(data), sync);
+  // Written from the content where it is, not from a translated copy: the file's tree reads the
+  // values in place and takes the named ids as the file's map gives them.
+  NamedPropertyMap fileNames;
+  const std::map<ULONG, ULONG> fileIds = FileIdsOf(data, fileNames);
+  return SaveMessageFile(message, folder, sync, [&](const fs::path& path, bool syncFile) {
+    return WriteMessageFile(path, data, fileNames, MessageWriting{&fileIds, true}, syncFile);
+  });
 }
 
 HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageData&& data,
                                SaveSync sync) {
-  MessageData& fileData = data;
   NamedPropertyMap fileNames;
-  TranslateToFile(fileData, fileNames);
+  TranslateToFile(data, fileNames);
+  return SaveMessageFile(message, folder, sync, [&](const fs::path& path, bool syncFile) {
+    return WriteMessageFile(path, std::move(data), fileNames, syncFile);
+  });
+}
+
+HRESULT MailStore::SaveMessageFile(
+    const GUID& message, const GUID& folder, SaveSync sync,
+    const std::function<HRESULT(const std::filesystem::path&, bool)>& write) {
   fs::path path;
   bool existed;
   {
@@ -609,7 +659,7 @@ HRESULT MailStore::SaveMessage(const GUID& message, const GUID& folder, MessageD
     existed = fs::exists(path, error);
   }
   const bool deferred = sync == SaveSync::Deferred;
-  HRESULT hr = WriteMessageFile(path, std::move(fileData), fileNames, !deferred);
+  HRESULT hr = write(path, !deferred);
   if (FAILED(hr)) return hr;
   bool syncNow = false;
   {

@@ -187,6 +187,13 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   HRESULT ReadMessageAt(const std::filesystem::path& path, MessageData& data);
   HRESULT TranslateFromFile(MessageData& data, const NamedPropertyMap& fileNames);
   HRESULT TranslateToFile(MessageData& data, NamedPropertyMap& fileNames);
+  // The file ids TranslateToFile would give `data`'s named ids (filling `fileNames` the same way),
+  // leaving `data` as it is; an id without a name is not among them.
+  std::map<ULONG, ULONG> FileIdsOf(const MessageData& data, NamedPropertyMap& fileNames);
+  // Puts a message's file in place with `write` (given the path and whether to sync it now) and
+  // does what follows a save: the message's folder remembered, caches dropped, the event raised.
+  HRESULT SaveMessageFile(const GUID& message, const GUID& folder, SaveSync sync,
+                          const std::function<HRESULT(const std::filesystem::path&, bool)>& write);
   PropertyMap ComputedLocked(const GUID& message, const GUID& folder, const MessageData& data,
                              std::uintmax_t size);
   void PostEvent(ULONG eventType, ULONG objectType, Bytes id, Bytes parent, Bytes oldId = {},

@@ -8,6 +8,7 @@
 
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiUtil.h"
+#include "Platform/Mapi/MessageOnStorage.h"
 
 namespace platform::mapi {
 namespace {
@@ -34,12 +35,17 @@ HRESULT CopyAttachments(IMessage* source, IMessage* target) {
   if (SUCCEEDED(hr)) hr = table->QueryRows(0x7FFFFFFF, 0, &rawRows);
   if (FAILED(hr)) return hr;
   std::unique_ptr<SRowSet, void (*)(LPSRowSet)> rows(rawRows, [](LPSRowSet r) { FreeProws(r); });
+  table.Reset();  // its rows may hold every attachment's data; the numbers are all that is needed
+  // Our own messages lend their attachments for reading instead of copying each one first; the
+  // source's attachments do not change while they are copied (unless it is its own target).
+  auto* own = source != target ? dynamic_cast<MessageOnStorage*>(source) : nullptr;
   for (ULONG i = 0; i < rows->cRows; ++i) {
     const SRow& row = rows->aRow[i];
     if (row.cValues < 1 || row.lpProps[0].ulPropTag != PR_ATTACH_NUM) continue;
     ComPtr<IAttach> from, to;
     ULONG number = 0;
-    hr = source->OpenAttach(row.lpProps[0].Value.ul, nullptr, 0, from.Out());
+    hr = own ? own->OpenAttachInPlace(row.lpProps[0].Value.ul, from.Out())
+             : source->OpenAttach(row.lpProps[0].Value.ul, nullptr, 0, from.Out());
     if (SUCCEEDED(hr)) hr = target->CreateAttach(nullptr, 0, &number, to.Out());
     if (SUCCEEDED(hr)) hr = CopyPropsBetween(from.get(), nullptr, to.get());
     if (FAILED(hr)) return hr;
@@ -55,7 +61,8 @@ HRESULT CopyAttachments(IMessage* source, IMessage* target) {
       if (SUCCEEDED(hr)) hr = copy->SaveChanges(KEEP_OPEN_READWRITE);
       if (FAILED(hr)) return hr;
     }
-    hr = to->SaveChanges(KEEP_OPEN_READWRITE);
+    // Released next, so its content moves into the target rather than being copied there.
+    hr = to->SaveChanges(0);
     if (FAILED(hr)) return hr;
   }
   return S_OK;

@@ -98,15 +98,29 @@ HRESULT MessageOnStorage::GetAttachmentTable(ULONG, LPMAPITABLE* table) {
   return S_OK;
 }
 
+AttachmentData* MessageOnStorage::FindAttachment(ULONG attachmentNumber) {
+  auto found = std::find_if(m_data.attachments.begin(), m_data.attachments.end(),
+                            [&](const AttachmentData& a) { return a.number == attachmentNumber; });
+  return found == m_data.attachments.end() ? nullptr : &*found;
+}
+
 HRESULT MessageOnStorage::OpenAttach(ULONG attachmentNumber, LPCIID, ULONG flags,
                                      LPATTACH* attachment) {
   if (!attachment) return MAPI_E_INVALID_PARAMETER;
   *attachment = nullptr;
-  auto found = std::find_if(m_data.attachments.begin(), m_data.attachments.end(),
-                            [&](const AttachmentData& a) { return a.number == attachmentNumber; });
-  if (found == m_data.attachments.end()) return MAPI_E_NOT_FOUND;
+  AttachmentData* found = FindAttachment(attachmentNumber);
+  if (!found) return MAPI_E_NOT_FOUND;
   bool writable = m_writable && (flags & MAPI_MODIFY);
   *attachment = new AttachOnStorage(ComPtr<MessageOnStorage>::Share(this), *found, writable);
+  return S_OK;
+}
+
+HRESULT MessageOnStorage::OpenAttachInPlace(ULONG attachmentNumber, LPATTACH* attachment) {
+  if (!attachment) return MAPI_E_INVALID_PARAMETER;
+  *attachment = nullptr;
+  AttachmentData* found = FindAttachment(attachmentNumber);
+  if (!found) return MAPI_E_NOT_FOUND;
+  *attachment = new AttachOnStorage(ComPtr<MessageOnStorage>::Share(this), *found);
   return S_OK;
 }
 

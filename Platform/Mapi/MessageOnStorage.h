@@ -35,6 +35,10 @@ class MessageOnStorage : public PropObject<IMessage> {
   HRESULT GetAttachmentTable(ULONG flags, LPMAPITABLE* table) override;
   HRESULT OpenAttach(ULONG attachmentNumber, LPCIID iid, ULONG flags,
                      LPATTACH* attachment) override;
+  // A read-only attachment over the message's own entry, read in place instead of copied (a large
+  // attachment is then not held twice while it is copied elsewhere). The caller releases it
+  // before anything adds, removes or saves an attachment of this message.
+  HRESULT OpenAttachInPlace(ULONG attachmentNumber, LPATTACH* attachment);
   HRESULT CreateAttach(LPCIID iid, ULONG flags, ULONG* attachmentNumber,
                        LPATTACH* attachment) override;
   HRESULT DeleteAttach(ULONG attachmentNumber, ULONG_PTR uiParam, LPMAPIPROGRESS progress,
@@ -58,6 +62,9 @@ class MessageOnStorage : public PropObject<IMessage> {
   UINT InheritedCodePage() override { return m_inheritedCodePage; }
 
  private:
+  // The attachment numbered so, or null.
+  AttachmentData* FindAttachment(ULONG attachmentNumber);
+
   MessageData m_data;
   UINT m_inheritedCodePage = 0;
   Saver m_saver;

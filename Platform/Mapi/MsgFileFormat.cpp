@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Platform/Com/Malloc.h"
 #include "Platform/Mapi/MessageCodePage.h"
+#include "Platform/Mapi/NamedPropertyMap.h"
 #include "Platform/Mapi/StorageIo.h"
 
 namespace platform::mapi {
@@ -236,8 +238,57 @@ HRESULT ReadMessageLevel(IStorage* storage, Level level, MessageData& message) {
 // The property ids that a file computes rather than stores.
 bool IsComputed(ULONG id) { return id == PROP_ID(PR_ATTACH_NUM); }
 
-HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props,
-                        const MessageData* message, bool hasObject) {
+// A value's bytes as a writer takes them: copied from a message that stays, moved out of one that
+// is let go (the stream then keeps the value's own bytes).
+const Bytes& Handed(const Bytes& bytes) { return bytes; }
+Bytes&& Handed(Bytes& bytes) { return std::move(bytes); }
+
+// A value's stream: copied or lent from a message that stays, moved out of one that is let go.
+HRESULT PutValue(IStorage* storage, const std::u16string& name, const Bytes& bytes,
+                 const MessageWriting& how) {
+  return how.lendValues ? LendWholeStream(storage, name, bytes)
+                        : WriteWholeStream(storage, name, bytes);
+}
+HRESULT PutValue(IStorage* storage, const std::u16string& name, Bytes& bytes,
+                 const MessageWriting&) {
+  return WriteWholeStream(storage, name, std::move(bytes));
+}
+
+// A value as it is written: under `id` (its map key, or the storage's id for a named one) and
+// `tag`.
+template <class Value>
+struct WrittenValue {
+  ULONG id;
+  ULONG tag;
+  Value* value;
+};
+
+// The values of `props` that a file stores, in the order of the ids they are written under: named
+// ids through `how.namedIds` (left out without an entry there).
+template <class Props>
+auto WrittenValues(Props& props, const MessageWriting& how) {
+  std::vector<WrittenValue<std::remove_reference_t<decltype((props.begin()->second))>>> values;
+  for (auto& [id, value] : props) {
+    if (IsComputed(id)) continue;
+    if (!how.namedIds || id < kFirstNamedId) {
+      values.push_back({id, value.tag, &value});
+      continue;
+    }
+    auto named = how.namedIds->find(id);
+    if (named != how.namedIds->end())
+      values.push_back({named->second, PROP_TAG(PROP_TYPE(value.tag), named->second), &value});
+  }
+  if (how.namedIds) {
+    std::sort(values.begin(), values.end(),
+              [](const auto& a, const auto& b) { return a.id < b.id; });
+  }
+  return values;
+}
+
+// `Props` is PropertyMap, whose values are moved into the streams, or const PropertyMap.
+template <class Props>
+HRESULT WriteProperties(IStorage* storage, Level level, Props& props, const MessageData* message,
+                        bool hasObject, const MessageWriting& how) {
   Bytes stream(HeaderSize(level), 0);
   if (message && level != Level::Child) {
     PutU32(stream, 8, message->nextRecipientId);
@@ -253,31 +304,32 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
     std::memcpy(stream.data() + at + 8, value, size);
   };
   HRESULT hr = S_OK;
-  for (const auto& [id, value] : props) {
-    if (IsComputed(id)) continue;
-    ULONG tag = value.tag;
+  for (const auto& written : WrittenValues(props, how)) {
+    const ULONG tag = written.tag;
+    auto& value = *written.value;
     ULONG type = PROP_TYPE(tag);
     std::uint32_t size32 = 0;
     if (type & MV_FLAG) {
       Bytes lengths;
       std::size_t fixed = FixedSize(type);
       for (std::size_t i = 0; i < value.items.size() && SUCCEEDED(hr); ++i) {
-        const Bytes& item = value.items[i];
+        auto& item = value.items[i];
         if (fixed) {
           lengths.insert(lengths.end(), item.begin(), item.end());
           continue;
         }
         // Items of multi-valued strings keep their terminator, which their lengths count.
-        Bytes stored = item;
+        Bytes stored(Handed(item));
         stored.resize(stored.size() + TerminatorSize(type), 0);
         std::size_t at = lengths.size();
         lengths.resize(at + ((type & ~MV_FLAG) == PT_BINARY ? 8 : 4), 0);
         PutU32(lengths, at, static_cast<std::uint32_t>(stored.size()));
         hr = WriteWholeStream(
-            storage, ValueStreamName(tag) + u"-" + Hex8(static_cast<std::uint32_t>(i)), stored);
+            storage, ValueStreamName(tag) + u"-" + Hex8(static_cast<std::uint32_t>(i)),
+            std::move(stored));
       }
-      if (SUCCEEDED(hr)) hr = WriteWholeStream(storage, ValueStreamName(tag), lengths);
       size32 = static_cast<std::uint32_t>(lengths.size());
+      if (SUCCEEDED(hr)) hr = WriteWholeStream(storage, ValueStreamName(tag), std::move(lengths));
       addEntry(tag, reinterpret_cast<const std::uint8_t*>(&size32), 4);
     } else if (std::size_t size = FixedSize(type); size > 0 && size <= 8) {
       addEntry(tag, value.bytes.data(), std::min(size, value.bytes.size()));
@@ -285,7 +337,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
       // A string's stream holds its characters only, as the common clients write it; the size
       // in the property stream counts the terminator.
       size32 = static_cast<std::uint32_t>(value.bytes.size() + TerminatorSize(type));
-      hr = WriteWholeStream(storage, ValueStreamName(tag), value.bytes);
+      hr = PutValue(storage, ValueStreamName(tag), value.bytes, how);
       addEntry(tag, reinterpret_cast<const std::uint8_t*>(&size32), 4);
     }
     if (FAILED(hr)) return hr;
@@ -293,7 +345,7 @@ HRESULT WriteProperties(IStorage* storage, Level level, const PropertyMap& props
   if (hasObject) {
     addEntry(PR_ATTACH_DATA_OBJ, reinterpret_cast<const std::uint8_t*>(&kObjectSize), 4);
   }
-  return WriteWholeStream(storage, kPropertyStream, stream);
+  return WriteWholeStream(storage, kPropertyStream, std::move(stream));
 }
 
 HRESULT ClearMessageElements(IStorage* storage) {
@@ -315,19 +367,22 @@ HRESULT ClearMessageElements(IStorage* storage) {
   return S_OK;
 }
 
-HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& message) {
+// `Message` is MessageData, whose values are moved into the streams, or const MessageData.
+template <class Message>
+HRESULT WriteMessageLevel(IStorage* storage, Level level, Message& message,
+                          const MessageWriting& how) {
   HRESULT hr = ClearMessageElements(storage);
-  if (SUCCEEDED(hr)) hr = WriteProperties(storage, level, message.props, &message, false);
-  for (const auto& recipient : message.recipients) {
+  if (SUCCEEDED(hr)) hr = WriteProperties(storage, level, message.props, &message, false, how);
+  for (auto& recipient : message.recipients) {
     if (FAILED(hr)) return hr;
     ComPtr<IStorage> child;
     hr = storage->CreateStorage((kRecipientPrefix + Hex8(recipient.rowId)).c_str(),
                                 STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                 child.Out());
     if (SUCCEEDED(hr))
-      hr = WriteProperties(child.get(), Level::Child, recipient.props, nullptr, false);
+      hr = WriteProperties(child.get(), Level::Child, recipient.props, nullptr, false, how);
   }
-  for (const auto& attachment : message.attachments) {
+  for (auto& attachment : message.attachments) {
     if (FAILED(hr)) return hr;
     ComPtr<IStorage> child;
     hr = storage->CreateStorage((kAttachmentPrefix + Hex8(attachment.number)).c_str(),
@@ -335,7 +390,7 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& mes
                                 child.Out());
     if (SUCCEEDED(hr)) {
       hr = WriteProperties(child.get(), Level::Child, attachment.props, nullptr,
-                           attachment.embedded != nullptr);
+                           attachment.embedded != nullptr, how);
     }
     if (SUCCEEDED(hr) && attachment.embedded) {
       ComPtr<IStorage> embedded;
@@ -343,7 +398,8 @@ HRESULT WriteMessageLevel(IStorage* storage, Level level, const MessageData& mes
                                 STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                 embedded.Out());
       if (SUCCEEDED(hr))
-        hr = WriteMessageLevel(embedded.get(), Level::Embedded, *attachment.embedded);
+        hr = WriteMessageLevel<Message>(embedded.get(), Level::Embedded, *attachment.embedded,
+                                        how);
     }
   }
   return hr;
@@ -360,10 +416,20 @@ HRESULT ReadMessage(IStorage* storage, MessageLevel level, MessageData& message)
   return hr;
 }
 
-HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message) {
+HRESULT WriteMessage(IStorage* storage, MessageLevel level, const MessageData& message,
+                     const MessageWriting& how) {
   if (!storage) return MAPI_E_INVALID_PARAMETER;
   return WriteMessageLevel(
-      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message);
+      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message, how);
+}
+
+HRESULT WriteMessage(IStorage* storage, MessageLevel level, MessageData&& message) {
+  if (!storage) return MAPI_E_INVALID_PARAMETER;
+  HRESULT hr = WriteMessageLevel(
+      storage, level == MessageLevel::TopLevel ? Level::TopLevel : Level::Embedded, message,
+      MessageWriting{});
+  message = MessageData{};
+  return hr;
 }
 
 }  // namespace platform::mapi

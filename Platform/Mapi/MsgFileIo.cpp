@@ -18,7 +18,7 @@ class BytesBacking final : public ole::StorageBacking {
     bytes = std::move(m_bytes);
     return S_OK;
   }
-  HRESULT Store(std::span<const std::uint8_t>) override { return STG_E_ACCESSDENIED; }
+  HRESULT Store(const ole::StorageNode&) override { return STG_E_ACCESSDENIED; }
 
  private:
   std::vector<std::uint8_t> m_bytes;
@@ -62,27 +62,60 @@ HRESULT ReadMessageFile(const std::filesystem::path& file, MessageData& data,
 
 namespace {
 
-// The message built as a storage tree in memory.
-HRESULT BuildMessageStorage(const MessageData& data, const NamedPropertyMap& names,
-                            ComPtr<IStorage>& storage) {
+// The message built as a storage tree in memory; `data` is copied (or lent, as `how` says), or
+// moved when it is an rvalue.
+template <class Data, class... Writing>
+HRESULT BuildMessageStorage(Data&& data, const NamedPropertyMap& names, ComPtr<IStorage>& storage,
+                            const Writing&... how) {
   storage = ole::MakeMemoryStorage();
   if (!storage) return STG_E_INSUFFICIENTMEMORY;
   HRESULT hr = WriteClassStg(storage.get(), CLSID_MailMessage);
-  if (SUCCEEDED(hr)) hr = WriteMessage(storage.get(), MessageLevel::TopLevel, data);
+  if (SUCCEEDED(hr))
+    hr = WriteMessage(storage.get(), MessageLevel::TopLevel, std::forward<Data>(data), how...);
   if (SUCCEEDED(hr)) hr = names.Save(storage.get());
   return hr;
 }
 
+// A compound file's bytes handed on to a file writer as they are written.
+class FileWriterOutput final : public ole::CompoundFileOutput {
+ public:
+  using Put = std::function<std::error_code(std::span<const std::uint8_t>)>;
+  explicit FileWriterOutput(const Put& put) : m_put(put) {}
+  HRESULT Begin(std::uint64_t) override { return S_OK; }
+  HRESULT Write(std::span<const std::uint8_t> bytes) override {
+    m_error = m_put(bytes);
+    return m_error ? STG_E_WRITEFAULT : S_OK;
+  }
+  // The file writer's first failure, if any.
+  const std::error_code& error() const { return m_error; }
+
+ private:
+  const Put& m_put;
+  std::error_code m_error;
+};
+
+// The storage's tree goes to the file as the compound file is written, never whole in memory.
 HRESULT WriteStorageFile(const std::filesystem::path& file, IStorage* storage, bool syncFile) {
   auto* own = dynamic_cast<ole::Storage*>(storage);
   if (!own) return STG_E_INVALIDPARAMETER;
   WriteOptions options;
   options.syncFile = syncFile;
-  return ole::SaveCompoundFile(own->Node(), [&](std::span<const std::uint8_t> bytes) {
-    if (auto error = WriteWholeFile(file, bytes, options))
-      return StorageErrorOf(error, STG_E_WRITEFAULT);
-    return S_OK;
-  });
+  HRESULT built = S_OK;
+  bool writeFailed = false;
+  const std::error_code error = WriteWholeFile(
+      file,
+      [&](const FileWriterOutput::Put& put) -> std::error_code {
+        FileWriterOutput output(put);
+        built = ole::SaveCompoundFile(own->Node(), output);
+        writeFailed = bool(output.error());
+        if (writeFailed) return output.error();
+        // A tree the format cannot hold: nothing is written, and the writer's reason is given.
+        return FAILED(built) ? std::make_error_code(std::errc::invalid_argument)
+                             : std::error_code();
+      },
+      options);
+  if (FAILED(built) && !writeFailed) return built;
+  return error ? StorageErrorOf(error, STG_E_WRITEFAULT) : S_OK;
 }
 
 }  // namespace
@@ -96,11 +129,20 @@ HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& d
   return WriteStorageFile(file, storage.get(), syncFile);
 }
 
+HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
+                         const NamedPropertyMap& names, const MessageWriting& how, bool syncFile) {
+  ComPtr<IStorage> storage;
+  HRESULT hr = BuildMessageStorage(data, names, storage, how);
+  if (FAILED(hr)) return hr;
+  return WriteStorageFile(file, storage.get(), syncFile);
+}
+
 HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
                          const NamedPropertyMap& names, bool syncFile) {
   ComPtr<IStorage> storage;
-  HRESULT hr = BuildMessageStorage(data, names, storage);
-  data = MessageData{};  // the tree holds it all now
+  // The values move into the tree as it is built, so the message is held once, not twice.
+  HRESULT hr = BuildMessageStorage(std::move(data), names, storage);
+  data = MessageData{};
   if (FAILED(hr)) return hr;
   return WriteStorageFile(file, storage.get(), syncFile);
 }

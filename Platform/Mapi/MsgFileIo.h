@@ -9,6 +9,7 @@
 #include <span>
 
 #include "Platform/Mapi/MessageData.h"
+#include "Platform/Mapi/MsgFileFormat.h"
 #include "Platform/Mapi/NamedPropertyMap.h"
 
 namespace platform::mapi {
@@ -28,6 +29,11 @@ HRESULT ReadMessageBytes(std::vector<std::uint8_t> bytes, MessageData& data,
 // STG_E_MEDIUMFULL, STG_E_ACCESSDENIED or STG_E_WRITEFAULT on failure.
 HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
                          const NamedPropertyMap& names, bool syncFile = true);
+// The same, written from `data` as `how` says (MsgFileFormat.h): with lent values the file's tree
+// reads them where they are instead of copies.
+HRESULT WriteMessageFile(const std::filesystem::path& file, const MessageData& data,
+                         const NamedPropertyMap& names, const MessageWriting& how,
+                         bool syncFile = true);
 // The same, letting go of `data` (left empty) as soon as the file's tree is built from it.
 HRESULT WriteMessageFile(const std::filesystem::path& file, MessageData&& data,
                          const NamedPropertyMap& names, bool syncFile = true);

@@ -88,6 +88,12 @@ std::error_code RenameNoReplace(const fs::path& from, const fs::path& to) {
 
 std::error_code WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes,
                                const WriteOptions& options) {
+  return WriteWholeFile(
+      file, [bytes](const auto& put) { return put(bytes); }, options);
+}
+
+std::error_code WriteWholeFile(const fs::path& file, const FileBytesProducer& produce,
+                               const WriteOptions& options) {
   struct stat existing {};
   if (::lstat(file.c_str(), &existing) == 0) {
     if (S_ISLNK(existing.st_mode)) return FailedErrno(ELOOP);
@@ -104,7 +110,10 @@ std::error_code WriteWholeFile(const fs::path& file, std::span<const std::uint8_
   if (!fd.valid()) return FailedErrno(errno);
   std::error_code error;
   if (options.privateExactly && ::fchmod(fd.get(), 0600) != 0) error = FailedErrno(errno);
-  if (!error) error = WriteAll(fd.get(), bytes);
+  if (!error) {
+    const int out = fd.get();
+    error = produce([out](std::span<const std::uint8_t> bytes) { return WriteAll(out, bytes); });
+  }
   if (!error && options.syncFile && ::fsync(fd.get()) != 0) error = FailedErrno(errno);
   if (!error && ::close(fd.release()) != 0) error = FailedErrno(errno);
   if (!error) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -42,6 +43,15 @@ struct WriteOptions {
 // stays.
 std::error_code WriteWholeFile(const std::filesystem::path& file,
                                std::span<const std::uint8_t> bytes, const WriteOptions& options);
+
+// Hands a file's bytes to `put` in order, piece by piece, and gives back the first error `put`
+// answers, or one of its own.
+using FileBytesProducer = std::function<std::error_code(
+    const std::function<std::error_code(std::span<const std::uint8_t>)>& put)>;
+// The same, the bytes coming from `produce` as they are made, so that a large file is never held
+// whole in memory on its way to the disk. When `produce` fails, `file` is as it was.
+std::error_code WriteWholeFile(const std::filesystem::path& file, const FileBytesProducer& produce,
+                               const WriteOptions& options);
 
 // Makes durable what was written with syncFile false: the contents of `files` (wherever they
 // were renamed since; a file gone meanwhile is passed over) and then the entries of `folders`.

@@ -90,17 +90,11 @@ HRESULT LoadCompoundFile(std::span<const std::uint8_t> bytes, StorageNode& root)
 }
 
 HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& bytes) {
-  return SaveCompoundFile(root, [&bytes](std::span<const std::uint8_t> built) {
-    bytes.assign(built.begin(), built.end());
-    return S_OK;
-  });
+  return WriteCompoundFile(root, bytes);
 }
 
-HRESULT SaveCompoundFile(const StorageNode& root,
-                         const std::function<HRESULT(std::span<const std::uint8_t>)>& consume) {
-  std::vector<std::uint8_t> bytes;
-  if (HRESULT hr = WriteCompoundFile(root, bytes); FAILED(hr)) return hr;
-  return consume(bytes);
+HRESULT SaveCompoundFile(const StorageNode& root, CompoundFileOutput& output) {
+  return WriteCompoundFile(root, output);
 }
 
 }  // namespace platform::ole

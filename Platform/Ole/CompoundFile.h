@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
 #include "Platform/Com/HResult.h"
+#include "Platform/Ole/CompoundFileWriter.h"
 #include "Platform/Ole/StorageTree.h"
 
 namespace platform::ole {
@@ -23,9 +23,8 @@ HRESULT LoadCompoundFile(std::span<const std::uint8_t> bytes, StorageNode& root)
 
 // Writes the tree as a compound file with 512-byte sectors (version 3).
 HRESULT SaveCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& bytes);
-// The same, handing the file's bytes to `consume` where they were built instead of copying them
-// out (a large message is then held once less); its result is the result.
-HRESULT SaveCompoundFile(const StorageNode& root,
-                         const std::function<HRESULT(std::span<const std::uint8_t>)>& consume);
+// The same, handing the file's bytes to `output` as they are written, so that a large stream goes
+// from the tree to its destination without the whole file being held in between.
+HRESULT SaveCompoundFile(const StorageNode& root, CompoundFileOutput& output);
 
 }  // namespace platform::ole

@@ -119,9 +119,88 @@ std::size_t PlaceStreams(std::vector<Entry>& entries, bool mini, std::vector<std
   return next;
 }
 
+// Hands the file to the output in file order: small pieces (headers, tables, small streams) are
+// gathered in a buffer of a few sectors, large streams go out as they are in the tree.
+class OrderedWriter {
+ public:
+  explicit OrderedWriter(CompoundFileOutput& output) : m_output(output) {
+    m_buffer.reserve(kBufferSize);
+  }
+  HRESULT Put(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= kBufferSize) {
+      if (HRESULT hr = Flush(); FAILED(hr)) return hr;
+      return m_output.Write(bytes);
+    }
+    if (m_buffer.size() + bytes.size() > kBufferSize) {
+      if (HRESULT hr = Flush(); FAILED(hr)) return hr;
+    }
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+    return S_OK;
+  }
+  HRESULT PutZeros(std::size_t count) {
+    while (count > 0) {
+      if (m_buffer.size() == kBufferSize) {
+        if (HRESULT hr = Flush(); FAILED(hr)) return hr;
+      }
+      const std::size_t now = std::min(count, kBufferSize - m_buffer.size());
+      m_buffer.insert(m_buffer.end(), now, 0);
+      count -= now;
+    }
+    return S_OK;
+  }
+  // Table entries: little-endian 32-bit ids.
+  HRESULT PutIds(const std::vector<std::uint32_t>& ids) {
+    for (std::uint32_t id : ids) {
+      std::uint8_t at[4];
+      PutU32(at, id);
+      if (HRESULT hr = Put(at); FAILED(hr)) return hr;
+    }
+    return S_OK;
+  }
+  HRESULT Flush() {
+    if (m_buffer.empty()) return S_OK;
+    HRESULT hr = m_output.Write(m_buffer);
+    m_buffer.clear();
+    return hr;
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  CompoundFileOutput& m_output;
+  std::vector<std::uint8_t> m_buffer;
+};
+
+// The bytes kept in one vector, reserved at their final size.
+class VectorOutput final : public CompoundFileOutput {
+ public:
+  explicit VectorOutput(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+  HRESULT Begin(std::uint64_t size) override {
+    m_bytes.clear();
+    if (size > m_bytes.max_size()) return STG_E_INSUFFICIENTMEMORY;
+    try {
+      m_bytes.reserve(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+      return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+  }
+  HRESULT Write(std::span<const std::uint8_t> bytes) override {
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::uint8_t>& m_bytes;
+};
+
 }  // namespace
 
 HRESULT WriteCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& bytes) {
+  VectorOutput output(bytes);
+  return WriteCompoundFile(root, output);
+}
+
+HRESULT WriteCompoundFile(const StorageNode& root, CompoundFileOutput& output) {
   Layout layout;
   if (HRESULT hr = layout.Collect(root); FAILED(hr)) return hr;
   std::vector<Entry>& entries = layout.entries();
@@ -173,15 +252,19 @@ HRESULT WriteCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& by
   const std::size_t difatStart = nextSector;
   for (std::size_t i = 0; i < difatSectors; ++i) fat[difatStart + i] = kDifatSector;
 
-  try {
-    bytes.assign(kSector * (1 + totalSectors), 0);
-  } catch (const std::bad_alloc&) {
-    return STG_E_INSUFFICIENTMEMORY;
-  }
-  auto sectorAt = [&bytes](std::size_t sector) { return bytes.data() + kSector * (1 + sector); };
+  if (HRESULT hr = output.Begin(std::uint64_t{kSector} * (1 + totalSectors)); FAILED(hr))
+    return hr;
+  OrderedWriter out(output);
+  HRESULT hr = S_OK;
+  auto put = [&](std::span<const std::uint8_t> bytes) {
+    if (SUCCEEDED(hr)) hr = out.Put(bytes);
+  };
+  auto zeros = [&](std::size_t count) {
+    if (SUCCEEDED(hr)) hr = out.PutZeros(count);
+  };
 
   // Header.
-  std::uint8_t* header = bytes.data();
+  std::uint8_t header[kSector] = {};
   std::memcpy(header, kSignature, sizeof kSignature);
   PutU16(header + 0x18, 0x003E);
   PutU16(header + 0x1A, 0x0003);
@@ -198,63 +281,71 @@ HRESULT WriteCompoundFile(const StorageNode& root, std::vector<std::uint8_t>& by
   for (std::size_t i = 0; i < kHeaderDifat; ++i)
     PutU32(header + 0x4C + 4 * i,
            i < fatSectors ? static_cast<std::uint32_t>(fatStart + i) : kFree);
-  // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
-  for (std::size_t d = 0; d < difatSectors; ++d) {
-    std::uint8_t* at = sectorAt(difatStart + d);
-    for (std::size_t i = 0; i < kIdsPerSector - 1; ++i) {
-      const std::size_t fatIndex = kHeaderDifat + d * (kIdsPerSector - 1) + i;
-      PutU32(at + 4 * i,
-             fatIndex < fatSectors ? static_cast<std::uint32_t>(fatStart + fatIndex) : kFree);
-    }
-    PutU32(at + 4 * (kIdsPerSector - 1),
-           d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : kEndOfChain);
-  }
-  for (std::size_t i = 0; i < fat.size(); ++i)
-    PutU32(sectorAt(fatStart) + 4 * i, fat[i]);
-  for (std::size_t i = 0; i < miniFat.size(); ++i)
-    PutU32(sectorAt(miniFatStart) + 4 * i, miniFat[i]);
+  put(header);
 
-  // Stream contents: large streams in their sectors, small ones in the mini stream.
+  // Large streams in their sectors, then the small ones in the mini stream, each in entry order
+  // as PlaceStreams numbered them.
   for (const Entry& entry : entries) {
-    if (!entry.stream || entry.stream->empty()) continue;
-    std::uint8_t* at = entry.stream->size() < kMiniCutoff
-                           ? sectorAt(miniStreamStart) + kMiniSector * entry.start
-                           : sectorAt(entry.start);
-    std::memcpy(at, entry.stream->data(), entry.stream->size());
+    if (!entry.stream || entry.stream->size() < kMiniCutoff) continue;
+    put(*entry.stream);
+    zeros(CeilDiv(entry.stream->size(), kSector) * kSector - entry.stream->size());
   }
+  for (const Entry& entry : entries) {
+    if (!entry.stream || entry.stream->empty() || entry.stream->size() >= kMiniCutoff) continue;
+    put(*entry.stream);
+    zeros(CeilDiv(entry.stream->size(), kMiniSector) * kMiniSector - entry.stream->size());
+  }
+  zeros(miniStreamSectors * kSector - miniStreamBytes);
+  if (SUCCEEDED(hr)) hr = out.PutIds(miniFat);
 
   // Directory; unused entries have no siblings and no child.
-  std::uint8_t* directory = sectorAt(directoryStart);
   for (std::size_t i = 0; i < directorySectors * kSector / kEntrySize; ++i) {
-    std::uint8_t* at = directory + kEntrySize * i;
+    std::uint8_t at[kEntrySize] = {};
     PutU32(at + 0x44, kNoStream);
     PutU32(at + 0x48, kNoStream);
     PutU32(at + 0x4C, kNoStream);
-    if (i >= entries.size()) continue;
-    const Entry& entry = entries[i];
-    static const std::u16string kRootName = u"Root Entry";
-    const std::u16string& name = entry.name ? *entry.name : kRootName;
-    for (std::size_t c = 0; c < name.size(); ++c) PutU16(at + 2 * c, name[c]);
-    PutU16(at + 0x40, static_cast<std::uint16_t>(2 * (name.size() + 1)));
-    at[0x42] = !entry.name ? 5 : entry.storage ? 1 : 2;
-    at[0x43] = entry.red ? 0 : 1;
-    PutU32(at + 0x44, entry.left);
-    PutU32(at + 0x48, entry.right);
-    PutU32(at + 0x4C, entry.child);
-    if (entry.storage) {
-      auto clsid = GuidToBytes(entry.storage->clsid);
-      std::memcpy(at + 0x50, clsid.data(), clsid.size());
-      PutU32(at + 0x60, entry.storage->stateBits);
+    if (i < entries.size()) {
+      const Entry& entry = entries[i];
+      static const std::u16string kRootName = u"Root Entry";
+      const std::u16string& name = entry.name ? *entry.name : kRootName;
+      for (std::size_t c = 0; c < name.size(); ++c) PutU16(at + 2 * c, name[c]);
+      PutU16(at + 0x40, static_cast<std::uint16_t>(2 * (name.size() + 1)));
+      at[0x42] = !entry.name ? 5 : entry.storage ? 1 : 2;
+      at[0x43] = entry.red ? 0 : 1;
+      PutU32(at + 0x44, entry.left);
+      PutU32(at + 0x48, entry.right);
+      PutU32(at + 0x4C, entry.child);
+      if (entry.storage) {
+        auto clsid = GuidToBytes(entry.storage->clsid);
+        std::memcpy(at + 0x50, clsid.data(), clsid.size());
+        PutU32(at + 0x60, entry.storage->stateBits);
+      }
+      if (!entry.name) {
+        PutU32(at + 0x74,
+               miniStreamSectors ? static_cast<std::uint32_t>(miniStreamStart) : kEndOfChain);
+        PutU32(at + 0x78, static_cast<std::uint32_t>(miniStreamBytes));
+      } else if (entry.stream) {
+        PutU32(at + 0x74, entry.stream->empty() ? kEndOfChain : entry.start);
+        PutU32(at + 0x78, static_cast<std::uint32_t>(entry.stream->size()));
+      }
     }
-    if (!entry.name) {
-      PutU32(at + 0x74, miniStreamSectors ? static_cast<std::uint32_t>(miniStreamStart) : kEndOfChain);
-      PutU32(at + 0x78, static_cast<std::uint32_t>(miniStreamBytes));
-    } else if (entry.stream) {
-      PutU32(at + 0x74, entry.stream->empty() ? kEndOfChain : entry.start);
-      PutU32(at + 0x78, static_cast<std::uint32_t>(entry.stream->size()));
-    }
+    put(at);
   }
-  return S_OK;
+
+  if (SUCCEEDED(hr)) hr = out.PutIds(fat);
+  // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
+  for (std::size_t d = 0; d < difatSectors; ++d) {
+    std::vector<std::uint32_t> ids(kIdsPerSector, kFree);
+    for (std::size_t i = 0; i < kIdsPerSector - 1; ++i) {
+      const std::size_t fatIndex = kHeaderDifat + d * (kIdsPerSector - 1) + i;
+      if (fatIndex < fatSectors) ids[i] = static_cast<std::uint32_t>(fatStart + fatIndex);
+    }
+    ids[kIdsPerSector - 1] =
+        d + 1 < difatSectors ? static_cast<std::uint32_t>(difatStart + d + 1) : kEndOfChain;
+    if (SUCCEEDED(hr)) hr = out.PutIds(ids);
+  }
+  if (SUCCEEDED(hr)) hr = out.Flush();
+  return hr;
 }
 
 }  // namespace platform::ole

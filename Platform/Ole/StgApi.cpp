@@ -16,6 +16,48 @@
 namespace platform::ole {
 namespace {
 
+// Runs `step` over `size` bytes of lock bytes from `start`, in pieces a call takes (a ULONG each):
+// `step` gets the piece's offset, how far it is into the bytes, its size, and says how many it did.
+template <class Step>
+HRESULT InPieces(std::uint64_t start, std::uint64_t size, Step step) {
+  std::uint64_t done = 0;
+  while (done < size) {
+    ULARGE_INTEGER at;
+    at.QuadPart = start + done;
+    ULONG did = 0;
+    HRESULT hr = step(at, done, static_cast<ULONG>(std::min<std::uint64_t>(size - done, 1u << 30)),
+                      did);
+    if (FAILED(hr)) return hr;
+    done += did;
+  }
+  return S_OK;
+}
+
+// A compound file written into lock bytes sized for it at once.
+class LockBytesOutput final : public CompoundFileOutput {
+ public:
+  explicit LockBytesOutput(ILockBytes* lockBytes) : m_lockBytes(lockBytes) {}
+  HRESULT Begin(std::uint64_t size) override {
+    ULARGE_INTEGER total;
+    total.QuadPart = size;
+    return m_lockBytes->SetSize(total);
+  }
+  HRESULT Write(std::span<const std::uint8_t> bytes) override {
+    HRESULT hr = InPieces(m_offset, bytes.size(),
+                          [&](ULARGE_INTEGER at, std::uint64_t done, ULONG size, ULONG& written) {
+                            HRESULT result =
+                                m_lockBytes->WriteAt(at, bytes.data() + done, size, &written);
+                            return SUCCEEDED(result) && written == 0 ? STG_E_WRITEFAULT : result;
+                          });
+    m_offset += bytes.size();
+    return hr;
+  }
+
+ private:
+  ILockBytes* m_lockBytes;
+  std::uint64_t m_offset = 0;
+};
+
 class LockBytesBacking final : public StorageBacking {
  public:
   explicit LockBytesBacking(ILockBytes* lockBytes)
@@ -31,34 +73,16 @@ class LockBytesBacking final : public StorageBacking {
     } catch (const std::bad_alloc&) {
       return STG_E_INSUFFICIENTMEMORY;
     }
-    std::uint64_t done = 0;
-    while (done < bytes.size()) {
-      auto chunk = static_cast<ULONG>(std::min<std::uint64_t>(bytes.size() - done, 1u << 30));
-      ULONG read = 0;
-      ULARGE_INTEGER offset;
-      offset.QuadPart = done;
-      hr = m_lockBytes->ReadAt(offset, bytes.data() + done, chunk, &read);
-      if (FAILED(hr)) return hr;
-      if (read == 0) return STG_E_READFAULT;
-      done += read;
-    }
-    return S_OK;
+    return InPieces(0, bytes.size(),
+                    [&](ULARGE_INTEGER at, std::uint64_t done, ULONG size, ULONG& read) {
+                      HRESULT result = m_lockBytes->ReadAt(at, bytes.data() + done, size, &read);
+                      return SUCCEEDED(result) && read == 0 ? STG_E_READFAULT : result;
+                    });
   }
 
-  HRESULT Store(std::span<const std::uint8_t> bytes) override {
-    ULARGE_INTEGER size;
-    size.QuadPart = bytes.size();
-    HRESULT hr = m_lockBytes->SetSize(size);
-    std::uint64_t done = 0;
-    while (SUCCEEDED(hr) && done < bytes.size()) {
-      auto chunk = static_cast<ULONG>(std::min<std::uint64_t>(bytes.size() - done, 1u << 30));
-      ULONG written = 0;
-      ULARGE_INTEGER offset;
-      offset.QuadPart = done;
-      hr = m_lockBytes->WriteAt(offset, bytes.data() + done, chunk, &written);
-      if (SUCCEEDED(hr) && written == 0) hr = STG_E_WRITEFAULT;
-      done += written;
-    }
+  HRESULT Store(const StorageNode& tree) override {
+    LockBytesOutput output(m_lockBytes.get());
+    HRESULT hr = SaveCompoundFile(tree, output);
     return SUCCEEDED(hr) ? m_lockBytes->Flush() : hr;
   }
 
@@ -102,23 +126,35 @@ class FileDescriptor {
   int m_fd;
 };
 
-// Puts `bytes` at `file` atomically and durably: a new file from `pattern` (mkstemp, so mode 0600)
-// is written and synced, then renamed over `file`; on failure `file` is left as it was.
+// A compound file written to a descriptor as it is built.
+class DescriptorOutput final : public CompoundFileOutput {
+ public:
+  explicit DescriptorOutput(int fd) : m_fd(fd) {}
+  HRESULT Begin(std::uint64_t) override { return S_OK; }
+  HRESULT Write(std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t wrote = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return errno == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
+      done += static_cast<std::size_t>(wrote);
+    }
+    return S_OK;
+  }
+
+ private:
+  int m_fd;
+};
+
+// Puts `tree` as a compound file at `file` atomically and durably: a new file from `pattern`
+// (mkstemp, so mode 0600) is written and synced, then renamed over `file`; on failure `file` is
+// left as it was.
 HRESULT ReplaceFile(const std::filesystem::path& file, std::string pattern,
-                    std::span<const std::uint8_t> bytes) {
+                    const StorageNode& tree) {
   FileDescriptor fd(::mkstemp(pattern.data()));
   if (fd.get() < 0) return FromErrno(errno);
-  HRESULT hr = S_OK;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t wrote = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      hr = errno == ENOSPC ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT;
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
+  DescriptorOutput output(fd.get());
+  HRESULT hr = SaveCompoundFile(tree, output);
   if (SUCCEEDED(hr) && ::fsync(fd.get()) != 0) hr = STG_E_WRITEFAULT;
   if (::close(fd.release()) != 0 && SUCCEEDED(hr)) hr = STG_E_WRITEFAULT;
   if (SUCCEEDED(hr) && ::rename(pattern.c_str(), file.c_str()) != 0) hr = FromErrno(errno);
@@ -153,10 +189,10 @@ class FileBacking final : public StorageBacking {
     return S_OK;
   }
 
-  HRESULT Store(std::span<const std::uint8_t> bytes) override {
+  HRESULT Store(const StorageNode& tree) override {
     std::filesystem::path temporary = m_path;
     temporary += ".XXXXXX";
-    return ReplaceFile(m_path, temporary.string(), bytes);
+    return ReplaceFile(m_path, temporary.string(), tree);
   }
 
  private:
@@ -168,14 +204,11 @@ class FileBacking final : public StorageBacking {
 HRESULT SaveStorageToFile(IStorage* storage, const std::filesystem::path& file) {
   auto* own = dynamic_cast<Storage*>(storage);
   if (!own) return STG_E_INVALIDPARAMETER;
-  std::vector<std::uint8_t> bytes;
-  HRESULT hr = SaveCompoundFile(own->Node(), bytes);
-  if (FAILED(hr)) return hr;
   // Hidden, so that a folder listing never takes a half-written file for a real one.
   std::string hidden(".");
   hidden += file.filename().string();
   hidden += ".XXXXXX";
-  return ReplaceFile(file, (file.parent_path() / hidden).string(), bytes);
+  return ReplaceFile(file, (file.parent_path() / hidden).string(), own->Node());
 }
 
 }  // namespace platform::ole

@@ -104,9 +104,7 @@ HRESULT Storage::OpenRoot(std::unique_ptr<StorageBacking> backing, DWORD mode, b
   if (create) {
     if (!root->writable) return STG_E_INVALIDFLAG;
     if (root->backing) {
-      std::vector<std::uint8_t> bytes;
-      HRESULT hr = SaveCompoundFile(*root->tree, bytes);
-      if (SUCCEEDED(hr)) hr = root->backing->Store(bytes);
+      HRESULT hr = root->backing->Store(*root->tree);
       if (FAILED(hr)) return hr;
     }
   } else if (root->backing) {
@@ -163,6 +161,17 @@ HRESULT Storage::CreateStream(const OLECHAR* name, DWORD mode, DWORD, DWORD, ISt
   auto bytes = std::make_shared<StreamBytes>();
   m_node->children.emplace(checked, StorageElement{nullptr, bytes});
   *stream = new MemoryStream(bytes, checked, true);
+  return S_OK;
+}
+
+HRESULT Storage::LendStream(const OLECHAR* name, const StreamBytes& bytes) {
+  std::u16string checked;
+  HRESULT hr = MakeRoomForElement(name, STGM_CREATE, checked);
+  if (FAILED(hr)) return hr;
+  // Owns nothing: the lender keeps the bytes alive for as long as the tree is written from.
+  std::shared_ptr<StreamBytes> lent(std::shared_ptr<StreamBytes>(),
+                                    const_cast<StreamBytes*>(&bytes));
+  m_node->children.emplace(checked, StorageElement{nullptr, std::move(lent)});
   return S_OK;
 }
 
@@ -250,9 +259,7 @@ HRESULT Storage::Commit(DWORD) {
     if (m_root->transacted) m_root->committed = CloneTree(*m_root->tree);
     return S_OK;
   }
-  std::vector<std::uint8_t> bytes;
-  HRESULT hr = SaveCompoundFile(*m_root->tree, bytes);
-  return SUCCEEDED(hr) ? m_root->backing->Store(bytes) : hr;
+  return m_root->backing->Store(*m_root->tree);
 }
 
 HRESULT Storage::Revert() {

@@ -27,8 +27,9 @@ class StorageBacking {
   virtual ~StorageBacking() = default;
   // The whole compound file; an empty vector for an empty medium.
   virtual HRESULT Load(std::vector<std::uint8_t>& bytes) = 0;
-  // Replaces the whole compound file.
-  virtual HRESULT Store(std::span<const std::uint8_t> bytes) = 0;
+  // Replaces the whole compound file with `tree` written as one (SaveCompoundFile), its bytes
+  // going to the medium as they are written.
+  virtual HRESULT Store(const StorageNode& tree) = 0;
 };
 
 // What a root storage and every storage opened beneath it share.
@@ -80,6 +81,10 @@ class Storage final : public ComObject<IStorage> {
 
   // The tree below this storage, as it is now.
   const StorageNode& Node() const { return *m_node; }
+  // Adds (or replaces) stream `name` reading `bytes` where they are instead of a copy of them: for
+  // a tree built only to be written out (SaveStorageToFile, SaveCompoundFile) while `bytes` lives
+  // and stays as it is. The stream must not be written through.
+  HRESULT LendStream(const OLECHAR* name, const StreamBytes& bytes);
 
  protected:
   bool Implements(REFIID iid) const override { return iid == IID_IStorage; }

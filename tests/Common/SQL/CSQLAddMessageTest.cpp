@@ -171,4 +171,53 @@ TEST_F(CSQLAddMessageTest, BlockedCommitOutsideABatchLeavesNothingOpen) {
   EXPECT_EQ(Counts(path), (RowCounts{1, 1, 0}));
 }
 
+// The data is written after its row, into room made for it: whatever its size (none, within a
+// page, across many overflow pages), the row holds exactly the bytes given, each under its own
+// message; data without bytes is an empty blob, and a message without data keeps none.
+TEST_F(CSQLAddMessageTest, StoredDataIsTheDataGiven) {
+  const CString path = PathIn(m_root.path(), "data");
+  CSQL db;
+  ASSERT_EQ(db.OpenDB(path), TAMBER_SUCCESS);
+  ASSERT_EQ(db.BeginTransaction(), TAMBER_SUCCESS);
+  const Bytes none = Message(1, 0);
+  struct Case {
+    Bytes data;
+    const BYTE* pointer;  // null: the message has no data
+    const char16_t* type;
+  };
+  std::vector<Case> cases = {{Message(300000, 1), nullptr, u"blob"},
+                             {Bytes(), none.data(), u"blob"},
+                             {Message(1, 3), nullptr, u"blob"},
+                             {Message(4000, 4), nullptr, u"blob"},
+                             {Message(300001, 5), nullptr, u"blob"},
+                             {Bytes(), nullptr, u"null"}};
+  std::vector<LONGLONG> ids;
+  for (Case& c : cases) {
+    if (!c.data.empty()) c.pointer = c.data.data();
+    ASSERT_EQ(db.AddMessage(u"Ann", u"ann@example.org", u"bob@example.org", u"Hi", u"body", 0,
+                            u"\\Inbox", 0, static_cast<int>(c.data.size()),
+                            static_cast<DWORD>(c.data.size()), c.pointer, nullptr, 0),
+              TAMBER_SUCCESS);
+    ids.push_back(db.GetLastRowIDInTBWMessages());
+  }
+  ASSERT_EQ(db.CommitTransaction(), TAMBER_SUCCESS);
+  db.CloseDB();
+
+  CppSQLite3DB raw;
+  raw.open(path);
+  CppSQLite3Statement read = raw.compileStatement(
+      u"select MessageData, typeof(MessageData) from TBWMessagesData where MessageID = ?");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    read.reset();
+    read.bind(1, static_cast<sqlite3_int64>(ids[i]));
+    CppSQLite3Query row = read.execQuery();
+    ASSERT_FALSE(row.eof());
+    int length = 0;
+    const unsigned char* blob = row.getBlobField(0, length);
+    EXPECT_EQ(Bytes(blob, blob + length), cases[i].data);
+    EXPECT_EQ(std::u16string(row.fieldValue(1)), cases[i].type);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
@@ -357,6 +358,71 @@ TEST_F(MailStoreTest, ALoadAfterTheFileChangedReadsItAgain) {
     ASSERT_EQ(store->LoadMessage(message, inbox, again), S_OK);
     EXPECT_EQ(UnicodeOf(again.props[PROP_ID(PR_SUBJECT_W)]), c.expected);
   }
+}
+
+// A message saved from content that stays (a stamp on an open message) is written from it in
+// place: its named ids get the file's ids on the way, in the order a translated copy would give
+// them, so the file is the very one a translated copy of the content gives; a named id without a
+// name is left out either way.
+TEST_F(MailStoreTest, ContentSavedInPlaceGivesTheFileOfATranslatedCopy) {
+  const GUID inbox = FolderNamed(u"Inbox");
+  auto folder = OpenFolder(inbox);
+  const GUID message = StoreEntryId::Decode(AddMessage(folder.get(), u"IPM.Note", u"s"))->object;
+  // Store ids handed out in another order than the message meets them: the attachment holds two
+  // named values whose file ids come in the other order than their store ids.
+  std::vector<ULONG> ids;
+  ASSERT_EQ(store->WithNames([&](NamedPropertyMap& names) {
+              for (const char16_t* name : {u"First", u"Second", u"Third"}) {
+                PropertyName named{kTamberSet, MNID_STRING, 0, name};
+                ids.push_back(*names.FindOrAdd(named));
+              }
+              return S_OK;
+            }),
+            S_OK);
+  const ULONG unnamed = 0xFFF0;
+  MessageData data;
+  ASSERT_EQ(store->LoadMessage(message, inbox, data), S_OK);
+  data.props[unnamed] = MakeUnicode(PROP_TAG(PT_UNICODE, unnamed), u"no name");
+  data.props[PROP_ID(PR_BODY_W)] = MakeUnicode(PR_BODY_W, std::u16string(5000, u'b'));
+  RecipientData recipient;
+  recipient.props[ids[2]] = MakeLong(PROP_TAG(PT_LONG, ids[2]), 7);
+  data.recipients.push_back(std::move(recipient));
+  data.nextRecipientId = 1;
+  AttachmentData attachment;
+  attachment.props[ids[0]] = MakeBinary(PROP_TAG(PT_BINARY, ids[0]), Bytes(70000, 3));
+  attachment.props[ids[2]] = MakeLong(PROP_TAG(PT_LONG, ids[2]), 8);
+  attachment.props[PROP_ID(PR_ATTACH_DATA_BIN)] = MakeBinary(PR_ATTACH_DATA_BIN, Bytes(9000, 4));
+  AttachmentData holder;
+  holder.number = 1;
+  holder.props[PROP_ID(PR_ATTACH_METHOD)] = MakeLong(PR_ATTACH_METHOD, ATTACH_EMBEDDED_MSG);
+  holder.embedded = std::make_unique<MessageData>();
+  holder.embedded->props[ids[1]] = MakeUnicode(PROP_TAG(PT_UNICODE, ids[1]), u"inner");
+  data.attachments.push_back(std::move(attachment));
+  data.attachments.push_back(std::move(holder));
+  data.nextAttachmentId = 2;
+
+  auto savedFile = [&] {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(profile))
+      if (entry.path().extension() == ".msg") files.push_back(entry.path());
+    EXPECT_EQ(files.size(), 1u);
+    std::ifstream file(files.empty() ? fs::path() : files.front(), std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  };
+  ASSERT_EQ(store->SaveMessage(message, inbox, MessageData(data)), S_OK);
+  const std::string fromCopy = savedFile();
+  const MessageData kept = data;
+  ASSERT_EQ(store->SaveMessage(message, inbox, static_cast<const MessageData&>(data)), S_OK);
+  EXPECT_EQ(savedFile(), fromCopy);
+  EXPECT_EQ(data.props, kept.props);  // left as it was
+
+  MessageData read;
+  ASSERT_EQ(store->LoadMessage(message, inbox, read), S_OK);
+  EXPECT_FALSE(read.props.count(unnamed));
+  EXPECT_EQ(UnicodeOf(read.attachments.at(1).embedded->props.at(ids[1])), u"inner");
+  EXPECT_EQ(LongOf(read.recipients.at(0).props.at(ids[2])), 7);
+  EXPECT_EQ(read.attachments.at(0).props.at(ids[0]).bytes, Bytes(70000, 3));
+  EXPECT_EQ(LongOf(read.attachments.at(0).props.at(ids[2])), 8);
 }
 
 // A save that leaves the disk flush to the folder replaces the file at once (another process

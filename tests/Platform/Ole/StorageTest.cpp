@@ -1,15 +1,21 @@
 // Storages: a transacted root keeps changes away from its file until Commit and drops them on
 // Revert, a direct root writes them when it goes, element names match without regard to case,
-// and files that are not compound files fail to open cleanly.
+// files that are not compound files fail to open cleanly, and a commit leaves the same file on
+// every medium.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Platform/Com/Malloc.h"
+#include "Platform/Ole/CompoundFile.h"
 #include "Platform/Ole/StgApi.h"
 #include "Platform/Ole/Storage.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/GlobalMemory.h"
 #include "tests/Platform/Ole/OleTestSupport.h"
 #include "tests/Support/TestRoot.h"
 
@@ -198,6 +204,99 @@ TEST(StorageTest, SaveStorageToFileReplacesTheFileWhole) {
       ReadStream(Open(platform::FromFsPath(target).str(), STGM_READ | STGM_SHARE_EXCLUSIVE).get(),
                  u"first"),
       "one");
+}
+
+// A commit hands the compound file to its medium in pieces (headers and small streams gathered,
+// large streams as they are); whatever the medium, the pieces must land in order and whole.
+TEST(StorageTest, CommittedStorageLeavesTheSameFileOnEveryMedium) {
+  tamber::test::TestRoot root;
+  auto patterned = [](std::size_t size, char seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + i * 31 + i / 509);
+    return bytes;
+  };
+  // Large streams on both sides of a small one, past the size of a gathered piece, none a whole
+  // number of sectors; a nested storage with a large stream of its own.
+  const std::pair<const char16_t*, std::string> streams[] = {
+      {u"big", patterned(300001, 'a')},   {u"small", patterned(10, 'b')},
+      {u"mid", patterned(5000, 'c')},     {u"second", patterned(70003, 'd')},
+      {u"tiny", patterned(63, 'e')},
+  };
+  const std::string deep = patterned(100000, 'f');
+  auto fill = [&](IStorage* storage) {
+    for (const auto& [name, bytes] : streams) ASSERT_EQ(WriteStream(storage, name, bytes), S_OK);
+    ComPtr<IStorage> inner;
+    ASSERT_EQ(storage->CreateStorage(u"inner", STGM_CREATE | kReadWrite, 0, 0, inner.Out()), S_OK);
+    ASSERT_EQ(WriteStream(inner.get(), u"deep", deep), S_OK);
+  };
+  auto fileBytes = [](const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  };
+
+  ComPtr<IStorage> memory = platform::ole::MakeMemoryStorage();
+  fill(memory.get());
+  std::vector<std::uint8_t> written;
+  ASSERT_EQ(platform::ole::SaveCompoundFile(
+                dynamic_cast<platform::ole::Storage*>(memory.get())->Node(), written),
+            S_OK);
+  const std::string expected(written.begin(), written.end());
+
+  struct Medium {
+    const char* name;
+    std::function<std::string()> commit;  // fills a storage on the medium and commits it
+  };
+  const Medium media[] = {
+      {"lock bytes",
+       [&] {
+         ComPtr<ILockBytes> bytes;
+         EXPECT_EQ(CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Out()), S_OK);
+         ComPtr<IStorage> storage;
+         EXPECT_EQ(StgCreateDocfileOnILockBytes(bytes.get(), STGM_CREATE | kReadWrite, 0,
+                                                storage.Out()),
+                   S_OK);
+         fill(storage.get());
+         EXPECT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
+         HGLOBAL block = nullptr;
+         EXPECT_EQ(GetHGlobalFromILockBytes(bytes.get(), &block), S_OK);
+         const auto* data = static_cast<const char*>(GlobalLock(block));
+         std::string result(data, GlobalSize(block));
+         GlobalUnlock(block);
+         return result;
+       }},
+      {"file",
+       [&] {
+         const fs::path path = root.path() / "committed.cfb";
+         ComPtr<IStorage> storage;
+         EXPECT_EQ(StgCreateDocfile(platform::FromFsPath(path).str().c_str(),
+                                    STGM_CREATE | STGM_TRANSACTED | kReadWrite, 0, storage.Out()),
+                   S_OK);
+         fill(storage.get());
+         EXPECT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
+         return fileBytes(path);
+       }},
+      {"storage saved to a file",
+       [&] {
+         const fs::path path = root.path() / "saved.cfb";
+         EXPECT_EQ(platform::ole::SaveStorageToFile(memory.get(), path), S_OK);
+         return fileBytes(path);
+       }},
+  };
+  for (const Medium& medium : media) {
+    SCOPED_TRACE(medium.name);
+    EXPECT_EQ(medium.commit(), expected);
+  }
+  platform::ole::StorageNode read;
+  ASSERT_EQ(platform::ole::LoadCompoundFile(written, read), S_OK);
+  for (const auto& [name, bytes] : streams) {
+    ASSERT_TRUE(read.children.count(name));
+    EXPECT_EQ(std::string(read.children[name].stream->begin(), read.children[name].stream->end()),
+              bytes);
+  }
+  const auto& inner = *read.children[u"inner"].storage;
+  EXPECT_EQ(std::string(inner.children.at(u"deep").stream->begin(),
+                        inner.children.at(u"deep").stream->end()),
+            deep);
 }
 
 }  // namespace
