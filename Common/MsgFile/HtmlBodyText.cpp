@@ -25,9 +25,8 @@ CString BodyTextOf(Write write) {
 }  // namespace
 
 CString HtmlBodyText(std::u16string_view html) {
-  return BodyTextOf([html](platform::html::HtmlDocument& document) {
-    return document.Write(html);
-  });
+  return BodyTextOf(
+      [html](platform::html::HtmlDocument& document) { return document.Write(html); });
 }
 
 CString HtmlBodyText(std::string_view html, std::string_view charset) {

@@ -1,11 +1,10 @@
 // HTML into text, given as the mail client's UTF-16 text and as 8-bit bytes: the add-in's capture
 // and the message-file reader must read the same text from the same HTML.
-#include "Common/MsgFile/HtmlBodyText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Common/MsgFile/HtmlBodyText.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace {
@@ -25,8 +24,7 @@ TEST(HtmlBodyTextTest, TextAndBytesOfTheSameHtmlGiveTheSameText) {
       {"<body>caf&eacute;  &amp;\n  more &lt;b&gt; &#x1F600;</body>",
        u"caf\u00e9 & more <b> \U0001F600"},
       {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", u"a\tb\r\nc"},
-      {"<meta charset=\"utf-8\"><p>Gr\xC3\xBC\xC3\x9F" "e \xE6\x9D\xB1\xE4\xBA\xAC</p>",
-       u"Gr\u00fc\u00dfe \u6771\u4eac"},
+      {"<meta charset=\"utf-8\"><p>Grüße 東京</p>", u"Grüße 東京"},
       // A byte order mark is no text, in either form.
       {"\xEF\xBB\xBF<p>marked</p>", u"marked"},
       {"<p>before</p></body></html><p>after the end</p>", u"before\r\n\r\nafter the end"},
@@ -46,8 +44,7 @@ TEST(HtmlBodyTextTest, CharsetAppliesToBytesOnly) {
   const std::string latin1 = "<meta charset=\"windows-1252\"><p>caf\xE9</p>";
   EXPECT_EQ(HtmlBodyText(std::string_view(latin1), {}).str(), u"caf\u00e9");
   EXPECT_EQ(HtmlBodyText(std::string_view("<p>caf\xE9</p>"), "iso-8859-1").str(), u"caf\u00e9");
-  EXPECT_EQ(HtmlBodyText(u"<meta charset=\"windows-1252\"><p>caf\u00e9</p>").str(),
-            u"caf\u00e9");
+  EXPECT_EQ(HtmlBodyText(u"<meta charset=\"windows-1252\"><p>caf\u00e9</p>").str(), u"caf\u00e9");
 }
 
 }  // namespace
