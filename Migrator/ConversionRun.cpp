@@ -203,13 +203,16 @@ int CConversionRun::RollOver() {
 }
 
 int CConversionRun::WriteRow(const CONVERTING_MSG_DATA& record, const MESSAGE_PARTS& parts,
-                             const CPackedMessage& container, int nFlags) {
+                             const CPackedMessage& container, DWORD dwMessageSize, int nFlags) {
   LOGGER::CBWFuncLog log(u"CMigratorDlg::WriteRow");
   const CString summary = CMessageRepacker::GetBodySummary(parts.Body, m_bSecure);
+  // MessageSize is the message's own size, as the add-in stores it, not the container's: the
+  // search program shows it as the message's size, and a reader bounds the unpacked message by
+  // twice this figure, which the message's own length always meets.
   auto add = [&] {
     return m_SQL.AddMessage(record.Sender, record.SenderMail, record.MailTo, record.Subject,
                             summary, parts.MessageDT, record.FolderPath, nFlags,
-                            static_cast<int>(container.Size()), container.Size(), container.Data(),
+                            static_cast<int>(dwMessageSize), container.Size(), container.Data(),
                             m_bSecure ? nullptr : &parts.Attachments, record.EntryDT);
   };
   // The file is closed and the next one begun once it has reached the size limit, as the add-in
@@ -252,6 +255,7 @@ CConversionRun::RowOutcome CConversionRun::ConvertRow(CSQL& source, LONGLONG lRo
   CPackedMessage container;
   const int nPacked = CMessageRepacker::Compress(row.data.EntryName, m_strArchiveKey, container,
                                                  row.data, m_bSecure);
+  const DWORD dwMessageSize = row.data.dwMsgSize;
   row.Free();
   if (nPacked != 1) {
     // A row is never written without its container.
@@ -259,7 +263,7 @@ CConversionRun::RowOutcome CConversionRun::ConvertRow(CSQL& source, LONGLONG lRo
     return RowOutcome::Failed;
   }
   const int nFlags = CMessageRepacker::GetNewFlags(row.data.Flags, m_bSecure);
-  const int nWrite = WriteRow(row.data, parts, container, nFlags);
+  const int nWrite = WriteRow(row.data, parts, container, dwMessageSize, nFlags);
   if (nWrite != TAMBER_SUCCESS) {
     NoteFailure(strFile, lRow, nWrite);
     return m_nFatal != 0 ? RowOutcome::Fatal : RowOutcome::Failed;

@@ -71,8 +71,9 @@ class CConversionRun {
   int AskPassword(LONGLONG lPasswordID);
   // Writes the row into the current output file, rolling over at the size limit and when the
   // file is full: 1, or the failing code (m_nFatal set when no output file can be had).
+  // |dwMessageSize| is the unpacked message's length, the row's MessageSize.
   int WriteRow(const CONVERTING_MSG_DATA& record, const struct MESSAGE_PARTS& parts,
-               const class CPackedMessage& container, int nFlags);
+               const class CPackedMessage& container, DWORD dwMessageSize, int nFlags);
   int RollOver();
   int OpenOutput(const CString& strPath);
   void Progress();

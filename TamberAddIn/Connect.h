@@ -421,6 +421,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // whole or not at all. The converter's result, E_OUTOFMEMORY or STG_E_WRITEFAULT on failure.
   HRESULT SaveToEML(IMessage* pMessage, HGLOBAL& hMem);
   HRESULT SaveToEML(IMessage* pMessage, const char16_t* pszPath);
+  // The text of the mail client's HTML body, as HtmlBodyText gives it; empty on any failure.
   static CString ParseHTML(std::u16string_view html);
 
   // [folder tree]

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/MsgFile/HtmlBodyText.h"
 #include "Platform/Com/Bstr.h"
-#include "Platform/Html/HtmlDocument.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MsgSession.h"
@@ -126,18 +126,7 @@ HRESULT CConnect::SaveToMSG(IMessage* pMessage, const char16_t* pszPath) {
   return hr;
 }
 
-CString CConnect::ParseHTML(std::u16string_view html) {
-  CString strText;
-  try {
-    // A fresh document that only parses: no script runs and nothing is fetched.
-    platform::html::HtmlDocument document;
-    if (!html.empty() && document.Write(html)) strText = document.GetBodyInnerText().c_str();
-  } catch (...) {
-    LOGGER::CBWFuncLog log(u"CConnect::ParseHTML");
-    BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
-  }
-  return strText;
-}
+CString CConnect::ParseHTML(std::u16string_view html) { return HtmlBodyText(html); }
 
 HRESULT GetHTMLBody(const platform::ComPtr<platform::outlook::MailItem>& spMailItem,
                     BSTR* pbstrHTMLBody) {

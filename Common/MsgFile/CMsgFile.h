@@ -99,7 +99,6 @@ class CMsgFile {
   CString ReadBodyStream(IStream* pStream);
   CString ReadRtfBody(IStream* pRtfStream, LOGGER::CBWFuncLog& log);
   CString ReadHtmlBody();
-  static CString HtmlToText(const char* pszHTML, std::string_view charset);
 
   IMessage* m_pMessage;
   IStorage* m_pStorage;

@@ -1,13 +1,13 @@
 // CMsgFile's body as plain text: the plain-text body property, else its stream, else the HTML
-// that the compressed RTF body encapsulates, else the HTML body property, turned into text by the
-// HTML document object.
+// that the compressed RTF body encapsulates, else the HTML body property, turned into text as
+// HtmlBodyText does.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Common/MsgFile/CMsgFile.h"
+#include "Common/MsgFile/HtmlBodyText.h"
 #include "Platform/Html/HtmlCharset.h"
-#include "Platform/Html/HtmlDocument.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/RtfStream.h"
 #include "Platform/Win32/TextConversion.h"
@@ -88,7 +88,7 @@ CString CMsgFile::ReadHtmlBody() {
     charset = "utf-8";
   }
   // The parser reads up to the first zero byte, as for the HTML carried in RTF.
-  return HtmlToText(html.c_str(), charset);
+  return HtmlBodyText(std::string_view(html.c_str()), charset);
 }
 
 // UTF-16 text, 255 characters per read; a short read is the last.
@@ -126,18 +126,12 @@ CString CMsgFile::ReadRtfBody(IStream* pRtfStream, LOGGER::CBWFuncLog& log) {
   if (!IsRTFHtml(rtf.data(), length)) return CString();
   const unsigned codePage = RtfCodePage(std::string_view(rtf.data(), count));
   DecodeRTFHtml(rtf.data(), &length);
-  return HtmlToText(rtf.data(), codePage ? platform::html::CharsetForCodePage(codePage) : "");
+  return HtmlBodyText(std::string_view(rtf.data()),
+                      codePage ? platform::html::CharsetForCodePage(codePage) : "");
 }
 
 CString CMsgFile::ParseHTML(const char* pszHTML) {
   LOGGER::CBWFuncLog log(u"CMsgFile::ParseHTML");
-  return HtmlToText(pszHTML, {});
-}
-
-CString CMsgFile::HtmlToText(const char* pszHTML, std::string_view charset) {
   if (nullptr == pszHTML) return CString();
-  platform::html::HtmlDocument document;
-  // Only input over 2 GiB fails to parse; it has no text.
-  if (!document.Write(std::string_view(pszHTML), charset)) return CString();
-  return CString(document.GetBodyInnerText());
+  return HtmlBodyText(std::string_view(pszHTML), {});
 }

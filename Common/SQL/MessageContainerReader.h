@@ -16,8 +16,8 @@ struct ExtractedMessage {
 int CopyStoredMessage(const BYTE* pData, int nLen, ExtractedMessage& out);
 
 // The most a stored message may unpack to, from what its row says: the row's MessageSize (the
-// message's size as the mail client gave it, or the container's own size in rows the converter
-// wrote) and the stored container's length. The margin covers a compound file that is larger
+// message's size as the mail client gave it, or the container's own size in rows that older
+// conversions wrote) and the stored container's length. The margin covers a compound file that is larger
 // than the client's figure and mail that deflates well; an entry beyond it is taken as damaged,
 // as a container built to unpack to gigabytes would be.
 ULONGLONG MessageSizeLimit(LONGLONG lRowMessageSize, int nStoredLength);

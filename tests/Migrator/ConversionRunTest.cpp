@@ -143,6 +143,8 @@ TEST_F(ConversionRunTest, PlainArchiveComesOverOnceFindableAndWhole) {
     EXPECT_EQ(rows[i].readResult, 1) << i;
     EXPECT_EQ(rows[i].msg, MakeMsgBytes(*mails[i])) << i;
     EXPECT_EQ(rows[i].flags & (TAMBER_FLAG_ZIPPED | TAMBER_FLAG_SECURED), TAMBER_FLAG_ZIPPED) << i;
+    // The message's own size, as the add-in stores it, whether it came zipped or not.
+    EXPECT_EQ(rows[i].messageSize, static_cast<int>(rows[i].msg.size())) << i;
   }
   const ConvertedRow& r0 = rows[0];
   EXPECT_EQ(r0.sender, u"Jörg Müller");
@@ -220,6 +222,7 @@ TEST_F(ConversionRunTest, SecuredArchiveGetsAKeyAndAsksForEachOldPassword) {
   for (const auto& r : rows) {
     EXPECT_EQ(r.readResult, 1);
     EXPECT_EQ(r.flags & 0x111, 0x111) << "zipped, secured, attachments kept";
+    EXPECT_EQ(r.messageSize, static_cast<int>(r.msg.size())) << "not the encrypted container's";
     EXPECT_TRUE(r.summary.empty());
     EXPECT_EQ(r.attachmentRows, 0);
   }
@@ -235,6 +238,25 @@ TEST_F(ConversionRunTest, SecuredArchiveGetsAKeyAndAsksForEachOldPassword) {
   EXPECT_EQ(
       RunChild({sevenZip, "t", "-p" + key.ToUtf8(), container.string()}, root.path()).exitCode, 0);
   EXPECT_NE(RunChild({sevenZip, "t", "-pwrong", container.string()}, root.path()).exitCode, 0);
+}
+
+// A reader unpacks no more than twice the row's MessageSize (at least 4 MiB, or 64 times the
+// container): a big message that deflates to almost nothing must still come out whole.
+TEST_F(ConversionRunTest, ABigWellDeflatingMessageStillUnpacks) {
+  TestMail big;
+  big.subject = u"mostly blank";
+  big.body = u"pelican" + std::u16string(5u << 20, u' ');  // 10 MiB of UTF-16
+  const std::vector<std::uint8_t> msg = MakeMsgBytes(big);
+  AddMail(1, big);
+
+  ASSERT_EQ(Convert().converted, 1);
+
+  const auto rows = ReadConvertedArchive(target, u"");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].messageSize, static_cast<int>(msg.size()));
+  EXPECT_EQ(rows[0].readResult, 1);
+  EXPECT_EQ(rows[0].msg, msg);
+  EXPECT_EQ(SearchIndex(target, u"pelican").size(), 1u);
 }
 
 TEST_F(ConversionRunTest, RollsOverAtTheSizeLimitOfTheOptions) {
