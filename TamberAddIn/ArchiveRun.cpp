@@ -14,7 +14,6 @@
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Time.h"
 #include "TamberAddIn/Connect.h"
-#include "TamberAddIn/MessageContainerBuilder.h"
 
 namespace {
 
@@ -238,7 +237,6 @@ int CConnect::Start() {
   LOGGER::CBWFuncLog log(u"CConnect::Start");
   m_strIndexErrorText.Empty();
   // Containers are packed beside the walk, for this run only: the workers end with it.
-  CMessageContainerBuilder::RemoveAbandonedPackingFiles();
   m_pPacker =
       std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);
   const PackerScope packerScope(m_pPacker);

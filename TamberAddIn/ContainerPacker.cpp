@@ -1,10 +1,8 @@
 #include "TamberAddIn/ContainerPacker.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
-#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/Threads.h"
 #include "TamberAddIn/MessageContainerBuilder.h"
@@ -24,27 +22,9 @@ CPackJob::CPackJob(HGLOBAL hCompound, const CString& strBaseName, BOOL bSecure,
       m_strKey(strKey),
       m_nPriority(nPriority) {}
 
-CPackJob::CPackJob(const CString& strSourcePath, ULONG ulSourceSize, const CString& strBaseName,
-                   BOOL bSecure, const CString& strKey, int nPriority)
-    : m_hCompound(nullptr),
-      m_strSourcePath(strSourcePath),
-      m_ulInputSize(ulSourceSize),
-      m_strBaseName(strBaseName),
-      m_bSecure(bSecure),
-      m_strKey(strKey),
-      m_nPriority(nPriority) {}
-
 CPackJob::~CPackJob() {
   if (m_hCompound) GlobalFree(m_hCompound);
   if (m_hResult) GlobalFree(m_hResult);
-  RemoveSourceFile();
-}
-
-void CPackJob::RemoveSourceFile() {
-  if (m_strSourcePath.IsEmpty()) return;
-  std::error_code ec;
-  std::filesystem::remove(platform::ToFsPath(m_strSourcePath.GetString()), ec);
-  m_strSourcePath.Empty();
 }
 
 bool CPackJob::Claim() {
@@ -57,21 +37,17 @@ bool CPackJob::Claim() {
 void CPackJob::Run() {
   HGLOBAL hResult = nullptr;
   ULONG ulSize = 0;
-  if (m_hCompound) {
+  {
     const BYTE* data = static_cast<const BYTE*>(GlobalLock(m_hCompound));
     if (data) {
       CMessageContainerBuilder::PackBytes(data, GlobalSize(m_hCompound), m_strBaseName, m_bSecure,
                                           m_strKey, hResult, ulSize);
       GlobalUnlock(m_hCompound);
     }
-    // The plain compound file is not kept a moment longer than needed.
-    GlobalFree(m_hCompound);
-    m_hCompound = nullptr;
-  } else if (!m_strSourcePath.IsEmpty()) {
-    CMessageContainerBuilder::PackFile(m_strSourcePath, m_ulInputSize, m_strBaseName, m_bSecure,
-                                       m_strKey, hResult, ulSize);
-    RemoveSourceFile();
   }
+  // The plain compound file is not kept a moment longer than needed.
+  GlobalFree(m_hCompound);
+  m_hCompound = nullptr;
   {
     std::lock_guard lock(m_mutex);
     m_hResult = hResult;
@@ -102,22 +78,8 @@ unsigned CContainerPacker::DefaultWorkerCount() {
 
 std::shared_ptr<CPackJob> CContainerPacker::Submit(HGLOBAL hCompound, const CString& strBaseName,
                                                    BOOL bSecure, const CString& strKey) {
-  return Queue(std::make_shared<CPackJob>(hCompound, strBaseName, bSecure, strKey,
-                                          GetThreadPriority(GetCurrentThread())));
-}
-
-std::shared_ptr<CPackJob> CContainerPacker::SubmitFile(const CString& strPath,
-                                                       const CString& strBaseName, BOOL bSecure,
-                                                       const CString& strKey) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(platform::ToFsPath(strPath.GetString()), ec);
-  // A file too large for a container is refused when packed, not cut to size here.
-  const ULONG ulSize = ec ? 0 : static_cast<ULONG>(std::min<std::uintmax_t>(size, 0xFFFFFFFFu));
-  return Queue(std::make_shared<CPackJob>(strPath, ulSize, strBaseName, bSecure, strKey,
-                                          GetThreadPriority(GetCurrentThread())));
-}
-
-std::shared_ptr<CPackJob> CContainerPacker::Queue(std::shared_ptr<CPackJob> job) {
+  auto job = std::make_shared<CPackJob>(hCompound, strBaseName, bSecure, strKey,
+                                        GetThreadPriority(GetCurrentThread()));
   bool bQueued = false;
   if (!m_workers.empty()) {
     std::lock_guard lock(m_queueMutex);

@@ -43,18 +43,12 @@ class CContainerPacker {
   // into a container with the entry |strBaseName|, encrypted with |strKey| when |bSecure|.
   std::shared_ptr<CPackJob> Submit(HGLOBAL hCompound, const CString& strBaseName, BOOL bSecure,
                                    const CString& strKey);
-  // The same for a compound file saved on disk at |strPath| (a large message): the job takes the
-  // file over and removes it once it is packed or given up.
-  std::shared_ptr<CPackJob> SubmitFile(const CString& strPath, const CString& strBaseName,
-                                       BOOL bSecure, const CString& strKey);
 
   // Waits for |job| (packing it here when no worker has started it) and hands over the fixed
   // block with the container: null when packing failed.
   static HGLOBAL Take(CPackJob& job, ULONG& ulSize);
 
  private:
-  // Queues |job|, or packs it here when the queue is full or there are no workers.
-  std::shared_ptr<CPackJob> Queue(std::shared_ptr<CPackJob> job);
   void Work();
 
   std::mutex m_queueMutex;  // guards m_queue and m_bStopping
@@ -70,9 +64,7 @@ class CPackJob {
  public:
   CPackJob(HGLOBAL hCompound, const CString& strBaseName, BOOL bSecure, const CString& strKey,
            int nPriority);
-  CPackJob(const CString& strSourcePath, ULONG ulSourceSize, const CString& strBaseName,
-           BOOL bSecure, const CString& strKey, int nPriority);
-  ~CPackJob();  // frees whatever it still holds, and removes its file
+  ~CPackJob();  // frees whatever it still holds
   CPackJob(const CPackJob&) = delete;
   CPackJob& operator=(const CPackJob&) = delete;
 
@@ -86,13 +78,11 @@ class CPackJob {
   bool Claim();
   // Packs it (the claiming thread only) and wakes a waiter.
   void Run();
-  void RemoveSourceFile();
 
   std::mutex m_mutex;  // guards m_state, m_hResult and m_ulResultSize
   std::condition_variable m_done;
   State m_state = State::kQueued;
-  HGLOBAL m_hCompound;      // the compound file in memory, or
-  CString m_strSourcePath;  // the compound file on disk, owned by the job
+  HGLOBAL m_hCompound;
   ULONG m_ulInputSize;
   CString m_strBaseName;
   BOOL m_bSecure;

@@ -1,10 +1,8 @@
 #include "TamberAddIn/MessageContainerBuilder.h"
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +11,6 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/KnownFolders.h"
-#include "Platform/Win32/Threads.h"
 #include "Platform/ZipEngine/CZipArchive.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/ContainerPacker.h"
@@ -36,13 +33,6 @@ CString TemporaryFolder() {
   std::vector<char16_t> buffer(length + 1, u'\0');
   if (GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data()) == 0) return CString();
   return CString(buffer.data());
-}
-
-constexpr char16_t kSaveName[] = u"msg.tmp";
-
-// The start of the names this process gives the files it hands to the packer.
-CString PackingFilePrefix(DWORD dwProcess) {
-  return CString(kSaveName) + u"." + CString::FromUtf8(std::to_string(dwProcess)) + u".";
 }
 
 // Locks a moveable block for as long as the object lives.
@@ -104,7 +94,7 @@ bool CMessageContainerBuilder::SaveToFile(IMessage* pMessage) {
     return false;
   }
   // Named before the save, so that whatever the save leaves behind is removed with the object.
-  m_strSaveName = strTempPath + kSaveName;
+  m_strSaveName = strTempPath + u"msg.tmp";
   const HRESULT hr = m_connect.SaveToMSG(pMessage, m_strSaveName.GetString());
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"hr = SaveToMSG( pMessage, strSaveName ) failed",
@@ -216,44 +206,6 @@ bool CMessageContainerBuilder::PackBytes(const BYTE* pData, size_t size, const C
          PackEntry(pData, size, CString(), strBaseName, bSecure, strArchiveKey, hResult, ulSize);
 }
 
-bool CMessageContainerBuilder::PackFile(const CString& strPath, size_t size,
-                                        const CString& strBaseName, BOOL bSecure,
-                                        const CString& strArchiveKey, HGLOBAL& hResult,
-                                        ULONG& ulSize) {
-  return PackEntry(nullptr, size, strPath, strBaseName, bSecure, strArchiveKey, hResult, ulSize);
-}
-
-CString CMessageContainerBuilder::HandOverSavedFile() {
-  static std::atomic<unsigned> nextNumber{0};
-  const CString strTempPath = TemporaryFolder();
-  if (strTempPath.IsEmpty() || m_strSaveName.IsEmpty()) return CString();
-  const CString strOwn = strTempPath + PackingFilePrefix(GetCurrentProcessId()) +
-                         CString::FromUtf8(std::to_string(nextNumber++));
-  std::error_code ec;
-  std::filesystem::rename(platform::ToFsPath(m_strSaveName.GetString()),
-                          platform::ToFsPath(strOwn.GetString()), ec);
-  if (ec) return CString();
-  m_strSaveName.Empty();
-  return strOwn;
-}
-
-void CMessageContainerBuilder::RemoveAbandonedPackingFiles() {
-  const CString strTempPath = TemporaryFolder();
-  if (strTempPath.IsEmpty()) return;
-  const std::u16string prefix = std::u16string(kSaveName) + u".";
-  const CString strOwn = PackingFilePrefix(GetCurrentProcessId());
-  std::error_code ec;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(platform::ToFsPath(strTempPath.GetString()), ec)) {
-    const CString strName = platform::FromFsPath(entry.path().filename());
-    const std::u16string_view name(strName.GetString());
-    if (name.starts_with(prefix) && !name.starts_with(strOwn.GetString())) {
-      std::error_code removeError;
-      std::filesystem::remove(entry.path(), removeError);
-    }
-  }
-}
-
 bool CMessageContainerBuilder::Pack(const CString& strBaseName, BOOL bSecure,
                                     const CString& strArchiveKey) {
   if (m_hMem) {
@@ -302,14 +254,10 @@ int CMessageContainerBuilder::Build(IMessage* pMessage, ULONG ulMessageSize, BOO
   if (m_connect.CaptureStopRequested()) return kStopped;
   // A secured archive always packs: its messages are never stored in clear.
   if (bCompress || bSecure) {
-    const bool bWorkers = pPacker && !(bSecure && strArchiveKey.IsEmpty());
-    CString strHandedOver;
-    if (bWorkers && m_hMem) {
+    if (pPacker && m_hMem && !(bSecure && strArchiveKey.IsEmpty())) {
       // Packed on the packer's workers; the job takes the compound file over.
       m_pPending =
           pPacker->Submit(std::exchange(m_hMem, nullptr), strBaseName, bSecure, strArchiveKey);
-    } else if (bWorkers && !(strHandedOver = HandOverSavedFile()).IsEmpty()) {
-      m_pPending = pPacker->SubmitFile(strHandedOver, strBaseName, bSecure, strArchiveKey);
     } else if (!Pack(strBaseName, bSecure, strArchiveKey)) {
       return kFailed;
     }

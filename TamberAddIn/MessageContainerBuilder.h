@@ -5,10 +5,9 @@
 // the captured-message record takes over: the container is written into that block, so a
 // message is held as one container, not as a container and its copy.
 //
-// Given a packer, the message is packed on the packer's workers: Build then hands back a pending
-// job (DetachPending) instead of the data, and the batch takes the container from the job before
-// it writes the batch's rows. A large message's file is renamed to "msg.tmp.<process>.<number>"
-// for its job, which removes it once packed.
+// Given a packer, a message saved in memory is packed on the packer's workers: Build then hands
+// back a pending job (DetachPending) instead of the data, and the batch takes the container from
+// the job before it writes the batch's rows.
 //
 // Every working block and the temporary file go with the object, whatever the outcome. Used on
 // the archiving thread only; PackBytes on any thread.
@@ -54,21 +53,11 @@ class CMessageContainerBuilder {
   // block (|hResult|, |ulSize| bytes); false (and nothing to free) on failure. Thread-safe.
   static bool PackBytes(const BYTE* pData, size_t size, const CString& strBaseName, BOOL bSecure,
                         const CString& strArchiveKey, HGLOBAL& hResult, ULONG& ulSize);
-  // The same for the compound file of |size| bytes saved at |strPath|. Thread-safe.
-  static bool PackFile(const CString& strPath, size_t size, const CString& strBaseName,
-                       BOOL bSecure, const CString& strArchiveKey, HGLOBAL& hResult,
-                       ULONG& ulSize);
-  // Removes the files that packings of a process that ended before packing them left in the
-  // private temporary folder.
-  static void RemoveAbandonedPackingFiles();
 
  private:
   bool SaveInMemory(IMessage* pMessage);
   bool SaveToFile(IMessage* pMessage);
   bool Pack(const CString& strBaseName, BOOL bSecure, const CString& strArchiveKey);
-  // Renames the saved file to a name of its own, for a packer's job to take over, so that the
-  // next large message can be saved while this one waits; empty when it cannot be renamed.
-  CString HandOverSavedFile();
   // The zip engine's part of packing: one entry from the memory file |pAdded| or, without one,
   // from the file |strSourcePath|, into a container block sized for |inputSize| bytes.
   static bool PackEntry(const BYTE* pAdded, size_t inputSize, const CString& strSourcePath,

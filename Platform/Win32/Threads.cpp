@@ -159,8 +159,6 @@ HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)
 
 HANDLE GetCurrentThread() { return kCurrentThread; }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
-
 BOOL SetThreadPriority(HANDLE thread, int priority) {
   const int levels[] = {THREAD_PRIORITY_IDLE,         THREAD_PRIORITY_LOWEST,
                         THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL,

@@ -29,8 +29,6 @@ HANDLE CreateThread(void* attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE s
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
 // The calling thread's pseudo handle; valid only in the priority calls below, on that thread.
 HANDLE GetCurrentThread();
-// The process's id, as the system gives it.
-DWORD GetCurrentProcessId();
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 // STILL_ACTIVE while the thread runs.

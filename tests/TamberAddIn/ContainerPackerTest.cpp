@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,44 +87,6 @@ TEST_P(ContainerPackerTest, JobsGivenUpBeforeTheyAreTakenFreeWhatTheyHold) {
   CContainerPacker packer(GetParam().workers, GetParam().queued);
   auto job = packer.Submit(Compound(1, text), u"ENTRY.msg", TRUE, kKey);
   job.reset();  // given up while queued or being packed
-}
-
-// A large message's compound file waits on disk: the job packs it from there and removes it,
-// whether it is taken or given up first.
-TEST_P(ContainerPackerTest, FileJobsPackTheFileAndRemoveIt) {
-  std::vector<std::string> texts(6);
-  std::vector<std::filesystem::path> files;
-  for (int i = 0; i < 6; ++i) {
-    files.push_back(root.path() / ("compound." + std::to_string(i)));
-    HGLOBAL block = Compound(i, texts[i]);
-    std::ofstream(files[i], std::ios::binary).write(texts[i].data(),
-                                                    static_cast<std::streamsize>(texts[i].size()));
-    GlobalFree(block);
-  }
-  {
-    CContainerPacker packer(GetParam().workers, GetParam().queued);
-    std::vector<std::shared_ptr<CPackJob>> jobs;
-    for (int i = 0; i < 6; ++i)
-      jobs.push_back(packer.SubmitFile(CString(files[i].u16string().c_str()), u"ENTRY.msg", TRUE,
-                                       kKey));
-    for (int i = 0; i < 3; ++i) {
-      ULONG size = 0;
-      HGLOBAL container = CContainerPacker::Take(*jobs[i], size);
-      ASSERT_NE(container, nullptr) << i;
-      EXPECT_EQ(EntryOf(container, size, kKey), texts[i]) << i;
-      EXPECT_FALSE(std::filesystem::exists(files[i])) << i;
-      GlobalFree(container);
-    }
-    // The others are given up, queued, being packed or packed.
-  }
-  for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
-
-  CContainerPacker packer(GetParam().workers, GetParam().queued);
-  auto missing = packer.SubmitFile(CString((root.path() / "none").u16string().c_str()),
-                                   u"ENTRY.msg", TRUE, kKey);
-  ULONG size = 1;
-  EXPECT_EQ(CContainerPacker::Take(*missing, size), nullptr);
-  EXPECT_EQ(size, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packers, ContainerPackerTest,

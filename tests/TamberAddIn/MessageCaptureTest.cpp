@@ -2,8 +2,6 @@
 // estimate; the message data read back as the original message; stamps, stops, failures of the
 // object model and of the store, and freeing the batch.
 #include "Platform/Mapi/StoreMessage.h"
-#include "Platform/Win32/Threads.h"
-#include "TamberAddIn/MessageContainerBuilder.h"
 #include "tests/Support/SevenZip.h"
 #include "tests/TamberAddIn/CaptureFixture.h"
 
@@ -45,7 +43,6 @@ struct CaptureCase {
   ULONG flagsMask = 0xFFFFFFFFu;  // the bits compared (a corpus message's importance is its own)
   const char16_t* bodyPart = nullptr;
   bool plainBodyKept = true;  // the saved copy keeps PR_BODY_W
-  bool packedByWorkers = false;  // captured with a packer, as a run does
 };
 
 TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
@@ -97,18 +94,6 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
        .bSecure = TRUE,
        .flags = kZipped | kSecured | kAttach | kNormal,
        .bodyPart = u"large"},
-      {.name = "larger than 1 MiB, secured, packed by a worker",
-       .message = {.texts = {{PR_SUBJECT_W, u"Large"}, {PR_BODY_W, u"large"}},
-                   .attachments = {big}},
-       .bSecure = TRUE,
-       .flags = kZipped | kSecured | kAttach | kNormal,
-       .bodyPart = u"large",
-       .packedByWorkers = true},
-      {.name = "smaller, packed by a worker",
-       .message = {.texts = {{PR_SUBJECT_W, u"Small"}, {PR_BODY_W, u"small"}}},
-       .flags = kZipped | kNormal,
-       .bodyPart = u"small",
-       .packedByWorkers = true},
       {.name = "larger than 1 MiB, compression off",
        .message = {.texts = {{PR_SUBJECT_W, u"Large plain"}, {PR_BODY_W, u"large plain"}},
                    .numbers = {{kImportance, 1}},
@@ -143,20 +128,12 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
     const MessageData original = Stored(id);
     ComPtr<IMessage> message = OpenMessage(id);
     connect->FreeMailsVector();
-    if (c.packedByWorkers) connect->m_pPacker = std::make_unique<CContainerPacker>(2, 4);
 
     ASSERT_EQ(connect->CaptureAndStamp(message.get(), kArchiveGUID, kFolderPath), 1);
     ASSERT_EQ(connect->m_MailsVector.size(), 1u);
     MAIL_INFO& record = connect->m_MailsVector[0];
-    EXPECT_EQ(record.pPacking != nullptr, c.packedByWorkers);
-    if (record.pPacking) {
-      record.hData = CContainerPacker::Take(*record.pPacking, record.DataSize);
-      record.pPacking.reset();
-      connect->m_pPacker.reset();
-    }
     CConnect::CompleteRecordText(record);
-    // Neither the save's file nor one handed to a worker stays behind.
-    EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp));
+    EXPECT_FALSE(fs::exists(temp / "msg.tmp"));
 
     EXPECT_EQ(record.MessageID, -1);
     EXPECT_TRUE(record.DBFilePath.IsEmpty());
@@ -217,23 +194,6 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
       EXPECT_TRUE(copy.props.count(PROP_ID(PR_BODY_W)));
     }
   }
-}
-
-// A process killed while its workers packed large messages leaves their files behind; the next
-// run removes them, but never those of its own process nor the save's own file.
-TEST_F(CaptureTest, AbandonedPackingFilesOfOtherProcessesAreRemoved) {
-  const fs::path temp = platform::PrivateTempFolder();
-  fs::create_directories(temp);
-  const std::string own = "msg.tmp." + std::to_string(GetCurrentProcessId()) + ".";
-  const std::vector<std::string> kept = {own + "0", own + "12", "msg.tmp", "msg.tmpx", "other.tmp"};
-  const std::vector<std::string> removed = {"msg.tmp.1.0", "msg.tmp.99999999.3"};
-  for (const auto& names : {kept, removed})
-    for (const std::string& name : names) std::ofstream(temp / name) << "x";
-
-  CMessageContainerBuilder::RemoveAbandonedPackingFiles();
-
-  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(temp / name)) << name;
-  for (const std::string& name : removed) EXPECT_FALSE(fs::exists(temp / name)) << name;
 }
 
 using tamber::test::FindSevenZip;
