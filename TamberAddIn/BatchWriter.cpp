@@ -321,10 +321,12 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) 
 }
 
 void CConnect::EndBatch() {
+  const bool bHeldRecords = !m_MailsVector.empty();
   FreeMailsVector();
   // A batch frees tens of megabytes in blocks of every size; without giving the freed pages
-  // back, the heap's free space grows with the number of messages archived.
-  malloc_trim(0);
+  // back, the heap's free space grows with the number of messages archived. A batch handed to
+  // the writing thread was trimmed for when it was released.
+  if (bHeldRecords) malloc_trim(0);
 }
 
 void CConnect::HandOverBatch(IMAPIFolder* pMapiFolder) {
