@@ -273,6 +273,8 @@ class CXMLDocument {
 
   // Parser helpers.
   void CloseWithoutEndTag(int iPos, int iPosStart);
+  // Closes without end tag every open element of |stack| above its entry |keep| (-1: all).
+  void CloseOpenElementsAbove(MarkupNodeStack& stack, int keep, int iPosStart);
   void LinkAsLastChild(int iPosParent, int iPos);
   void SetParseMessage(const CString& message);
 
