@@ -108,13 +108,7 @@ ReadResult ReadRequest(HANDLE hPipe, std::u16string& strRequest, LOGGER::CBWFunc
       return ReadResult::Complete;
     }
     if (dwRead == 0) return ReadResult::Complete;
-    for (DWORD i = 0; i + 1 < dwRead; i += 2) {
-      const char16_t ch = static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
-                                                (static_cast<unsigned char>(buffer[i + 1]) << 8));
-      if (ch == 0) break;
-      strRequest.push_back(ch);
-    }
-    if (strRequest.size() > kMaxRequestChars) {
+    if (!AppendRequestMessage(strRequest, buffer, dwRead)) {
       BWLOG_CONDITION(log, u"request longer than the pipe's message size",
                       LOGGER::SEVERITY_FAILURE);
       return ReadResult::Refused;

@@ -7,6 +7,16 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/TextConversion.h"
 
+BOOL AppendRequestMessage(std::u16string& strRequest, const char* bytes, size_t count) {
+  for (size_t i = 0; i + 1 < count; i += 2) {
+    const char16_t ch = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    if (ch == 0) break;
+    strRequest.push_back(ch);
+  }
+  return strRequest.size() <= kMaxRequestChars;
+}
+
 OUTLOOK_REQUEST SplitRequest(const CString& strRequest) {
   OUTLOOK_REQUEST request;
   const int nBlank = strRequest.Find(u' ');

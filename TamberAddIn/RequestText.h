@@ -3,9 +3,17 @@
 // their text (the folder check also looks at the file system, without following links).
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "Common/Utility/RequestPipe.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
+
+// Adds one message the pipe delivered to the request a client is sending: its UTF-16LE units up
+// to the first zero unit (an odd last byte is no unit). FALSE once the request holds more than
+// kMaxRequestChars characters: it is then no request at all.
+BOOL AppendRequestMessage(std::u16string& strRequest, const char* bytes, size_t count);
 
 struct OUTLOOK_REQUEST {
   CString strVerb;      // the text before the first blank; empty when there is no blank

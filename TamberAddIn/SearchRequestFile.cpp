@@ -6,9 +6,17 @@
 std::u16string SearchQueryText(std::u16string_view typed) {
   std::u16string text;
   text.reserve(typed.size());
-  for (char16_t c : typed) {
-    bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
-    if (control || c == 0xFFFE || c == 0xFFFF) continue;
+  for (size_t i = 0; i < typed.size(); ++i) {
+    const char16_t c = typed[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < typed.size() && typed[i + 1] >= 0xDC00 &&
+        typed[i + 1] <= 0xDFFF) {
+      text += c;
+      text += typed[++i];
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool loneSurrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (control || loneSurrogate || c == 0xFFFE || c == 0xFFFF) continue;
     text += c;
   }
   return text;

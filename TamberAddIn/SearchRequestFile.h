@@ -14,8 +14,10 @@
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 
-// The query as it may go into the file: control characters (C0, DEL, C1) and the non-characters
-// U+FFFE and U+FFFF dropped; XML cannot carry them, and an attribute would not keep line breaks.
+// The query as it may go into the file: control characters (C0, DEL, C1), the non-characters
+// U+FFFE and U+FFFF and surrogates that are not part of a pair dropped; XML cannot carry them (a
+// lone surrogate has no UTF-8 form and would reach the file as "?"), and an attribute would not
+// keep line breaks.
 std::u16string SearchQueryText(std::u16string_view typed);
 // The folder of the file under |strAppDataFolder|.
 CString SearchServerFolder(const CString& strAppDataFolder);

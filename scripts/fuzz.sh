@@ -7,7 +7,11 @@
 # build-fuzz/corpus-mime, seeded from tests/fuzz/corpus/mime), FUZZ_TARGET=container the unpacking
 # of stored message containers (corpus build-fuzz/corpus-container, seeded from
 # tests/fuzz/corpus/container), FUZZ_TARGET=query the search queries (corpus
-# build-fuzz/corpus-query, seeded from tests/fuzz/corpus/query).
+# build-fuzz/corpus-query, seeded from tests/fuzz/corpus/query), FUZZ_TARGET=options the option
+# files and the XML document class (corpus build-fuzz/corpus-options), FUZZ_TARGET=request the
+# add-in's pipe requests and search request file (corpus build-fuzz/corpus-request). The last two
+# write small files in a private root under TMPDIR for every input: TMPDIR=/dev/shm makes them
+# several times faster.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-600}"
@@ -39,7 +43,7 @@ corpus="$work/corpus"
 [ "$target" = msg ] || corpus="$work/corpus-$target"
 mkdir -p "$corpus" "$work/crashes"
 find "$here/tests/fuzz/corpus/$target" \( -name "*.msg" -o -name "*.eml" -o -name "*.container" \
-  -o -name "*.query" \) -print0 | xargs -0 -r cp -n -t "$corpus/"
+  -o -name "*.query" -o -name "*.xml" -o -name "*.request" \) -print0 | xargs -0 -r cp -n -t "$corpus/"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 # A known leak inside libgsf on damaged directories (tests/fuzz/lsan.supp) would stop every run.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/tests/fuzz/lsan.supp}"

@@ -104,7 +104,6 @@ class CArchive1Options : public COptionFields {
   const CString& GetLinkGeneral() const { return m_strLinkGeneral; }
   LONG GetLinkSourceID() const { return m_lLinkSourceID; }
 
- protected:
   // Reads the user options of an entered-or-not "UserOptions" document (how the container was
   // opened is the caller's business).
   void ReadUserOptions(CXMLDocument& xml);

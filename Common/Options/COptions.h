@@ -48,6 +48,8 @@ class COptions : public COptionFields {
   // FALSE, nothing changed, when the container is missing, opens with another password or holds
   // no well-formed document. A selection in the file replaces the one held.
   BOOL LoadUserOptions(const char16_t* path);
+  // Reads the user options of a "UserOptions" document already taken out of its container.
+  void ReadUserOptions(CXMLDocument& xml);
   BOOL SaveArchiveLocationInRegistry();
 
   // The passcode is stored encrypted under the options key (CProductSecrets). SetPasscode gives
@@ -135,7 +137,6 @@ class COptions : public COptionFields {
   void CopyFrom(const COptions& other);
   void SetDefaultsLocked();
   void BuildUserOptions(CXMLDocument& xml) const;
-  void ReadUserOptions(CXMLDocument& xml);
 
   // The rows of "cusoptions.xml" and of "UserOptions", in document order; every member is in one.
   static const option_fields::OptionTable<COptions>& CustomOptionTable();

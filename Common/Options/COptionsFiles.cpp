@@ -88,6 +88,7 @@ BOOL COptions::SaveUserOptions(const char16_t* path) {
 }
 
 void COptions::ReadUserOptions(CXMLDocument& xml) {
+  std::lock_guard<std::mutex> lock(m_mutexOptions);
   COptionReader reader(xml);
   option_fields::ReadFields(reader, *this, UserOptionTable());
 }
@@ -96,7 +97,6 @@ BOOL COptions::LoadUserOptions(const char16_t* path) {
   LOGGER::CBWFuncLog log(u"COptions::LoadUserOptions");
   CXMLDocument xml;
   if (!COptionsContainer::Read(path, xml, log)) return FALSE;
-  std::lock_guard<std::mutex> lock(m_mutexOptions);
   ReadUserOptions(xml);
   return TRUE;
 }

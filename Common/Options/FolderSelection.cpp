@@ -17,7 +17,15 @@ void CFolderSelection::SaveFolderTree(CXMLDocument& xml, const CFolderTree& node
   }
 }
 
-void CFolderSelection::LoadFolderTree(CXMLDocument& xml, const CFolderTree& parent) {
+namespace {
+
+// Mail folders nest a few dozen levels at most. Deeper "Folder" elements come only from a
+// damaged or edited file, and are not read: every walk of the tree (reading, writing, copying,
+// freeing) recurses once per level, and must stay far from the end of the stack.
+constexpr int kMaxFolderDepth = 300;
+
+void LoadFolderLevel(CXMLDocument& xml, const CFolderTree& parent, int depth) {
+  if (depth >= kMaxFolderDepth) return;
   while (xml.FindElement(u"Folder")) {
     if (!xml.EnterElement()) continue;
     tag_FOLDER folder;
@@ -27,9 +35,15 @@ void CFolderSelection::LoadFolderTree(CXMLDocument& xml, const CFolderTree& pare
     if (xml.FindElement(u"Needed")) {
       folder.bNeeded = xml.GetNodeText().CompareNoCase(u"TRUE") == 0 ? TRUE : FALSE;
     }
-    LoadFolderTree(xml, parent.AddChild(folder));
+    LoadFolderLevel(xml, parent.AddChild(folder), depth + 1);
     xml.LeaveElement();
   }
+}
+
+}  // namespace
+
+void CFolderSelection::LoadFolderTree(CXMLDocument& xml, const CFolderTree& parent) {
+  LoadFolderLevel(xml, parent, 0);
 }
 
 void CFolderSelection::ReadSelection(COptionReader& reader, const CFolderTree& root) {

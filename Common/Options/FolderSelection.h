@@ -1,6 +1,6 @@
 // The folder selection of the option sets: a CFolderTree whose root carries no folder, written
 // into the user options as nested "Folder" elements (children "FolderName", "FolderStoreID",
-// "Needed" as element text, then the nested "Folder" elements of the sub-folders, to any depth).
+// "Needed" as element text, then the nested "Folder" elements of the sub-folders).
 // strEntryID is copied in memory but never written. Stateless; the tree belongs to the caller's
 // thread.
 #pragma once
@@ -15,7 +15,8 @@ class CFolderSelection {
   // Writes the node's children as "Folder" elements at the document's current place.
   static void SaveFolderTree(CXMLDocument& xml, const CFolderTree& node);
   // Reads the "Folder" elements at the document's current place (forward from it) into new
-  // children of |parent|, appended after those it already has.
+  // children of |parent|, appended after those it already has; those nested more than 300 levels
+  // below |parent| are left out.
   static void LoadFolderTree(CXMLDocument& xml, const CFolderTree& parent);
   // Finds "m_vecSelectedFolders" (forward, as the reader does) and, when it is there, replaces
   // the selection below |root| by its "Folder" elements: loading twice does not add it twice.

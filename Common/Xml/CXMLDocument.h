@@ -124,14 +124,16 @@ class CXMLDocument {
 
   // ---- Files and UTF-8 (CXMLDocumentFile.cpp) ----
 
-  // Reads a file (UTF-16LE with mark, UTF-8 with or without mark) into |text|.
+  // Reads a file (UTF-16LE with mark, UTF-8 with or without mark) into |text|, up to its first
+  // zero unit or byte.
   static bool ReadTextFile(const char16_t* path, std::u16string& text, CString* result = nullptr,
                            unsigned* flags = nullptr);
   // Writes |text| through a temporary file beside |path| that replaces the target only once it is
   // completely written and closed: a failed write leaves the old file as it was, and is reported.
   static bool WriteTextFile(const char16_t* path, std::u16string_view text,
                             CString* result = nullptr, unsigned* flags = nullptr);
-  // UTF-16 to UTF-8. With |out| null only counts. With |out|, stops before a code point that does
+  // UTF-16 to UTF-8; a unit that is no character of its own (a surrogate not in a pair) or that
+  // would end the text when read (zero) is written as "?". With |out| null only counts. With |out|, stops before a code point that does
   // not fit in |room| and adds a zero byte (not counted) when room is left. Returns the bytes.
   static int EncodeUTF8(char* out, std::u16string_view text, int room);
   // UTF-8 to UTF-16. The lead byte's bits give the sequence's length; an invalid sequence (a lead
@@ -273,6 +275,8 @@ class CXMLDocument {
 
   // Parser helpers.
   void CloseWithoutEndTag(int iPos, int iPosStart);
+  // Closes without end tag every open element of |stack| above its entry |keep| (-1: all).
+  void CloseOpenElementsAbove(MarkupNodeStack& stack, int keep, int iPosStart);
   void LinkAsLastChild(int iPosParent, int iPos);
   void SetParseMessage(const CString& message);
 

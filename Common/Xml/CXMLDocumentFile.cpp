@@ -79,11 +79,15 @@ bool CXMLDocument::ReadTextFile(const char16_t* path, std::u16string& text, CStr
   CString summary;
   if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     docFlags = (docFlags | MDF_UTF16LEFILE) & ~MDF_UTF8PREAMBLE;
-    const size_t units = (size - 2) / 2;  // an odd last byte is ignored
-    text.resize(units);
-    for (size_t i = 0; i < units; ++i) {
-      text[i] = static_cast<char16_t>(bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8));
+    // An odd last byte is ignored. A zero unit ends the text, as a zero byte does in UTF-8: XML
+    // has no such character, and every writer of these texts takes them as zero-ended strings.
+    size_t units = 0;
+    text.resize((size - 2) / 2);
+    for (; units < text.size(); ++units) {
+      text[units] = static_cast<char16_t>(bytes[2 + 2 * units] | (bytes[3 + 2 * units] << 8));
+      if (text[units] == 0) break;
     }
+    text.resize(units);
     summary.Format(u"%s%d wide chars", u"UTF-16LE BOM + ", static_cast<int>(units));
   } else {
     size_t skip = 0;
@@ -196,6 +200,10 @@ int CXMLDocument::EncodeUTF8(char* out, std::u16string_view text, int room) {
       } else {
         cp = u'?';
       }
+    } else if (cp == 0) {
+      // A zero byte ends the text for every reader of these files (DecodeUTF8): written as it
+      // stands, it would cut off everything after it, a whole options file's rest.
+      cp = u'?';
     }
     unsigned char buf[4];
     int len;

@@ -420,7 +420,8 @@ void CXMLDocument::CloseWithoutEndTag(int iPos, int iPosStart) {
   rec.nLength = rec.StartTagLen();
   const int iPosParent = rec.iElemParent;
   // Its children become its following siblings. It is the last child of its parent here: while
-  // it was open, every later element went inside it.
+  // it was open, every later element went inside it, and the open elements around it have been
+  // closed before it.
   if (const int firstChild = rec.iElemChild) {
     const int lastChild = Elem(firstChild).iElemPrev;
     for (int c = firstChild; c; c = Elem(c).iElemNext) Elem(c).iElemParent = iPosParent;
@@ -434,6 +435,15 @@ void CXMLDocument::CloseWithoutEndTag(int iPos, int iPosStart) {
     rec.nFlags &= ~XMLElementPos::EP_LONE_END_TAG;
     Elem(iPosParent).nFlags |= XMLElementPos::EP_LONE_END_TAG;
   }
+}
+
+void CXMLDocument::CloseOpenElementsAbove(MarkupNodeStack& stack, int keep, int iPosStart) {
+  // Outermost first: each one is then the last child of the parent its children move to, so
+  // every record moves once. Innermost first, each open level would move all the records the
+  // levels inside it had handed on, and a file of nothing but start tags would take quadratic
+  // time.
+  for (int i = keep + 1; i <= stack.Top(); ++i) CloseWithoutEndTag(stack.At(i).iPos, iPosStart);
+  while (stack.Top() > keep) stack.Pop();
 }
 
 int CXMLDocument::ParseElement(int iPosParent, TokenPos& token) {
@@ -497,10 +507,7 @@ int CXMLDocument::ParseElement(int iPosParent, TokenPos& token) {
         message.Format(u"End tag '%s' at offset %d does not match start tag '%s' at offset %d",
                        CString(endName, endNameLength), node.nStart, nameOf(inner), inner.nStart);
         SetParseMessage(message);
-        while (stack.Top() > match) {
-          CloseWithoutEndTag(stack.At(stack.Top()).iPos, iPosParent);
-          stack.Pop();
-        }
+        CloseOpenElementsAbove(stack, match, iPosParent);
       }
       const int iPos = stack.At(match).iPos;
       XMLElementPos& rec = Elem(iPos);
@@ -521,10 +528,7 @@ int CXMLDocument::ParseElement(int iPosParent, TokenPos& token) {
     CString message;
     message.Format(u"Element '%s' at offset %d not ended", nameOf(inner), inner.nStart);
     SetParseMessage(message);
-    while (stack.Top() >= 0) {
-      CloseWithoutEndTag(stack.At(stack.Top()).iPos, iPosParent);
-      stack.Pop();
-    }
+    CloseOpenElementsAbove(stack, -1, iPosParent);
   }
   return iPosFirst;
 }

@@ -43,6 +43,10 @@ TEST(SearchQueryTextTest, ControlCharactersAreDroppedAndTheRestKept) {
                {u"tab\there\r\nnew line", u"tabherenew line"},
                {u"\x01\x1F\x7F\x85\x9F", u""},
                {u"a\uFFFEb\uFFFFc", u"abc"},
+               // Only surrogates in pairs are characters: a lone one has no UTF-8 form.
+               {std::u16string{u'a', 0xD83D, u'b', 0xDE00, u'c', 0xDE00, 0xD83D},
+                u"abc"},
+               {u"emoji \U0001F600 kept", u"emoji \U0001F600 kept"},
                {u"<&>'\" and \u00E9\u4E2D", u"<&>'\" and \u00E9\u4E2D"}};
   for (const auto& c : cases) EXPECT_EQ(SearchQueryText(c.typed), c.kept);
 }

@@ -8,8 +8,10 @@
 
 #include "Common/Options/ArchiveLocationRegistry.h"
 #include "Common/Options/COptions.h"
+#include "Common/Options/OptionsContainer.h"
 #include "Common/Options/ProductSecrets.h"
 #include "Common/Utility/CUtility.h"
+#include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "tests/Common/Options/OptionsTestSupport.h"
 #include "tests/Support/FileSizeLimit.h"
@@ -191,6 +193,33 @@ TEST(COptionsFilesTest, BothFilesRoundTripEveryMember) {
   ASSERT_TRUE(loaded.LoadUserOptions(user));
   EXPECT_EQ(loaded.GetSelectedFolders()->GetChildCount(), 2);
   EXPECT_TRUE(NoBwzFileLeft());
+}
+
+TEST(COptionsFilesTest, ASelectionNestedPastAnyMailStoreIsReadToItsLimitAndTheRestStillRead) {
+  // Far deeper than the stack would take one call per level for.
+  constexpr int kNested = 50000;
+  std::u16string text = u"<UserOptions><m_vecSelectedFolders>";
+  for (int i = 0; i < kNested; ++i) text += u"<Folder><FolderName>F</FolderName>";
+  for (int i = 0; i < kNested; ++i) text += u"</Folder>";
+  text += u"</m_vecSelectedFolders><m_bAllMails Value=\"FALSE\"/></UserOptions>";
+  TestRoot root;
+  const CString user = PathIn(root, "usroptions.vqx");
+  CXMLDocument xml;
+  ASSERT_TRUE(xml.SetDocument(text));
+  LOGGER::CBWFuncLog log(u"COptionsFilesTest");
+  ASSERT_TRUE(COptionsContainer::Write(xml, user, log));
+
+  COptions loaded;
+  ASSERT_TRUE(loaded.LoadUserOptions(user));
+  int depth = 0;
+  for (CFolderTree node = *loaded.GetSelectedFolders(); node.GetChildCount() > 0;
+       node = node.GetChild(0)) {
+    EXPECT_EQ(node.GetChildCount(), 1);
+    EXPECT_EQ(node.GetChild(0).GetData()->strFolderName, u"F");
+    ++depth;
+  }
+  EXPECT_EQ(depth, 300);
+  EXPECT_FALSE(loaded.IsArchivingAllMails());
 }
 
 TEST(COptionsFilesTest, ContainerOfAnotherPasswordGivesFalseAndLeavesNothingBehind) {

@@ -80,6 +80,24 @@ TEST(XmlFile, ByteOrderMarkAloneLoadsAsEmptyUtf16Document) {
   EXPECT_EQ(doc.GetDocFlags(), unsigned{CXMLDocument::MDF_UTF16LEFILE});
 }
 
+TEST(XmlFile, AZeroEndsTheTextInEachEncoding) {
+  // A value cut at its zero when written as a C string must not be read whole here.
+  const std::string body("<r a=\"x\0y\"/>", 12);
+  tamber::test::TestRoot root;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"utf8", body}, {"utf8bom", "\xEF\xBB\xBF" + body}, {"utf16", Utf16Le(body)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = root.path() / (std::string(c.name) + ".xml");
+    WriteBytes(path, c.bytes);
+    CXMLDocument doc;
+    EXPECT_FALSE(doc.LoadFile(Path16(path).c_str()));
+    EXPECT_EQ(U8(doc.GetDoc()), "<r a=\"x");
+  }
+}
+
 TEST(XmlFile, MissingFileKeepsTheDocument) {
   tamber::test::TestRoot root;
   CXMLDocument doc(u"<r/>");
@@ -171,7 +189,7 @@ TEST(XmlFile, DecodeUtf8ReadsSequencesByTheirLeadByte) {
   }
 }
 
-TEST(XmlFile, EncodeUtf8CombinesOnlyRealSurrogatePairs) {
+TEST(XmlFile, EncodeUtf8CombinesOnlyRealSurrogatePairsAndWritesNoZeroByte) {
   const struct {
     std::u16string text;
     std::string bytes;
@@ -181,6 +199,8 @@ TEST(XmlFile, EncodeUtf8CombinesOnlyRealSurrogatePairs) {
       {std::u16string{0xDE00, u'A'}, "?A"},  // a lone low surrogate
       {std::u16string{u'A', 0xD83D}, "A?"},  // a high surrogate at the end
       {u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
+      // A zero unit (a UTF-16 file may hold one) would end the text for the reader.
+      {std::u16string{u'A', 0, u'B'}, "A?B"},
   };
   for (const auto& c : cases) {
     const int count = CXMLDocument::EncodeUTF8(nullptr, c.text, 0);

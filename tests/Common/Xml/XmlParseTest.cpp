@@ -2,6 +2,8 @@
 // several segments.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Common/Xml/CXMLDocument.h"
 #include "tests/Common/Xml/XmlTestSupport.h"
 
@@ -75,6 +77,33 @@ TEST(XmlParse, ElementsWithoutEndTagAndStrayEndTagsAreIndexedAsTheMarkupStands) 
   EXPECT_EQ(o[2].start, 6);
   EXPECT_EQ(o[0].next, 2);
   EXPECT_EQ(o[0].prev, 3);  // the first child's back link names the last one
+
+  // Several open levels, each with a child of its own: closed by a later end tag or by the end
+  // of the text, all of them and their children end up siblings in document order.
+  using tamber::test::ElementShape;
+  const struct {
+    const char16_t* text;
+    std::vector<ElementShape> shapes;
+  } levels[] = {
+      {u"<r><a><x/><b><y/><c><z/></r>",
+       {{0, 28, 3, 4, 0, 2, 0, 1, true},
+        {3, 3, 3, 0, 1, 0, 3, 7, true},
+        {6, 4, 4, 0, 1, 0, 4, 2, false},
+        {10, 3, 3, 0, 1, 0, 5, 3, false},
+        {13, 4, 4, 0, 1, 0, 6, 4, false},
+        {17, 3, 3, 0, 1, 0, 7, 5, false},
+        {20, 4, 4, 0, 1, 0, 0, 6, false}}},
+      {u"<a><x/><b><y/>",
+       {{0, 3, 3, 0, 0, 0, 2, 4, true},
+        {3, 4, 4, 0, 0, 0, 3, 1, false},
+        {7, 3, 3, 0, 0, 0, 4, 2, false},
+        {10, 4, 4, 0, 0, 0, 0, 3, false}}},
+  };
+  for (const auto& level : levels) {
+    SCOPED_TRACE(U8(level.text));
+    CXMLDocument doc(level.text);
+    EXPECT_EQ(Snapshot(doc), level.shapes);
+  }
 }
 
 TEST(XmlParse, QuotedGreaterThanAndEmptyTagsAndTextWithGreaterThan) {
