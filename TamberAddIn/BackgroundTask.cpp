@@ -29,10 +29,9 @@ void CBackgroundTask::Start(std::function<int()> work) {
 int CBackgroundTask::Wait(int nIdle) {
   if (m_thread.joinable()) {
     m_thread.join();
-    m_work = nullptr;
-    return m_nResult;
+  } else if (!m_bResultWaiting) {
+    return nIdle;
   }
-  if (!m_bResultWaiting) return nIdle;
   m_bResultWaiting = false;
   m_work = nullptr;
   return m_nResult;
