@@ -1,5 +1,6 @@
 #include "TamberSearchforArchive/CAboutDlg.h"
 
+#include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Platform/Gdi/WinGdi.h"
 
 namespace {
@@ -8,8 +9,5 @@ constexpr COLORREF kLinkFace = RGB(255, 255, 255);
 }  // namespace
 
 void CAboutDlg::StyleLinkButton(CBCGButton& button) {
-  button.m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
-  button.m_bDrawFocus = FALSE;
-  button.SetFaceColor(kLinkFace);
-  button.SetHandCursor(TRUE);
+  Config().SetBCGButtonStyle(button, -1, kLinkFace);
 }

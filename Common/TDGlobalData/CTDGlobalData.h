@@ -2,7 +2,8 @@
 // holds the values of the installed configuration file "Config_Search.xml" (read only in its
 // encrypted form "Config_Search.xml.tenc", through CEncryptManager with type 32 and the
 // configuration-files password of CProductSecrets), the per-user registry data (CMRegistryData)
-// and the start page of the main dialog; it builds install-folder paths and web links.
+// and the start page of the main dialog; it builds install-folder paths and web links, and holds
+// the drawing and button styling that the pages and dialogs of both dialog programs share.
 //
 // The tray program carries its own copy (made with its product's keys), which differs in three
 // points: MAKEFILE reads the install folder from the install key at every call, with no fallback
@@ -13,9 +14,12 @@
 #pragma once
 
 #include "Common/TDGlobalData/CMRegistryData.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
 
+class CBCGButton;
+class CDC;
 class CXMLDocument;
 
 class CTDGlobalData {
@@ -65,6 +69,26 @@ class CTDGlobalData {
   // negated when the text starts with "-". A text of more than eight digits does not fit 32 bits
   // and is refused: 0.
   static int HexStringToInt(const char* pszText);
+
+  // ---- drawing and styling (CTDGlobalDataDrawing.cpp)
+  // The one look of the programs' themed buttons (the about boxes' links, the timeline's Previous
+  // and Next, the search page's Advanced button): no borders, the face colour (-1: the product
+  // blue 0x966E4A) also when the mouse is over it, margins of 4 pixels beside and 2 above and
+  // below the content, the hand cursor, and, for an image index other than -1, that picture of
+  // the 16-pixel image list in every state.
+  static constexpr COLORREF kDefaultButtonFace = 0x966E4A;
+  void SetBCGButtonStyle(CBCGButton& button, int nImage, COLORREF clrFace) const;
+  // Bitmaps are selected into a memory context compatible with the target and copied with
+  // SRCCOPY; nothing is drawn for a bitmap that is not one.
+  // The whole bitmap at (x, y).
+  static void DrawBitmap(HBITMAP hBitmap, CDC* pDC, int x, int y);
+  // The rectangle (xSrc, ySrc, cx, cy) of the bitmap at (x, y).
+  static void DrawBitmapPart(HBITMAP hBitmap, CDC* pDC, int x, int y, int xSrc, int ySrc, int cx,
+                             int cy);
+  // DrawBitmapPart of the slice (xSrc, ySrc, nStep, nSliceHeight) at x, x + nStep, ... while the
+  // position is left of x + cx, all at y (cy is not used); the last slice may run past the width.
+  static void TileBitmap(HBITMAP hBitmap, CDC* pDC, int x, int y, int cx, int cy, int xSrc,
+                         int ySrc, int nStep, int nSliceHeight);
 
   // ---- configuration values (empty texts and 0 until read)
   CString m_strProductName;

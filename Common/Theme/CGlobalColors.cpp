@@ -146,8 +146,11 @@ void CGlobalColors::CreateImageLists(CTDGlobalData& config) {
     ImageList_AddMasked(list, m_images[image].GetBitmap(), RGB(255, 0, 255));
     return list;
   };
-  if (HANDLE list = makeList(MailImageList, 24)) config.m_hImageList24 = list;
-  if (HANDLE list = makeList(ImageList, 16)) config.m_hImageList16 = list;
+  // The pictures have grown with the screen's resolution (CThemeImage::Load), so have their widths.
+  if (HANDLE list = makeList(MailImageList, platform::gdi::ScaledToScreen(24)))
+    config.m_hImageList24 = list;
+  if (HANDLE list = makeList(ImageList, platform::gdi::ScaledToScreen(16)))
+    config.m_hImageList16 = list;
 }
 
 BOOL XmlReadString(CXMLDocument& xml, const char16_t* pszName, CString& out, BOOL bRestart) {

@@ -4,6 +4,39 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FileSystem.h"
 
+namespace {
+
+// The theme's pictures are drawn for 96 dots per inch: on a finer screen they grow with it, as
+// the dialogs and their fonts do, pixel by pixel so that the transparent colour of the image
+// lists stays exact. |bitmap| is replaced by its larger copy.
+HBITMAP GrownToScreen(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (bitmap == nullptr || GetObjectW(bitmap, sizeof bm, &bm) == 0) return bitmap;
+  const int cx = platform::gdi::ScaledToScreen(bm.bmWidth);
+  const int cy = platform::gdi::ScaledToScreen(bm.bmHeight);
+  if (cx == bm.bmWidth && cy == bm.bmHeight) return bitmap;
+  HDC source = CreateCompatibleDC(nullptr);
+  HDC target = CreateCompatibleDC(nullptr);
+  HBITMAP grown = CreateCompatibleBitmap(source, cx, cy);
+  if (grown == nullptr) {
+    DeleteDC(source);
+    DeleteDC(target);
+    return bitmap;
+  }
+  HGDIOBJ oldSource = SelectObject(source, bitmap);
+  HGDIOBJ oldTarget = SelectObject(target, grown);
+  SetStretchBltMode(target, COLORONCOLOR);
+  StretchBlt(target, 0, 0, cx, cy, source, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  DeleteObject(bitmap);
+  return grown;
+}
+
+}  // namespace
+
 void CThemeImage::SetFile(const CString& strName, BOOL bResolve, const CTDGlobalData* pConfig) {
   m_strFile = strName;
   if (bResolve && !m_strFile.IsEmpty() && pConfig != nullptr) {
@@ -40,7 +73,7 @@ BOOL CThemeImage::Load() {
     if (m_bIsIcon) {
       m_hIcon = image;
     } else {
-      m_hBitmap = image;
+      m_hBitmap = GrownToScreen(static_cast<HBITMAP>(image));
     }
   }
   // No record of this program has a resource id: there is no resource to fall back on.
@@ -48,13 +81,7 @@ BOOL CThemeImage::Load() {
 }
 
 void CThemeImage::Draw(CDC* pDC, int x, int y) const {
-  BITMAP bm;
-  if (pDC == nullptr || !GetSize(&bm)) return;
-  CDC memory;
-  memory.CreateCompatibleDC(pDC);
-  HGDIOBJ old = memory.SelectObject(m_hBitmap);
-  pDC->BitBlt(x, y, bm.bmWidth, bm.bmHeight, &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
+  CTDGlobalData::DrawBitmap(m_hBitmap, pDC, x, y);
 }
 
 BOOL CThemeImage::GetSize(BITMAP* pBitmap) const {

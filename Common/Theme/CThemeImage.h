@@ -21,7 +21,8 @@ class CThemeImage {
   void SetFile(const CString& strName, BOOL bResolve, const CTDGlobalData* pConfig = nullptr);
   const CString& GetFile() const { return m_strFile; }
   BOOL IsIcon() const { return m_bIsIcon; }
-  // Loads the file anew; FALSE when nothing could be loaded.
+  // Loads the file anew, a bitmap grown from 96 dots per inch to the screen's resolution; FALSE
+  // when nothing could be loaded.
   BOOL Load();
   // Draws the bitmap with its top-left corner at (x, y); nothing for an icon or no picture.
   void Draw(CDC* pDC, int x, int y) const;

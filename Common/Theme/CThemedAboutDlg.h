@@ -27,6 +27,7 @@ class CThemedAboutDlg : public CTPageDlgBase {
   void OnClickedLink();
   // The program's look of the link button, once it is subclassed.
   virtual void StyleLinkButton(CBCGButton& button) = 0;
+  const CTDGlobalData& Config() const { return m_config; }
 
  private:
   const CTDGlobalData& m_config;

@@ -25,7 +25,8 @@ LRESULT CBCGButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CBCGButton::Paint(CDC& dc, const RECT& client) {
-  if (m_hImages != nullptr) {
+  const CString caption = GetWindowText();
+  if (m_hImages != nullptr && caption.IsEmpty()) {
     ImageList_Draw(m_hImages, CurrentImage(), dc, 0, 0, ILD_TRANSPARENT);
     return;
   }
@@ -34,10 +35,21 @@ void CBCGButton::Paint(CDC& dc, const RECT& client) {
     CBrush frame(Edge());
     FrameRect(dc, &client, frame.m_hObject);
   }
+  const int margin = platform::gdi::ScaledToScreen(m_nHorzMargin);
+  RECT text = client;
+  text.top += platform::gdi::ScaledToScreen(m_nVerticalMargin);
+  text.bottom -= platform::gdi::ScaledToScreen(m_nVerticalMargin);
+  int cx = 0;
+  int cy = 0;
+  if (m_hImages != nullptr && ImageList_GetIconSize(m_hImages, &cx, &cy)) {
+    // The picture at the left, the caption centred in the rest.
+    const int top = client.top + (client.bottom - client.top - cy) / 2;
+    ImageList_Draw(m_hImages, CurrentImage(), dc, client.left + margin, top, ILD_TRANSPARENT);
+    text.left += margin + cx;
+  }
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(IsWindowEnabled() ? Ink(m_clrText) : GetSysColor(COLOR_GRAYTEXT));
-  RECT text = client;
-  dc.DrawText(GetWindowText(), &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  dc.DrawText(caption, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
 }
 
 CButtonST::~CButtonST() {
@@ -62,10 +74,14 @@ void CButtonST::Paint(CDC& dc, const RECT& client) {
     CDC icon;
     icon.CreateCompatibleDC(&dc);
     HGDIOBJ old = icon.SelectObject(m_hIcon);
-    const int top = client.top + (client.bottom - client.top - bm.bmHeight) / 2;
-    dc.BitBlt(client.left + 4, top, bm.bmWidth, bm.bmHeight, &icon, 0, 0, SRCCOPY);
+    // Drawn for 96 dots per inch, it grows with the screen as the button does.
+    const int cx = platform::gdi::ScaledToScreen(bm.bmWidth);
+    const int cy = platform::gdi::ScaledToScreen(bm.bmHeight);
+    const int top = client.top + (client.bottom - client.top - cy) / 2;
+    const int left = client.left + platform::gdi::ScaledToScreen(4);
+    StretchBlt(dc, left, top, cx, cy, icon, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
     icon.SelectObject(old);
-    text.left += bm.bmWidth + 6;
+    text.left = left + cx + platform::gdi::ScaledToScreen(2);
   }
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(IsWindowEnabled() ? Ink(m_clrText) : GetSysColor(COLOR_GRAYTEXT));

@@ -1,5 +1,6 @@
-// Stands in for the buttons of TamberAFX: CBCGButton (a flat button with a face colour, or
-// pictures from an image list chosen by state) and CButtonST / CXPStyleButtonST (a button with an
+// Stands in for the buttons of TamberAFX: CBCGButton (a flat button with a face colour and a
+// caption, beside a picture from an image list chosen by state; a button without a caption shows
+// only its picture) and CButtonST / CXPStyleButtonST (a button with an
 // icon beside its text, flat or raised, drawn in the visual style of a CThemeHelperST), plus
 // CThemeHelperST itself and CAccessibility, which reports the high-contrast setting. The buttons
 // draw themselves when their window paints; clicks reach the parent as for any button.
@@ -44,8 +45,24 @@ class CBCGButton : public CButton {
     m_order = {normal, hot, disabled, pressed};
   }
   void SetFaceColor(COLORREF color) { m_clrFace = color; }
+  // The face while the mouse is over the button (there is no pointer here: it is kept, not
+  // drawn).
+  void SetFaceColorHot(COLORREF color) { m_clrFaceHot = color; }
+  COLORREF GetFaceColor() const { return m_clrFace; }
+  COLORREF GetFaceColorHot() const { return m_clrFaceHot; }
   void SetTextColor(COLORREF color) { m_clrText = color; }
   void SetHandCursor(BOOL bHand) { m_bHandCursor = bHand; }
+  void SetMouseCursorHand() { m_bHandCursor = TRUE; }
+  BOOL HasHandCursor() const { return m_bHandCursor; }
+  // Margins at 96 dots per inch (they grow with the screen): between the edge and the picture
+  // and between the picture and the caption (horizontal); above and below the picture and the
+  // caption (vertical); and the extra height a button sized to its picture would take.
+  void SetHorzMargin(int nMargin) { m_nHorzMargin = nMargin; }
+  void SetVerticalMargin(int nMargin) { m_nVerticalMargin = nMargin; }
+  void SetVertMargin(int nMargin) { m_nVertMargin = nMargin; }
+  int GetHorzMargin() const { return m_nHorzMargin; }
+  int GetVerticalMargin() const { return m_nVerticalMargin; }
+  int GetVertMargin() const { return m_nVertMargin; }
   BOOL HasImages() const { return m_hImages != nullptr; }
   // The picture index the button shows now.
   int CurrentImage() const;
@@ -63,9 +80,13 @@ class CBCGButton : public CButton {
   HIMAGELIST m_hImages = nullptr;
   std::array<int, 4> m_order{0, 0, 0, 0};
   COLORREF m_clrFace = RGB(225, 225, 225);
+  COLORREF m_clrFaceHot = RGB(225, 225, 225);
   COLORREF m_clrText = RGB(0, 0, 0);
   BOOL m_bHandCursor = FALSE;
   BOOL m_bPressed = FALSE;
+  int m_nHorzMargin = 4;
+  int m_nVerticalMargin = 2;
+  int m_nVertMargin = 0;
 };
 
 class CButtonST : public CBCGButton {

@@ -212,6 +212,11 @@ int SetBkMode(HDC hdc, int mode) {
   if (dc == nullptr || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   return std::exchange(dc->bkMode, mode);
 }
+int SetStretchBltMode(HDC hdc, int mode) {
+  Dc* dc = FindDc(hdc);
+  if (dc == nullptr || (mode != COLORONCOLOR && mode != HALFTONE)) return 0;
+  return std::exchange(dc->stretchMode, mode);
+}
 int GetBkMode(HDC hdc) {
   Dc* dc = FindDc(hdc);
   return dc == nullptr ? 0 : dc->bkMode;
@@ -485,7 +490,9 @@ BOOL StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int
   cairo_scale(cr.get(), static_cast<double>(width) / sw, static_cast<double>(height) / sh);
   cairo_set_source_surface(cr.get(), from->bitmap->surface.get(), -(sx - from->origin.x),
                            -(sy - from->origin.y));
-  cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_filter(cairo_get_source(cr.get()), to->stretchMode == COLORONCOLOR
+                                                           ? CAIRO_FILTER_NEAREST
+                                                           : CAIRO_FILTER_GOOD);
   cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr.get());
   return TRUE;
@@ -499,5 +506,7 @@ int ScreenDpi() {
   const int value = dpi != nullptr ? std::atoi(dpi) : 0;
   return value >= 48 && value <= 960 ? value : 96;
 }
+
+int ScaledToScreen(int pixels) { return (pixels * ScreenDpi() + 48) / 96; }
 
 }  // namespace platform::gdi

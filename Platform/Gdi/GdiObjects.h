@@ -73,6 +73,7 @@ struct Dc : Object {
   COLORREF textColor = 0;
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = OPAQUE;
+  int stretchMode = HALFTONE;
   POINT origin;  // window origin: logical (origin) maps to device (0, 0)
   POINT current;
   // A cairo context on the selected bitmap, translated by the origin; null without a bitmap.

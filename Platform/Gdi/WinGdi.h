@@ -75,6 +75,10 @@ constexpr int PS_DOT = 2;
 constexpr int PS_NULL = 5;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
+// StretchBlt's modes: COLORONCOLOR keeps each source pixel's colour (nearest pixel), HALFTONE
+// smooths. Contexts here start in HALFTONE.
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
@@ -159,6 +163,7 @@ COLORREF GetTextColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
+int SetStretchBltMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
 // The rectangle the context can draw into, in its logical coordinates.
@@ -243,6 +248,9 @@ namespace platform::gdi {
 // The screen's resolution in dots per inch: TAMBER_SCREEN_DPI, else 96. Fonts of 8 points
 // (DEFAULT_GUI_FONT, the dialog font) and the dialogs' base units follow it.
 int ScreenDpi();
+// |pixels| given at 96 dots per inch, at the screen's resolution (rounded to the nearest pixel):
+// what a program drawn for 96 dots per inch measures on this screen.
+int ScaledToScreen(int pixels);
 
 // The width of the 52 letters A-Z a-z and the line height of |font|, measured without starting
 // the text layout machinery (for the dialog base units of processes that may never draw).

@@ -17,7 +17,7 @@ std::u16string TextOf(HWND hwnd) {
 
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
-int Scaled(int pixels) { return (pixels * platform::gdi::ScreenDpi() + 48) / 96; }
+int Scaled(int pixels) { return platform::gdi::ScaledToScreen(pixels); }
 
 void Fill(HDC hdc, RECT r, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);

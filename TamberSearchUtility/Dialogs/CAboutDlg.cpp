@@ -1,8 +1,8 @@
 #include "TamberSearchUtility/Dialogs/CAboutDlg.h"
 
+#include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Common/Theme/CGlobalColors.h"
-#include "TamberSearchUtility/Ui/ButtonStyle.h"
 
 void CAboutDlg::StyleLinkButton(CBCGButton& button) {
-  SetBCGButtonStyle(button, -1, GetGlobalColors().Get(theme::clrDlgBk));
+  Config().SetBCGButtonStyle(button, -1, GetGlobalColors().Get(theme::clrDlgBk));
 }

@@ -6,6 +6,7 @@
 #include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/AFX/ResourceImages.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
@@ -13,13 +14,13 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
-#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
 namespace {
@@ -34,6 +35,9 @@ constexpr int kIdiPage = 112;
 // Texts of the resource library for a search that could not run.
 constexpr UINT kIdsQueryTooLong = 157;
 constexpr UINT kIdsIndexUnreadable = 158;  // formatted with the archive folder
+// The status after a search, formatted with the number of messages listed.
+constexpr UINT kIdsMessagesFound = 152;
+constexpr UINT kIdsOneMessageFound = 153;
 
 }  // namespace
 
@@ -64,6 +68,7 @@ BOOL CSearchPage::OnInitDialog() {
 
   HWND list = List();
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+  // Column widths at 96 dots per inch; they grow with the screen as the page's layout does.
   static constexpr struct {
     UINT text;
     int width;
@@ -72,7 +77,7 @@ BOOL CSearchPage::OnInitDialog() {
     CString title = ResourceText(kColumns[i].text);
     LVCOLUMNW column;
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.cx = kColumns[i].width;
+    column.cx = platform::gdi::ScaledToScreen(kColumns[i].width);
     column.pszText = const_cast<LPWSTR>(title.GetString());
     column.iSubItem = i;
     ListView_InsertColumn(list, i, &column);
@@ -98,7 +103,7 @@ BOOL CSearchPage::OnInitDialog() {
   m_status.m_crText =
       GetGlobalColors().IsHighContrast() ? page_colors::AreaText() : RGB(26, 74, 114);
   LOGFONTW lf;
-  lf.lfHeight = 17;
+  lf.lfHeight = platform::gdi::ScaledToScreen(17);  // 17 pixels at 96 dots per inch
   lf.lfWeight = 600;
   const char16_t face[] = u"Verdna";
   std::copy(std::begin(face), std::end(face), lf.lfFaceName);
@@ -107,8 +112,10 @@ BOOL CSearchPage::OnInitDialog() {
 
   m_actions.Attach(m_hWnd, FALSE);
   m_btnAdvanced.SubclassDlgItem(1045, m_hWnd);
-  SetBCGButtonStyle(m_btnAdvanced, 5, page_colors::Panel(),
-                    static_cast<HIMAGELIST>(m_app.m_GlobalData.m_hImageList16));
+  m_app.m_GlobalData.SetBCGButtonStyle(m_btnAdvanced, 5, page_colors::Panel());
+  // Its face is the panel's own grey: a frame shows it is a button, its caption beside the
+  // magnifier says what it does.
+  m_btnAdvanced.m_nFlatStyle = CBCGButton::BUTTONSTYLE_SEMIFLAT;
   m_brAnimation.CreateSolidBrush(page_colors::Panel());
   // The searching animation: clip 112 of the resource library, hidden until a search runs.
   SendDlgItemMessageW(m_hWnd, 2285, ACM_OPENW, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),
@@ -167,14 +174,14 @@ void CSearchPage::OnBnClickedButtonSearch() {
   if (m_app.m_strPath.IsEmpty()) {
     BWLOG_CONDITION(log, u" theApp.m_strPath.IsEmpty( )", LOGGER::SEVERITY_FAILURE);
     log.WriteLog(u"<Return> void");
-    MessageBoxW(m_hWnd, ResourceText(155), ResourceText(166), MB_OK);
+    MessageBoxW(m_hWnd, ResourceText(155), kTextAppTitle, MB_OK);
     return;
   }
   // Tested before any trimming: blanks start a search whose normalised query is empty.
   if (m_strQuery.IsEmpty()) {
     BWLOG_CONDITION(log, u" m_strQuery.IsEmpty( )", LOGGER::SEVERITY_FAILURE);
     log.WriteLog(u"<Return> void");
-    MessageBoxW(m_hWnd, ResourceText(156), ResourceText(166), MB_OK);
+    MessageBoxW(m_hWnd, ResourceText(156), kTextAppTitle, MB_OK);
     return;
   }
   ChangeSearchStopState();
@@ -218,7 +225,9 @@ void CSearchPage::ChangeSearchStopState() {
 
 void CSearchPage::ShowStatus(int nCount, BOOL bShow) {
   CString text;
-  text.Format(ResourceText(152).GetString(), nCount);
+  // "1 message found", "2 messages found".
+  text.Format(ResourceText(nCount == 1 ? kIdsOneMessageFound : kIdsMessagesFound).GetString(),
+              nCount);
   SetDlgItemText(1015, text);
   if (bShow) ShowWindow(GetDlgItem(1015), SW_SHOW);
 }
@@ -297,13 +306,13 @@ void CSearchPage::SearchEnded(int nResults, SEARCH_OUTCOME outcome) {
 
 void CSearchPage::TellSearchFailure(SEARCH_OUTCOME outcome) {
   if (outcome == SEARCH_OUTCOME::QueryTooLong) {
-    MessageBoxW(m_hWnd, ResourceText(kIdsQueryTooLong), ResourceText(166), MB_OK | MB_ICONWARNING);
+    MessageBoxW(m_hWnd, ResourceText(kIdsQueryTooLong), kTextAppTitle, MB_OK | MB_ICONWARNING);
     return;
   }
   CString text;
   text.Format(ResourceText(kIdsIndexUnreadable).GetString(),
               platform::DisplayPath(m_strSearchedFolder.GetString()).GetString());
-  MessageBoxW(m_hWnd, text, ResourceText(166), MB_OK | MB_ICONERROR);
+  MessageBoxW(m_hWnd, text, kTextAppTitle, MB_OK | MB_ICONERROR);
 }
 
 // ---- rows
@@ -368,7 +377,7 @@ void CSearchPage::OnComboChosen(int nComboID, int nItem) {
 const CSearchPage::ListedRow* CSearchPage::FirstSelected() {
   const int selected = ListView_GetNextItem(List(), -1, LVNI_SELECTED);
   if (selected < 0 || selected >= static_cast<int>(m_rows.size())) {
-    MessageBoxW(m_hWnd, ResourceText(122), ResourceText(166), MB_OK);
+    MessageBoxW(m_hWnd, ResourceText(122), kTextAppTitle, MB_OK);
     return nullptr;
   }
   return &m_rows[static_cast<size_t>(selected)];
@@ -377,9 +386,8 @@ const CSearchPage::ListedRow* CSearchPage::FirstSelected() {
 void CSearchPage::OnOpenMessage() {
   const ListedRow* row = FirstSelected();
   if (row == nullptr) return;
-  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
-                              m_app.m_strTempFolder, m_app.m_strPath + u"\\" + m_app.m_strUser,
-                              m_prompt);
+  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), kTextAppTitle, m_app.m_strTempFolder,
+                              m_app.m_strPath + u"\\" + m_app.m_strUser, m_prompt);
   actions.OpenMsg(&row->data);
 }
 
@@ -388,9 +396,8 @@ void CSearchPage::OnSaveMessage() {
   if (row == nullptr) return;
   const auto path = AskSaveMessagePath(m_hWnd);
   if (!path) return;
-  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
-                              m_app.m_strTempFolder, m_app.m_strPath + u"\\" + m_app.m_strUser,
-                              m_prompt);
+  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), kTextAppTitle, m_app.m_strTempFolder,
+                              m_app.m_strPath + u"\\" + m_app.m_strUser, m_prompt);
   actions.SaveMsg(&row->data, *path);
 }
 
@@ -452,7 +459,8 @@ BOOL CSearchPage::OnNotify(NMHDR* pNMHDR, LRESULT* pResult) {
     return TRUE;
   }
   if (pNMHDR->code == NM_DBLCLK) {
-    // The click before it has selected the row it hit; a double click beside the rows opens nothing.
+    // The click before it has selected the row it hit; a double click beside the rows opens
+    // nothing.
     if (reinterpret_cast<NMITEMACTIVATE*>(pNMHDR)->iItem >= 0) OnOpenMessage();
     *pResult = 1;
     return TRUE;

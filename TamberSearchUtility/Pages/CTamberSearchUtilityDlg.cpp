@@ -6,6 +6,7 @@
 #include "Common/Theme/CMemDC.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/AFX/ResourceImages.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
@@ -21,7 +22,6 @@
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
-#include "TamberSearchUtility/Ui/BitmapDrawing.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ constexpr UINT kShowNormal = 1;
 constexpr UINT kShowMaximized = 3;
 constexpr UINT kVkS = 'S';
 constexpr UINT kVkT = 'T';
-constexpr int kHeaderTop = 29;
+// The header's right part is widened with slices of its picture from x = 643, 10 pixels wide
+// (at 96 dots per inch, as the picture is drawn).
 constexpr int kTileFrom = 643;
 constexpr int kTileWidth = 10;
 // The size the dialog opens at when the screen has room for it.
@@ -258,13 +259,16 @@ void CTamberSearchUtilityDlg::OnPaint(CDC* pDC) {
   RECT client;
   GetClientRect(m_hWnd, &client);
   dc.FillSolidRect(&client, RGB(255, 255, 255));
+  // The header right under the menu bar, the page buttons on its lower edge (their template
+  // places them so): nothing is left blank above it.
   const CThemeImage& header = GetGlobalColors().GetImage(CGlobalColors::MainTab);
-  header.Draw(&dc, client.left, client.top + kHeaderTop);
+  header.Draw(&dc, client.left, client.top);
   BITMAP bm;
-  if (!header.GetSize(&bm) || bm.bmWidth < kTileFrom + kTileWidth) return;
-  // The header's right part is widened with slices of the picture from x = 643.
-  TileBitmap(header.GetBitmap(), &dc, kTileFrom, client.top + kHeaderTop, client.right - kTileFrom,
-             bm.bmHeight, kTileFrom, 0, kTileWidth, bm.bmHeight);
+  const int tileFrom = platform::gdi::ScaledToScreen(kTileFrom);
+  const int tileWidth = platform::gdi::ScaledToScreen(kTileWidth);
+  if (!header.GetSize(&bm) || bm.bmWidth < tileFrom + tileWidth) return;
+  CTDGlobalData::TileBitmap(header.GetBitmap(), &dc, tileFrom, client.top, client.right - tileFrom,
+                            bm.bmHeight, tileFrom, 0, tileWidth, bm.bmHeight);
 }
 
 void CTamberSearchUtilityDlg::SizeAndCentre() {

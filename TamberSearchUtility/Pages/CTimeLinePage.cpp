@@ -11,13 +11,13 @@
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
 #include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 #include "TamberSearchUtility/Pages/PageColors.h"
-#include "TamberSearchUtility/Ui/ButtonStyle.h"
 #include "TamberSearchUtility/Ui/CSelect.h"
 
 namespace {
@@ -83,7 +83,7 @@ BOOL CTimeLinePage::OnInitDialog() {
   m_btnNext.SubclassDlgItem(1033, m_hWnd);
   m_btnShow.SubclassDlgItem(1035, m_hWnd);
   for (CBCGButton* button : {&m_btnPrevious, &m_btnNext}) {
-    SetBCGButtonStyle(*button, -1, page_colors::Area());
+    m_app.m_GlobalData.SetBCGButtonStyle(*button, -1, page_colors::Area());
   }
   SetUpCalendar();
   EnableWindow(GetDlgItem(1033), FALSE);
@@ -258,7 +258,7 @@ const ROW_DATA* CTimeLinePage::SelectedRow(bool bTellUser) {
   item.nItem = m_list.GetCurSel();
   item.uMask = ILBIF_PARAM;
   if (item.nItem < 0 || !m_list.GetItem(&item) || item.lParam == 0) {
-    if (bTellUser) MessageBoxW(m_hWnd, ResourceText(122), ResourceText(166), MB_OK);
+    if (bTellUser) MessageBoxW(m_hWnd, ResourceText(122), kTextAppTitle, MB_OK);
     return nullptr;
   }
   return reinterpret_cast<const ROW_DATA*>(item.lParam);
@@ -267,8 +267,8 @@ const ROW_DATA* CTimeLinePage::SelectedRow(bool bTellUser) {
 void CTimeLinePage::OnOpenMessage() {
   const ROW_DATA* row = SelectedRow(true);
   if (row == nullptr) return;
-  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
-                              m_app.m_strTempFolder, m_strArchiveRoot, m_prompt);
+  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), kTextAppTitle, m_app.m_strTempFolder,
+                              m_strArchiveRoot, m_prompt);
   // This page words its opening failures itself.
   actions.SetOpenTexts({114, 115, 116, true});
   actions.OpenMsg(row);
@@ -279,8 +279,8 @@ void CTimeLinePage::OnSaveMessage() {
   if (row == nullptr) return;
   const auto path = AskSaveMessagePath(m_hWnd);
   if (!path) return;
-  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), ResourceText(166),
-                              m_app.m_strTempFolder, m_strArchiveRoot, m_prompt);
+  CArchivedMsgActions actions(m_hWnd, AfxGetResourceHandle(), kTextAppTitle, m_app.m_strTempFolder,
+                              m_strArchiveRoot, m_prompt);
   actions.SaveMsg(row, *path);
 }
 

@@ -3,11 +3,14 @@
 // pictures drawn, and the window placement kept between runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Common/Theme/CGlobalColors.h"
@@ -20,9 +23,11 @@
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/Windows.h"
+#include "TamberSearchUtility/Install/ThemePictures.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
 #include "TamberSearchUtility/Pages/CTimeLinePage.h"
+#include "tests/Support/WaitFor.h"
 #include "tests/Support/WindowGeometry.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
@@ -70,11 +75,11 @@ class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
   }
   void TearDown() override {
     CGlobalColors& colors = GetGlobalColors();
-    for (auto image :
-         {CGlobalColors::MainTab, CGlobalColors::SearchTab, CGlobalColors::TimeLineTab}) {
+    for (const auto& [image, file] : kInstalledPictures) {
       colors.GetImage(image).SetFile(CString(), FALSE);
       colors.GetImage(image).DeleteObjects();
     }
+    DropInstalledImageLists();
   }
   // The next dialog comes back maximised (|showCmd| 3) or at |normal| (1).
   void SavePlacement(UINT showCmd = 3, RECT normal = RECT{40, 30, 860, 670}) {
@@ -86,6 +91,40 @@ class MainDialogTest : public ::testing::Test, public pages_test::PagesFixture {
     app.m_GlobalData.m_RegistryData.m_lWindowPosition = 1;
     app.m_GlobalData.m_RegistryData.SaveWindowPlacement(&placement);
   }
+  // The theme's pictures as installed, at the screen's resolution in force, with the image lists
+  // made from them in the configuration object.
+  void UseInstalledTheme() {
+    const auto folder = root.path() / "theme";
+    ASSERT_TRUE(theme_pictures::Draw(folder));
+    CGlobalColors& colors = GetGlobalColors();
+    for (const auto& [image, file] : kInstalledPictures) {
+      colors.GetImage(image).SetFile(CString((folder / file).u16string().c_str()), FALSE);
+    }
+    DropInstalledImageLists();
+    m_hFixtureImages24 = app.m_GlobalData.m_hImageList24;
+    app.m_GlobalData.m_hImageList24 = nullptr;
+    colors.CreateImageLists(app.m_GlobalData);
+  }
+  void DropInstalledImageLists() {
+    if (m_hFixtureImages24 == nullptr) return;
+    for (HANDLE& list :
+         {std::ref(app.m_GlobalData.m_hImageList24), std::ref(app.m_GlobalData.m_hImageList16)}) {
+      if (list != nullptr) ImageList_Destroy(static_cast<HIMAGELIST>(list));
+      list = nullptr;
+    }
+    app.m_GlobalData.m_hImageList24 = std::exchange(m_hFixtureImages24, nullptr);
+  }
+  static constexpr std::pair<CGlobalColors::Image, const char*> kInstalledPictures[] = {
+      {CGlobalColors::MainTab, "SearchHeader.png"},
+      {CGlobalColors::SearchTab, "SearchTab.png"},
+      {CGlobalColors::TimeLineTab, "TimeLineTab.png"},
+      {CGlobalColors::MailImageList, "MailImageList.png"},
+      {CGlobalColors::ImageList, "ImageList.png"},
+      {CGlobalColors::AboutHeader, "AboutHeader.png"},
+      {CGlobalColors::BtnSearch, "BtnSearch.png"},
+  };
+  HANDLE m_hFixtureImages24 = nullptr;
+
   void UseThemePictures() {
     CGlobalColors& colors = GetGlobalColors();
     const struct {
@@ -188,7 +227,7 @@ TEST_F(MainDialogTest, ADoubleClickedResultRowIsOpened) {
   ScriptedUi ui{UiScript()
                     .Type(1000, u"budget")
                     .PressKey(VK_RETURN)
-                    .AwaitEnabled(1011)             // the search has ended with results
+                    .AwaitEnabled(1011)              // the search has ended with results
                     .DoubleClickListRow(1002, 1, 2)  // the second row, on its subject
                     .DoubleClickListRow(1002, 0)
                     .CloseBox()};
@@ -288,18 +327,90 @@ TEST_F(MainDialogTest, HeaderAndPageButtonsShowTheThemePictures) {
       SaveDCToPng(hdc, std::filesystem::path(folder) /
                            (page == 0 ? "main-search.png" : "main-timeline.png"));
     }
-    // The header: the picture's colour at the top, and the tiled slices right of x = 643.
-    EXPECT_EQ(GetPixel(hdc, 300, 31), RGB(0, 78, 152));
-    EXPECT_EQ(GetPixel(hdc, 700, 31), RGB(0, 78, 152)) << "tiled part";
-    EXPECT_EQ(GetPixel(hdc, 300, 10), RGB(255, 255, 255));
+    // The header: the picture's colour right under the menu bar (no blank band above it), and
+    // the tiled slices right of x = 643.
+    EXPECT_EQ(GetPixel(hdc, 300, 0), RGB(0, 78, 152)) << "no blank band above the header";
+    EXPECT_EQ(GetPixel(hdc, 300, 12), RGB(0, 78, 152));
+    EXPECT_EQ(GetPixel(hdc, 700, 12), RGB(0, 78, 152)) << "tiled part";
     // The shown page's button is disabled and shows its second picture (yellow); the other the
-    // first (blue-grey).
+    // first (blue-grey). They stand on the header's lower edge.
     const COLORREF yellow = RGB(250, 200, 0), blue = RGB(97, 112, 148);
-    EXPECT_EQ(GetPixel(hdc, 20, 50), page == 0 ? yellow : blue);
-    EXPECT_EQ(GetPixel(hdc, 150, 50), page == 0 ? blue : yellow);
+    EXPECT_EQ(GetPixel(hdc, 20, 30), page == 0 ? yellow : blue);
+    EXPECT_EQ(GetPixel(hdc, 150, 30), page == 0 ? blue : yellow);
     DeleteDC(hdc);
   }
   dlg.DestroyWindow();
+}
+
+// A user of a finer screen sees the program as drawn for 96 dots per inch, only larger: the result
+// list's columns, the status font and the theme's pictures (page buttons, row pictures, the Show
+// button, the about box's banner) grow with the screen as the page's layout does.
+TEST_F(MainDialogTest, TheSearchProgramGrowsWithTheScreensResolution) {
+  const struct Case {
+    const char* dpi;
+    int columns[4];
+    LONG statusFont;
+    SIZE pageButton;
+    int rowPicture;
+    SIZE showButton;
+    SIZE aboutBanner;
+    int headerTiled;  // a point of the header's tiled part
+    SIZE window;      // 800 by 600 as the screen shows it, for the picture
+  } cases[] = {
+      {"96", {100, 200, 250, 150}, 17, {120, 32}, 16, {90, 32}, {360, 100}, 700, {800, 600}},
+      {"144", {150, 300, 375, 225}, 26, {180, 48}, 24, {135, 48}, {540, 150}, 1050, {1200, 900}},
+  };
+  const char* folder = std::getenv("TAMBER_SNAPSHOT_DIR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dpi) + " dpi");
+    const ScreenResolution resolution(c.dpi);
+    UseInstalledTheme();
+    CTamberSearchUtilityDlg dlg(app);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    MoveWindow(dlg.m_hWnd, 0, 0, c.window.cx, c.window.cy, TRUE);
+    CSearchPage& page = *dlg.GetSearchPage();
+    SetDlgItemTextW(page.m_hWnd, 1000, u"budget");
+    page.OnBnClickedButtonSearch();
+    ASSERT_TRUE(
+        tamber::test::WaitFor([&] { return !page.IsSearching(); }, std::chrono::minutes(1)));
+    page.DrainViewQueue();
+    ASSERT_EQ(page.GetRowCount(), 2);
+
+    HWND list = GetDlgItem(page.m_hWnd, 1002);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0), c.columns[i]) << "column " << i;
+    }
+    LOGFONTW status{};
+    GetObjectW(reinterpret_cast<HGDIOBJ>(SendDlgItemMessageW(page.m_hWnd, 1015, WM_GETFONT, 0, 0)),
+               sizeof status, &status);
+    EXPECT_EQ(status.lfHeight, c.statusFont);
+    const RECT tab = tamber::test::ChildRect(dlg.m_hWnd, GetDlgItem(dlg.m_hWnd, 1019));
+    EXPECT_EQ(tab.right - tab.left, c.pageButton.cx);
+    EXPECT_EQ(tab.bottom - tab.top, c.pageButton.cy);
+    int cx = 0, cy = 0;
+    ImageList_GetIconSize(
+        reinterpret_cast<HIMAGELIST>(SendMessageW(list, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), &cx,
+        &cy);
+    EXPECT_EQ(cx, c.rowPicture);
+    EXPECT_EQ(cy, c.rowPicture);
+    HWND timeline = dlg.GetTimeLinePage()->m_hWnd;
+    const RECT show = tamber::test::ChildRect(timeline, GetDlgItem(timeline, 1035));
+    EXPECT_EQ(show.right - show.left, c.showButton.cx);
+    EXPECT_EQ(show.bottom - show.top, c.showButton.cy);
+    BITMAP banner{};
+    ASSERT_TRUE(GetGlobalColors().GetImage(CGlobalColors::AboutHeader).GetSize(&banner));
+    EXPECT_EQ(banner.bmWidth, c.aboutBanner.cx);
+    EXPECT_EQ(banner.bmHeight, c.aboutBanner.cy);
+    HDC hdc = platform::gdi::RenderWindow(dlg.m_hWnd, platform::ui::PaintStandardControl);
+    EXPECT_EQ(GetPixel(hdc, c.headerTiled, 2), RGB(0, 78, 152)) << "the header, tiled";
+    DeleteDC(hdc);
+
+    if (folder != nullptr) {
+      SaveWindowToPng(dlg.m_hWnd, std::filesystem::path(folder) /
+                                      ("search-page-" + std::string(c.dpi) + ".png"));
+    }
+    dlg.DestroyWindow();
+  }
 }
 
 TEST_F(MainDialogTest, WindowPlacementIsKeptAndNeverComesBackMinimised) {

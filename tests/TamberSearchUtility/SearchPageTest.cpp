@@ -26,6 +26,9 @@ namespace {
 using platform::ui::ScriptedUi;
 using platform::ui::UiScript;
 
+// The page's message boxes carry the program's title, as all of its message boxes do.
+constexpr const char16_t* kProgramTitle = u"Tamber Archive Search Utility";
+
 class SearchPageTest : public ::testing::Test, public pages_test::PagesFixture {
  protected:
   void SetUp() override {
@@ -113,6 +116,7 @@ TEST_F(SearchPageTest, DetailsOpenAndSaveActOnTheSelectedRow) {
     page->OnMessageDetails();
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), 122u) << "nothing selected";
+    EXPECT_EQ(ui.MessageBoxes()[0].caption, kProgramTitle);
   }
   Select(0);  // the message with the hostile subject
   {
@@ -216,7 +220,7 @@ TEST_F(SearchPageTest, RowsShowTheAttachmentPictureAndTheSelectionAcrossTheRowAn
   DeleteDC(screen);
 }
 
-TEST_F(SearchPageTest, EmptyQueryAndMissingLocationAreRefused) {
+TEST_F(SearchPageTest, EmptyQueryAndMissingLocationAreRefusedUnderTheProgramsTitle) {
   struct Case {
     const char16_t* query;
     bool location;
@@ -231,7 +235,23 @@ TEST_F(SearchPageTest, EmptyQueryAndMissingLocationAreRefused) {
     app.m_strPath = path;
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), c.text);
+    EXPECT_EQ(ui.MessageBoxes()[0].caption, kProgramTitle);
     EXPECT_TRUE(page->IsReadyToSearch());
+  }
+}
+
+TEST_F(SearchPageTest, TheCountOfFoundMessagesAgreesInNumber) {
+  const struct Case {
+    const char16_t* query;
+    const char16_t* status;
+  } cases[] = {
+      {u"lunch", u"1 message found"},
+      {u"budget", u"3 messages found"},
+      {u"nowhere", u"0 messages found"},
+  };
+  for (const Case& c : cases) {
+    Search(c.query);
+    EXPECT_EQ(std::u16string(page->GetDlgItemText(1015).GetString()), c.status);
   }
 }
 
@@ -269,6 +289,7 @@ TEST_F(SearchPageTest, AQueryTooLongOrAnUnreadableIndexIsToldInsteadOfAnEmptyLis
       EXPECT_EQ(ui.MessageBoxes().size(), 1u);
       if (!ui.MessageBoxes().empty()) {
         EXPECT_EQ(ui.MessageBoxes()[0].text, c.told);
+        EXPECT_EQ(ui.MessageBoxes()[0].caption, kProgramTitle);
       }
     }
     EXPECT_TRUE(page->IsReadyToSearch());
