@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -10,9 +11,26 @@
 namespace platform::mapi {
 namespace {
 
+// GMime moves the MIME header fields (Content-Type, Content-Transfer-Encoding, ...) from the
+// message to its part, so a message whose only header lines are those has them there.
 bool HasHeaders(GMimeMessage* message) {
-  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message));
-  return headers && g_mime_header_list_get_count(headers) > 0;
+  for (GMimeObject* object : {GMIME_OBJECT(message), g_mime_message_get_mime_part(message)}) {
+    GMimeHeaderList* headers = object ? g_mime_object_get_header_list(object) : nullptr;
+    if (headers && g_mime_header_list_get_count(headers) > 0) return true;
+  }
+  return false;
+}
+
+// GMime ends lines at LF only, so a file whose lines end in a lone CR (as old Macintosh mail
+// programs wrote them) would be read as one long line and its header fields lost. When the first
+// line of `data` ends in a lone CR, every lone CR becomes LF, in place; a file with LF line ends
+// keeps any lone CR its content has.
+void MakeLoneCrLineEndsLf(char* data, std::size_t length) {
+  char* const end = data + length;
+  char* first = std::find_if(data, end, [](char c) { return c == '\r' || c == '\n'; });
+  if (first == end || *first != '\r' || (first + 1 != end && first[1] == '\n')) return;
+  for (char* p = first; p != end; ++p)
+    if (*p == '\r' && (p + 1 == end || p[1] != '\n')) *p = '\n';
 }
 
 // The mbox "Status" (and "X-Status") header carries 'R' once the message was read.
@@ -40,6 +58,7 @@ GObjectHolder<GMimeMessage> ParseBytes(ByteArrayHolder bytes, std::string& reaso
     reason = "the file is empty";
     return nullptr;
   }
+  MakeLoneCrLineEndsLf(reinterpret_cast<char*>(bytes->data), bytes->len);
   g_byte_array_set_size(bytes.get(), static_cast<guint>(CutLongHeaderFields(
                                          reinterpret_cast<char*>(bytes->data), bytes->len)));
   GObjectHolder<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes.release()));

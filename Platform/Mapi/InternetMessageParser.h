@@ -1,8 +1,9 @@
 // Reading Internet messages with GMime: one message from its bytes (an .eml or Maildir file), or
 // the messages of an mbox file one after another, each with the read state its Status header
-// records. What is not a message at all (nothing, or no header line) is refused with a reason;
-// anything with headers is taken, however damaged its MIME structure, for the mapping to read
-// what it can.
+// records. What is not a message at all (nothing, or no header line, MIME header lines such as
+// Content-Type counting) is refused with a reason; anything with headers is taken, however damaged
+// its MIME structure, for the mapping to read what it can. A message file whose lines end in a
+// lone CR is read as if they ended in LF (mbox files are read as they are).
 #pragma once
 
 #include <gmime/gmime.h>

@@ -26,6 +26,8 @@ inline constexpr ULONG PR_SMTP_ADDRESS_W = 0x39FE001F;
 inline constexpr ULONG PR_SENDER_SMTP_ADDRESS_W = 0x5D01001F;
 inline constexpr ULONG PR_SENT_REPRESENTING_SMTP_ADDRESS_W = 0x5D02001F;
 inline constexpr ULONG PR_ATTACHMENT_HIDDEN = 0x7FFE000B;
+// The same for every copy of one message: the import keeps its digest of the message here.
+inline constexpr ULONG PR_SEARCH_KEY = 0x300B0102;
 
 // PR_IMPORTANCE and PR_PRIORITY values.
 inline constexpr LONG IMPORTANCE_LOW = 0;

@@ -3,7 +3,9 @@
 #include "Platform/Mapi/MapiCopy.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Platform/Mapi/MapiAllocator.h"
@@ -23,6 +25,49 @@ bool IsExcluded(LPSPropTagArray excluded, ULONG tag) {
   if (!excluded) return false;
   return std::any_of(excluded->aulPropTag, excluded->aulPropTag + excluded->cValues,
                      [tag](ULONG ex) { return PROP_ID(ex) == PROP_ID(tag); });
+}
+
+// A string value read through GetProps ends at its first NUL, as MAPI's does; the property's
+// stream holds every byte. A string whose stream is longer than its value (text after a NUL) is
+// copied through the streams, so a copy keeps every byte of it.
+struct StringToCopy {
+  ULONG sourceTag;
+  std::size_t index;       // in the values read from the source
+  std::size_t valueBytes;  // what the value read gave, up to its NUL
+};
+
+std::vector<StringToCopy> StringsOf(const SPropValue* values, ULONG count) {
+  std::vector<StringToCopy> strings;
+  for (ULONG i = 0; i < count; ++i) {
+    const SPropValue& value = values[i];
+    if (PROP_TYPE(value.ulPropTag) == PT_UNICODE && value.Value.lpszW) {
+      strings.push_back({value.ulPropTag, i,
+                         std::char_traits<char16_t>::length(value.Value.lpszW) * sizeof(char16_t)});
+    } else if (PROP_TYPE(value.ulPropTag) == PT_STRING8 && value.Value.lpszA) {
+      strings.push_back({value.ulPropTag, i, std::strlen(value.Value.lpszA)});
+    }
+  }
+  return strings;
+}
+
+HRESULT CopyLongerStream(IMAPIProp* source, const StringToCopy& string, ULONG targetTag,
+                         IMAPIProp* target) {
+  ComPtr<IUnknown> fromUnknown;
+  if (FAILED(source->OpenProperty(string.sourceTag, &IID_IStream, 0, 0, fromUnknown.Out())))
+    return S_OK;  // no stream: the value was all there is
+  auto* from = static_cast<IStream*>(fromUnknown.get());
+  STATSTG stat{};
+  HRESULT hr = from->Stat(&stat, STATFLAG_NONAME);
+  if (FAILED(hr) || stat.cbSize.QuadPart <= string.valueBytes) return hr;
+  ComPtr<IUnknown> toUnknown;
+  hr = target->OpenProperty(targetTag, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, toUnknown.Out());
+  if (FAILED(hr)) return hr;
+  auto* to = static_cast<IStream*>(toUnknown.get());
+  ULARGE_INTEGER written{};
+  hr = from->CopyTo(to, stat.cbSize, nullptr, &written);
+  if (SUCCEEDED(hr) && written.QuadPart != stat.cbSize.QuadPart) hr = MAPI_E_CALL_FAILED;
+  if (SUCCEEDED(hr)) hr = to->Commit(STGC_DEFAULT);
+  return hr;
 }
 
 HRESULT CopyAttachments(IMessage* source, IMessage* target) {
@@ -115,6 +160,7 @@ HRESULT CopyPropsBetween(IMAPIProp* source, LPSPropTagArray excluded, IMAPIProp*
   hr = source->GetProps(wanted.get(), 0, &count, &rawValues);
   if (FAILED(hr)) return hr;
   MapiHolder<SPropValue> values(rawValues);
+  const std::vector<StringToCopy> strings = StringsOf(values.get(), count);
 
   // Named properties take the target's ids for the same names.
   std::vector<ULONG> namedAt;
@@ -152,7 +198,13 @@ HRESULT CopyPropsBetween(IMAPIProp* source, LPSPropTagArray excluded, IMAPIProp*
   for (ULONG i = 0; i < count; ++i) {
     if (PROP_TYPE(values.get()[i].ulPropTag) != PT_ERROR) settable.push_back(values.get()[i]);
   }
-  return target->SetProps(static_cast<ULONG>(settable.size()), settable.data(), nullptr);
+  hr = target->SetProps(static_cast<ULONG>(settable.size()), settable.data(), nullptr);
+  for (const StringToCopy& string : strings) {
+    if (FAILED(hr)) break;
+    const ULONG targetTag = values.get()[string.index].ulPropTag;
+    if (PROP_TYPE(targetTag) != PT_ERROR) hr = CopyLongerStream(source, string, targetTag, target);
+  }
+  return hr;
 }
 
 HRESULT CopyMessageTo(IMessage* source, LPSPropTagArray excluded, IMessage* target) {

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <thread>
 
-#include "Platform/Mapi/InternetMessageMapper.h"
 #include "Platform/Mapi/InternetMessageParser.h"
 #include "Platform/Mapi/InternetMessageTags.h"
 #include "Platform/Mapi/StoreEntryId.h"
@@ -19,14 +18,6 @@ namespace fs = std::filesystem;
 using namespace platform::mapi;
 
 namespace {
-
-// Tables cut long values to 255 characters; ids are compared as a table shows them.
-constexpr std::size_t kComparedIdLength = 255;
-
-std::u16string IdKey(std::u16string id) {
-  if (id.size() > kComparedIdLength) id.resize(kComparedIdLength);
-  return id;
-}
 
 std::optional<std::int64_t> FileTime(const fs::path& file) {
   std::error_code error;
@@ -47,6 +38,18 @@ std::u16string DisplayNameOf(MailStore& store, const GUID& folder) {
   PropertyMap props = store.FolderProps(folder);
   auto found = props.find(PROP_ID(PR_DISPLAY_NAME_W));
   return found == props.end() ? std::u16string() : UnicodeOf(found->second);
+}
+
+// The digest a message's PR_SEARCH_KEY holds, when it holds one of the import's.
+std::optional<std::array<std::uint8_t, kInternetMessageDigestBytes>> DigestIn(
+    const PropertyMap& props) {
+  auto found = props.find(PROP_ID(PR_SEARCH_KEY));
+  if (found == props.end() || PROP_TYPE(found->second.tag) != PT_BINARY ||
+      found->second.bytes.size() != kInternetMessageDigestBytes)
+    return std::nullopt;
+  std::array<std::uint8_t, kInternetMessageDigestBytes> digest;
+  std::copy(found->second.bytes.begin(), found->second.bytes.end(), digest.begin());
+  return digest;
 }
 
 }  // namespace
@@ -94,24 +97,30 @@ std::optional<GUID> InternetMailImporter::FolderFor(const std::vector<std::u16st
   return current;
 }
 
-void InternetMailImporter::LoadKnownIds(const GUID& folder) {
+MessageData InternetMailImporter::MapForImport(GMimeMessage* message,
+                                               const InternetDelivery& delivery) {
+  MessageData data;
+  MapInternetMessage(message, delivery, data);
+  Bytes digest = InternetMessageDigest(message);
+  if (!digest.empty())
+    data.props[PROP_ID(PR_SEARCH_KEY)] = MakeBinary(PR_SEARCH_KEY, std::move(digest));
+  return data;
+}
+
+void InternetMailImporter::LoadKnownDigests(const GUID& folder) {
   std::string key = GuidFileStem(folder);
-  if (m_knownIds.count(key)) return;
-  std::set<std::u16string>& ids = m_knownIds[key];
-  for (const PropertyMap& row : m_store.ContentsRows(folder)) {
-    auto id = row.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W));
-    if (id != row.end()) ids.insert(IdKey(UnicodeOf(id->second)));
-  }
+  if (m_knownDigests.count(key)) return;
+  std::set<Digest>& digests = m_knownDigests[key];
+  for (const PropertyMap& row : m_store.ContentsRows(folder))
+    if (auto digest = DigestIn(row)) digests.insert(*digest);
 }
 
 bool InternetMailImporter::Store(MessageData data, const GUID& folder, const std::string& name,
                                  MessageSaveQueue& queue) {
-  std::u16string id;
-  if (auto found = data.props.find(PROP_ID(PR_INTERNET_MESSAGE_ID_W)); found != data.props.end())
-    id = IdKey(UnicodeOf(found->second));
-  if (!id.empty()) {
-    // Taken before the save is done, so that a second copy later in the same run is seen too.
-    if (!m_knownIds[GuidFileStem(folder)].insert(id).second) {
+  // Taken before the save is done, so that a second copy later in the same run is seen too. A
+  // message GMime could not write has no digest and is stored.
+  if (auto digest = DigestIn(data.props)) {
+    if (!m_knownDigests[GuidFileStem(folder)].insert(*digest).second) {
       ++m_counts.alreadyThere;
       ShowProgress(queue);
       return true;
@@ -134,7 +143,7 @@ bool InternetMailImporter::ImportFiles(const MailFolderSource& source, const GUI
         Skip(name, reason);
         continue;
       }
-      MapInternetMessage(message.get(), InternetDelivery{file.read, FileTime(file.file)}, data);
+      data = MapForImport(message.get(), InternetDelivery{file.read, FileTime(file.file)});
     }  // the parsed message and its bytes go before the save queue may make this thread wait
     if (!Store(std::move(data), folder, name, queue)) return false;
   }
@@ -158,8 +167,7 @@ bool InternetMailImporter::ImportMbox(const fs::path& mbox, const GUID& folder,
       Skip(name, reason);
       continue;
     }
-    MessageData data;
-    MapInternetMessage(message.get(), InternetDelivery{read, fileTime}, data);
+    MessageData data = MapForImport(message.get(), InternetDelivery{read, fileTime});
     message.reset();
     if (!Store(std::move(data), folder, name, queue)) return false;
   }
@@ -193,7 +201,7 @@ bool InternetMailImporter::Import(const fs::path& source) {
       whole = false;
       break;
     }
-    LoadKnownIds(*folder);  // what the folder holds, read before the first save into it
+    LoadKnownDigests(*folder);  // what the folder holds, read before the first save into it
     bool stored = source.mbox ? ImportMbox(*source.mbox, *folder, queue)
                               : ImportFiles(source, *folder, queue);
     if (!stored) break;

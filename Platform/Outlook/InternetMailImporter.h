@@ -3,16 +3,21 @@
 // (Platform/Mapi/InternetMessageMapper.h) and written through the store's own save, which puts
 // the whole .msg file in place with one rename, on a few threads at once (MessageSaveQueue.h): an
 // import stopped at any point (even by kill -9) leaves only whole messages. Sub folders are made as
-// needed. A message whose Message-ID the target folder already holds is not stored again, so an
-// import run a second time over the same mail adds only what the first run did not; messages
-// without a Message-ID cannot be recognised and are stored each time. A message that cannot be read
+// needed. Each stored message keeps a digest of the message as it was read (its Message-ID, every
+// other header field and its body; InternetMessageDigest.h) as its PR_SEARCH_KEY. A message whose
+// digest the target folder already holds is the same message and is not stored again, so an
+// import run a second time over the same mail adds only what the first run did not, while
+// different messages that share a Message-ID are all stored. Messages stored without a digest (by
+// other means) are not taken for any imported one. A message that cannot be read
 // is skipped with its name and the reason on `err`, and the import goes on; only a store that
 // cannot save stops it. Not thread-safe: one importer per thread (its saving threads are its own).
 #pragma once
 
 #include <gmime/gmime.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Mapi/InternetMessageDigest.h"
+#include "Platform/Mapi/InternetMessageMapper.h"
 #include "Platform/Mapi/MailStore.h"
 #include "Platform/Outlook/ImportProgress.h"
 #include "Platform/Outlook/InternetMailSources.h"
@@ -31,7 +38,7 @@ namespace platform::outlook {
 
 struct ImportCounts {
   std::size_t imported = 0;
-  std::size_t alreadyThere = 0;  // same Message-ID in the same folder
+  std::size_t alreadyThere = 0;  // the same message (its digest) in the same folder
   std::size_t skipped = 0;       // not readable as a message
   std::size_t foldersMade = 0;
   std::size_t linksLeftOut = 0;  // links to directories, never followed
@@ -51,11 +58,14 @@ class InternetMailImporter {
 
  private:
   std::optional<GUID> FolderFor(const std::vector<std::u16string>& path);
-  // Reads the Message-IDs `folder` holds already, once per folder and run.
-  void LoadKnownIds(const GUID& folder);
+  // Reads the digests of the messages `folder` holds already, once per folder and run.
+  void LoadKnownDigests(const GUID& folder);
+  // The mapping of `message` for the store, with its digest as PR_SEARCH_KEY.
+  static mapi::MessageData MapForImport(GMimeMessage* message,
+                                        const mapi::InternetDelivery& delivery);
   bool ImportFiles(const MailFolderSource& source, const GUID& folder, MessageSaveQueue& queue);
   bool ImportMbox(const std::filesystem::path& mbox, const GUID& folder, MessageSaveQueue& queue);
-  // Stores one mapped message unless the folder holds its Message-ID; false only when the store
+  // Stores one mapped message unless the folder holds its digest; false only when the store
   // failed.
   bool Store(mapi::MessageData data, const GUID& folder, const std::string& name,
              MessageSaveQueue& queue);
@@ -68,7 +78,9 @@ class InternetMailImporter {
   std::ostream& m_err;
   unsigned m_saveThreads;
   ImportCounts m_counts;
-  std::map<std::string, std::set<std::u16string>> m_knownIds;  // by folder's hex id
+  // A digest is a fixed 32 bytes, so memory grows by little more than that per message.
+  using Digest = std::array<std::uint8_t, mapi::kInternetMessageDigestBytes>;
+  std::map<std::string, std::set<Digest>> m_knownDigests;  // by folder's hex id
 };
 
 // The import command's entry for Internet mail: imports `source` into `folder` of `store`,

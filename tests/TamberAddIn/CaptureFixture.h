@@ -163,6 +163,9 @@ class CaptureFixture : public ::testing::Test {
       values.push_back(value);
     }
     EXPECT_EQ(message->SetProps(static_cast<ULONG>(values.size()), values.data(), nullptr), S_OK);
+    // A value ends at its first NUL; text after one reaches the store through the stream.
+    for (auto& [tag, text] : texts)
+      if (text.find(u'\0') != std::u16string::npos) WriteStream(message.get(), tag, text);
     unsigned seed = 1;
     for (const AttachmentSpec& spec : attachments) {
       ComPtr<IAttach> attach;
@@ -203,6 +206,18 @@ class CaptureFixture : public ::testing::Test {
                     ->object;
     MAPIFreeBuffer(id);
     return guid;
+  }
+
+  static void WriteStream(IMessage* message, ULONG tag, const std::u16string& text) {
+    ComPtr<IUnknown> unknown;
+    ASSERT_EQ(message->OpenProperty(tag, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, unknown.Out()),
+              S_OK);
+    auto* stream = static_cast<IStream*>(unknown.get());
+    const ULONG size = static_cast<ULONG>(text.size() * sizeof(char16_t));
+    ULONG written = 0;
+    ASSERT_EQ(stream->Write(text.data(), size, &written), S_OK);
+    ASSERT_EQ(written, size);
+    ASSERT_EQ(stream->Commit(STGC_DEFAULT), S_OK);
   }
 
   void SetSecurity(BOOL bSecure, BOOL bCompress) {

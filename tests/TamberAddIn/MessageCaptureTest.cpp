@@ -7,6 +7,7 @@
 
 namespace capturetest {
 namespace {
+using namespace std::string_literals;
 
 constexpr const char16_t* kFolderPath = u"Personal Folders\\Inbox";
 constexpr const char16_t* kMarker = u"16ABE68005874995A8CC062DDC6EFE71";
@@ -63,6 +64,12 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
                    .numbers = {{kImportance, 1}}},
        .flags = kZipped | kNormal,
        .bodyPart = u"Plain words only"},
+      {.name = "plain body with text after a NUL",
+       .message = {.texts = {{PR_SUBJECT_W, u"Contract"},
+                             {PR_BODY_W,
+                              u"first half\r\n\0second half: the contract number is 4711"s}}},
+       .flags = kZipped | kNormal,
+       .bodyPart = u"first half"},
       {.name = "HTML only, no importance, secured",
        .message = {.texts = {{PR_SUBJECT_W, u"Html note"}}, .binaries = {{PR_HTML, html}}},
        .bSecure = TRUE,
@@ -126,6 +133,11 @@ TEST_F(CaptureTest, RecordsCarryFieldsFlagsAndTheOriginalMessage) {
     const GUID id = m.corpusFile ? Import(m.corpusFile)
                                  : Generate(m.texts, m.binaries, m.numbers, m.attachments);
     const MessageData original = Stored(id);
+    for (const auto& [tag, text] : m.texts) {  // as the store holds them, NULs and all
+      if (PROP_ID(tag) < 0x8000) {
+        EXPECT_EQ(UnicodeOf(original.props.at(PROP_ID(tag))), text);
+      }
+    }
     ComPtr<IMessage> message = OpenMessage(id);
     connect->FreeMailsVector();
 

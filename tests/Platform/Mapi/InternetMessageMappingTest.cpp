@@ -364,6 +364,45 @@ TEST_F(InternetMessageMappingTest, WhatIsNotAMessageIsRefusedWithAReason) {
   }
 }
 
+// Real mail that carries only MIME header lines, or whose lines end in a lone CR (old Macintosh
+// mail programs), is read with every header field it has.
+TEST_F(InternetMessageMappingTest, MimeHeadersOnlyAndLoneCrLineEndsAreRead) {
+  struct Case {
+    const char* name;
+    std::string eml;
+    std::u16string subject, sender;
+    bool dated;
+    const char* bodyHas;
+  };
+  const std::string macHeader =
+      "From: Jane Roe <jane@example.org>\rTo: bob@example.org\rSubject: Old Mac\r"
+      "Date: Tue, 15 Dec 2026 09:59:00 +0100\rMessage-ID: <mac@example.org>\r";
+  const Case cases[] = {
+      {"MIME header lines only",
+       "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+       "Gr=C3=BC=C3=9Fe from a form\n",
+       u"", u"<none>", false,
+       "Gr\xC3\xBC\xC3\x9F"
+       "e from a form"},
+      {"lone CR line ends", macHeader + "\rline one\rline two\r", u"Old Mac", u"Jane Roe", true,
+       "line two"},
+      {"lone CR line ends with MIME parts",
+       macHeader + "MIME-Version: 1.0\rContent-Type: multipart/mixed; boundary=b\r\r--b\r"
+                   "Content-Type: text/plain\r\rpart one\r--b--\r",
+       u"Old Mac", u"Jane Roe", true, "part one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageData data = ImportAndReadBack(c.eml);
+    EXPECT_EQ(Text(data.props, PR_SUBJECT_W), c.subject);
+    EXPECT_EQ(Text(data.props, PR_SENT_REPRESENTING_NAME_W), c.sender);
+    EXPECT_EQ(Has(data.props, PR_CLIENT_SUBMIT_TIME), c.dated);
+    EXPECT_EQ(Text(data.props, PR_MESSAGE_CLASS_W), u"IPM.Note");
+    EXPECT_NE(Text(data.props, PR_BODY_W).find(U(c.bodyHas)), std::u16string::npos)
+        << Utf16ToUtf8(Text(data.props, PR_BODY_W));
+  }
+}
+
 TEST(MimeCharsetTest, UndecodableBytesBecomeReplacementCharacters) {
   struct Case {
     std::string bytes;

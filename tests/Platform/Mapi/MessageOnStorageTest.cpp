@@ -309,6 +309,70 @@ TEST(MessageOnStorageTest, CopyToLeavesOutExactlyTheExcludedProperties) {
   EXPECT_EQ(TextProp(target.get(), PR_SUBJECT_W), TextProp(source.get(), PR_SUBJECT_W));
 }
 
+void WriteStream(IMAPIProp* object, ULONG tag, const std::string& bytes) {
+  ComPtr<IUnknown> unknown;
+  ASSERT_EQ(object->OpenProperty(tag, &IID_IStream, 0, MAPI_CREATE | MAPI_MODIFY, unknown.Out()),
+            S_OK);
+  auto* stream = static_cast<IStream*>(unknown.get());
+  ULONG written = 0;
+  ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written), S_OK);
+  ASSERT_EQ(stream->Commit(STGC_DEFAULT), S_OK);
+}
+
+std::string ReadStream(IMAPIProp* object, ULONG tag) {
+  ComPtr<IUnknown> unknown;
+  if (FAILED(object->OpenProperty(tag, &IID_IStream, 0, 0, unknown.Out()))) return "<absent>";
+  auto* stream = static_cast<IStream*>(unknown.get());
+  std::string bytes;
+  char buffer[64];
+  ULONG read = 0;
+  while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0)
+    bytes.append(buffer, read);
+  return bytes;
+}
+
+// A string value ends at its first NUL, but a copy and a saved file keep every byte of the
+// property's stream, in the message and in its attachments.
+TEST(MessageOnStorageTest, CopyAndSaveKeepTheTextAfterANul) {
+  using namespace std::string_literals;
+  tamber::test::TestRoot root;
+  const std::u16string body = u"first half\r\n\0second half: the contract number is 4711"s;
+  const std::string bodyBytes(reinterpret_cast<const char*>(body.data()), body.size() * 2);
+  const std::string subject = "before\0after"s;
+  constexpr ULONG kSubjectA = 0x0037001E, kAttachNameW = 0x3707001F;
+
+  auto source = OpenOnStorage(platform::ole::MakeMemoryStorage().get());
+  WriteStream(source.get(), PR_BODY_W, bodyBytes);
+  WriteStream(source.get(), kSubjectA, subject);
+  ComPtr<IAttach> attach;
+  ULONG number = 0;
+  ASSERT_EQ(source->CreateAttach(nullptr, 0, &number, attach.Out()), S_OK);
+  WriteStream(attach.get(), kAttachNameW, bodyBytes);
+  ASSERT_EQ(attach->SaveChanges(0), S_OK);
+  ASSERT_EQ(source->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+
+  const std::u16string path = (root.path() / "copy.msg").u16string();
+  {
+    ComPtr<IStorage> storage;
+    ASSERT_EQ(StgCreateStorageEx(path.c_str(), 0x11002, STGFMT_STORAGE, 0, nullptr, nullptr,
+                                 IID_IStorage, reinterpret_cast<void**>(storage.Out())),
+              S_OK);
+    auto target = OpenOnStorage(storage.get());
+    ASSERT_EQ(
+        source->CopyTo(0, nullptr, nullptr, 0, nullptr, &IID_IMessage, target.get(), 0, nullptr),
+        S_OK);
+    ASSERT_EQ(target->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    ASSERT_EQ(storage->Commit(STGC_DEFAULT), S_OK);
+  }
+  auto copy = OpenOnStorage(OpenFile(root.path() / "copy.msg").get());
+  EXPECT_EQ(ReadStream(copy.get(), PR_BODY_W), bodyBytes);
+  EXPECT_EQ(ReadStream(copy.get(), kSubjectA), subject);
+  EXPECT_EQ(TextProp(copy.get(), PR_BODY_W), u"first half\r\n");  // the value, as MAPI gives it
+  ComPtr<IAttach> copiedAttach;
+  ASSERT_EQ(copy->OpenAttach(0, nullptr, 0, copiedAttach.Out()), S_OK);
+  EXPECT_EQ(ReadStream(copiedAttach.get(), kAttachNameW), bodyBytes);
+}
+
 // Where the opening of a damaged file stops: each damage must be caught, never read as a message.
 enum class Stop { OpenStorage, OpenMessage, GetProps, Nowhere };
 

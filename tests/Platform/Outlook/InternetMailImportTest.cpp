@@ -293,28 +293,65 @@ TEST_F(InternetMailImporterTest, DeeplyNestedMessagesAreStoredSoThatTheyReadBack
   }
 }
 
+// "Already there" is the same message (its digest) in the same folder: a second import adds only
+// what is new, and different messages that share a Message-ID are all imported.
 TEST_F(InternetMailImporterTest, ASecondImportAddsOnlyWhatIsNotThereYet) {
   fs::path top = root.path() / "Mail";
   MakeMaildir(top);
   MakeMaildir(top / ".Sub");
   WriteFile(top / "cur" / "1:2,S", Eml("1@x", "One"));
   WriteFile(top / ".Sub" / "cur" / "2:2,S", Eml("2@x", "Two"));
-  // The same Message-ID in another folder is another message; in the same folder it is not.
+  // The same Message-ID in another folder, and on other messages in the same folder.
   WriteFile(top / ".Sub" / "cur" / "3:2,S", Eml("1@x", "One again"));
   WriteFile(top / ".Sub" / "cur" / "4:2,S", Eml("1@x", "One twice"));
-  WriteFile(top / "new" / "5", "From: a@example.com\nSubject: No id\n\nx\n");
+  // The same message twice in the source.
+  WriteFile(top / ".Sub" / "cur" / "5:2,S", Eml("1@x", "One twice"));
+  WriteFile(top / "new" / "6", "From: a@example.com\nSubject: No id\n\nx\n");
   ImportCounts first = Import(top);
-  EXPECT_EQ(first.imported, 4u);
+  EXPECT_EQ(first.imported, 5u);
   EXPECT_EQ(first.alreadyThere, 1u);
   EXPECT_EQ(first.foldersMade, 1u);
 
-  WriteFile(top / "new" / "6", Eml("6@x", "Six"));
+  WriteFile(top / "new" / "7", Eml("7@x", "Seven"));
   ImportCounts second = Import(top);
-  EXPECT_EQ(second.imported, 2u);  // "Six", and "No id", which cannot be recognised
-  EXPECT_EQ(second.alreadyThere, 4u);
+  EXPECT_EQ(second.imported, 1u);
+  EXPECT_EQ(second.alreadyThere, 6u);
   EXPECT_EQ(second.foldersMade, 0u);
-  EXPECT_EQ(Everything(), (std::multiset<std::string>{" One read", " No id", " No id", " Six",
-                                                      "/Sub Two read", "/Sub One again read"}));
+  EXPECT_EQ(Everything(),
+            (std::multiset<std::string>{" One read", " No id", " Seven", "/Sub Two read",
+                                        "/Sub One again read", "/Sub One twice read"}));
+}
+
+// Entries of one mbox that share a Message-ID but differ in a header field or in the body are
+// different messages; an exact copy is not. A second import of the mbox adds nothing, and one
+// after the mailbox has grown adds only the new entry.
+TEST_F(InternetMailImporterTest, MboxEntriesSharingAMessageIdAreImportedOnceEach) {
+  const std::string from = "From a@example.com Thu Jan  1 00:00:00 2025\n";
+  const std::string dated = "Date: Thu, 1 Jan 2025 00:00:00 +0000\n";
+  const std::string first = Eml("same@x", "Minutes", dated) + "first body\n";
+  const std::string entries[] = {
+      first,
+      Eml("same@x", "Minutes", dated) + "second body\n",
+      Eml("same@x", "Minutes", "Date: Fri, 2 Jan 2025 00:00:00 +0000\n") + "first body\n",
+      Eml("same@x", "Minutes", dated + "Cc: c@example.net\n") + "first body\n",
+      first,
+  };
+  std::string mbox;
+  for (const std::string& entry : entries) mbox += from + entry + "\n";
+  WriteFile(root.path() / "list.mbox", mbox);
+
+  ImportCounts counts = Import(root.path() / "list.mbox");
+  EXPECT_EQ(counts.imported, 4u);
+  EXPECT_EQ(counts.alreadyThere, 1u);
+  counts = Import(root.path() / "list.mbox");
+  EXPECT_EQ(counts.imported, 0u);
+  EXPECT_EQ(counts.alreadyThere, 5u);
+  // Grown by one entry: the one that was last, and kept the blank line at the end, is known.
+  WriteFile(root.path() / "list.mbox", mbox + from + Eml("new@x", "Added") + "\n");
+  counts = Import(root.path() / "list.mbox");
+  EXPECT_EQ(counts.imported, 1u);
+  EXPECT_EQ(counts.alreadyThere, 5u);
+  EXPECT_EQ(store->MessagesIn(store->RootFolder()).size(), 5u);
 }
 
 TEST_F(InternetMailImporterTest, MboxMessagesTakeTheirReadStateFromStatus) {
