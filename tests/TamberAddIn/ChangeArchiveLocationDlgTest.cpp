@@ -2,6 +2,7 @@
 // the checks of the typed folder, the question about a running manual run, the web search stopped
 // and started around the move, and where the new location ends up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -239,18 +240,71 @@ TEST_F(ChangeArchiveLocationDlgTest, TheWebSearchIsStoppedAndStartedAgainOnlyWhe
             (std::vector<std::string>{"-stopserver", "-startserver"}));
 }
 
-TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveLeavesTheArchiveWholeWhereItWas) {
+TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveSaysWhyAndLeavesTheArchiveWholeWhereItWas) {
   int moves = 0;
   platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 3; });
   const std::u16string registryBefore = RegistryArchiveLocation();
-  ScriptedUi ui(
-      UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Click(IDCANCEL));
+  ScriptedUi ui(UiScript()
+                    .Type(IDC_NEW_FOLDER, PathText(New()).GetString())
+                    .Click(IDOK)
+                    .Answer(IDOK)
+                    .Click(IDCANCEL));
   EXPECT_EQ(Show(), IDCANCEL);
   ExpectStillAtTheOldPlace();
   ExpectArchiveWorks(Old());
   EXPECT_EQ(RegistryArchiveLocation(), registryBefore);
   ASSERT_NE(m_connect->m_pIndex, nullptr);
   EXPECT_EQ(std::u16string(m_connect->m_pIndex->GetIndexFolder()), std::u16string(PathText(Old())));
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"moved to " + New().u16string() + u": The system cannot write"),
+            std::u16string::npos)
+      << CString(text).ToUtf8();
+  EXPECT_NE(text.find(u"stays whole in " + Old().u16string()), std::u16string::npos);
+  // Nothing of the move is left for the next start to do.
+  EXPECT_FALSE(fs::exists(m_root.path() / "ArchiveMove.jnl"));
+  EXPECT_FALSE(m_connect->m_bArchiveSplit);
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AFolderThatCannotBeMadeIsNamedWithTheReasonAndNothingStops) {
+  std::ofstream(m_root.path() / "file.txt") << "x";
+  fs::create_directories(m_root.path() / "Locked");
+  fs::permissions(m_root.path() / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
+  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayInstanceMutexName);
+  const struct {
+    const char* what;
+    fs::path folder;
+    const char16_t* reason;
+    bool unprivileged;  // a folder without write permission stops only users without privilege
+  } cases[] = {
+      {"below a file", m_root.path() / "file.txt" / "Archive",
+       u"The system cannot find the path specified", false},
+      {"an existing file", m_root.path() / "file.txt", u"already exists", false},
+      {"in a folder without write permission", m_root.path() / "Locked" / "Archive",
+       u"Access is denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unprivileged && geteuid() == 0) continue;
+    ScriptedUi ui(UiScript()
+                      .Type(IDC_NEW_FOLDER, PathText(c.folder).GetString())
+                      .Click(IDOK)
+                      .Answer(IDOK)
+                      .Click(IDCANCEL));
+    EXPECT_EQ(Show(), IDCANCEL);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    const std::u16string text = ui.MessageBoxes()[0].text;
+    EXPECT_NE(text.find(c.folder.u16string()), std::u16string::npos) << CString(text).ToUtf8();
+    EXPECT_NE(text.find(c.reason), std::u16string::npos) << CString(text).ToUtf8();
+    EXPECT_NE(text.find(u"stays in " + Old().u16string()), std::u16string::npos);
+    EXPECT_EQ(ui.MessageBoxes()[0].type & 0xF0, static_cast<UINT>(MB_ICONERROR));
+    ExpectStillAtTheOldPlace();
+    EXPECT_FALSE(fs::is_directory(c.folder));
+  }
+  CloseHandle(tray);
+  // The web search was never stopped for a folder that could not be used.
+  EXPECT_TRUE(WaitForRecordedLines(TrayRecord(), 0).empty());
+  fs::permissions(m_root.path() / "Locked", fs::perms::owner_all);
 }
 
 }  // namespace
