@@ -174,7 +174,8 @@ BOOL CArchiveMoveJournal::Remove() {
 }
 
 BOOL SyncSavedFile(const CString& strPath) {
-  HANDLE file = CreateFileW(strPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  // Opened for reading: a file the user made read-only is synced all the same.
+  HANDLE file = CreateFileW(strPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   const BOOL bOk = FlushFileBuffers(file);

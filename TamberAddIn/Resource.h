@@ -27,6 +27,7 @@ inline constexpr UINT IDS_MOVE_FAILED_SPLIT = 372;
 inline constexpr UINT IDS_CUT_MOVE_UNDONE = 373;
 inline constexpr UINT IDS_CUT_MOVE_FINISHED = 374;
 inline constexpr UINT IDS_CUT_MOVE_SPLIT = 375;
+inline constexpr UINT IDS_MOVE_UNFINISHED = 376;
 inline constexpr UINT IDS_PASSWORD_EMPTY = 195;
 inline constexpr UINT IDS_PASSWORD_WRONG = 196;
 inline constexpr UINT IDS_FOLDER_IN_LIST = 294;

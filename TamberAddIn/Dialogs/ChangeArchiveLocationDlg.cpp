@@ -35,6 +35,7 @@ enum : UINT {
   IDS_LOCATION_NOT_USABLE = 370,
   IDS_MOVE_FAILED = 371,
   IDS_MOVE_FAILED_SPLIT = 372,
+  IDS_MOVE_UNFINISHED = 376,
 };
 constexpr DWORD kRunEndCheckMs = 100;
 
@@ -148,6 +149,14 @@ void OnOK(HWND hDlg) {
   }
   if (FolderExistsAndIsNotEmpty(strNew)) {
     ShowResMessageBox(hDlg, g_hLocationResource, IDS_FOLDER_NOT_EMPTY, MB_OK);
+    return;
+  }
+  // The journal of an earlier move that is not finished is all the next start has to make the
+  // archive whole: a new move would write over it.
+  CArchiveMoveJournal::Record earlier;
+  if (CArchiveMoveJournal(CArchiveMoveJournal::PathBeside(connect.m_strCustomOptionsPath))
+          .Read(earlier) != 0) {
+    ShowResMessageBox(hDlg, g_hLocationResource, IDS_MOVE_UNFINISHED, MB_OK | MB_ICONERROR);
     return;
   }
   if (connect.m_bActiveManualRun) {

@@ -16,6 +16,7 @@
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/ShellFileOperation.h"
 #include "TamberAddIn/ArchiveMove.h"
+#include "TamberAddIn/ArchiveMoveRecovery.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
 #include "TamberAddIn/SystemPrograms.h"
@@ -67,6 +68,10 @@ class ChangeArchiveLocationDlgTest : public storage::test::StorageTest {
   fs::path Third() const { return m_root.path() / "Third Archive"; }
   fs::path TrayRecord() const { return m_root.path() / "tray.txt"; }
   INT_PTR Show() { return ShowChangeArchiveLocationDlg(m_hRes, nullptr, &m_live); }
+  // The user types |typed|, presses OK, answers the one box that follows and cancels.
+  static UiScript RefusedWithABox(const std::u16string& typed) {
+    return UiScript().Type(IDC_NEW_FOLDER, typed).Click(IDOK).Answer(IDOK).Click(IDCANCEL);
+  }
   void ExpectStillAtTheOldPlace() {
     EXPECT_EQ(FilesUnder(New()).size(), 0u);
     for (const auto& [name, bytes] : m_archive) EXPECT_TRUE(fs::exists(Old() / name)) << name;
@@ -152,8 +157,7 @@ TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNot
                {PathText(Old()).GetString() + std::u16string(u"\\"), 162},
                {PathText(m_root.path() / "Full").GetString(), 183}};
   for (const auto& c : cases) {
-    ScriptedUi ui(
-        UiScript().Type(IDC_NEW_FOLDER, c.typed).Click(IDOK).Answer(IDOK).Click(IDCANCEL));
+    ScriptedUi ui(RefusedWithABox(c.typed));
     EXPECT_EQ(Show(), IDCANCEL);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].textId, c.message);
@@ -244,11 +248,7 @@ TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveSaysWhyAndLeavesTheArchiveWholeW
   int moves = 0;
   platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 3; });
   const std::u16string registryBefore = RegistryArchiveLocation();
-  ScriptedUi ui(UiScript()
-                    .Type(IDC_NEW_FOLDER, PathText(New()).GetString())
-                    .Click(IDOK)
-                    .Answer(IDOK)
-                    .Click(IDCANCEL));
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
   EXPECT_EQ(Show(), IDCANCEL);
   ExpectStillAtTheOldPlace();
   ExpectArchiveWorks(Old());
@@ -264,6 +264,49 @@ TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveSaysWhyAndLeavesTheArchiveWholeW
   // Nothing of the move is left for the next start to do.
   EXPECT_FALSE(fs::exists(m_root.path() / "ArchiveMove.jnl"));
   EXPECT_FALSE(m_connect->m_bArchiveSplit);
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AMoveThatCannotBePutBackStopsEveryRunUntilTheNextStart) {
+  ASSERT_TRUE(m_connect->m_Options.SaveCustomOptions(m_connect->m_strCustomOptionsPath));
+  // The fourth file does not move, and neither does any file moved before it go back.
+  int moves = 0;
+  platform::SetFileOperationFault([&](const fs::path&) { return ++moves >= 4; });
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
+  EXPECT_EQ(Show(), IDCANCEL);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"could not be put back in " + Old().u16string()), std::u16string::npos)
+      << CString(text).ToUtf8();
+  EXPECT_TRUE(m_connect->m_bArchiveSplit);
+  // No index writer on either part: it would start an empty index in place of the real one.
+  EXPECT_EQ(m_connect->m_pIndex, nullptr);
+  m_connect->StartArchiving();
+  EXPECT_EQ(m_connect->m_hThread, nullptr);
+  EXPECT_FALSE(m_connect->m_bActiveManualRun);
+  // The next start puts the archive back from the journal the move left.
+  platform::SetFileOperationFault(nullptr);
+  COptions started;
+  ASSERT_TRUE(started.LoadCustomOptions(m_connect->m_strCustomOptionsPath));
+  EXPECT_EQ(FinishCutOffArchiveMove(m_connect->m_strCustomOptionsPath, started).outcome,
+            ARCHIVE_MOVE_RECOVERY::Outcome::Undone);
+  ExpectStillAtTheOldPlace();
+  ExpectArchiveWorks(Old());
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AnUnfinishedEarlierMoveIsNeverWrittenOver) {
+  // A move that could not be undone left its journal for the next start: part of the archive
+  // is in the other folder.
+  std::ofstream(m_root.path() / "ArchiveMove.jnl") << "an earlier move";
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
+  EXPECT_EQ(Show(), IDCANCEL);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].textId, 376u);
+  ExpectStillAtTheOldPlace();
+  EXPECT_FALSE(fs::exists(New()));
+  std::ifstream journal(m_root.path() / "ArchiveMove.jnl");
+  std::string text;
+  std::getline(journal, text);
+  EXPECT_EQ(text, "an earlier move");
 }
 
 TEST_F(ChangeArchiveLocationDlgTest, AFolderThatCannotBeMadeIsNamedWithTheReasonAndNothingStops) {
@@ -286,11 +329,7 @@ TEST_F(ChangeArchiveLocationDlgTest, AFolderThatCannotBeMadeIsNamedWithTheReason
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.unprivileged && geteuid() == 0) continue;
-    ScriptedUi ui(UiScript()
-                      .Type(IDC_NEW_FOLDER, PathText(c.folder).GetString())
-                      .Click(IDOK)
-                      .Answer(IDOK)
-                      .Click(IDCANCEL));
+    ScriptedUi ui(RefusedWithABox(PathText(c.folder).GetString()));
     EXPECT_EQ(Show(), IDCANCEL);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     const std::u16string text = ui.MessageBoxes()[0].text;

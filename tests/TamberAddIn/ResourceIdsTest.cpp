@@ -45,6 +45,7 @@ constexpr Use kUses[] = {
     {Kind::String, IDS_CUT_MOVE_UNDONE, "cut-off move undone at start"},
     {Kind::String, IDS_CUT_MOVE_FINISHED, "cut-off move finished at start"},
     {Kind::String, IDS_CUT_MOVE_SPLIT, "cut-off move neither finished nor undone"},
+    {Kind::String, IDS_MOVE_UNFINISHED, "move refused while an earlier one is unfinished"},
     // Passcode and folder-name dialogs.
     {Kind::Dialog, IDD_QUERY_PASSWORD, "access password dialog"},
     {Kind::Dialog, IDD_FOLDER_NAME, "folder-name dialog"},
