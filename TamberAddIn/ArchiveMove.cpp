@@ -1,8 +1,13 @@
 #include "TamberAddIn/ArchiveMove.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/ShellFileOperation.h"
 #include "Platform/Win32/WinError.h"
 
@@ -61,6 +66,22 @@ int ShellMove(HWND hOwner, const std::vector<CString>& vecFrom, const std::vecto
   return nResult;
 }
 
+// True when both files hold the same bytes.
+bool SameBytes(const CString& strOne, const CString& strOther) {
+  std::ifstream one(platform::ToFsPath(strOne.str()), std::ios::binary);
+  std::ifstream other(platform::ToFsPath(strOther.str()), std::ios::binary);
+  if (!one || !other) return false;
+  std::vector<char> a(65536), b(65536);
+  for (;;) {
+    one.read(a.data(), static_cast<std::streamsize>(a.size()));
+    other.read(b.data(), static_cast<std::streamsize>(b.size()));
+    if (one.gcount() != other.gcount() ||
+        !std::equal(a.begin(), a.begin() + one.gcount(), b.begin()))
+      return false;
+    if (one.gcount() == 0) return true;
+  }
+}
+
 }  // namespace
 
 ARCHIVE_MOVE_LIST BuildArchiveMoveList(const CString& strOldFolder, const CString& strNewFolder) {
@@ -99,36 +120,76 @@ void BuildMultiSz(char16_t* pszBuffer, const std::vector<CString>& paths) {
   *pszBuffer = u'\0';
 }
 
+DWORD PutArchiveBack(HWND hOwner, const ARCHIVE_MOVE_LIST& list) {
+  LOGGER::CBWFuncLog log(u"PutArchiveBack");
+  std::vector<CString> vecBackFrom, vecBackTo;
+  DWORD dwError = 0;
+  for (size_t i = 0; i < list.vecSources.size(); ++i) {
+    const CString& strSource = list.vecSources[i];
+    const CString& strTarget = list.vecDestinations[i];
+    if (!Exists(strTarget)) continue;
+    if (!Exists(strSource)) {
+      vecBackFrom.push_back(strTarget);
+      vecBackTo.push_back(strSource);
+    } else if (SameBytes(strSource, strTarget)) {
+      // The copy of a move across file systems that had not yet removed its source.
+      DeleteFileW(strTarget);
+    } else {
+      // Not a copy of the source: neither is given up for the other.
+      log.LogFormat(u"%s and %s differ; both are kept", strSource.GetString(),
+                    strTarget.GetString());
+      if (dwError == 0) dwError = ERROR_FILE_EXISTS;
+    }
+  }
+  if (!vecBackFrom.empty()) {
+    BOOL bAborted = FALSE;
+    if (int nBack = ShellMove(hOwner, vecBackFrom, vecBackTo, &bAborted); nBack != 0) {
+      BWLOG_CONDITION(log, u"moving the archive back failed", LOGGER::SEVERITY_FATAL);
+      log.LogFormat(u"SHFileOperation returned=%d", nBack);
+      dwError = static_cast<DWORD>(nBack);
+    }
+  }
+  log.LogReturn(static_cast<int>(dwError));
+  return dwError;
+}
+
+DWORD MoveArchiveRest(HWND hOwner, const ARCHIVE_MOVE_LIST& list) {
+  LOGGER::CBWFuncLog log(u"MoveArchiveRest");
+  std::vector<CString> vecFrom, vecTo;
+  for (size_t i = 0; i < list.vecSources.size(); ++i) {
+    if (Exists(list.vecDestinations[i]) || !Exists(list.vecSources[i])) continue;
+    vecFrom.push_back(list.vecSources[i]);
+    vecTo.push_back(list.vecDestinations[i]);
+  }
+  if (vecFrom.empty()) return 0;
+  BOOL bAborted = FALSE;
+  const int nError = ShellMove(hOwner, vecFrom, vecTo, &bAborted);
+  log.LogReturn(nError);
+  return static_cast<DWORD>(nError);
+}
+
+int MoveArchiveFiles(HWND hOwner, const ARCHIVE_MOVE_LIST& list) {
+  LOGGER::CBWFuncLog log(u"MoveArchiveFiles");
+  if (list.vecSources.empty()) return 1;
+  BOOL bAborted = FALSE;
+  int nError = ShellMove(hOwner, list.vecSources, list.vecDestinations, &bAborted);
+  if (nError == 0) return 1;
+  log.LogFormat(u"SHFileOperation failed, returned=%d", nError);
+  SetLastError(static_cast<DWORD>(nError));
+  return bAborted || nError == static_cast<int>(ERROR_CANCELLED) ? -1 : 0;
+}
+
 int MoveArchiveData(HWND hOwner, const CString& strOldFolder, const CString& strNewFolder) {
   LOGGER::CBWFuncLog log(u"MoveArchiveData");
   ARCHIVE_MOVE_LIST list = BuildArchiveMoveList(strOldFolder, strNewFolder);
-  if (list.vecSources.empty()) {
-    log.LogReturn(1);
-    return 1;
+  int nResult = MoveArchiveFiles(hOwner, list);
+  if (nResult != 1) {
+    // Half an archive here and half there is worth nothing: what was moved goes back.
+    const DWORD dwError = GetLastError();
+    PutArchiveBack(hOwner, list);
+    RemoveDirectoryW(Join(strNewFolder, u"Data"));
+    SetLastError(dwError);
   }
-  BOOL bAborted = FALSE;
-  int nError = ShellMove(hOwner, list.vecSources, list.vecDestinations, &bAborted);
-  if (nError == 0) {
-    log.LogReturn(1);
-    return 1;
-  }
-  log.LogFormat(u"SHFileOperation failed, returned=%d", nError);
-  // Half an archive here and half there is worth nothing: what was moved goes back.
-  std::vector<CString> vecBackFrom, vecBackTo;
-  for (size_t i = 0; i < list.vecSources.size(); ++i) {
-    if (Exists(list.vecSources[i]) || !Exists(list.vecDestinations[i])) continue;
-    vecBackFrom.push_back(list.vecDestinations[i]);
-    vecBackTo.push_back(list.vecSources[i]);
-  }
-  if (!vecBackFrom.empty()) {
-    BOOL bBackAborted = FALSE;
-    if (int nBack = ShellMove(hOwner, vecBackFrom, vecBackTo, &bBackAborted); nBack != 0) {
-      BWLOG_CONDITION(log, u"moving the archive back failed", LOGGER::SEVERITY_FATAL);
-      log.LogFormat(u"SHFileOperation returned=%d", nBack);
-    }
-  }
-  RemoveDirectoryW(Join(strNewFolder, u"Data"));
-  int nResult = bAborted || nError == static_cast<int>(ERROR_CANCELLED) ? -1 : 0;
   log.LogReturn(nResult);
   return nResult;
 }

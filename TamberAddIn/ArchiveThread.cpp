@@ -146,6 +146,13 @@ void CConnect::StartArchiving() {
 }
 
 HANDLE CConnect::CreateArchiveThread() {
+  if (m_bArchiveSplit) {
+    // A run on part of the archive would start a second one beside it.
+    LOGGER::CBWFuncLog log(u"CConnect::CreateArchiveThread");
+    BWLOG_CONDITION(log, u"the archive is split by an unfinished move", LOGGER::SEVERITY_FAILURE);
+    SetLastError(ERROR_BUSY);
+    return nullptr;
+  }
   AddRef();  // the thread's own, let go by ArchiveThread
   HANDLE hThread = CreateThread(nullptr, 0, ArchiveThread, this, 0, nullptr);
   if (hThread == nullptr) {

@@ -140,6 +140,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void OfferConversion();
   // First run: the wait dialog around the upgrade when a database still has version "2.00".
   void CheckArchiveDatabases();
+  // A move of the archive that an earlier process did not live to end is finished or undone
+  // before anything opens the archive, and the user is told. FALSE when the archive may still be
+  // split between two folders (m_bArchiveSplit is then set).
+  BOOL FinishArchiveMove();
 
   // [option files]
   // Loads both option files at connection. One that exists but does not load marks the first
@@ -326,8 +330,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // stamp (its row must then go).
   BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info);
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
-  // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed through it; without,
-  // every file is opened anew, so that the run thread never shares m_SQL with the writing thread.
+  // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed
+  // through it; without, every file is opened anew, so that the run thread never shares m_SQL with
+  // the writing thread.
   static void RemoveBatchRows(MAIL_INFO_VECTOR& batch, const std::vector<size_t>& records,
                               BOOL bFromIndex, const CString& strArchiveLocation, CSQL* pCurrent);
   // The row text of a written record: its database file's number, ".", its row ("3.1542").
@@ -484,6 +489,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   CActiveRunFlag m_bActiveManualRun{m_activeRun, RunKind::Manual};
   std::atomic<BOOL> m_bStopAutoRun{FALSE};
   std::atomic<BOOL> m_bStopManualRun{FALSE};
+  // TRUE while a move of the archive that was cut off or failed half-way could not be finished
+  // or undone: part of the archive may be in each folder, so no run starts (CreateArchiveThread).
+  std::atomic<BOOL> m_bArchiveSplit{FALSE};
   HWND m_hWndHidden = nullptr;
   HHOOK m_hCbtHook = nullptr;
   WNDPROC m_pfnSearchBoxProc = nullptr;

@@ -14,6 +14,7 @@
 #include "Platform/Win32/UserNames.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberAddIn/AddInLog.h"
+#include "TamberAddIn/ArchiveMoveRecovery.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
 #include "TamberAddIn/Dialogs/PauseWarningDlg.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr UINT IDS_STATUS_READY = 242;
 constexpr UINT IDS_MESSAGE_CAPTION = 284;
 constexpr UINT IDS_CONVERT_EARLIER_ARCHIVE = 300;
+constexpr UINT IDS_CUT_MOVE_UNDONE = 373;
+constexpr UINT IDS_CUT_MOVE_FINISHED = 374;
+constexpr UINT IDS_CUT_MOVE_SPLIT = 375;
 constexpr char16_t kVersion1DataFolder[] = u"\\Brindlewick\\TamberArchive_Outlook\\Data";
 constexpr char16_t kVersionToUpgrade[] = u"2.00";
 
@@ -72,6 +76,8 @@ void CConnect::CompleteStartup() {
   LOGGER::CBWFuncLog log(u"CConnect::CompleteStartup");
   try {
     m_bRunning = TRUE;
+    // Before anything reads the location: a move cut off last time is finished or undone first.
+    FinishArchiveMove();
     m_Options.SaveArchiveLocationInRegistry();
     m_bFirstRun = IsFirstRun();
     BOOL bSetUpFinished = FALSE;
@@ -101,8 +107,9 @@ void CConnect::CompleteStartup() {
     const BOOL bHeldForOptions = !bSetUpFinished && HoldForUnreadableOptions();
 
     m_strArchiveLocation = m_Options.GetArchiveLocation();
-    // While held, a location that may be a default stand-in gets no folder and no index.
-    if (!bHeldForOptions) {
+    // While held, a location that may be a default stand-in gets no folder and no index; nor
+    // does part of a split archive, where a new index would take the place of the real one.
+    if (!bHeldForOptions && !m_bArchiveSplit) {
       CUtility::CreateDir(m_strArchiveLocation);
       // A new, empty index only where none exists or the archived data were moved away: an
       // existing index is never emptied just because the set-up was not finished yet.
@@ -147,6 +154,34 @@ void CConnect::CompleteStartup() {
   } catch (...) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
   }
+}
+
+BOOL CConnect::FinishArchiveMove() {
+  using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
+  const ARCHIVE_MOVE_RECOVERY recovery = FinishCutOffArchiveMove(m_strCustomOptionsPath, m_Options);
+  if (recovery.outcome == Outcome::None) return TRUE;
+  if (recovery.outcome == Outcome::Failed) m_bArchiveSplit = TRUE;
+  const CString strOld = PathAsShown(recovery.strOldFolder);
+  const CString strNew = PathAsShown(recovery.strNewFolder);
+  CString strText;
+  switch (recovery.outcome) {
+    case Outcome::Undone:
+      strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_UNDONE), strOld.GetString(),
+                     strNew.GetString(), strOld.GetString());
+      break;
+    case Outcome::Finished:
+      strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_FINISHED), strOld.GetString(),
+                     strNew.GetString(), strNew.GetString());
+      break;
+    default:
+      strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_SPLIT), strOld.GetString(),
+                     strNew.GetString(), SystemErrorText(recovery.dwError).GetString());
+      break;
+  }
+  const BOOL bWhole = recovery.outcome != Outcome::Failed;
+  MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
+              MB_OK | (bWhole ? MB_ICONINFORMATION : MB_ICONERROR));
+  return bWhole;
 }
 
 // The set-up wizard comes with the options sheet; until then the user is taken to have cancelled

@@ -22,8 +22,9 @@ class CEncryption;
 class CUtility {
  public:
   // ---- folders and files
-  // Creates every missing folder of the path; existing folders and failures are ignored.
-  static void CreateDir(const char16_t* pszPath);
+  // Creates every missing folder of the path. TRUE when the folder is there afterwards (made now
+  // or before); FALSE, with the last error of the step that failed, when it is not.
+  static BOOL CreateDir(const char16_t* pszPath);
   // Deletes everything inside the folder, not the folder itself: 1 done, 0 failed, -1 aborted.
   // An empty, relative or root folder is refused (0): emptying it would reach far beyond what any
   // caller means.

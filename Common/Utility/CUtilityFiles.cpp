@@ -1,5 +1,6 @@
 // CUtility: folders, files, free space and folder listings.
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -39,19 +40,35 @@ CString Join(const char16_t* folder, const CString& name) { return CString(folde
 
 }  // namespace
 
-void CUtility::CreateDir(const char16_t* pszPath) {
+BOOL CUtility::CreateDir(const char16_t* pszPath) {
   LOGGER::CBWFuncLog log(u"CUtility::CreateDir");
   log.LogFormat(u"Creating Directory %s", pszPath);
   const CString path(pszPath);
+  // The first refusal other than "already there" is the reason a missing folder gives.
+  int firstError = 0;
+  auto create = [&firstError](const CString& folder) {
+    errno = 0;
+    if (!platform::CreatePrivateFolder(platform::ToFsPath(folder.str())) && errno != EEXIST &&
+        errno != 0 && firstError == 0)
+      firstError = errno;
+  };
   // Every prefix ending before a separator, then the whole path; no length limit.
   for (int i = 0; i < path.GetLength(); ++i) {
     if (!IsSeparator(path[i]) || (i > 0 && path[i - 1] == u':')) continue;
     const CString prefix = path.Left(i);
     if (prefix.IsEmpty() || prefix == u"\\" || prefix == u"\\\\") continue;
-    platform::CreatePrivateFolder(platform::ToFsPath(prefix.str()));
+    create(prefix);
   }
   // The folders made here hold archive files, keys and options: the owner's alone (0700).
-  if (!path.IsEmpty()) platform::CreatePrivateFolder(platform::ToFsPath(path.str()));
+  if (!path.IsEmpty()) create(path);
+  std::error_code ec;
+  const fs::path folder = platform::ToFsPath(path.str());
+  if (!path.IsEmpty() && fs::is_directory(folder, ec)) return TRUE;
+  // A file where the folder belongs answers "already exists", as it does on Windows.
+  platform::SetLastErrorFromPathErrno(firstError != 0 ? firstError : EEXIST, folder);
+  log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+  log.LogReturn(0);
+  return FALSE;
 }
 
 int CUtility::DeleteFolderContents(HWND /*hParent*/, const char16_t* pszFolder) {

@@ -47,6 +47,13 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// Makes the entry of |file| in its folder durable (the rename that put it there).
+void SyncFolderOf(const fs::path& file) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  UniqueFd handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (handle.valid()) ::fsync(handle.get());
+}
+
 // Copies |from| into a fresh file beside |to| and renames it into place. errno on failure.
 bool CopyIntoPlace(const fs::path& from, const fs::path& to, bool replace, bool sync) {
   UniqueFd source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
@@ -107,14 +114,19 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
   const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
   struct stat info {};
   if (::lstat(from.c_str(), &info) != 0) return FailPath(errno, from);
+  const bool writeThrough = (flags & MOVEFILE_WRITE_THROUGH) != 0;
   int moved = replace ? ::rename(from.c_str(), to.c_str())
                       : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (moved == 0) return TRUE;
+  if (moved == 0) {
+    if (writeThrough) SyncFolderOf(to);
+    return TRUE;
+  }
   int err = errno;
   if (err == EXDEV && (flags & MOVEFILE_COPY_ALLOWED) && S_ISREG(info.st_mode)) {
-    if (!CopyIntoPlace(from, to, replace, (flags & MOVEFILE_WRITE_THROUGH) != 0)) {
+    if (!CopyIntoPlace(from, to, replace, writeThrough)) {
       return FailPath(errno, to);
     }
+    if (writeThrough) SyncFolderOf(to);
     ::unlink(from.c_str());
     return TRUE;
   }

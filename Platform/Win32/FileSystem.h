@@ -20,6 +20,8 @@ using PULARGE_INTEGER = ULARGE_INTEGER*;
 BOOL DeleteFileW(LPCWSTR fileName);
 // Renames a file or folder. Without MOVEFILE_REPLACE_EXISTING an existing target fails with
 // ERROR_ALREADY_EXISTS; with MOVEFILE_COPY_ALLOWED a file moves across file systems by copy.
+// With MOVEFILE_WRITE_THROUGH it returns once the move is on the disk (the copy and the target's
+// folder synced).
 BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 // MoveFileExW(existing, target, MOVEFILE_COPY_ALLOWED).
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);

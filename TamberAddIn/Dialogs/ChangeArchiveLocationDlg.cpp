@@ -9,11 +9,12 @@
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/Windows.h"
-#include "TamberAddIn/ArchiveMove.h"
+#include "TamberAddIn/ArchiveMoveSteps.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
 #include "TamberAddIn/WebSearchServer.h"
@@ -31,6 +32,10 @@ enum : UINT {
   IDS_STOP_MANUAL_RUN = 211,
   IDS_RELATIVE_FOLDER = 299,
   IDS_DRIVE_ROOT = 301,
+  IDS_LOCATION_NOT_USABLE = 370,
+  IDS_MOVE_FAILED = 371,
+  IDS_MOVE_FAILED_SPLIT = 372,
+  IDS_MOVE_UNFINISHED = 376,
 };
 constexpr DWORD kRunEndCheckMs = 100;
 
@@ -73,17 +78,59 @@ void OpenIndexWriter(CConnect& connect, const CString& strFolder) {
   connect.m_pIndex->Init(platform::Utf16ToUtf8(std::u16string(strFolder)).c_str(), FALSE);
 }
 
-// The new location everywhere the add-in keeps it: the option sets (saved at once, so that the
-// options never point at a folder the archive has left), the add-in and the registry.
-void AdoptNewLocation(CConnect& connect, COptions* pLiveOptions, const CString& strNew) {
+// The new location everywhere the add-in keeps it: the option sets (saved at once and put on the
+// disk, so that the options never point at a folder the archive has left), the add-in and the
+// registry. FALSE when the custom options, which hold the location, could not be saved.
+BOOL AdoptNewLocation(CConnect& connect, COptions* pLiveOptions, const CString& strNew) {
   if (pLiveOptions != nullptr) pLiveOptions->SetArchiveLocation(strNew);
   connect.m_Options.SetArchiveLocation(strNew);
-  if (!connect.m_strCustomOptionsPath.IsEmpty())
-    connect.m_Options.SaveCustomOptions(connect.m_strCustomOptionsPath);
+  connect.m_strArchiveLocation = strNew;
+  BOOL bSaved = connect.m_Options.SaveCustomOptions(connect.m_strCustomOptionsPath) &&
+                SyncSavedFile(connect.m_strCustomOptionsPath);
   if (!connect.m_strUserOptionsPath.IsEmpty())
     connect.m_Options.SaveUserOptions(connect.m_strUserOptionsPath);
-  connect.m_Options.SaveArchiveLocationInRegistry();
-  connect.m_strArchiveLocation = strNew;
+  return bSaved;
+}
+
+// Tells why the archive did not move: string |uText| with the new folder, the reason and the old
+// folder.
+void ShowMoveRefused(HWND hDlg, UINT uText, const CString& strNew, DWORD dwError,
+                     const CString& strOld) {
+  CString strText;
+  strText.Format(LoadResString(g_hLocationResource, uText), PathAsShown(strNew).GetString(),
+                 SystemErrorText(dwError).GetString(), PathAsShown(strOld).GetString());
+  ShowTextMessageBox(hDlg, g_hLocationResource, strText, MB_OK | MB_ICONERROR);
+}
+
+// Moves the archive's files from |strOld| to |strNew| and points everything at the new folder,
+// through the move journal, so that a process cut off anywhere in between leaves the next start
+// what it needs to make the archive whole in one place. TRUE when the archive is in the new folder.
+BOOL MoveArchive(HWND hDlg, CConnect& connect, COptions* pOptions, const CString& strOld,
+                 const CString& strNew) {
+  LOGGER::CBWFuncLog log(u"ChangeArchiveLocationDlg_MoveArchive");
+  CArchiveMove move(CArchiveMoveJournal::PathBeside(connect.m_strCustomOptionsPath), strOld,
+                    strNew);
+  if (!move.Begin()) {
+    ShowMoveRefused(hDlg, IDS_MOVE_FAILED, strNew, move.Error(), strOld);
+    return FALSE;
+  }
+  int nMoved = move.MoveFiles(hDlg);
+  if (nMoved == 1 && !move.Commit()) nMoved = 0;
+  if (nMoved == 1) {
+    // Without the options saved the journal stays: the next start saves them again.
+    if (AdoptNewLocation(connect, pOptions, strNew)) move.Finish();
+    return TRUE;
+  }
+  log.LogFormat(u"the move ended with %d", nMoved);
+  const DWORD dwError = move.Error();
+  if (!move.PutBack(hDlg)) {
+    // Part of the archive may be in each folder: no run may start on either part.
+    connect.m_bArchiveSplit = TRUE;
+    ShowMoveRefused(hDlg, IDS_MOVE_FAILED_SPLIT, strNew, move.Error(), strOld);
+  } else if (nMoved == 0) {
+    ShowMoveRefused(hDlg, IDS_MOVE_FAILED, strNew, dwError, strOld);
+  }
+  return FALSE;
 }
 
 void OnOK(HWND hDlg) {
@@ -104,34 +151,34 @@ void OnOK(HWND hDlg) {
     ShowResMessageBox(hDlg, g_hLocationResource, IDS_FOLDER_NOT_EMPTY, MB_OK);
     return;
   }
+  // The journal of an earlier move that is not finished is all the next start has to make the
+  // archive whole: a new move would write over it.
+  CArchiveMoveJournal::Record earlier;
+  if (CArchiveMoveJournal(CArchiveMoveJournal::PathBeside(connect.m_strCustomOptionsPath))
+          .Read(earlier) != 0) {
+    ShowResMessageBox(hDlg, g_hLocationResource, IDS_MOVE_UNFINISHED, MB_OK | MB_ICONERROR);
+    return;
+  }
   if (connect.m_bActiveManualRun) {
     if (ShowResMessageBox(hDlg, g_hLocationResource, IDS_STOP_MANUAL_RUN, MB_YESNOCANCEL) != IDYES)
       return;
   }
-  CUtility::CreateDir(strNew);
+  if (!CUtility::CreateDir(strNew)) {
+    ShowMoveRefused(hDlg, IDS_LOCATION_NOT_USABLE, strNew, GetLastError(), strOld);
+    return;
+  }
   BOOL bWebSearchStopped = StopWebSearch(connect.m_strModulePath);
   // No automatic run may start while the files move: the idle timer keeps ticking in the wait.
   BOOL bHeld = connect.m_bHoldAutoRun.exchange(TRUE);
   connect.StopArchiving();
   WaitForRunsToEnd(connect);
   connect.m_pIndex.reset();
-  int nMoved = MoveArchiveData(hDlg, strOld, strNew);
-  if (nMoved == 1) {
-    // The old folders go only when the move left them empty.
-    CString strOldData = strOld;
-    strOldData += u"\\Data";
-    RemoveDirectoryW(strOldData);
-    RemoveDirectoryW(strOld);
-    AdoptNewLocation(connect, pOptions, strNew);
-    OpenIndexWriter(connect, strNew);
-  } else {
-    // The move was rolled back: the archive is whole where it was, so is its index.
-    log.LogFormat(u"MoveArchiveData returned %d", nMoved);
-    OpenIndexWriter(connect, strOld);
-  }
+  const BOOL bMoved = MoveArchive(hDlg, connect, pOptions, strOld, strNew);
+  // A split archive gets no index writer: opening one would make a new, empty index.
+  if (!connect.m_bArchiveSplit) OpenIndexWriter(connect, bMoved ? strNew : strOld);
   connect.m_bHoldAutoRun = bHeld;
   if (bWebSearchStopped) StartWebSearch(connect.m_strModulePath);
-  if (nMoved == 1) EndDialog(hDlg, IDOK);
+  if (bMoved) EndDialog(hDlg, IDOK);
 }
 
 void OnBrowse(HWND hDlg) {

@@ -9,3 +9,10 @@
 CString LoadResString(HINSTANCE hResource, UINT id);
 // A message box with string |textId| and caption 284.
 int ShowResMessageBox(HWND hOwner, HINSTANCE hResource, UINT textId, UINT type);
+// A message box with the text |strText| (formatted from a string of the library) and caption 284.
+int ShowTextMessageBox(HWND hOwner, HINSTANCE hResource, const CString& strText, UINT type);
+// The system's text for the error number |dwError| without its line end; the number when the
+// system has no text for it.
+CString SystemErrorText(DWORD dwError);
+// A path as people read it on this platform.
+CString PathAsShown(const CString& strPath);

@@ -1,14 +1,21 @@
 // Moving an archive's files between folders: the list of what moves, the double-zero-terminated
-// path lists of the shell operation, and whole moves within one file system, across file systems
-// and with a failure half-way.
+// path lists of the shell operation, whole moves within one file system, across file systems and
+// with a failure half-way, and moves cut off between any two of their steps, as the next start
+// finds them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/ShellFileOperation.h"
+#include "Platform/Win32/WinError.h"
 #include "TamberAddIn/ArchiveMove.h"
+#include "TamberAddIn/ArchiveMoveRecovery.h"
+#include "TamberAddIn/ArchiveMoveSteps.h"
+#include "tests/TamberAddIn/ProgramStandIns.h"
 #include "tests/TamberAddIn/SampleArchive.h"
 
 namespace addin::test {
@@ -47,6 +54,62 @@ class ArchiveMoveTest : public storage::test::StorageTest {
     StorageTest::TearDown();
   }
   fs::path Old() const { return m_root.path() / "Old Archive"; }
+};
+
+// A move of the archive from "Old Archive" to "New Archive" that the process does not live to
+// end: the custom options (which hold the location) beside the move journal, as the add-in keeps
+// them, and the start that follows.
+class CutMoveTest : public ArchiveMoveTest {
+ protected:
+  void SetUp() override {
+    ArchiveMoveTest::SetUp();
+    fs::create_directories(m_root.path() / "Data");
+  }
+  fs::path New() const { return m_root.path() / "New Archive"; }
+  CString Custom() const { return PathText(m_root.path() / "Data" / "cusoptions.xml"); }
+  CString Journal() const { return CArchiveMoveJournal::PathBeside(Custom()); }
+  // The archive in the old folder, none in the new one, and the options naming the old one.
+  void FreshArchive() {
+    fs::remove_all(Old());
+    fs::remove_all(New());
+    m_archive = MakeSampleArchive(Old());
+    COptions options;
+    options.SetArchiveLocation(PathText(Old()));
+    ASSERT_TRUE(options.SaveCustomOptions(Custom()));
+  }
+  // What the dialog does once the files have moved: the options name the new folder.
+  void SaveNewLocation() {
+    COptions options;
+    ASSERT_TRUE(options.LoadCustomOptions(Custom()));
+    options.SetArchiveLocation(PathText(New()));
+    ASSERT_TRUE(options.SaveCustomOptions(Custom()));
+  }
+  // The next start: the options as loaded from their file, then the cut-off move dealt with.
+  ARCHIVE_MOVE_RECOVERY Start(COptions& options) {
+    EXPECT_TRUE(options.LoadCustomOptions(Custom()));
+    return FinishCutOffArchiveMove(Custom(), options);
+  }
+  // The whole archive in |whole|, none of it in |other|, and the options on the disk, the
+  // started add-in's options and the registry all naming |whole|.
+  void ExpectWholeIn(const fs::path& whole, const fs::path& other, const COptions& started) {
+    const std::u16string location = PathText(whole).GetString();
+    EXPECT_EQ(std::u16string(started.GetArchiveLocation()), location);
+    COptions saved;
+    ASSERT_TRUE(saved.LoadCustomOptions(Custom()));
+    EXPECT_EQ(std::u16string(saved.GetArchiveLocation()), location);
+    EXPECT_EQ(RegistryArchiveLocation(), location);
+    FolderFiles there = FilesUnder(whole);
+    for (const char* foreign : kForeignFiles) there.erase(foreign);
+    EXPECT_TRUE(SameFiles(there, m_archive));
+    for (const auto& [name, bytes] : FilesUnder(other)) {
+      EXPECT_TRUE(std::find(std::begin(kForeignFiles), std::end(kForeignFiles), name) !=
+                  std::end(kForeignFiles))
+          << name << " was left in " << other;
+    }
+    ExpectArchiveWorks(whole);
+  }
+
+  FolderFiles m_archive;
 };
 
 TEST(MultiSzTest, ListsBecomeZeroSeparatedTextWithOneMoreZero) {
@@ -124,6 +187,130 @@ TEST_F(ArchiveMoveTest, AnEmptyArchiveFolderHasNothingToMove) {
   fs::create_directories(Old());
   EXPECT_EQ(MoveArchiveData(nullptr, PathText(Old()), PathText(m_root.path() / "New")), 1);
   EXPECT_FALSE(fs::exists(m_root.path() / "New"));
+}
+
+TEST_F(CutMoveTest, AStartAfterACutAtAnyStepFindsTheArchiveWholeWhereTheOptionsPoint) {
+  using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
+  enum Step { kBegin, kMoveFiles, kCommit, kSaveLocation, kFinish };
+  const struct {
+    const char* what;
+    Step lastStep;    // the last step that ran whole
+    int failAtMove;   // during kMoveFiles: the process ends before this file moves; 0: none
+    Outcome outcome;  // of the next start
+  } cases[] = {
+      {"journal written, no file moved", kBegin, 0, Outcome::Undone},
+      {"cut before the first file", kMoveFiles, 1, Outcome::Undone},
+      {"cut after three files", kMoveFiles, 4, Outcome::Undone},
+      {"every file moved, not yet marked", kMoveFiles, 0, Outcome::Undone},
+      {"marked moved, options not saved", kCommit, 0, Outcome::Finished},
+      {"options saved, journal still there", kSaveLocation, 0, Outcome::Finished},
+      {"finished", kFinish, 0, Outcome::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshArchive();
+    // The moving process, to the end of its last step; what it held in memory ends with it.
+    {
+      CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+      ASSERT_TRUE(move.Begin());
+      if (c.lastStep >= kMoveFiles) {
+        int moves = 0;
+        platform::SetFileOperationFault([&](const fs::path&) { return ++moves == c.failAtMove; });
+        EXPECT_EQ(move.MoveFiles(nullptr), c.failAtMove == 0 ? 1 : 0);
+        platform::SetFileOperationFault(nullptr);
+      }
+      if (c.lastStep >= kCommit) {
+        ASSERT_TRUE(move.Commit());
+      }
+      if (c.lastStep >= kSaveLocation) SaveNewLocation();
+      if (c.lastStep >= kFinish) move.Finish();
+    }
+    COptions started;
+    const ARCHIVE_MOVE_RECOVERY recovery = Start(started);
+    EXPECT_EQ(recovery.outcome, c.outcome);
+    EXPECT_FALSE(fs::exists(platform::ToFsPath(Journal().str())));
+    if (c.outcome == Outcome::Undone) {
+      ExpectWholeIn(Old(), New(), started);
+    } else {
+      ExpectWholeIn(New(), Old(), started);
+    }
+    // A second start has nothing left to do.
+    COptions again;
+    EXPECT_EQ(Start(again).outcome, Outcome::None);
+  }
+}
+
+TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
+  // A cut move across file systems can leave a file both at its source and, copied whole, at its
+  // destination. A different file at the source (something made anew there) is never given up
+  // for the moved one, nor the moved one for it: the start keeps both, keeps the journal and
+  // says the archive is not whole.
+  using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
+  const struct {
+    const char* what;
+    bool sameBytes;
+    Outcome outcome;
+  } cases[] = {{"a whole copy", true, Outcome::Undone}, {"another file", false, Outcome::Failed}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshArchive();
+    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+    ASSERT_TRUE(move.Begin());
+    int moves = 0;
+    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
+    EXPECT_EQ(move.MoveFiles(nullptr), 0);
+    platform::SetFileOperationFault(nullptr);
+    const fs::path database = Old() / "Data" / "1";
+    ASSERT_FALSE(fs::exists(database));
+    if (c.sameBytes) {
+      fs::copy_file(New() / "Data" / "1", database);
+    } else {
+      std::ofstream(database, std::ios::binary) << "a new, empty database";
+    }
+    COptions started;
+    const ARCHIVE_MOVE_RECOVERY recovery = Start(started);
+    EXPECT_EQ(recovery.outcome, c.outcome);
+    if (c.outcome == Outcome::Undone) {
+      ExpectWholeIn(Old(), New(), started);
+      continue;
+    }
+    EXPECT_EQ(recovery.dwError, static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(fs::exists(platform::ToFsPath(Journal().str())));
+    EXPECT_EQ(FilesUnder(New() / "Data")["1"], m_archive["Data/1"]);
+    EXPECT_EQ(FilesUnder(Old() / "Data")["1"], "a new, empty database");
+    fs::remove(platform::ToFsPath(Journal().str()));
+  }
+}
+
+TEST_F(CutMoveTest, AJournalThatCannotBeReadStopsTheStartFromTrustingEitherFolder) {
+  FreshArchive();
+  std::ofstream(platform::ToFsPath(Journal().str()), std::ios::binary)
+      << "Tamber archive move 1\n7:mov";
+  COptions started;
+  const ARCHIVE_MOVE_RECOVERY recovery = Start(started);
+  EXPECT_EQ(recovery.outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Failed);
+  EXPECT_EQ(recovery.dwError, static_cast<DWORD>(ERROR_INVALID_DATA));
+  EXPECT_TRUE(fs::exists(platform::ToFsPath(Journal().str())));
+}
+
+TEST_F(CutMoveTest, TheJournalReadsBackEveryPathAsWritten) {
+  CArchiveMoveJournal journal(Journal());
+  CArchiveMoveJournal::Record written;
+  written.state = CArchiveMoveJournal::State::Moved;
+  written.strOldFolder = u"/home/me/Old \u00c4rchiv\nwith a line end";
+  written.strNewFolder = u"D:\\New:1";
+  written.list.vecSources = {u"/a/12:b", u""};
+  written.list.vecDestinations = {u"/x/\u20ac", u"/y"};
+  ASSERT_TRUE(journal.Write(written));
+  CArchiveMoveJournal::Record read;
+  ASSERT_EQ(journal.Read(read), 1);
+  EXPECT_EQ(read.state, written.state);
+  EXPECT_EQ(read.strOldFolder, written.strOldFolder);
+  EXPECT_EQ(read.strNewFolder, written.strNewFolder);
+  EXPECT_EQ(read.list.vecSources, written.list.vecSources);
+  EXPECT_EQ(read.list.vecDestinations, written.list.vecDestinations);
+  ASSERT_TRUE(journal.Remove());
+  EXPECT_EQ(journal.Read(read), 0);
 }
 
 }  // namespace

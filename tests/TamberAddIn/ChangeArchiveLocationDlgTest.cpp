@@ -2,6 +2,7 @@
 // the checks of the typed folder, the question about a running manual run, the web search stopped
 // and started around the move, and where the new location ends up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/ShellFileOperation.h"
 #include "TamberAddIn/ArchiveMove.h"
+#include "TamberAddIn/ArchiveMoveRecovery.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
 #include "TamberAddIn/SystemPrograms.h"
@@ -66,6 +68,10 @@ class ChangeArchiveLocationDlgTest : public storage::test::StorageTest {
   fs::path Third() const { return m_root.path() / "Third Archive"; }
   fs::path TrayRecord() const { return m_root.path() / "tray.txt"; }
   INT_PTR Show() { return ShowChangeArchiveLocationDlg(m_hRes, nullptr, &m_live); }
+  // The user types |typed|, presses OK, answers the one box that follows and cancels.
+  static UiScript RefusedWithABox(const std::u16string& typed) {
+    return UiScript().Type(IDC_NEW_FOLDER, typed).Click(IDOK).Answer(IDOK).Click(IDCANCEL);
+  }
   void ExpectStillAtTheOldPlace() {
     EXPECT_EQ(FilesUnder(New()).size(), 0u);
     for (const auto& [name, bytes] : m_archive) EXPECT_TRUE(fs::exists(Old() / name)) << name;
@@ -151,8 +157,7 @@ TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNot
                {PathText(Old()).GetString() + std::u16string(u"\\"), 162},
                {PathText(m_root.path() / "Full").GetString(), 183}};
   for (const auto& c : cases) {
-    ScriptedUi ui(
-        UiScript().Type(IDC_NEW_FOLDER, c.typed).Click(IDOK).Answer(IDOK).Click(IDCANCEL));
+    ScriptedUi ui(RefusedWithABox(c.typed));
     EXPECT_EQ(Show(), IDCANCEL);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].textId, c.message);
@@ -239,18 +244,106 @@ TEST_F(ChangeArchiveLocationDlgTest, TheWebSearchIsStoppedAndStartedAgainOnlyWhe
             (std::vector<std::string>{"-stopserver", "-startserver"}));
 }
 
-TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveLeavesTheArchiveWholeWhereItWas) {
+TEST_F(ChangeArchiveLocationDlgTest, AFailedMoveSaysWhyAndLeavesTheArchiveWholeWhereItWas) {
   int moves = 0;
   platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 3; });
   const std::u16string registryBefore = RegistryArchiveLocation();
-  ScriptedUi ui(
-      UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Click(IDCANCEL));
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
   EXPECT_EQ(Show(), IDCANCEL);
   ExpectStillAtTheOldPlace();
   ExpectArchiveWorks(Old());
   EXPECT_EQ(RegistryArchiveLocation(), registryBefore);
   ASSERT_NE(m_connect->m_pIndex, nullptr);
   EXPECT_EQ(std::u16string(m_connect->m_pIndex->GetIndexFolder()), std::u16string(PathText(Old())));
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"moved to " + New().u16string() + u": The system cannot write"),
+            std::u16string::npos)
+      << CString(text).ToUtf8();
+  EXPECT_NE(text.find(u"stays whole in " + Old().u16string()), std::u16string::npos);
+  // Nothing of the move is left for the next start to do.
+  EXPECT_FALSE(fs::exists(m_root.path() / "ArchiveMove.jnl"));
+  EXPECT_FALSE(m_connect->m_bArchiveSplit);
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AMoveThatCannotBePutBackStopsEveryRunUntilTheNextStart) {
+  ASSERT_TRUE(m_connect->m_Options.SaveCustomOptions(m_connect->m_strCustomOptionsPath));
+  // The fourth file does not move, and neither does any file moved before it go back.
+  int moves = 0;
+  platform::SetFileOperationFault([&](const fs::path&) { return ++moves >= 4; });
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
+  EXPECT_EQ(Show(), IDCANCEL);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"could not be put back in " + Old().u16string()), std::u16string::npos)
+      << CString(text).ToUtf8();
+  EXPECT_TRUE(m_connect->m_bArchiveSplit);
+  // No index writer on either part: it would start an empty index in place of the real one.
+  EXPECT_EQ(m_connect->m_pIndex, nullptr);
+  m_connect->StartArchiving();
+  EXPECT_EQ(m_connect->m_hThread, nullptr);
+  EXPECT_FALSE(m_connect->m_bActiveManualRun);
+  // The next start puts the archive back from the journal the move left.
+  platform::SetFileOperationFault(nullptr);
+  COptions started;
+  ASSERT_TRUE(started.LoadCustomOptions(m_connect->m_strCustomOptionsPath));
+  EXPECT_EQ(FinishCutOffArchiveMove(m_connect->m_strCustomOptionsPath, started).outcome,
+            ARCHIVE_MOVE_RECOVERY::Outcome::Undone);
+  ExpectStillAtTheOldPlace();
+  ExpectArchiveWorks(Old());
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AnUnfinishedEarlierMoveIsNeverWrittenOver) {
+  // A move that could not be undone left its journal for the next start: part of the archive
+  // is in the other folder.
+  std::ofstream(m_root.path() / "ArchiveMove.jnl") << "an earlier move";
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
+  EXPECT_EQ(Show(), IDCANCEL);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].textId, 376u);
+  ExpectStillAtTheOldPlace();
+  EXPECT_FALSE(fs::exists(New()));
+  std::ifstream journal(m_root.path() / "ArchiveMove.jnl");
+  std::string text;
+  std::getline(journal, text);
+  EXPECT_EQ(text, "an earlier move");
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AFolderThatCannotBeMadeIsNamedWithTheReasonAndNothingStops) {
+  std::ofstream(m_root.path() / "file.txt") << "x";
+  fs::create_directories(m_root.path() / "Locked");
+  fs::permissions(m_root.path() / "Locked", fs::perms::owner_read | fs::perms::owner_exec);
+  HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayInstanceMutexName);
+  const struct {
+    const char* what;
+    fs::path folder;
+    const char16_t* reason;
+    bool unprivileged;  // a folder without write permission stops only users without privilege
+  } cases[] = {
+      {"below a file", m_root.path() / "file.txt" / "Archive",
+       u"The system cannot find the path specified", false},
+      {"an existing file", m_root.path() / "file.txt", u"already exists", false},
+      {"in a folder without write permission", m_root.path() / "Locked" / "Archive",
+       u"Access is denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.unprivileged && geteuid() == 0) continue;
+    ScriptedUi ui(RefusedWithABox(PathText(c.folder).GetString()));
+    EXPECT_EQ(Show(), IDCANCEL);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    const std::u16string text = ui.MessageBoxes()[0].text;
+    EXPECT_NE(text.find(c.folder.u16string()), std::u16string::npos) << CString(text).ToUtf8();
+    EXPECT_NE(text.find(c.reason), std::u16string::npos) << CString(text).ToUtf8();
+    EXPECT_NE(text.find(u"stays in " + Old().u16string()), std::u16string::npos);
+    EXPECT_EQ(ui.MessageBoxes()[0].type & 0xF0, static_cast<UINT>(MB_ICONERROR));
+    ExpectStillAtTheOldPlace();
+    EXPECT_FALSE(fs::is_directory(c.folder));
+  }
+  CloseHandle(tray);
+  // The web search was never stopped for a folder that could not be used.
+  EXPECT_TRUE(WaitForRecordedLines(TrayRecord(), 0).empty());
+  fs::permissions(m_root.path() / "Locked", fs::perms::owner_all);
 }
 
 }  // namespace

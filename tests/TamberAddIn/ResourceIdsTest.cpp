@@ -39,6 +39,13 @@ constexpr Use kUses[] = {
     {Kind::String, IDS_LOCATION_CURRENT_FOLDER, "location is the current folder"},
     {Kind::String, IDS_LOCATION_NOT_EMPTY, "location not empty"},
     {Kind::String, IDS_MOVE_WHILE_ARCHIVING, "manual run active while moving"},
+    {Kind::String, IDS_LOCATION_NOT_USABLE, "new folder cannot be made"},
+    {Kind::String, IDS_MOVE_FAILED, "move failed, archive put back"},
+    {Kind::String, IDS_MOVE_FAILED_SPLIT, "move failed, archive not put back"},
+    {Kind::String, IDS_CUT_MOVE_UNDONE, "cut-off move undone at start"},
+    {Kind::String, IDS_CUT_MOVE_FINISHED, "cut-off move finished at start"},
+    {Kind::String, IDS_CUT_MOVE_SPLIT, "cut-off move neither finished nor undone"},
+    {Kind::String, IDS_MOVE_UNFINISHED, "move refused while an earlier one is unfinished"},
     // Passcode and folder-name dialogs.
     {Kind::Dialog, IDD_QUERY_PASSWORD, "access password dialog"},
     {Kind::Dialog, IDD_FOLDER_NAME, "folder-name dialog"},

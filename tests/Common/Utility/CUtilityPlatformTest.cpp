@@ -8,8 +8,10 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Platform/Win32/FilePath.h"
-#include "Platform/Win32/Registry.h"
 #include "Platform/Win32/KnownFolders.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/Registry.h"
+#include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +142,29 @@ TEST(CUtilityPlatform, NumberedFilesStopAtTheFirstGap) {
   CUtility::GetArchiveDataFiles(archive, files);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[1], archive + u"\\Data\\2");
+}
+
+TEST(CUtilityPlatformTest, CreateDirSaysWhetherTheFolderIsThereAndWhyNot) {
+  tamber::test::TestRoot root;
+  std::ofstream(root.path() / "file.txt") << "x";
+  const CString base = platform::FromFsPath(root.path());
+  const struct {
+    const char16_t* folder;
+    BOOL made;
+    DWORD error;
+  } cases[] = {{u"\\New\\Deep\\Folder", TRUE, 0},
+               {u"\\New\\Deep", TRUE, 0},  // already there
+               {u"\\file.txt\\Archive", FALSE, ERROR_PATH_NOT_FOUND},
+               {u"\\file.txt", FALSE, ERROR_ALREADY_EXISTS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.folder).ToUtf8());
+    SetLastError(0);
+    EXPECT_EQ(CUtility::CreateDir(base + c.folder), c.made);
+    if (!c.made) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(root.path() / "New" / "Deep" / "Folder"));
 }
 
 }  // namespace
