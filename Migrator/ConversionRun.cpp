@@ -9,6 +9,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Common/Archive1/CArch1ConfigSQL.h"
 #include "Common/Index/CIndex.h"
 #include "Common/SQL/StorageResults.h"
 #include "Common/Utility/CUtility.h"
@@ -16,11 +17,11 @@
 #include "Migrator/ArchiveStaging.h"
 #include "Migrator/MessageRepacker.h"
 #include "Migrator/Resource.h"
+#include "Migrator/SourceCopies.h"
 #include "Migrator/SourceDatabaseCheck.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
-#include "Common/Archive1/CArch1ConfigSQL.h"
 
 namespace {
 
@@ -288,13 +289,16 @@ CConversionRun::RowOutcome CConversionRun::ConvertRow(CSQL& source, LONGLONG lRo
   return RowOutcome::Converted;
 }
 
-std::vector<CString> CConversionRun::ReadableFiles(const std::vector<CString>& files) {
+std::vector<CString> CConversionRun::ReadableFiles(const std::vector<CString>& files,
+                                                   CSourceCopies& copies) {
   LOGGER::CBWFuncLog log(u"CMigratorDlg::ReadableFiles");
   std::vector<CString> readable;
   for (const CString& file : files) {
     CString problem;
-    if (CSourceDatabaseCheck::IsReadable(file, problem)) {
-      readable.push_back(file);
+    const CString path = copies.ReadablePath(file, problem);
+    if (!path.IsEmpty() && CSourceDatabaseCheck::IsReadable(path, problem)) {
+      if (path != file) log.LogFormat(u"%s is read from its rolled-back copy", file.GetString());
+      readable.push_back(path);
       continue;
     }
     ++m_nUnreadFiles;
@@ -346,15 +350,21 @@ int CConversionRun::ReadAllArchived() {
   }
   CArchiveStaging staging(m_strArchiveV25Location);
   const CString v1DataFolder = m_strArchiveV1Location + u"\\Data";
-  m_strV1ConfigPath = v1DataFolder + u"\\conf";
   std::vector<CString> files;
   CUtility::GetArchiveDataFiles(m_strArchiveV1Location, files);
   if (files.empty()) {
     log.LogReturn(TAMBER_ERROR_NO_DATA);
     return TAMBER_ERROR_NO_DATA;
   }
+  // Every version-1 file is read where it lies, or from a copy when a killed client left a
+  // journal beside it; the copies live as long as the run.
+  CSourceCopies copies;
+  CString confProblem;
+  m_strV1ConfigPath = copies.ReadablePath(v1DataFolder + u"\\conf", confProblem);
+  if (m_strV1ConfigPath.IsEmpty())
+    log.LogFormat(u"conf cannot be read: %s", confProblem.GetString());
   // Damaged files are known before anything is written: when none can be read, nothing is made.
-  files = ReadableFiles(files);
+  files = ReadableFiles(files, copies);
   if (files.empty()) {
     m_host.HideProgress();
     log.LogFormat(u"converted %d, failed %d, unreadable files %d", m_nConverted, m_nFailedRows,

@@ -18,6 +18,7 @@
 #include "Platform/Win32/CString.h"
 
 class CIndex;
+class CSourceCopies;
 struct CONVERTING_MSG_DATA;
 
 class CConversionRun {
@@ -57,9 +58,10 @@ class CConversionRun {
 
   int CheckFolders();
   int PrepareArchiveKey(const CString& strDataFolder);
-  // The files that pass CSourceDatabaseCheck, in their order; the others are counted in
+  // The paths to read the files from that pass CSourceDatabaseCheck, in their order (a file left
+  // with a hot journal is read from its rolled-back copy in |copies|); the others are counted in
   // m_nUnreadFiles and logged with the reason.
-  std::vector<CString> ReadableFiles(const std::vector<CString>& files);
+  std::vector<CString> ReadableFiles(const std::vector<CString>& files, CSourceCopies& copies);
   unsigned long long CountRows(const std::vector<CString>& files);
   // Converts every row of one version-1 file; false when the run must end (Cancel or a fatal
   // failure, in m_nFatal).

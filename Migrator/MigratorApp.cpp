@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "Common/SQL/CppSQLite3DB.h"
 #include "Migrator/MigratorDlg.h"
 #include "Platform/Com/Malloc.h"
 #include "Platform/Ui/ResourceLibrary.h"
@@ -13,7 +14,12 @@ namespace {
 constexpr DWORD kApartmentThreaded = 0x2;
 }  // namespace
 
-CMigratorApp::CMigratorApp() : CWinApp(u"Migrator") {}
+CMigratorApp::CMigratorApp() : CWinApp(u"Migrator") {
+  // The converter reads archives that the add-in may be writing: it waits for the add-in's
+  // writers through SQLite's own busy time-out, as every program but the add-in does, not with
+  // the add-in's sleeps of 5 seconds.
+  CppSQLite3DB::SetBusyPolicy(CppSQLite3DB::BusyPolicy::Timeout);
+}
 
 BOOL CMigratorApp::InitInstance() {
   CWinApp::InitInstance();

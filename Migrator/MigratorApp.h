@@ -1,4 +1,5 @@
-// The converter's application object: loads the converter's resource library, runs the dialog
+// The converter's application object: chooses the busy handling of every database connection of
+// the process (SQLite's own time-out), loads the converter's resource library, runs the dialog
 // modally as the program's main window and ends the program when it closes.
 #pragma once
 

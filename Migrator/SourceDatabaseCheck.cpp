@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/SQL/CppSQLite3DB.h"
 #include "Platform/Win32/FilePath.h"
 
 namespace {
@@ -55,6 +56,9 @@ BOOL CSourceDatabaseCheck::IsReadable(const CString& strFile, CString& strProble
     strProblem = CString::FromUtf8(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc));
     return FALSE;
   }
+  // A writer that holds the file for a moment is waited for, as every program but the add-in
+  // waits; only a file that stays locked is passed over.
+  sqlite3_busy_timeout(db.get(), CppSQLite3DB::kBusyTimeoutMs);
   // quick_check walks every page of every table and index: a short file, a page of foreign bytes
   // or a broken overflow chain shows here, not as a row that silently comes back empty.
   if (!Answer(db.get(), "PRAGMA quick_check", answer) || answer != "ok") {

@@ -2,7 +2,8 @@
 // rows. SQLite opens a truncated file or one of random bytes without complaint and answers its
 // first queries from whatever pages are there, so a damaged file would otherwise pass as a short
 // or empty one and the new archive would be published without its messages. The file is opened
-// read-only: the version-1 archive is never written, not even a journal of it.
+// read-only: the version-1 archive is never written, not even a journal of it (a file with a hot
+// journal is checked as its rolled-back copy, SourceCopies.h).
 #pragma once
 
 #include "Platform/Win32/CString.h"

@@ -125,20 +125,46 @@ int CRetriever::HandOver(const CString& strStoreName, const CString& strFolderNa
           Ansi(platform::DisplayPath(m_strOutputFolder.GetString())).c_str());
     return RETRIEVER_NOT_SENT;
   }
-  const size_t left = AwaitRestore(m_strOutputFolder, m_restoreWait);
-  if (left == 0) {
-    // The add-in leaves the folder when it could not remove it; it is empty and ours.
-    RemoveDirectoryW(m_strOutputFolder.GetString());
-    Print(u"\nRestored %llu messages into \"%s\" of \"%s\"", m_ullExtracted,
-          Ansi(strFolderName).c_str(), Ansi(strStoreName).c_str());
-    return RETRIEVER_OK;
+  // What is said below stays true: messages are said to stay only once the request is
+  // withdrawn, so a busy mail client that comes to the request later restores nothing of it.
+  size_t left = AwaitRestore(m_strOutputFolder, m_restoreWait);
+  bool bToldImporting = false;
+  while (left > 0) {
+    CString strKeptFolder;
+    switch (WithdrawRestore(m_strOutputFolder, strKeptFolder, left)) {
+      case WITHDRAWAL::kRestored:
+        left = 0;
+        break;
+      case WITHDRAWAL::kImporting:
+        if (!bToldImporting)
+          m_write(CString(u"\nThe mail client is restoring the messages; waiting for it"));
+        bToldImporting = true;
+        left = AwaitRestore(m_strOutputFolder, m_restoreWait);
+        break;
+      case WITHDRAWAL::kWithdrawn:
+        m_strOutputFolder = strKeptFolder;
+        Print(
+            u"\nThe add-in did not restore %llu of %llu messages (is the mail client busy, or has "
+            u"the store \"%s\" no top-level folder \"%s\"?). The request is withdrawn: the mail "
+            u"client will not restore them later; they stay in %s",
+            std::min<ULONGLONG>(left, m_ullExtracted), m_ullExtracted, Ansi(strStoreName).c_str(),
+            Ansi(strFolderName).c_str(), Ansi(m_strOutputFolder).c_str());
+        return RETRIEVER_NOT_RESTORED;
+      case WITHDRAWAL::kFailed:
+        Print(
+            u"\nThe add-in has not restored %llu of %llu messages yet, and the request could not "
+            u"be withdrawn: the mail client may still restore them from %s; those it does not "
+            u"restore stay there",
+            std::min<ULONGLONG>(left, m_ullExtracted), m_ullExtracted,
+            Ansi(m_strOutputFolder).c_str());
+        return RETRIEVER_NOT_RESTORED;
+    }
   }
-  Print(
-      u"\nThe add-in did not restore %llu of %llu messages (does the store \"%s\" have a "
-      u"top-level folder \"%s\"?); they stay in %s",
-      std::min<ULONGLONG>(left, m_ullExtracted), m_ullExtracted, Ansi(strStoreName).c_str(),
-      Ansi(strFolderName).c_str(), Ansi(m_strOutputFolder).c_str());
-  return RETRIEVER_NOT_RESTORED;
+  // The add-in leaves the folder when it could not remove it; it is empty and ours.
+  RemoveDirectoryW(m_strOutputFolder.GetString());
+  Print(u"\nRestored %llu messages into \"%s\" of \"%s\"", m_ullExtracted,
+        Ansi(strFolderName).c_str(), Ansi(strStoreName).c_str());
+  return RETRIEVER_OK;
 }
 
 CString CRetriever::MessageFilePath(ULONGLONG ullNumber) const {

@@ -1,7 +1,7 @@
 // The retriever: reads every message of an archive into a new private folder, asks the running
 // add-in, over its request pipe, to restore them into a store's folder, and watches the folder to
-// learn whether they arrived. One pass, single-threaded; every report is a console line through
-// the writer it is given.
+// learn whether they arrived; what has not arrived in time is withdrawn (RestoreWatch.h). One pass,
+// single-threaded; every report is a console line through the writer it is given.
 //
 // The password: taken from the reader (the terminal without echo, or standard input) when the
 // archive needs one and the command line does not give it; a password on the command line is
@@ -30,12 +30,13 @@ enum RETRIEVER_EXIT {
   RETRIEVER_NOTHING_EXTRACTED = 5,
   RETRIEVER_NOT_SENT = 6,  // the add-in was not reached; the messages stay in the folder
   RETRIEVER_TEMP_FOLDER_FAILED = 7,
-  // The add-in was reached but did not take every message (no such store or folder, or a message
-  // it could not import); those stay in the folder named.
+  // The add-in was reached but did not take every message (a busy mail client, no such store or
+  // folder, or a message it could not import): the request is withdrawn, and those stay in the
+  // folder named, never restored later by the mail client.
   RETRIEVER_NOT_RESTORED = 8,
 };
 
-// How long the add-in may go without taking a message before the retriever gives up waiting.
+// How long the add-in may go without taking a message before the retriever withdraws its request.
 inline constexpr std::chrono::milliseconds kRestoreIdleWait{20000};
 
 class CRetriever {
@@ -48,7 +49,8 @@ class CRetriever {
 
   // |args|: the arguments without the program's name. A RETRIEVER_EXIT code.
   int Run(const std::vector<CString>& args);
-  // The folder the messages went to (empty before one was made).
+  // The folder the messages went to (empty before one was made); after a withdrawn request, the
+  // folder that holds those not restored.
   const CString& GetOutputFolder() const { return m_strOutputFolder; }
 
  private:

@@ -6,7 +6,12 @@
 #include <system_error>
 #include <thread>
 
+#include "Common/Utility/ReArchiveFolderLock.h"
+#include "Common/Utility/RequestPipe.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/WinError.h"
 
 namespace {
 
@@ -42,4 +47,26 @@ size_t AwaitRestore(const CString& strFolder, std::chrono::milliseconds idle) {
     left = *now;
   }
   return left;
+}
+
+WITHDRAWAL WithdrawRestore(const CString& strFolder, CString& strKeptFolder, size_t& left) {
+  const CReArchiveFolderLock hold(strFolder);
+  if (!hold.IsHeld()) return WITHDRAWAL::kImporting;
+  const std::filesystem::path folder = platform::ToFsPath(strFolder.GetString());
+  left = FilesIn(folder).value_or(SIZE_MAX);
+  if (left == 0) return WITHDRAWAL::kRestored;
+  // A new name beside the old one, reserved as a file first: the folder takes its place in one
+  // rename that never replaces what another made there meanwhile.
+  const CString strParent = platform::FromFsPath(folder.parent_path());
+  for (int nTries = 0; nTries < 10; ++nTries) {
+    char16_t szName[MAX_PATH] = {};
+    if (GetTempFileNameW(strParent.GetString(), kRetrieverPrefix, 0, szName) == 0) break;
+    DeleteFileW(szName);
+    if (MoveFileExW(strFolder.GetString(), szName, 0)) {
+      strKeptFolder = szName;
+      return WITHDRAWAL::kWithdrawn;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return WITHDRAWAL::kFailed;
 }

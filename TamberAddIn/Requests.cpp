@@ -7,6 +7,7 @@
 
 #include "Common/MsgFile/CMsgFile.h"
 #include "Common/Utility/CUtility.h"
+#include "Common/Utility/ReArchiveFolderLock.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
@@ -64,7 +65,9 @@ namespace {
 
 // "-RestoreToReArchive": every file of the retriever's folder into the named folder, read and
 // unstamped. Only a folder the retriever made is touched, and only files that were imported are
-// removed: files that failed stay for the user, and so does the folder with them.
+// removed: files that failed stay for the user, and so does the folder with them. The folder is
+// held for the whole import; a retriever that holds it first is withdrawing its request (it
+// gave up waiting for a busy client) and has told the user the files stay: none is imported.
 BOOL RestoreToReArchive(CConnect& connect, const CString& strArgument, LOGGER::CBWFuncLog& log) {
   log.WriteLog(CString(u"RestoreToReArchive"));
   REARCHIVE_REQUEST request;
@@ -75,6 +78,13 @@ BOOL RestoreToReArchive(CConnect& connect, const CString& strArgument, LOGGER::C
   log.LogFormat(u"MsgsFolder = %s", request.strMsgsFolder.GetString());
   log.LogFormat(u"DestPSTname = %s", request.strStoreName.GetString());
   log.LogFormat(u"DestFolderName = %s", request.strFolderName.GetString());
+  const CReArchiveFolderLock hold(request.strMsgsFolder);
+  if (!hold.IsHeld()) {
+    BWLOG_CONDITION(log, u"! hold.IsHeld( ): the request is being withdrawn",
+                    LOGGER::SEVERITY_FAILURE);
+    return FALSE;
+  }
+  // Checked under the hold: a folder withdrawn before is gone from its name.
   if (!IsRetrieverFolder(request.strMsgsFolder)) {
     BWLOG_CONDITION(log, u"! IsRetrieverFolder( MsgsFolder )", LOGGER::SEVERITY_FAILURE);
     return FALSE;

@@ -62,7 +62,7 @@ int CArch1ConfigSQL::OpenConfigDB(const char16_t* pszFilePath) {
     return TAMBER_ERROR_DB_EXCEPTION;
   }
   try {
-    m_DB.open(pszFilePath);
+    OpenConnection(pszFilePath);
     const int result = DBUpdate();
     if (result != TAMBER_SUCCESS) {
       CloseConfigDB();
@@ -90,7 +90,7 @@ int CArch1ConfigSQL::CreateConfigDB(const char16_t* pszFilePath) {
     return TAMBER_ERROR_DB_EXCEPTION;
   }
   try {
-    m_DB.open(pszFilePath);
+    OpenConnection(pszFilePath);
   } catch (const CppSQLite3Exception& error) {
     LogException(log, u"catch( CppSQLite3Exception & Err )", error);
     return FullOrException(error.errorCode());
@@ -106,6 +106,13 @@ int CArch1ConfigSQL::CreateConfigDB(const char16_t* pszFilePath) {
   m_szFilePath = pszFilePath;
   log.LogReturn(TAMBER_SUCCESS);
   return TAMBER_SUCCESS;
+}
+
+void CArch1ConfigSQL::OpenConnection(const char16_t* pszFilePath) {
+  m_DB.open(pszFilePath);
+  // Only programs other than the add-in read version-1 archives: they wait for a writer through
+  // SQLite's own busy time-out, whatever handling their process chose for other connections.
+  m_DB.setBusyTimeout(CppSQLite3DB::kBusyTimeoutMs);
 }
 
 void CArch1ConfigSQL::CloseConfigDB() {

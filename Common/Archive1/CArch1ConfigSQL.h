@@ -49,6 +49,9 @@ class CArch1ConfigSQL {
   CString GetFilePath() const { return m_szFilePath; }
 
  private:
+  // Opens the connection with the busy rule of the programs that read version-1 archives.
+  void OpenConnection(const char16_t* pszFilePath);
+
   CppSQLite3DB m_DB;
   CString m_szFilePath;
 };

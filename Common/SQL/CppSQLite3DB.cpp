@@ -61,6 +61,8 @@ CppSQLite3DB::~CppSQLite3DB() {
 
 void CppSQLite3DB::SetBusyPolicy(BusyPolicy policy) { g_busyPolicy = policy; }
 
+CppSQLite3DB::BusyPolicy CppSQLite3DB::GetBusyPolicy() { return g_busyPolicy; }
+
 void CppSQLite3DB::SetBusySleep(BusySleep sleep) {
   std::lock_guard lock(g_busySleepMutex);
   g_busySleep = std::move(sleep);

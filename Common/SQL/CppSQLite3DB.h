@@ -18,6 +18,8 @@
 class CppSQLite3DB {
  public:
   enum class BusyPolicy { SleepAndRetry, Timeout };
+  // SQLite's busy time-out of every program but the add-in.
+  static constexpr int kBusyTimeoutMs = 60000;
   using BusySleep = std::function<void(int milliseconds)>;
 
   CppSQLite3DB();
@@ -58,6 +60,7 @@ class CppSQLite3DB {
   // Process-wide: how open() installs busy handling, and the sleep of the sleep-and-retry form
   // (null restores the real sleep).
   static void SetBusyPolicy(BusyPolicy policy);
+  static BusyPolicy GetBusyPolicy();
   static void SetBusySleep(BusySleep sleep);
 
  private:
@@ -66,7 +69,7 @@ class CppSQLite3DB {
   sqlite3_stmt* compile(const char16_t* szSQL);
 
   sqlite3* m_pDB = nullptr;
-  int m_nBusyTimeoutMs = 60000;
+  int m_nBusyTimeoutMs = kBusyTimeoutMs;
   int m_nBusyRetrySleepMs = 5000;
   int m_nBusyRetryLimit = 20;
 };

@@ -15,6 +15,7 @@ namespace tamber::test {
 INT_PTR RecordingHost::AskPassword(const CString& strUserName, const CString& strHint,
                                    ULONGLONG ullDateOfChange, CString& strPassword) {
   prompts.push_back({strUserName.str(), strHint.str(), ullDateOfChange});
+  if (onPrompt) onPrompt();
   if (answers.empty()) return IDCANCEL;
   Answer answer = answers.front();
   answers.pop_front();

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,7 +42,8 @@ class RecordingHost : public CConversionHost {
   int hides = 0;
   std::vector<UINT> messages;
   std::vector<Prompt> prompts;
-  std::deque<Answer> answers;  // IDCANCEL when none is left
+  std::deque<Answer> answers;      // IDCANCEL when none is left
+  std::function<void()> onPrompt;  // runs at each prompt, while the run is under way
 };
 
 struct RunOutcome {

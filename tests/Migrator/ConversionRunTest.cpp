@@ -15,6 +15,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Migrator/ConversionRun.h"
 #include "Migrator/Resource.h"
+#include "Platform/Win32/PrivateFolders.h"
 #include "tests/Migrator/ConversionFixture.h"
 #include "tests/Support/ChildProcess.h"
 
@@ -508,6 +509,129 @@ TEST_F(ConversionRunTest, DamagedDatabasesAreCountedAndNeverPassForWhole) {
     } else {
       EXPECT_FALSE(fs::exists(target)) << c.what << ": no archive to point the options at";
     }
+  }
+}
+
+// What a version-1 client killed inside a transaction leaves: |sql| ran without its commit, so
+// the file holds some of the transaction's pages and "<file>-journal" the pages as they were.
+void LeaveHotJournal(const fs::path& file, const std::string& sql) {
+  const std::vector<std::uint8_t> committed = FileBytes(file);
+  const fs::path journal = file.string() + "-journal";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  // A cache of a few pages spills the transaction into the file before its commit, as a client
+  // writing a large batch does.
+  ASSERT_EQ(
+      sqlite3_exec(db, ("PRAGMA cache_size = 2; BEGIN; " + sql).c_str(), nullptr, nullptr, nullptr),
+      SQLITE_OK)
+      << sqlite3_errmsg(db);
+  const std::vector<std::uint8_t> killedFile = FileBytes(file);
+  const std::vector<std::uint8_t> killedJournal = FileBytes(journal);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_NE(killedFile, committed) << file << ": the transaction never reached the file";
+  ASSERT_FALSE(killedJournal.empty());
+  for (const auto& [path, bytes] : {std::pair{file, killedFile}, std::pair{journal, killedJournal}})
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The converter's own folders of copies in the private temporary folder.
+std::vector<fs::path> CopyFolders() {
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(platform::PrivateTempFolder()))
+    if (entry.path().filename().string().rfind("MIG", 0) == 0) folders.push_back(entry.path());
+  return folders;
+}
+
+// A client killed inside a transaction leaves a hot journal beside a sound file: the converter
+// reads the file as the journal's roll-back leaves it, in a private copy that goes with the run,
+// and leaves every version-1 file as it was. Only a file still damaged after that is unreadable.
+TEST_F(ConversionRunTest, AHotJournalIsRolledBackInAPrivateCopyAndTheVersion1FilesStayAsTheyWere) {
+  const auto password = Builder().AddPassword(u"HOST\\user", u"the first pet", 5);
+  std::vector<std::u16string> expected;
+  for (int database : {1, 2}) {
+    for (int i = 0; i < 3; ++i) {
+      TestMail mail;
+      mail.subject = U("file " + std::to_string(database) + " message " + std::to_string(i));
+      mail.body = std::u16string(6000, static_cast<char16_t>(u'a' + i));
+      Archive1Message row;
+      // The second file's messages are secured: the run asks with the hint of "conf".
+      row.secured = database == 2;
+      row.password = u"pässwort";
+      row.passwordID = password;
+      AddMail(database, mail, row);
+      expected.push_back(mail.subject);
+    }
+  }
+  Builder().Finish();
+  const fs::path pristine = root.path() / "pristine";
+  fs::copy(root.path() / "v1", pristine, fs::copy_options::recursive);
+  const auto file = [this](const char* name) { return v1Root / "Data" / name; };
+  const std::string halfWritten =
+      "UPDATE TBWMessages SET Subject = 'half-written', MessageData = zeroblob(100000);";
+
+  struct Case {
+    const char* what;
+    std::function<void()> kill;
+    int converted;
+    int unreadFiles;
+  };
+  const std::vector<Case> cases = {
+      {"hot journal of the first file", [&] { LeaveHotJournal(file("1"), halfWritten); }, 6, 0},
+      {"hot journal of conf",
+       [&] {
+         LeaveHotJournal(file("conf"),
+                         "UPDATE TBWPasswordsHistory SET Hint = 'half-written';"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                         "WHERE i < 200) INSERT INTO TBWPasswordsHistory(Hint) "
+                         "SELECT zeroblob(2000) FROM n;");
+       },
+       6, 0},
+      {"hot journal of the second file, its committed pages cut to half after the kill",
+       [&] {
+         // Rows appended: the journal holds only the few pages the new rows changed.
+         const auto committedSize = fs::file_size(file("2"));
+         LeaveHotJournal(file("2"),
+                         "INSERT INTO TBWMessages(Subject, MessageData) "
+                         "SELECT 'half-written', zeroblob(100000) FROM TBWMessages;");
+         fs::resize_file(file("2"), committedSize / 2);
+       },
+       3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root.path() / "v1");
+    fs::remove_all(target);
+    fs::copy(pristine, root.path() / "v1", fs::copy_options::recursive);
+    c.kill();
+    const auto before = FilesUnder(v1Root);
+    host = RecordingHost();
+    host.answers = {{IDOK, u"pässwort"}};
+    std::vector<fs::path> copiesDuringRun;
+    host.onPrompt = [&] {
+      copiesDuringRun = CopyFolders();
+      for (const fs::path& folder : copiesDuringRun) ExpectPrivate(folder);
+    };
+
+    const RunOutcome outcome = Convert();
+
+    EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+    EXPECT_EQ(outcome.converted, c.converted);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(outcome.unreadFiles, c.unreadFiles);
+    if (c.unreadFiles == 0) {
+      ASSERT_EQ(host.prompts.size(), 1u);
+      EXPECT_EQ(host.prompts[0].hint, u"the first pet") << "the committed hint";
+      EXPECT_EQ(copiesDuringRun.size(), 1u) << "the run reads a copy";
+      std::vector<std::u16string> subjects;
+      for (const auto& row : ReadConvertedArchive(target, u"")) subjects.push_back(row.subject);
+      std::sort(subjects.begin(), subjects.end());
+      EXPECT_EQ(subjects, expected);
+    }
+    EXPECT_EQ(FilesUnder(v1Root), before) << "the version-1 files, journals included, stay";
+    EXPECT_TRUE(CopyFolders().empty()) << "the copies go with the run";
   }
 }
 

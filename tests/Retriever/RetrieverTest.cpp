@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -26,6 +27,7 @@
 #include "Common/MsgFile/CMsgFile.h"
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/StorageResults.h"
+#include "Common/Utility/ReArchiveFolderLock.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -36,6 +38,7 @@
 #include "Platform/ZipEngine/CZipArchive.h"
 #include "Retriever/CRetriever.h"
 #include "TamberAddIn/RequestText.h"
+#include "tests/Support/WaitFor.h"
 #include "tests/TamberAddIn/RequestFixture.h"
 
 namespace tamber::test {
@@ -274,6 +277,95 @@ TEST_F(RetrieverTest, TheAddInRestoresEveryMessageReadAndUnstampedAndTheNextRunT
   EXPECT_FALSE(fs::exists(platform::ToFsPath(got.folder.str())));
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   EXPECT_EQ(p.Rows().size(), 6u);
+}
+
+// A mail client busy for longer than the retriever waits comes to the request only after the
+// retriever has ended. The retriever has withdrawn it by then, so what it said stays true: the
+// messages stay in the folder it named, the late request restores nothing, and a run again
+// restores every message once.
+TEST_F(RetrieverTest, ARequestTheBusyMailClientComesToLateRestoresNothingAndARunAgainRestoresOnce) {
+  Archive({u"alpha", u"beta", u"gamma"});
+  const GUID back = p.AddFolder(p.store->RootFolder(), u"Back");
+  Outcome busy;
+  {
+    HiddenWindowPump pump(*p.connect.get());
+    p.connect->m_hListeningThread =
+        CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
+    ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER));
+    // The mail client's thread does not come to its queue while the retriever runs.
+    busy = Retrieve({Data(), u"Personal Folders", u"Back"});
+    pump.PumpUntilRequests(1);
+    p.connect->StopListeningThread();
+  }
+  EXPECT_EQ(busy.exit, RETRIEVER_NOT_RESTORED) << platform::Utf16ToUtf8(busy.console);
+  for (const std::u16string& says :
+       {std::u16string(u"did not restore 3 of 3 messages"),
+        std::u16string(u"The request is withdrawn: the mail client will not restore them later"),
+        u"they stay in " + busy.folder.str()})
+    EXPECT_TRUE(Contains(busy.console, says)) << platform::Utf16ToUtf8(busy.console);
+  EXPECT_TRUE(MailIn(p, back).empty()) << "the late request restored what was said to stay";
+  EXPECT_EQ(SubjectsOfFiles(busy.folder), (std::set<std::u16string>{u"alpha", u"beta", u"gamma"}));
+
+  Outcome again = RetrieveWithAddIn(*p.connect.get(), {Data(), u"Personal Folders", u"Back"});
+  EXPECT_EQ(again.exit, RETRIEVER_OK) << platform::Utf16ToUtf8(again.console);
+  auto mail = MailIn(p, back);
+  std::sort(mail.begin(), mail.end(), [](auto& a, auto& b) { return a.subject < b.subject; });
+  EXPECT_EQ(mail, (std::vector<FolderMail>{
+                      {u"alpha", true, u""}, {u"beta", true, u""}, {u"gamma", true, u""}}));
+  fs::remove_all(platform::ToFsPath(busy.folder.str()));
+}
+
+// An import under way holds the folder: the retriever that has waited long enough meets it, does
+// not withdraw what the add-in is taking, and waits for the import to end.
+TEST_F(RetrieverTest, AnImportUnderWayIsWaitedForAndNeverWithdrawnFrom) {
+  Archive({u"alpha", u"beta", u"gamma"});
+  HiddenWindowPump pump(*p.connect.get());
+  p.connect->m_hListeningThread =
+      CreateThread(nullptr, 0, &ListeningThread, p.connect.get(), 0, nullptr);
+  ASSERT_TRUE(WaitNamedPipeW(kRequestPipeName, NMPWAIT_WAIT_FOREVER));
+  std::mutex consoleMutex;
+  std::u16string console;
+  const auto saw = [&](const std::u16string& part) {
+    std::lock_guard lock(consoleMutex);
+    return Contains(console, part);
+  };
+  int exit = -1;
+  // Long enough for this thread to hold the folder before the retriever first tries to withdraw.
+  constexpr std::chrono::seconds kWait{10};
+  std::thread retriever([&] {
+    CRetriever run(
+        [&](const CString& text) {
+          std::lock_guard lock(consoleMutex);
+          console += text.str();
+        },
+        nullptr, kWait);
+    exit = run.Run({CString(Data().c_str()), CString(u"Personal Folders"), CString(u"Inbox")});
+  });
+  // This thread plays the add-in importing the folder, from the folder's first moment on.
+  fs::path folder;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& entry : fs::directory_iterator(platform::PrivateTempFolder()))
+          if (entry.path().filename().string().rfind("BWR", 0) == 0) folder = entry.path();
+        return !folder.empty();
+      },
+      std::chrono::seconds(60)));
+  {
+    const CReArchiveFolderLock import(CString(platform::Utf8ToUtf16(folder.string()).c_str()));
+    EXPECT_TRUE(import.IsHeld());
+    EXPECT_TRUE(WaitFor([&] { return saw(u"The mail client is restoring the messages"); },
+                        std::chrono::minutes(2)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3)
+        << "nothing was taken from the import";
+    fs::remove_all(folder);  // every file imported
+  }
+  retriever.join();
+  EXPECT_EQ(exit, RETRIEVER_OK);
+  EXPECT_TRUE(saw(u"\nRestored 3 messages into \"Inbox\" of \"Personal Folders\""));
+  // The request itself comes to a folder that is gone: it changes nothing.
+  pump.PumpUntilRequests(1);
+  p.connect->StopListeningThread();
+  EXPECT_TRUE(fs::is_empty(platform::PrivateTempFolder()));
 }
 
 TEST_F(RetrieverTest, APipeThatStaysBusyIsGivenUpAfterAFewWaits) {

@@ -86,12 +86,20 @@ HiddenWindowPump::~HiddenWindowPump() {
 }
 
 void HiddenWindowPump::PumpUntilHandled(const std::u16string& text) {
+  PumpUntil([&] { return m_requests.back() == text; });
+}
+
+void HiddenWindowPump::PumpUntilRequests(size_t count) {
+  if (m_requests.size() < count) PumpUntil([&] { return m_requests.size() >= count; });
+}
+
+void HiddenWindowPump::PumpUntil(const std::function<bool()>& handled) {
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     const bool isRequest = msg.message == WM_OUTLOOK_REQUEST;
     if (isRequest) m_requests.emplace_back(reinterpret_cast<const char16_t*>(msg.wParam));
     DispatchMessageW(&msg);
-    if (isRequest && m_requests.back() == text) return;
+    if (isRequest && handled()) return;
   }
   ADD_FAILURE() << "the message loop ended";
 }

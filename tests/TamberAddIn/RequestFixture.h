@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,14 @@ class HiddenWindowPump {
   ~HiddenWindowPump();
   // Handles messages until a request equal to |text| has been handled.
   void PumpUntilHandled(const std::u16string& text);
+  // Handles messages until |count| requests in all have been handled.
+  void PumpUntilRequests(size_t count);
   const std::vector<std::u16string>& Requests() const { return m_requests; }
 
  private:
+  // Handles messages until |handled| holds after a request was handled.
+  void PumpUntil(const std::function<bool()>& handled);
+
   CConnect& m_connect;
   std::vector<std::u16string> m_requests;
 };

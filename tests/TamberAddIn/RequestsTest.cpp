@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "Common/Utility/ReArchiveFolderLock.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Win32/FileHandle.h"
@@ -257,6 +258,25 @@ TEST_F(RequestsTest, HostileOrFailingRequestsChangeNothing) {
               u"Restored Items");
   EXPECT_TRUE(p.store->StoreProps() == storeProps);
   EXPECT_TRUE(fs::exists(notAMessage));
+}
+
+// A retriever that holds its folder is withdrawing the request (it has told the user that the
+// files stay): the add-in imports nothing from the folder, and takes it only once it is let go.
+TEST_F(RequestsTest, AFolderBeingWithdrawnIsNotImported) {
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path folder = MakeRetrieverFolder("4.tmp", {"Simple", "sent"});
+  const std::u16string request =
+      u"-RestoreToReArchive " + Text(folder) + u"::Personal Folders::Inbox";
+  {
+    const CReArchiveFolderLock withdrawal(CString(Text(folder)));
+    ASSERT_TRUE(withdrawal.IsHeld());
+    EXPECT_FALSE(Deliver(*p.connect.get(), request));
+    EXPECT_TRUE(MailIn(p, inbox).empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  }
+  EXPECT_TRUE(Deliver(*p.connect.get(), request));
+  EXPECT_EQ(MailIn(p, inbox).size(), 2u);
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 // A file of the retriever's folder whose name reads as a path once '\\' separates: neither the

@@ -3,9 +3,10 @@
 
 #include <fstream>
 
-#include "Common/SQL/StorageResults.h"
 #include "Common/Archive1/CArch1ConfigSQL.h"
+#include "Common/SQL/StorageResults.h"
 #include "tests/Support/Archive1Builder.h"
+#include "tests/Support/BusyRuleProbe.h"
 #include "tests/Support/TestRoot.h"
 
 namespace {
@@ -73,6 +74,26 @@ TEST(CArch1ConfigSQLTest, CreatesANewFileWithBothTablesAndOneVersionRow) {
   ASSERT_EQ(TAMBER_SUCCESS, reader.GetVersioningInfo(&version));
   EXPECT_EQ(CString(u"1"), version.RowID);
   EXPECT_EQ(CString(u"1.00"), version.Version);
+}
+
+// The search program and the converter read "conf" while the add-in may write it: a writer is
+// waited for through SQLite's own busy time-out, also in a process that left the add-in's
+// handler as its busy handling (the search program does).
+TEST(CArch1ConfigSQLTest, AWriterIsWaitedForThroughSQLitesOwnBusyTimeout) {
+  tamber::test::TestRoot root;
+  tamber::test::Archive1Builder builder(root.path() / "a");
+  const std::int64_t id = builder.AddPassword(u"HOST\\u", u"the hint", 5);
+  builder.Finish();
+  ASSERT_EQ(CppSQLite3DB::GetBusyPolicy(), CppSQLite3DB::BusyPolicy::SleepAndRetry);
+  const std::u16string path = U16(builder.DataFolder() / "conf");
+  PASSWORD_INFO info;
+  const tamber::test::BusyRule rule = tamber::test::BusyRuleOf(builder.DataFolder() / "conf", [&] {
+    CArch1ConfigSQL conf;
+    ASSERT_EQ(TAMBER_SUCCESS, conf.OpenConfigDB(path.c_str()));
+    EXPECT_EQ(TAMBER_SUCCESS, conf.GetPasswordInfo(id, &info));
+  });
+  EXPECT_EQ(rule, tamber::test::BusyRule::SqliteTimeout);
+  EXPECT_EQ(CString(u"the hint"), info.Hint);
 }
 
 }  // namespace
