@@ -464,6 +464,16 @@ TEST_F(AddInHostTest, AnUnreadableUserOptionsFileIsKeptAsideAndArchivingWaitsFor
       EXPECT_NE(Toolbar().find("button \"Paused\""), std::string::npos) << Toolbar();
       Wait(kIdleTimeMs);
       EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
+      // Neither button runs from these defaults: each offers the set-up first, which nobody
+      // finishes here.
+      const size_t shownBefore = ui.Dialogs().size();
+      for (const char16_t* button : {u"Auto Archive", u"Archive Now"}) {
+        ASSERT_TRUE(m_host->Perform({HostStep::Kind::Press, button, 0}));
+        Wait(kIdleTimeMs);
+      }
+      EXPECT_EQ(ui.Dialogs().size(), shownBefore + 2);
+      EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
+      EXPECT_NE(Toolbar().find("button \"Paused\""), std::string::npos) << Toolbar();
       m_host->Shutdown();
     }
     EXPECT_EQ(KeptAside(UserOptionsFile()), std::vector<std::string>{damaged});

@@ -38,13 +38,7 @@ class ArchivedOnce {
   fs::path Data() const { return p.archive / "Data"; }
   fs::path Conf() const { return Data() / "conf"; }
   fs::path GuidFile() const { return Data() / "GUID.dat"; }
-  int KeyRows() const {
-    CConfigSQL config;
-    if (config.OpenConfigDB(CString::FromUtf8(Conf().string()), FALSE) != TAMBER_SUCCESS) return -1;
-    const int rows = config.GetRecordsCount();
-    config.CloseConfigDB();
-    return rows;
-  }
+  int KeyRows() const { return tamber::test::KeyRowCount(p.archive); }
   // The next run, with the database error report it leaves ("" when none).
   std::string Run() {
     p.connect->m_strDBErrorText.Empty();

@@ -241,13 +241,7 @@ class HostArchiveTest : public ::testing::Test {
     EXPECT_TRUE(CUtility::DecryptData(kPasscode, encrypted, key));
     return key;
   }
-  int KeyRows() const {
-    CConfigSQL config;
-    if (config.OpenConfigDB(CString::FromUtf8(Conf().string()), FALSE) != TAMBER_SUCCESS) return -1;
-    const int rows = config.GetRecordsCount();
-    config.CloseConfigDB();
-    return rows;
-  }
+  int KeyRows() const { return tamber::test::KeyRowCount(archive); }
 
   // Whether 7-Zip, an outside reader, finds the stored container whole with |password|.
   bool OpensWith(const tamber::test::ArchivedRow& row, const std::string& password) const {
