@@ -14,11 +14,12 @@
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Time.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
 
-constexpr UINT kKeyNotStoredText = 296;
-constexpr UINT kCaptionText = 284;
+constexpr UINT kKeyNotStoredText = IDS_ARCHIVE_KEY_NOT_STORED;
+constexpr UINT kCaptionText = IDS_MESSAGE_CAPTION;
 // Containers waiting for a packing worker; more are packed by the run thread itself.
 constexpr size_t kQueuedPackJobs = 16;
 
@@ -99,36 +100,40 @@ int CConnect::PrepareArchiveSecurity(CString& strGUID) {
     return nRet;
   }
 
+  // The options' security is the user's choice: with "secure" off new messages go in clear, and
+  // the secured ones already there keep their key. Options that replaced lost ones take the
+  // archive's own security (LoadOptionFiles), so a lost file never turns secured mail clear.
   m_SecurityOptions.bSecure = m_Options.IsSecure();
+  if (!m_SecurityOptions.bSecure) {
+    log.LogReturn(TAMBER_SUCCESS);
+    return TAMBER_SUCCESS;
+  }
+  const CString strConf = dataFolder + u"\\conf";
   const CString strPasscode = m_Options.GetPasscode();
-  if (!m_SecurityOptions.bSecure || strPasscode.IsEmpty()) {
-    // Unsecured options (a user-options file lost, for one) must not write clear text into a
-    // secured archive, and secured ones cannot write without a passcode: either would be a
-    // silent downgrade.
-    if (m_SecurityOptions.bSecure) {
-      BWLOG_CONDITION(log, u"secured archive without a passcode", LOGGER::SEVERITY_FAILURE);
-      nRet = TAMBER_ERROR_WRONG_PASSWORD;
-    } else {
-      nRet = CheckArchiveTakesClearText();
-    }
-    if (nRet != TAMBER_SUCCESS) ShowDBErrorMsg(dataFolder + u"\\conf");
-    log.LogReturn(nRet);
-    return nRet;
+  if (strPasscode.IsEmpty()) {
+    BWLOG_CONDITION(log, u"secured archive without a passcode", LOGGER::SEVERITY_FAILURE);
+    ShowArchiveKeyErrorMsg(IDS_SECURED_WITHOUT_PASSCODE, m_strArchiveLocation);
+    log.LogReturn(TAMBER_ERROR_WRONG_PASSWORD);
+    return TAMBER_ERROR_WRONG_PASSWORD;
   }
   CString strEncrypted;
   const int nKeyRead = GetEncryptedEncryptionKey(strEncrypted);
+  const bool bNoKeyYet = nKeyRead == TAMBER_ERROR_NO_DATA || nKeyRead == TAMBER_ERROR_NO_KEY;
   nRet = LoadArchiveKey(strPasscode);
-  if (nRet != TAMBER_SUCCESS) {
-    ShowDBErrorMsg(dataFolder + u"\\conf");
-    if ((nKeyRead == TAMBER_ERROR_NO_DATA || nKeyRead == TAMBER_ERROR_NO_KEY) &&
-        nRet != TAMBER_ERROR_NO_KEY) {
-      // A new key that could not be stored: nothing may be written with it.
-      char16_t text[260] = {};
-      char16_t caption[260] = {};
-      LoadStringW(m_hResourceModule, kKeyNotStoredText, text, 260);
-      LoadStringW(m_hResourceModule, kCaptionText, caption, 260);
-      MessageBoxW(m_hWndOutlook, text, caption, MB_ICONERROR | MB_OK);
-    }
+  if (nRet == TAMBER_ERROR_WRONG_PASSWORD) {
+    ShowArchiveKeyErrorMsg(IDS_PASSCODE_DOES_NOT_OPEN_KEY, strConf);
+  } else if (nRet == TAMBER_ERROR_NO_KEY) {
+    ShowArchiveKeyErrorMsg(IDS_KEY_MISSING_BESIDE_SECURED_ROWS, strConf);
+  } else if (nRet != TAMBER_SUCCESS && !bNoKeyYet) {
+    ShowArchiveKeyErrorMsg(IDS_KEY_FILE_UNREADABLE, strConf);
+  } else if (nRet != TAMBER_SUCCESS) {
+    // A new key that could not be stored: nothing may be written with it.
+    ShowDBErrorMsg(strConf);
+    char16_t text[260] = {};
+    char16_t caption[260] = {};
+    LoadStringW(m_hResourceModule, kKeyNotStoredText, text, 260);
+    LoadStringW(m_hResourceModule, kCaptionText, caption, 260);
+    MessageBoxW(m_hWndOutlook, text, caption, MB_ICONERROR | MB_OK);
   }
   log.LogReturn(nRet);
   return nRet;
@@ -143,8 +148,9 @@ int CConnect::OpenNewestDatabase() {
   CString path = dataFolder + u"\\" + name;
   int nRet = m_SQL.OpenDB(path);
   log.LogFormat(u"m_SQL.OpenDB - %s returned %d", path.GetString(), nRet);
-  const bool bAtLimit = nRet == TAMBER_SUCCESS && static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >=
-                                                       m_Options.GetMaxDBFileSize();
+  const bool bAtLimit =
+      nRet == TAMBER_SUCCESS &&
+      static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >= m_Options.GetMaxDBFileSize();
   if (bAtLimit || nRet == TAMBER_ERROR_DB_FULL) {
     if (bAtLimit) {
       BWLOG_CONDITION(log, u"m_SQL.GetEstimatedSize( ) >= m_Options.GetMaxDBFileSize( )",
@@ -179,8 +185,8 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
   ULONG tagSpace[4] = {3, PR_DISPLAY_NAME_W, PR_STORE_ENTRYID, PR_ENTRYID};
   ULONG count = 0;
   LPSPropValue props = nullptr;
-  const HRESULT hr = handles.m_store->GetProps(reinterpret_cast<LPSPropTagArray>(tagSpace), 0,
-                                               &count, &props);
+  const HRESULT hr =
+      handles.m_store->GetProps(reinterpret_cast<LPSPropTagArray>(tagSpace), 0, &count, &props);
   if (FAILED(hr) || hr == MAPI_W_ERRORS_RETURNED || count < 3 ||
       props[0].ulPropTag != PR_DISPLAY_NAME_W || props[1].ulPropTag != PR_STORE_ENTRYID ||
       props[2].ulPropTag != PR_ENTRYID) {
@@ -191,7 +197,8 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
   }
   const CString strStoreName(props[0].Value.lpszW);
   m_strCurrentStoreID = CUtility::BinToHexString(props[1].Value.bin.lpb, props[1].Value.bin.cb);
-  const CString strEntryID = CUtility::BinToHexString(props[2].Value.bin.lpb, props[2].Value.bin.cb);
+  const CString strEntryID =
+      CUtility::BinToHexString(props[2].Value.bin.lpb, props[2].Value.bin.cb);
   MAPIFreeBuffer(props);
   log.LogFormat(u"PST name: %s", strStoreName.GetString());
 

@@ -96,8 +96,11 @@ DWORD ArchiveThread(LPVOID pVoid) {
 
 void CConnect::OnClickArchiveNow(IDispatch*, VARIANT_BOOL*) {
   LOGGER::CBWFuncLog log(u"CConnect::OnClickArchiveNow");
+  if (m_nArchivingMode.load() == 2) return;  // a manual run is under way or asked for
+  // No run starts from options the user did not choose.
+  if (!ConfirmReplacedOptions()) return;
   int expected = m_nArchivingMode.load();
-  if (expected == 2) return;  // a manual run is under way or asked for
+  if (expected == 2) return;
   if (!m_nArchivingMode.compare_exchange_strong(expected, 2)) return;
   try {
     if (m_Options.IsLastSessionPaused()) {

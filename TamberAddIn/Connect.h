@@ -123,6 +123,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The error notices of a failed database or index step, formatted with that path.
   void ShowDBErrorMsg(const char16_t* pszPath);
   void ShowIndexerErrorMsg(const char16_t* pszPath);
+  // The same notice for a run that cannot use the archive key: string |uTextId| names the cause
+  // (formatted with |pszPath| when it has a %s); kept as the database error text.
+  void ShowArchiveKeyErrorMsg(UINT uTextId, const char16_t* pszPath);
   // An error notice's look and box (only with |bShowBox|) on the user-interface thread: posted
   // to the hidden window (WM_ERROR_NOTICE), or shown at once without one. ShowErrorNoticeNow
   // raises _com_error when the button refuses the change.
@@ -136,6 +139,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void UpdateArchivedData();
   // The set-up wizard over the store tree; TRUE when the user finished it.
   BOOL RunSetupWizard(const CFolderTree& tree);
+  // Opens the index writer of m_strArchiveLocation (made new where there is none or the data
+  // were moved away); m_pIndex stays empty when it cannot be opened (the next run tries again).
+  void OpenArchiveIndex();
   // First run: offers to convert an archive of the earlier version found for this user.
   void OfferConversion();
   // First run: the wait dialog around the upgrade when a database still has version "2.00".
@@ -155,6 +161,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // connection (paused) and the user is told, unless only "cusoptions.xml" was lost and the
   // archive location names an existing archive (then the user is told once). TRUE when held.
   BOOL HoldForUnreadableOptions();
+  // Before Archive Now or Auto Archive: TRUE when the options are the user's. While they are
+  // defaults that replaced a lost file (m_bOptionsUnconfirmed), the set-up wizard is shown
+  // first; TRUE once the user finished it (the first run is then over and both files saved),
+  // FALSE when not, and nothing may run. User-interface thread.
+  BOOL ConfirmReplacedOptions();
 
   // [toolbar]
   // S_OK when the bar, its controls and sinks are in place; S_FALSE when the client made no bar.
@@ -368,9 +379,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // none and its databases hold no row. 1; -52 when GUID.dat is missing beside rows (or
   // databases that cannot be read); ReadArchiveGUID's failure otherwise.
   int PrepareArchiveGUID(CString& strGUID);
-  // 1 when clear-text containers may go into the archive: it holds no key and no secured row;
-  // -51 otherwise (also when "conf" or a database cannot be read to tell).
-  int CheckArchiveTakesClearText();
+  // Whether the archive at |strArchiveLocation| is secured: "conf" holds a key (or cannot be
+  // read to tell), or its databases hold secured rows (or cannot be read to tell).
+  static BOOL IsArchiveSecured(const CString& strArchiveLocation);
 
   // [stores and folders]
   LPSRowSet GetPSTsSet(BOOL bOnlyDefault);
@@ -520,13 +531,13 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   BOOL m_bFirstRun = FALSE;
   // The option files this connection found unreadable and kept aside; read by start-up.
   std::vector<CString> m_vecOptionFilesKeptAside;
+  // The options are defaults that replaced a lost file and the user has not confirmed them yet
+  // (set by start-up; cleared by the set-up wizard's end or the options sheet's OK).
+  std::atomic<BOOL> m_bOptionsUnconfirmed{FALSE};
   platform::ComPtr<IMAPISession> m_pMapiSession;
   IMsgStore* m_pCurrentMsgStore = nullptr;  // borrowed from the opener (stores and folders)
   CString m_strCurrentStoreID;
   SECURITY_OPTIONS m_SecurityOptions;
-  // The archive folder last found without secured rows (run thread only; see
-  // CheckArchiveTakesClearText).
-  CString m_strArchiveWithoutSecuredRows;
   FOLDERS_SET m_setJunkFolders;
   CString m_strAppDataFolder;
   FOLDERS_SET m_setDeletedItemsFolders;

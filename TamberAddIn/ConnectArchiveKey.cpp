@@ -55,7 +55,9 @@ bool TransferWhole(int fd, Buffer* bytes, size_t count, Transfer transfer) {
   return true;
 }
 
-bool ReadWhole(int fd, BYTE* bytes, size_t count) { return TransferWhole(fd, bytes, count, ::read); }
+bool ReadWhole(int fd, BYTE* bytes, size_t count) {
+  return TransferWhole(fd, bytes, count, ::read);
+}
 
 bool WriteWhole(int fd, const BYTE* bytes, size_t count) {
   return TransferWhole(fd, bytes, count, ::write);
@@ -200,12 +202,10 @@ BOOL CConnect::SetArchiveGUID(const CString& strGUID) {
 
 int CConnect::GetEncryptedEncryptionKey(CString& strEncryptedKey) {
   LOGGER::CBWFuncLog log(u"CConnect::GetEncryptedEncryptionKey");
-  const int nRet =
-      WithNewestKeyRow(m_strArchiveLocation, [&](CConfigSQL& config, LONGLONG lRowID) {
-        const int nRead = config.GetEncryptedEncryptionKey(lRowID, strEncryptedKey);
-        return nRead == TAMBER_SUCCESS && strEncryptedKey.IsEmpty() ? TAMBER_ERROR_DB_EXCEPTION
-                                                                   : nRead;
-      });
+  const int nRet = WithNewestKeyRow(m_strArchiveLocation, [&](CConfigSQL& config, LONGLONG lRowID) {
+    const int nRead = config.GetEncryptedEncryptionKey(lRowID, strEncryptedKey);
+    return nRead == TAMBER_SUCCESS && strEncryptedKey.IsEmpty() ? TAMBER_ERROR_DB_EXCEPTION : nRead;
+  });
   log.LogReturn(nRet);
   return nRet;
 }
@@ -222,8 +222,8 @@ int CConnect::IsThisTheCorrectEncryptionKey(const char16_t* pszArchiveLocation,
                                             const char16_t* pszPasscode, BOOL* pbTested) {
   LOGGER::CBWFuncLog log(u"CConnect::IsThisTheCorrectEncryptionKey");
   BOOL bTested = FALSE;
-  const int nRet = WithNewestKeyRow(
-      CString(pszArchiveLocation), [&](CConfigSQL& config, LONGLONG lRowID) {
+  const int nRet =
+      WithNewestKeyRow(CString(pszArchiveLocation), [&](CConfigSQL& config, LONGLONG lRowID) {
         return config.VerifyEncryptionKey(lRowID, pszPasscode, &bTested);
       });
   if (pbTested) *pbTested = bTested;
@@ -242,9 +242,8 @@ int CConnect::UpdateUserPasscode(const char16_t* pszOldPasscode, const char16_t*
   if (nRet == TAMBER_SUCCESS) nRet = GetEncryptedEncryptionKey(strEncrypted);
   CString strKey;
   CString strNewEncrypted;
-  if (nRet == TAMBER_SUCCESS &&
-      (!CUtility::DecryptData(pszOldPasscode, strEncrypted, strKey) ||
-       !CUtility::EncryptData(pszNewPasscode, strKey, strNewEncrypted))) {
+  if (nRet == TAMBER_SUCCESS && (!CUtility::DecryptData(pszOldPasscode, strEncrypted, strKey) ||
+                                 !CUtility::EncryptData(pszNewPasscode, strKey, strNewEncrypted))) {
     nRet = TAMBER_ERROR_WRONG_PASSWORD;
   }
   if (nRet == TAMBER_SUCCESS) nRet = SetEncryptedEncryptionKey(strKey, strNewEncrypted);
@@ -316,27 +315,16 @@ int CConnect::LoadArchiveKey(const CString& strPasscode) {
   return nRet;
 }
 
-int CConnect::CheckArchiveTakesClearText() {
-  LOGGER::CBWFuncLog log(u"CConnect::CheckArchiveTakesClearText");
-  CString strEncrypted;
-  const int nKey = GetEncryptedEncryptionKey(strEncrypted);
-  // A key, or a "conf" that cannot be read and may hold one: the archive is secured.
-  int nRet = nKey == TAMBER_ERROR_NO_DATA || nKey == TAMBER_ERROR_NO_KEY
-                 ? TAMBER_SUCCESS
-                 : TAMBER_ERROR_WRONG_PASSWORD;
-  // The scan reads every database; an archive found without secured rows keeps that answer for
-  // the session, since only a run with a key (seen above) adds secured rows.
-  if (nRet == TAMBER_SUCCESS && m_strArchiveWithoutSecuredRows != m_strArchiveLocation) {
-    if (CArchiveHoldings::Rows(m_strArchiveLocation, true) == CArchiveHoldings::Answer::None) {
-      m_strArchiveWithoutSecuredRows = m_strArchiveLocation;
-    } else {
-      nRet = TAMBER_ERROR_WRONG_PASSWORD;
-    }
-  }
-  if (nRet != TAMBER_SUCCESS) {
-    BWLOG_CONDITION(log, u"a secured archive does not take clear-text messages",
-                    LOGGER::SEVERITY_FAILURE);
-  }
-  log.LogReturn(nRet);
-  return nRet;
+BOOL CConnect::IsArchiveSecured(const CString& strArchiveLocation) {
+  LOGGER::CBWFuncLog log(u"CConnect::IsArchiveSecured");
+  const int nKey =
+      WithNewestKeyRow(strArchiveLocation, [](CConfigSQL&, LONGLONG) { return TAMBER_SUCCESS; });
+  // A key, or a "conf" that cannot be read and may hold one; else secured rows whose key is gone.
+  const BOOL bSecured =
+      (nKey != TAMBER_ERROR_NO_DATA && nKey != TAMBER_ERROR_NO_KEY) ||
+              CArchiveHoldings::Rows(strArchiveLocation, true) != CArchiveHoldings::Answer::None
+          ? TRUE
+          : FALSE;
+  log.LogReturn(bSecured);
+  return bSecured;
 }

@@ -4,10 +4,12 @@
 // time-stamped name beside it, so that nothing the user had is destroyed by the defaults that
 // take its place. Those defaults are not trusted to archive. The archive location of a lost
 // "cusoptions.xml" is taken back from the registry value "Location"; when that names an
-// existing archive, the user is told once and archiving goes on. Otherwise, and always for a
-// lost "usroptions.vqx" (whose defaults say "not secured"), the user is told and automatic
-// archiving is held, at every start until the set-up wizard (which a lost file brings back) has
-// been finished.
+// existing archive, the user is told once and archiving goes on. The security of a lost
+// "usroptions.vqx" is the archive's own: secured, without a passcode, when the archive has a key,
+// so that the set-up asks for it. Otherwise, and always for a lost "usroptions.vqx", the user
+// is told and nothing is archived from the replacing options until the user has gone through
+// the set-up wizard (offered at every start, and by Archive Now and Auto Archive) or confirmed
+// the options with OK in the options sheet.
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -114,6 +116,12 @@ void CConnect::LoadOptionFiles() {
       log.LogFormat(u"Archive location taken from the registry: %s", strLocation.GetString());
     }
   }
+  if (!userLoaded && IsArchiveSecured(m_Options.GetArchiveLocation())) {
+    // Defaults of "not secured" would put new mail in clear beside the secured messages.
+    log.WriteLog(CString(u"The archive is secured: the options say so, without a passcode"));
+    m_Options.SetSecure(TRUE);
+    m_Options.SetEncryptedPasscode(u"");
+  }
   m_Options.SaveCustomOptions(m_strCustomOptionsPath);
 }
 
@@ -131,6 +139,7 @@ BOOL CConnect::HoldForUnreadableOptions() {
     // For this connection only: the next start holds again until set-up is finished, and the
     // user's Auto Archive or Archive Now is the answer that lets archiving go on.
     log.WriteLog(CString(u"Automatic archiving held: an options file could not be read"));
+    m_bOptionsUnconfirmed = TRUE;
     m_nArchivingMode = 0;
     ShowModeStatus(0);
     ShowArchivingMode(0);
@@ -153,4 +162,26 @@ BOOL CConnect::HoldForUnreadableOptions() {
   }
   log.LogReturn(bHold);
   return bHold;
+}
+
+BOOL CConnect::ConfirmReplacedOptions() {
+  if (!m_bOptionsUnconfirmed) return TRUE;
+  LOGGER::CBWFuncLog log(u"CConnect::ConfirmReplacedOptions");
+  CFolderTree tree;
+  FillPSTsList(&tree);
+  if (!RunSetupWizard(tree)) {
+    log.WriteLog(CString(u"The set-up was not finished: nothing is archived"));
+    log.LogReturn(FALSE);
+    return FALSE;
+  }
+  SetAsFirstRun(FALSE);
+  m_Options.SaveUserOptions(m_strUserOptionsPath);
+  m_Options.SaveCustomOptions(m_strCustomOptionsPath);
+  m_bOptionsUnconfirmed = FALSE;
+  // No run is under way (none starts from unconfirmed options): the archive the wizard chose is
+  // the one the next run writes, with its index.
+  m_strArchiveLocation = m_Options.GetArchiveLocation();
+  OpenArchiveIndex();
+  log.LogReturn(TRUE);
+  return TRUE;
 }

@@ -45,6 +45,10 @@ void CConnect::ShowDBErrorMsg(const char16_t* pszPath) {
   ShowErrorNotice(*this, u"CConnect::ShowDBErrorMsg", IDS_DB_ERROR, pszPath, m_strDBErrorText);
 }
 
+void CConnect::ShowArchiveKeyErrorMsg(UINT uTextId, const char16_t* pszPath) {
+  ShowErrorNotice(*this, u"CConnect::ShowArchiveKeyErrorMsg", uTextId, pszPath, m_strDBErrorText);
+}
+
 void CConnect::ShowIndexerErrorMsg(const char16_t* pszPath) {
   ShowErrorNotice(*this, u"CConnect::ShowIndexerErrorMsg", IDS_INDEX_ERROR, pszPath,
                   m_strIndexErrorText);

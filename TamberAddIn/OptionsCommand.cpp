@@ -10,7 +10,10 @@ void CConnect::OnClickOptions(IDispatch*, VARIANT_BOOL*) {
   try {
     CFolderTree tree;
     FillPSTsList(&tree);
-    ShowOptionsSheet(m_hWndOutlook, m_hResourceModule, &m_Options, tree, this);
+    // OK is the user's word on every option, those that replaced a lost file included.
+    if (ShowOptionsSheet(m_hWndOutlook, m_hResourceModule, &m_Options, tree, this) == 1) {
+      m_bOptionsUnconfirmed = FALSE;
+    }
     m_Options.SaveUserOptions(m_strUserOptionsPath);
     m_Options.SaveCustomOptions(m_strCustomOptionsPath);
     if (m_Options.IsLoggingEnabled()) {

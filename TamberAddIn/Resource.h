@@ -11,6 +11,11 @@ inline constexpr UINT IDS_INDEX_ERROR_NOTICE = 203;
 inline constexpr UINT IDS_STATUS_ERROR_CAPTION = 283;
 inline constexpr UINT IDS_MESSAGE_CAPTION = 284;
 inline constexpr UINT IDS_ARCHIVE_KEY_NOT_STORED = 296;
+// Why a run cannot use the archive key; nothing was archived.
+inline constexpr UINT IDS_SECURED_WITHOUT_PASSCODE = 352;
+inline constexpr UINT IDS_PASSCODE_DOES_NOT_OPEN_KEY = 353;
+inline constexpr UINT IDS_KEY_MISSING_BESIDE_SECURED_ROWS = 354;
+inline constexpr UINT IDS_KEY_FILE_UNREADABLE = 355;
 inline constexpr UINT IDS_RESTORED_FOLDER_NAME = 304;
 inline constexpr UINT IDS_RESTORED_FOLDER_COMMENT = 305;
 inline constexpr UINT IDS_OFFER_CONVERSION = 300;

@@ -107,22 +107,8 @@ void CConnect::CompleteStartup() {
     const BOOL bHeldForOptions = !bSetUpFinished && HoldForUnreadableOptions();
 
     m_strArchiveLocation = m_Options.GetArchiveLocation();
-    // While held, a location that may be a default stand-in gets no folder and no index; nor
-    // does part of a split archive, where a new index would take the place of the real one.
-    if (!bHeldForOptions && !m_bArchiveSplit) {
-      CUtility::CreateDir(m_strArchiveLocation);
-      // A new, empty index only where none exists or the archived data were moved away: an
-      // existing index is never emptied just because the set-up was not finished yet.
-      std::vector<CString> indexFiles;
-      CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
-      BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
-      auto index = std::make_unique<CIndex>();
-      if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(),
-                      bCreateIndex) == 1)
-        m_pIndex = std::move(index);
-      else
-        m_pIndex.reset();
-    }
+    // While held, a location that may be a default stand-in gets no folder and no index.
+    if (!bHeldForOptions) OpenArchiveIndex();
 
     if (!bHeldForOptions && m_nArchivingMode == 0 && !m_Options.IsDontShowPausedWarning()) {
       BOOL bDontShowAgain = FALSE;
@@ -189,6 +175,23 @@ BOOL CConnect::FinishArchiveMove() {
 // TRUE once the user finished the wizard; it edits a copy of the options and hands it back whole.
 BOOL CConnect::RunSetupWizard(const CFolderTree& tree) {
   return ShowSetupWizard(m_hWndOutlook, m_hResourceModule, &m_Options, tree, this) == 1;
+}
+
+void CConnect::OpenArchiveIndex() {
+  // Part of a split archive gets no index: a new one would take the place of the real one.
+  if (m_bArchiveSplit) return;
+  CUtility::CreateDir(m_strArchiveLocation);
+  // A new, empty index only where none exists or the archived data were moved away: an existing
+  // index is never emptied just because the set-up was not finished yet.
+  std::vector<CString> indexFiles;
+  CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
+  BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
+  auto index = std::make_unique<CIndex>();
+  if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(), bCreateIndex) ==
+      1)
+    m_pIndex = std::move(index);
+  else
+    m_pIndex.reset();
 }
 
 void CConnect::OfferConversion() {

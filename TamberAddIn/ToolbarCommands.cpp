@@ -24,6 +24,9 @@ void CConnect::OnClickAutoArchive(IDispatch*, VARIANT_BOOL*) {
   LOGGER::CBWFuncLog log(u"CConnect::OnClickAutoArchive");
   int nMode = m_nArchivingMode;
   if (nMode == 1) return;
+  // No run starts from options the user did not choose.
+  if (!ConfirmReplacedOptions()) return;
+  nMode = m_nArchivingMode;
   // During an Archive Now run the Status button keeps the run's look until the run ends.
   if (nMode == 0) ShowModeStatus(1);
   if (m_Options.IsLastSessionPaused()) {

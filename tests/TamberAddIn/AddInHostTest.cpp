@@ -434,9 +434,9 @@ std::vector<DamagedOptionFile> DamagedForms(bool container) {
   };
 }
 
-// A lost "usroptions.vqx" comes back as defaults that say "not secured": it is kept as it was,
-// the user is told, and nothing is archived automatically, at this start or the next, until the
-// user has answered (set-up finished, or Auto Archive chosen).
+// A lost "usroptions.vqx" comes back as defaults: it is kept as it was, the user is told, and
+// nothing is archived automatically, at this start or the next, until the user has answered
+// (set-up finished, or the options confirmed).
 TEST_F(AddInHostTest, AnUnreadableUserOptionsFileIsKeptAsideAndArchivingWaitsForTheUser) {
   for (const DamagedOptionFile& form : DamagedForms(true)) {
     SCOPED_TRACE(form.name);
@@ -458,11 +458,22 @@ TEST_F(AddInHostTest, AnUnreadableUserOptionsFileIsKeptAsideAndArchivingWaitsFor
       const auto boxes = ui.MessageBoxes();
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].text.find(u"usroptions.vqx.unreadable-"), std::u16string::npos);
-      EXPECT_NE(boxes[0].text.find(u"automatic archiving is paused"), std::u16string::npos);
+      EXPECT_NE(boxes[0].text.find(u"nothing is archived until you go through the set-up"),
+                std::u16string::npos);
       EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONWARNING);
       EXPECT_NE(Toolbar().find("button \"Paused\""), std::string::npos) << Toolbar();
       Wait(kIdleTimeMs);
       EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
+      // Neither button runs from these defaults: each offers the set-up first, which nobody
+      // finishes here.
+      const size_t shownBefore = ui.Dialogs().size();
+      for (const char16_t* button : {u"Auto Archive", u"Archive Now"}) {
+        ASSERT_TRUE(m_host->Perform({HostStep::Kind::Press, button, 0}));
+        Wait(kIdleTimeMs);
+      }
+      EXPECT_EQ(ui.Dialogs().size(), shownBefore + 2);
+      EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
+      EXPECT_NE(Toolbar().find("button \"Paused\""), std::string::npos) << Toolbar();
       m_host->Shutdown();
     }
     EXPECT_EQ(KeptAside(UserOptionsFile()), std::vector<std::string>{damaged});
@@ -473,8 +484,9 @@ TEST_F(AddInHostTest, AnUnreadableUserOptionsFileIsKeptAsideAndArchivingWaitsFor
     platform::ui::ScriptedUi later;
     ASSERT_EQ(StartClient(), S_OK) << m_err.str();
     ASSERT_EQ(later.MessageBoxes().size(), 1u);
-    EXPECT_NE(later.MessageBoxes()[0].text.find(u"automatic archiving is paused"),
-              std::u16string::npos);
+    EXPECT_NE(
+        later.MessageBoxes()[0].text.find(u"nothing is archived until you go through the set-up"),
+        std::u16string::npos);
     Wait(kIdleTimeMs);
     EXPECT_EQ(Count(Log(), "if( m_hThread )"), runsBefore);
     m_host->Shutdown();
@@ -508,8 +520,9 @@ TEST_F(AddInHostTest, AnUnreadableCustomOptionsFileKeepsTheArchiveTheUserHad) {
       const auto boxes = ui.MessageBoxes();
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].text.find(u"cusoptions.xml.unreadable-"), std::u16string::npos);
-      EXPECT_NE(boxes[0].text.find(place.archiveThere ? u"was found again"
-                                                      : u"automatic archiving is paused"),
+      EXPECT_NE(boxes[0].text.find(place.archiveThere
+                                       ? u"was found again"
+                                       : u"nothing is archived until you go through the set-up"),
                 std::u16string::npos);
       EXPECT_EQ(KeptAside(CustomOptionsFile()).size(), 1u);
       Wait(kIdleTimeMs);

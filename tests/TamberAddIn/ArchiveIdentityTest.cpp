@@ -1,7 +1,7 @@
-// The archiving run against an archive whose identity or key is gone or whose options lost
-// their security: it ends with the database error report and writes nothing, rather than give
-// archived rows a new identity or a new key, or put clear text beside secured messages. An
-// archive that holds no rows (or no secured rows) is still set up as before.
+// The archiving run against an archive whose identity or key is gone, or whose options' security
+// cannot be used: it ends with an error report and writes nothing, rather than give archived
+// rows a new identity or a new key. An archive that holds no rows (or no secured rows) is still
+// set up as before, and an archive whose user turned "secure" off takes new messages in clear.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,13 +38,7 @@ class ArchivedOnce {
   fs::path Data() const { return p.archive / "Data"; }
   fs::path Conf() const { return Data() / "conf"; }
   fs::path GuidFile() const { return Data() / "GUID.dat"; }
-  int KeyRows() const {
-    CConfigSQL config;
-    if (config.OpenConfigDB(CString::FromUtf8(Conf().string()), FALSE) != TAMBER_SUCCESS) return -1;
-    const int rows = config.GetRecordsCount();
-    config.CloseConfigDB();
-    return rows;
-  }
+  int KeyRows() const { return tamber::test::KeyRowCount(p.archive); }
   // The next run, with the database error report it leaves ("" when none).
   std::string Run() {
     p.connect->m_strDBErrorText.Empty();
@@ -109,32 +103,47 @@ TEST(ArchiveIdentityTest, SecuredRowsWithoutTheirKeyGetNoNewKey) {
   EXPECT_EQ(clear.p.Rows().size(), 2u);
 }
 
-TEST(ArchiveIdentityTest, ASecuredArchiveTakesNoClearTextFromOptionsThatLostTheirSecurity) {
+// The run takes its security from the options, as the user set them: "secure" turned off puts
+// new messages in clear beside the secured ones, whose key stays as it was. Secured options that
+// cannot be used end the run before anything is written, with a report that names the cause.
+TEST(ArchiveIdentityTest, TheRunArchivesAsTheOptionsSecurityAndNamesWhyItCannot) {
   const struct {
     const char* name;
-    bool removeConf;  // the secured rows are all that is left of the security
-  } cases[] = {{"key and secured rows", false}, {"secured rows only", true}};
+    bool secure;
+    const char16_t* passcode;  // nullptr: none in the options
+    const char* report;        // "" when the run goes well
+  } cases[] = {
+      {"secure turned off, passcode kept", false, kPasscode, ""},
+      {"secure turned off, no passcode", false, nullptr, ""},
+      {"secured without a passcode", true, nullptr, "no passcode is set"},
+      {"a passcode that does not open the key", true, u"not the passcode", "does not open"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ArchivedOnce a(true);
-    if (c.removeConf) fs::remove(a.Conf());
-    // The user options came back as defaults: not secured, no passcode.
-    a.p.connect->m_Options.SetSecure(FALSE);
+    a.p.connect->m_Options.SetSecure(c.secure ? TRUE : FALSE);
     a.p.connect->m_Options.SetEncryptedPasscode(u"");
+    if (c.passcode) {
+      ASSERT_TRUE(a.p.connect->m_Options.SetPasscode(c.passcode));
+    }
 
     const std::string report = a.Run();
-    EXPECT_NE(report.find("conf"), std::string::npos) << report;
+    if (*c.report) {
+      EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(report, "");
+    }
     const auto rows = a.p.Rows();
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), *c.report ? 1u : 2u);
     EXPECT_TRUE(rows[0].flags & TAMBER_FLAG_SECURED);
-    EXPECT_EQ(a.p.GuidStamp(a.waiting), u"");
-    EXPECT_EQ(fs::exists(a.Conf()), !c.removeConf);
+    if (rows.size() == 2) {
+      EXPECT_FALSE(rows[1].flags & TAMBER_FLAG_SECURED);
+      EXPECT_NE(a.p.GuidStamp(a.waiting), u"");
+    } else {
+      EXPECT_EQ(a.p.GuidStamp(a.waiting), u"");
+    }
+    EXPECT_EQ(a.KeyRows(), 1);
   }
-
-  // An archive that never was secured goes on taking clear text.
-  ArchivedOnce clear(false);
-  EXPECT_EQ(clear.Run(), "");
-  EXPECT_EQ(clear.p.Rows().size(), 2u);
 }
 
 }  // namespace

@@ -54,6 +54,23 @@ std::vector<ArchivedRow> ReadArchiveRows(const std::filesystem::path& archive, b
   return rows;
 }
 
+int KeyRowCount(const std::filesystem::path& archive) {
+  const std::filesystem::path conf = archive / "Data" / "conf";
+  if (!std::filesystem::exists(conf)) return -1;
+  int count = -1;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(conf.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "select count(*) from TBWEncTable", -1, &statement, nullptr);
+    if (statement && sqlite3_step(statement) == SQLITE_ROW) {
+      count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
 std::vector<std::u16string> IndexHits(const std::filesystem::path& archive, const char16_t* query) {
   std::vector<std::u16string> hits;
   BW_FastFindSearch(

@@ -24,6 +24,8 @@ std::vector<std::filesystem::path> ArchiveDatabases(const std::filesystem::path&
 // Every row of every numbered database, with the containers when |withData|.
 std::vector<ArchivedRow> ReadArchiveRows(const std::filesystem::path& archive,
                                          bool withData = false);
+// The number of key rows in the archive's "Data/conf"; -1 when it is missing or unreadable.
+int KeyRowCount(const std::filesystem::path& archive);
 // DB.ROW texts of the index hits for |query|.
 std::vector<std::u16string> IndexHits(const std::filesystem::path& archive, const char16_t* query);
 // The text of the named property |name| of the add-in's property set; empty when absent.

@@ -27,7 +27,9 @@
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/KnownFolders.h"
+#include "Platform/Win32/Registry.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/WinError.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/MsgCorpus.h"
 #include "tests/Support/SevenZip.h"
@@ -188,6 +190,78 @@ class HostArchiveTest : public ::testing::Test {
     return tamber::test::ReadArchiveRows(archive, true);
   }
 
+  // A run of the host whose user first answers what |answers| says (dialogs and message boxes of
+  // the options sheet or the set-up wizard), then presses |buttons| in order; the host's exit
+  // code.
+  int RunAnswering(const std::string& answers, const std::vector<std::string>& buttons) {
+    const fs::path file = root.path() / "answers.txt";
+    std::ofstream(file) << answers;
+    std::vector<std::string> args = {"--profile", profile.string(), "run"};
+    for (const std::string& button : buttons) {
+      args.push_back("--press");
+      args.push_back(button);
+    }
+    args.push_back("--exit-when-idle");
+    setenv("TAMBER_UI_ANSWERS", file.c_str(), 1);
+    const int exitCode = host.Run(args);
+    unsetenv("TAMBER_UI_ANSWERS");
+    return exitCode;
+  }
+
+  // The user's set-up is behind them: the add-in starts without the wizard.
+  static void SetUpFinished() {
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Brindlewick\\Tamber Archive for Outlook 2",
+                        0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const DWORD notFirst = 0;
+    RegSetValueExW(key, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&notFirst),
+                   sizeof notFirst);
+    RegCloseKey(key);
+  }
+
+  // The message boxes the host showed so far, as it reports them on standard error.
+  std::string ShownBoxes() const {
+    std::stringstream text;
+    text << std::ifstream(root.path() / "host.err").rdbuf();
+    return text.str();
+  }
+
+  fs::path Conf() const { return archive / "Data" / "conf"; }
+
+  // The archive key, read back through the system's own key services with the passcode.
+  CString ArchiveKey() const {
+    CString key;
+    CConfigSQL config;
+    EXPECT_EQ(config.OpenConfigDB(CString::FromUtf8(Conf().string()), FALSE), TAMBER_SUCCESS);
+    CString encrypted;
+    EXPECT_EQ(config.GetEncryptedEncryptionKey(config.GetLastRowID(), encrypted), TAMBER_SUCCESS);
+    config.CloseConfigDB();
+    EXPECT_TRUE(CUtility::DecryptData(kPasscode, encrypted, key));
+    return key;
+  }
+  int KeyRows() const { return tamber::test::KeyRowCount(archive); }
+
+  // Whether 7-Zip, an outside reader, finds the stored container whole with |password|.
+  bool OpensWith(const tamber::test::ArchivedRow& row, const std::string& password) const {
+    // 7-Zip is installed by scripts/setup.sh: without it this check must fail, not vanish.
+    const std::string sevenZip = tamber::test::FindSevenZip();
+    EXPECT_FALSE(sevenZip.empty()) << "7-Zip (7zz) is missing";
+    const fs::path container = root.path() / "tested.zip";
+    std::ofstream(container, std::ios::binary | std::ios::trunc) << row.data;
+    const int exitCode =
+        tamber::test::RunTool({sevenZip, "t", "-p" + password, container.string()});
+    fs::remove(container);
+    return exitCode == 0;
+  }
+
+  // New generated mail numbered from |first|, for the next run.
+  void NewMail(int first, int count) const {
+    tamber::test::MailGenerator generator(profile, first);
+    generator.Generate(first, count, tamber::test::MailShape{});
+  }
+
   // Every message of every store with its folder's name and whether it carries each stamp;
   // |archivable| for mail the add-in takes when folders and dates allow (class IPM.Note, not
   // placed to be passed over).
@@ -333,17 +407,8 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
   // The generated mail of the range and the six messages placed in other folders and stores.
   ASSERT_EQ(rows.size(), static_cast<size_t>(kLastInRange - kFirstInRange + 1 + 6));
 
-  // The archive key, read back through the system's own key services with the passcode.
-  CString key;
-  {
-    CConfigSQL config;
-    ASSERT_EQ(config.OpenConfigDB(CString::FromUtf8((archive / "Data" / "conf").string()), FALSE),
-              TAMBER_SUCCESS);
-    CString encrypted;
-    ASSERT_EQ(config.GetEncryptedEncryptionKey(config.GetLastRowID(), encrypted), TAMBER_SUCCESS);
-    config.CloseConfigDB();
-    ASSERT_TRUE(CUtility::DecryptData(kPasscode, encrypted, key));
-  }
+  const CString key = ArchiveKey();
+  ASSERT_FALSE(key.IsEmpty());
   // The program a user runs for the key gives the same key for the passcode, none for another.
   for (const std::string& typed : {passcode, std::string("harbour light")}) {
     const auto result =
@@ -400,6 +465,119 @@ TEST_F(HostArchiveTest, FirstStartThroughTheWizardThenArchiveNowStoresTheRangeOn
   // A second start asks nothing and its run finds nothing new.
   PressArchiveNow();
   EXPECT_EQ(Rows().size(), rows.size());
+}
+
+// The secure tick of the options sheet turned off for an archive that has a key, and on again:
+// the user's choice stands without the passcode being asked or the key touched. New mail goes
+// in clear from then on, the secured rows keep opening with the key, and ticking it again with
+// the passcode that opens the key secures new mail with that same key.
+TEST_F(HostArchiveTest, SecureTurnedOffArchivesNewMailInClearAndOnAgainWithTheSameKey) {
+  SetUpFinished();
+  ArchiveNow();
+  const size_t firstRows = Rows().size();
+  const CString key = ArchiveKey();
+  ASSERT_EQ(KeyRows(), 1);
+  const std::string passcode = platform::Utf16ToUtf8(kPasscode);
+
+  const struct {
+    const char* what;
+    std::string answers;
+    int firstMail;
+    bool secured;
+  } steps[] = {
+      {"secure turned off", "check 1018 0\nclick 1\n", 1000, false},
+      {"secure turned on again",
+       "check 1018 1\ntype 1020 " + passcode + "\ntype 1023 " + passcode + "\nclick 1\n", 2000,
+       true},
+  };
+  size_t expectedRows = firstRows;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    NewMail(step.firstMail, 4);
+    EXPECT_EQ(RunAnswering(step.answers, {"Options", "Archive Now"}), 0) << ShownBoxes();
+    EXPECT_EQ(ShownBoxes().find("message box"), std::string::npos) << ShownBoxes();
+    expectedRows += 4;
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), expectedRows);
+    int newRows = 0;
+    bool firstRowOpened = false;
+    for (const auto& row : rows) {
+      SCOPED_TRACE(platform::Utf16ToUtf8(row.subject));
+      const int number = GeneratedNumber(row.subject);
+      const bool isNew = number >= step.firstMail && number < step.firstMail + 4;
+      if (isNew) {
+        ++newRows;
+        EXPECT_EQ((row.flags & TAMBER_FLAG_SECURED) != 0, step.secured);
+      } else if (number < 1000) {
+        EXPECT_TRUE(row.flags & TAMBER_FLAG_SECURED);
+      }
+      // Each new secured row, and one of the first run's, opens with the key and no other.
+      if ((row.flags & TAMBER_FLAG_SECURED) && (isNew || !firstRowOpened)) {
+        firstRowOpened = firstRowOpened || !isNew;
+        EXPECT_TRUE(OpensWith(row, key.ToUtf8()));
+        EXPECT_FALSE(OpensWith(row, "wrong"));
+      }
+    }
+    EXPECT_EQ(newRows, 4);
+    // Never re-keyed: the one key row opens with the passcode to the same key.
+    EXPECT_EQ(KeyRows(), 1);
+    EXPECT_EQ(ArchiveKey(), key);
+  }
+}
+
+// The user options of a secured archive are lost (the file no longer reads): the defaults that
+// take their place say "secured", as the archive's key says, and carry no passcode. Until the
+// user gives the passcode through the set-up nothing is archived, and no message goes in clear;
+// the set-up accepts only the passcode that opens the key, and new mail is then secured with it.
+TEST_F(HostArchiveTest, OptionsLostBesideASecuredArchiveWaitForThePasscodeThroughTheSetUp) {
+  SetUpFinished();
+  ArchiveNow();
+  const size_t firstRows = Rows().size();
+  const CString key = ArchiveKey();
+  NewMail(1000, 4);
+  const CString folder = CUtility::GetSpecialFolderPath(CSIDL_APPDATA) +
+                         u"\\Brindlewick\\Tamber Archive for Outlook 2\\Data";
+  const fs::path userOptions = platform::ToFsPath((folder + u"\\usroptions.vqx").str());
+  std::ofstream(userOptions, std::ios::binary | std::ios::trunc) << std::string(700, '\x5a');
+
+  // Nobody answers the set-up at this start; Archive Now then stores nothing and blames nothing
+  // that is not broken.
+  RunAnswering("", {"Archive Now"});
+  EXPECT_EQ(ShownBoxes().find("could not be opened or written"), std::string::npos) << ShownBoxes();
+  EXPECT_EQ(Rows().size(), firstRows);
+  COptions replaced;
+  ASSERT_TRUE(replaced.LoadUserOptions(platform::FromFsPath(userOptions)));
+  EXPECT_TRUE(replaced.IsSecure());
+  EXPECT_TRUE(replaced.GetPasscode().IsEmpty());
+
+  // The set-up comes again, with "secure" ticked: a passcode that does not open the key is
+  // refused there, the right one taken; Archive Now secures the new mail with the same key.
+  const std::string passcode = platform::Utf16ToUtf8(kPasscode);
+  // (The refusal is a stop box, so the host ends this run with 3.)
+  RunAnswering(
+      "click 12324\n"
+      "type 1008 not the passcode\n"
+      "type 1046 not the passcode\n"
+      "click 12324\n"
+      "answer ok\n"
+      "type 1008 " +
+          passcode + "\ntype 1046 " + passcode +
+          "\n"
+          "click 12324\nclick 12324\nclick 12324\nclick 12324\nclick 12324\n"
+          "click 12325\n",
+      {"Archive Now"});
+  EXPECT_NE(ShownBoxes().find("This passcode does not open the archive"), std::string::npos)
+      << ShownBoxes();
+  const auto rows = Rows();
+  ASSERT_EQ(rows.size(), firstRows + 4);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(row.subject));
+    EXPECT_TRUE(row.flags & TAMBER_FLAG_SECURED);
+    if (GeneratedNumber(row.subject) >= 1000) {
+      EXPECT_TRUE(OpensWith(row, key.ToUtf8()));
+    }
+  }
+  EXPECT_EQ(KeyRows(), 1);
 }
 
 TEST_F(HostArchiveTest, ArchivedMailRollsOverAndIsMovedOrDeletedAsTheOptionsSay) {

@@ -17,14 +17,19 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(HostMessageBoxesTest, AnErrorBoxOfAManualRunIsShownAndEndsTheRunWithAFailureCode) {
+  enum class Fault { None, DatabaseBlocked, SecuredWithoutPasscode };
   const struct {
     const char* what;
-    bool databaseBlocked;
+    Fault fault;
     int exitCode;
-    bool errorBox;
+    const char* shown;  // the start of the box's text; nullptr: no box
   } cases[] = {
-      {"the archive database cannot be opened", true, 3, true},
-      {"a run that goes well", false, 0, false},
+      {"the archive database cannot be opened", Fault::DatabaseBlocked, 3, "The archive database "},
+      // Its real cause, in words the user can act on.
+      {"a secured archive without a passcode", Fault::SecuredWithoutPasscode, 3,
+       "This archive is secured, but no passcode is set for it in the options, so nothing was "
+       "archived. Please type the archive's passcode on the first page of Options"},
+      {"a run that goes well", Fault::None, 0, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -34,19 +39,21 @@ TEST(HostMessageBoxesTest, AnErrorBoxOfAManualRunIsShownAndEndsTheRunWithAFailur
     std::ostringstream out, err;
     COptions options;
     options.SetArchiveLocation(archive.u16string().c_str());
+    if (c.fault == Fault::SecuredWithoutPasscode) options.SetSecure(TRUE);
     tamber::test::PrepareInstalledAddIn(root.path(), profile, options, out, err);
     ASSERT_FALSE(HasFatalFailure());
     // A folder where the first database file belongs: it cannot be opened as one.
-    if (c.databaseBlocked) fs::create_directories(archive / "Data" / "1");
+    if (c.fault == Fault::DatabaseBlocked) fs::create_directories(archive / "Data" / "1");
 
     const int exitCode = platform::outlook::RunCommand(
         profile, {"--press", "Archive Now", "--exit-when-idle"}, out, err);
     EXPECT_EQ(exitCode, c.exitCode) << err.str();
-    if (c.errorBox) {
-      // Title and text as the user reads them, the path in this platform's form.
-      const std::string shown = "Error message box \"Tamber Archive\": The archive database " +
-                                (archive / "Data" / "1").string() +
-                                " could not be opened or written.";
+    if (c.shown) {
+      // Title and text as the user reads them, a path in this platform's form.
+      std::string shown = std::string("Error message box \"Tamber Archive\": ") + c.shown;
+      if (c.fault == Fault::DatabaseBlocked) {
+        shown += (archive / "Data" / "1").string() + " could not be opened or written.";
+      }
       EXPECT_NE(err.str().find(shown), std::string::npos) << err.str();
     } else {
       EXPECT_EQ(err.str().find("message box"), std::string::npos) << err.str();
