@@ -143,8 +143,9 @@ int CConnect::OpenNewestDatabase() {
   CString path = dataFolder + u"\\" + name;
   int nRet = m_SQL.OpenDB(path);
   log.LogFormat(u"m_SQL.OpenDB - %s returned %d", path.GetString(), nRet);
-  const bool bAtLimit = nRet == TAMBER_SUCCESS && static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >=
-                                                       m_Options.GetMaxDBFileSize();
+  const bool bAtLimit =
+      nRet == TAMBER_SUCCESS &&
+      static_cast<ULONGLONG>(m_SQL.GetEstimatedSize()) >= m_Options.GetMaxDBFileSize();
   if (bAtLimit || nRet == TAMBER_ERROR_DB_FULL) {
     if (bAtLimit) {
       BWLOG_CONDITION(log, u"m_SQL.GetEstimatedSize( ) >= m_Options.GetMaxDBFileSize( )",
@@ -179,8 +180,8 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
   ULONG tagSpace[4] = {3, PR_DISPLAY_NAME_W, PR_STORE_ENTRYID, PR_ENTRYID};
   ULONG count = 0;
   LPSPropValue props = nullptr;
-  const HRESULT hr = handles.m_store->GetProps(reinterpret_cast<LPSPropTagArray>(tagSpace), 0,
-                                               &count, &props);
+  const HRESULT hr =
+      handles.m_store->GetProps(reinterpret_cast<LPSPropTagArray>(tagSpace), 0, &count, &props);
   if (FAILED(hr) || hr == MAPI_W_ERRORS_RETURNED || count < 3 ||
       props[0].ulPropTag != PR_DISPLAY_NAME_W || props[1].ulPropTag != PR_STORE_ENTRYID ||
       props[2].ulPropTag != PR_ENTRYID) {
@@ -191,7 +192,8 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
   }
   const CString strStoreName(props[0].Value.lpszW);
   m_strCurrentStoreID = CUtility::BinToHexString(props[1].Value.bin.lpb, props[1].Value.bin.cb);
-  const CString strEntryID = CUtility::BinToHexString(props[2].Value.bin.lpb, props[2].Value.bin.cb);
+  const CString strEntryID =
+      CUtility::BinToHexString(props[2].Value.bin.lpb, props[2].Value.bin.cb);
   MAPIFreeBuffer(props);
   log.LogFormat(u"PST name: %s", strStoreName.GetString());
 
@@ -241,6 +243,7 @@ int CConnect::Start() {
       std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);
   const PackerScope packerScope(m_pPacker);
   m_strDBErrorText.Empty();
+  m_strMailStoreErrorText.Empty();
   LPSRowSet lpPSTs = nullptr;
   try {
     const int nIndex = PrepareIndexWriter();
@@ -248,7 +251,14 @@ int CConnect::Start() {
       log.LogReturn(nIndex);
       return nIndex;
     }
-    FinishInterruptedBatch();
+    if (FinishInterruptedBatch() != TAMBER_SUCCESS) {
+      // Originals of an interrupted batch are archived but not finished: a walk would take them
+      // a second time. The next run tries again (the user was told).
+      BWLOG_CONDITION(log, u"an interrupted batch could not be finished", LOGGER::SEVERITY_FAILURE);
+      m_dwLastRunTick = GetTickCount();
+      log.LogReturn(TAMBER_SUCCESS);
+      return TAMBER_SUCCESS;
+    }
     m_nCount = 0;
     lpPSTs = GetPSTsSet(FALSE);
     if (lpPSTs == nullptr) {
