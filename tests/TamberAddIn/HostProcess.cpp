@@ -50,15 +50,21 @@ void HostProcess::Kill() {
   Wait();
 }
 
-int HostProcess::Run(const std::vector<std::string>& args) {
-  return Start(args) ? Wait() : -1;
-}
+int HostProcess::Run(const std::vector<std::string>& args) { return Start(args) ? Wait() : -1; }
 
-std::string HostProcess::Output() const {
-  std::ifstream in(m_outputDir / "host.out");
+namespace {
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+}  // namespace
+
+std::string HostProcess::Output() const { return FileText(m_outputDir / "host.out"); }
+
+std::string HostProcess::ErrorOutput() const { return FileText(m_outputDir / "host.err"); }
 
 }  // namespace tamber::test

@@ -25,6 +25,8 @@ class HostProcess {
   // Start and Wait in one.
   int Run(const std::vector<std::string>& args);
   std::string Output() const;
+  // What the host wrote to standard error (sanitizer reports among it).
+  std::string ErrorOutput() const;
 
  private:
   std::filesystem::path m_outputDir;
