@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -25,6 +27,7 @@
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Time.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 #include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/HostProcess.h"
 #include "tests/TamberAddIn/InstalledAddIn.h"
@@ -136,6 +139,30 @@ ULONGLONG LocalDeliveryTime(int number) {
   return (static_cast<ULONGLONG>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
 }
 
+// The texts of the batch journals in |data|.
+std::set<std::string> JournalTexts(const fs::path& data) {
+  std::set<std::string> texts;
+  std::error_code ec;
+  for (fs::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind("Batch", 0) != 0 || it->path().extension() != ".jnl")
+      continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    texts.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return texts;
+}
+
+// True when a journal in |data| that is not among |leftovers| says its batch's rows and index
+// entries are durable: that batch's originals are then being stamped, moved or deleted.
+bool ANewIndexedJournal(const fs::path& data, const std::set<std::string>& leftovers) {
+  for (const std::string& text : JournalTexts(data)) {
+    if (!leftovers.count(text) &&
+        text.substr(0, text.find('\n')).find("indexed") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // The number a generated subject carries ("... #17").
 int NumberOf(const std::u16string& subject) {
   const size_t hash = subject.rfind(u" #");
@@ -151,8 +178,8 @@ void KillRunsAndCheck(Deletion deletion, int messages, int seed, int kills) {
   tamber::test::TestRoot root;
   const fs::path profile = root.path() / "profile";
   tamber::test::HostProcess host(root.path());
-  // Half the messages lie before the delete-before date.
-  const ULONGLONG limit = LocalDeliveryTime(messages / 2);
+  // Two thirds of the messages lie before the delete-before date.
+  const ULONGLONG limit = LocalDeliveryTime(messages * 2 / 3);
   if (deletion == Deletion::kNone) {
     ASSERT_EQ(CreateMailProfile(profile, u"Personal Folders"), S_OK);
     ASSERT_EQ(host.Run({"--profile", profile.string(), "install-addin", TAMBER_ADDIN_PATH}), 0);
@@ -180,8 +207,18 @@ void KillRunsAndCheck(Deletion deletion, int messages, int seed, int kills) {
   std::mt19937 random(static_cast<unsigned>(seed) * 7919u);
   int killed = 0;
   for (int k = 0; k < kills; ++k) {
+    const fs::path data = root.path() / "archive" / "Data";
+    const std::set<std::string> leftovers = JournalTexts(data);
     ASSERT_TRUE(host.Start(run));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 6000));
+    if (deletion == Deletion::kNone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 6000));
+    } else {
+      // A random moment while a batch's originals are being finished, where a cut-off batch
+      // leaves mail that the rules take out of its folder. A run that ends first is not killed.
+      tamber::test::WaitFor([&] { return !host.Running() || ANewIndexedJournal(data, leftovers); },
+                            std::chrono::seconds(120));
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+    }
     host.Kill();
     ++killed;
     for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
@@ -216,17 +253,18 @@ void KillRunsAndCheck(Deletion deletion, int messages, int seed, int kills) {
   for (const auto& [subject, info] : deletedItems) ++inDeletedItems[NumberOf(subject)];
   EXPECT_EQ(unstamped, 0);
   int misplaced = 0;
+  std::string where;  // the first few misplaced messages
   for (int number = 0; number < messages; ++number) {
     const bool leaves = deletion != Deletion::kNone && LocalDeliveryTime(number) < limit;
     const int expectedInbox = leaves ? 0 : 1;
     const int expectedDeleted = leaves && deletion == Deletion::kMove ? 1 : 0;
-    if (inInbox[number] != expectedInbox || inDeletedItems[number] != expectedDeleted) {
-      ++misplaced;
-      ADD_FAILURE() << "message #" << number << ": " << inInbox[number] << " in the Inbox, "
-                    << inDeletedItems[number] << " in Deleted Items";
+    if (inInbox[number] == expectedInbox && inDeletedItems[number] == expectedDeleted) continue;
+    if (++misplaced <= 10) {
+      where += "\n  #" + std::to_string(number) + ": " + std::to_string(inInbox[number]) +
+               " in the Inbox, " + std::to_string(inDeletedItems[number]) + " in Deleted Items";
     }
   }
-  EXPECT_EQ(misplaced, 0);
+  EXPECT_EQ(misplaced, 0) << where;
   std::cout << "seed " << seed << ": " << rows.size() << " rows for " << messages << " messages, "
             << inbox.size() << " in the Inbox, " << deletedItems.size() << " in Deleted Items, "
             << duplicates << " duplicates after " << killed << " kills\n";
@@ -256,13 +294,15 @@ TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
 // finished by the next run with the same rules, so every archived message older than the date
 // leaves its folder exactly once.
 TEST(CrashSafetyTest, KilledRunsMoveOrDeleteEveryArchivedMessageOnce) {
-  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 400);
+  // Fewer messages than the round above, so that the two rounds add little to the suite's time;
+  // the kills still fall inside the runs.
+  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 150);
   const int seeds = FromEnvironment("TAMBER_CRASH_SEEDS", 1);
   for (const Deletion deletion : {Deletion::kMove, Deletion::kPermanent}) {
     for (int seed = 1; seed <= seeds; ++seed) {
       SCOPED_TRACE(std::string(deletion == Deletion::kMove ? "moved" : "deleted") + ", seed " +
                    std::to_string(seed));
-      KillRunsAndCheck(deletion, messages, 100 + seed, 4);
+      KillRunsAndCheck(deletion, messages, 100 + seed, 3);
     }
   }
 }

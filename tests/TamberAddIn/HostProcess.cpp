@@ -33,15 +33,26 @@ bool HostProcess::Start(const std::vector<std::string>& args) {
   const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) m_pid = 0;
+  m_exitCode = -1;
   return spawned == 0;
 }
 
 int HostProcess::Wait() {
-  if (m_pid <= 0) return -1;
+  if (m_pid <= 0) return m_exitCode;
   int status = 0;
   waitpid(m_pid, &status, 0);
   m_pid = 0;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m_exitCode;
+}
+
+bool HostProcess::Running() {
+  if (m_pid <= 0) return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+  m_pid = 0;
+  m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
 }
 
 void HostProcess::Kill() {
