@@ -10,6 +10,7 @@
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/ShellFileOperation.h"
 #include "Platform/Win32/WinError.h"
+#include "TamberAddIn/BatchJournalFile.h"
 
 namespace {
 
@@ -94,11 +95,16 @@ ARCHIVE_MOVE_LIST BuildArchiveMoveList(const CString& strOldFolder, const CStrin
   std::vector<CString> vecDatabases;
   CUtility::GetArchiveDataFiles(strOldFolder, vecDatabases);
   for (const CString& strFile : vecDatabases) AddWithJournals(list, strFile, strNewData);
-  // The batch journals of a run that was cut off go too: without them the next run would store
-  // that batch's messages a second time.
-  for (const char16_t* pszName : {u"conf", u"GUID.dat", u"Batch.jnl", u"Batch2.jnl"}) {
+  for (const char16_t* pszName : {u"conf", u"GUID.dat"}) {
     CString strFile = Join(strOldData, pszName);
     if (Exists(strFile)) AddWithJournals(list, strFile, strNewData);
+  }
+  // The batch journals of a run that was cut off go too: without them the next run would store
+  // that batch's messages a second time.
+  for (const std::filesystem::path& journal :
+       CBatchJournalFile::JournalFiles(platform::ToFsPath(strOldData.str()))) {
+    AddWithJournals(list, Join(strOldData, CString::FromUtf8(journal.filename().string())),
+                    strNewData);
   }
   return list;
 }

@@ -248,6 +248,7 @@ int CConnect::Start() {
       std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);
   const PackerScope packerScope(m_pPacker);
   m_strDBErrorText.Empty();
+  m_strMailStoreErrorText.Empty();
   LPSRowSet lpPSTs = nullptr;
   try {
     const int nIndex = PrepareIndexWriter();
@@ -255,7 +256,14 @@ int CConnect::Start() {
       log.LogReturn(nIndex);
       return nIndex;
     }
-    FinishInterruptedBatch();
+    if (FinishInterruptedBatch() != TAMBER_SUCCESS) {
+      // Originals of an interrupted batch are archived but not finished: a walk would take them
+      // a second time. The next run tries again (the user was told).
+      BWLOG_CONDITION(log, u"an interrupted batch could not be finished", LOGGER::SEVERITY_FAILURE);
+      m_dwLastRunTick = GetTickCount();
+      log.LogReturn(TAMBER_SUCCESS);
+      return TAMBER_SUCCESS;
+    }
     m_nCount = 0;
     lpPSTs = GetPSTsSet(FALSE);
     if (lpPSTs == nullptr) {

@@ -27,7 +27,9 @@ void CConnect::ShowRunStatus(int nStatus) {
     // ready or paused look unless a database or index error is on show until the next run.
     const int nMode = m_nArchivingMode;
     ShowArchivingMode(nMode);
-    if (m_strIndexErrorText.IsEmpty() && m_strDBErrorText.IsEmpty()) ShowModeStatus(nMode);
+    if (m_strIndexErrorText.IsEmpty() && m_strDBErrorText.IsEmpty() &&
+        m_strMailStoreErrorText.IsEmpty())
+      ShowModeStatus(nMode);
   } catch (const _com_error& err) {
     LOGGER::CBWFuncLog log(u"CConnect::ShowRunStatus");
     log.LogFormat(u"hResError: 0x%08lx", static_cast<unsigned long>(err.Error()));

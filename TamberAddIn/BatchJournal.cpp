@@ -1,22 +1,24 @@
-// The journal of a batch in flight ("Data\Batch.jnl" of the archive folder), so that a run cut
-// off between committing a batch and stamping its originals (the client killed, the machine off)
-// leaves neither lost mail nor a second row for the same message at the next run. Two batches
-// can be in flight, one being written while the one before it is stamped: they take turns with
-// a second journal, "Data\Batch2.jnl".
+// The journal of a batch in flight (CBatchJournalFile), so that a run cut off between committing
+// a batch and finishing its originals (the client killed, the machine off) leaves neither lost
+// mail nor a second row for the same message, and no original where the user's rules say it must
+// not stay. Two batches can be in flight, one being written while the one before it is finished:
+// they take turns with two journals.
 //
-// The journal is written whole (temporary file, sync, rename) before each commit of the batch's
-// rows, listing the rows and the originals' entry identifiers: state "rows". Once the index
-// entries are committed it is written again: state "indexed". It is removed when the batch is
-// finished. A run that finds one at its start finishes the interrupted batch first:
+// The journal is written whole before each commit of the batch's rows, listing the rows, the
+// originals' entry identifiers and the store they are in: state "rows". Once the index entries
+// are committed it is written again: state "indexed". It is removed when the batch is finished.
+// A run that finds one at its start finishes the interrupted batch first, when the journal's
+// store is one of this profile's (a journal of another profile's store stays as it is):
 //   "rows"     the rows may be committed but their index entries not: the rows and any index
 //              entries are removed, and the originals (unstamped) are archived again as usual;
-//   "indexed"  rows and entries are durable: the originals still without stamps get them.
-#include <fcntl.h>
-#include <unistd.h>
-
+//   "indexed"  rows and entries are durable: each original still in its store is finished as the
+//              batch would have finished it (stamped, moved to Deleted Items or deleted, by the
+//              deletion options). Only once that is on the disk does the journal go; otherwise it
+//              stays, the user is told, and the run ends, since walking the store would take
+//              those originals a second time.
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <map>
 #include <vector>
 
 #include "Common/SQL/StorageResults.h"
@@ -26,68 +28,57 @@
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/FilePath.h"
-#include "Platform/Win32/TextConversion.h"
-#include "Platform/Win32/UniqueFd.h"
+#include "TamberAddIn/BatchJournalFile.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/MapiCallHelpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kHeader[] = "TAMBER-BATCH 1 ";
+// Column order of the store list (CConnect::GetPSTsSet).
+enum { STORE_ENTRYID, STORE_STORE_ENTRYID, STORE_SUBTREE_ENTRYID, STORE_DISPLAY_NAME };
 
-constexpr int kJournals = 2;
-
-fs::path JournalPath(const CString& strArchiveLocation, int nJournal) {
-  return platform::ToFsPath(
-      (strArchiveLocation + (nJournal == 0 ? u"\\Data\\Batch.jnl" : u"\\Data\\Batch2.jnl")).str());
+std::vector<BYTE> BytesOfHex(const CString& hex) {
+  std::vector<BYTE> bytes(static_cast<size_t>(hex.GetLength() / 2));
+  if (!bytes.empty()) {
+    CUtility::HexStringToBin(hex, bytes.data(), static_cast<ULONG>(bytes.size()));
+  }
+  return bytes;
 }
 
-bool WriteDurably(const fs::path& file, const std::string& text) {
-  fs::path temp = file;
-  temp += ".new";
-  bool ok = false;
-  {
-    platform::UniqueFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    ok = fd.valid() && write(fd.get(), text.data(), text.size()) ==
-                           static_cast<ssize_t>(text.size()) &&
-         fsync(fd.get()) == 0;
-  }
-  ok = ok && rename(temp.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  platform::UniqueFd folder(open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder.valid() && fsync(folder.get()) == 0;
-}
-
-// "3.1542" -> (3, 1542); false for anything else (the journal is outside data: checked).
-bool ParseRowText(const std::string& text, long long& file, long long& row) {
-  const size_t dot = text.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 >= text.size() || dot > 9 ||
-      text.size() - dot - 1 > 18)
-    return false;
-  if (text.find_first_not_of("0123456789.") != std::string::npos ||
-      text.find('.', dot + 1) != std::string::npos)
-    return false;
-  file = std::stoll(text.substr(0, dot));
-  row = std::stoll(text.substr(dot + 1));
-  return file > 0 && row > 0;
+// Opens |entry| through |container| (the session or a store); null when it does not open.
+template <class Container>
+platform::ComPtr<IUnknown> OpenByHex(Container* container, const CString& hex) {
+  std::vector<BYTE> entry = BytesOfHex(hex);
+  platform::ComPtr<IUnknown> object;
+  ULONG type = 0;
+  if (entry.empty() || FAILED(container->OpenEntry(static_cast<ULONG>(entry.size()),
+                                                   reinterpret_cast<LPENTRYID>(entry.data()),
+                                                   nullptr, MAPI_BEST_ACCESS, &type, object.Out())))
+    return {};
+  return object;
 }
 
 }  // namespace
 
 BOOL CConnect::WriteBatchJournal(BOOL bIndexed) {
-  std::string text = std::string(kHeader) + (bIndexed ? "indexed" : "rows") + "\n";
+  CBatchJournalFile journal;
+  journal.m_bIndexed = bIndexed != FALSE;
+  journal.m_strStoreID = m_WritingBatch.storeID;
   // Written on the batch-writing thread: the originals' identifiers come from the records, not
   // from the messages.
   for (const MAIL_INFO& info : m_WritingBatch.records) {
     if (info.MessageID <= 0 || info.DBFilePath.IsEmpty() || info.EntryID.IsEmpty()) continue;
-    text += BatchRowText(info).ToUtf8() + "\t" + info.EntryID.ToUtf8() + "\n";
+    CBatchJournalFile::Entry entry;
+    entry.strRowText = BatchRowText(info);
+    entry.strEntryID = info.EntryID;
+    journal.m_entries.push_back(std::move(entry));
   }
   const BOOL bOK =
-      WriteDurably(JournalPath(m_strArchiveLocation, m_WritingBatch.journal), text) ? TRUE : FALSE;
+      journal.Write(CBatchJournalFile::SlotPath(m_strArchiveLocation, m_WritingBatch.journal))
+          ? TRUE
+          : FALSE;
   if (!bOK) {
     LOGGER::CBWFuncLog log(u"CConnect::WriteBatchJournal");
     BWLOG_CONDITION(log, u"the batch journal could not be written", LOGGER::SEVERITY_FAILURE);
@@ -95,78 +86,193 @@ BOOL CConnect::WriteBatchJournal(BOOL bIndexed) {
   return bOK;
 }
 
-void CConnect::RemoveBatchJournal(int nJournal) {
+void CConnect::RemoveBatchJournal(int nSlot) {
   std::error_code ec;
-  fs::remove(JournalPath(m_strArchiveLocation, nJournal), ec);
+  fs::remove(CBatchJournalFile::SlotPath(m_strArchiveLocation, nSlot), ec);
 }
 
-void CConnect::FinishInterruptedBatch() {
-  // The two batches of a journal each hold other messages: either can be finished first.
-  for (int nJournal = 0; nJournal < kJournals; ++nJournal) FinishInterruptedJournal(nJournal);
-}
-
-void CConnect::FinishInterruptedJournal(int nJournal) {
-  const fs::path file = JournalPath(m_strArchiveLocation, nJournal);
-  std::ifstream in(file);
-  if (!in) return;
+int CConnect::FinishInterruptedBatch() {
   LOGGER::CBWFuncLog log(u"CConnect::FinishInterruptedBatch");
-  std::string header;
-  std::getline(in, header);
-  const bool bIndexed = header == std::string(kHeader) + "indexed";
-  if (!bIndexed && header != std::string(kHeader) + "rows") {
-    BWLOG_CONDITION(log, u"unknown batch journal", LOGGER::SEVERITY_FAILURE);
-    return;
-  }
-  log.WriteLog(CString(bIndexed ? u"stamping the originals of an interrupted batch"
-                                : u"removing the rows of an interrupted batch"));
-  CString strGUID;
-  if (bIndexed && ReadArchiveGUID(strGUID) != TAMBER_SUCCESS) return;
-  const std::string indexFolder = m_strArchiveLocation.ToUtf8();
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::string rowText = line.substr(0, tab);
-    long long fileNumber = 0, rowID = 0;
-    if (!ParseRowText(rowText, fileNumber, rowID)) continue;
-    const CString strRowText = CString::FromUtf8(rowText);
-    if (!bIndexed) {
-      // A row whose entry could not be removed stays (see CConnect::RemoveBatchRows).
-      if (BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", strRowText) != BW_FF_OK)
-        continue;
-      const CString path =
-          m_strArchiveLocation + u"\\Data\\" + CString::FromUtf8(std::to_string(fileNumber));
-      if (!fs::exists(platform::ToFsPath(path.str()))) continue;
-      CSQL db;
-      if (db.OpenDB(path) == TAMBER_SUCCESS) {
-        db.DeleteMessage(rowID);
-        db.CloseDB();
-      }
-      continue;
+  CBatchJournalFile::RemoveLeftovers(m_strArchiveLocation);
+  int nRet = TAMBER_SUCCESS;
+  const std::vector<int> slots = CBatchJournalFile::UsedSlots(m_strArchiveLocation);
+  if (!slots.empty()) {
+    LPSRowSet lpPSTs = GetPSTsSet(FALSE);
+    // The batches of the journals each hold other messages: any can be finished first.
+    for (int nSlot : slots) {
+      const int nJournal = FinishInterruptedJournal(nSlot, lpPSTs);
+      if (nJournal != TAMBER_SUCCESS) nRet = nJournal;
     }
-    const CString hex = CString::FromUtf8(line.substr(tab + 1));
-    if (hex.GetLength() < 2 || hex.GetLength() % 2) continue;
-    std::vector<BYTE> entry(static_cast<size_t>(hex.GetLength() / 2));
-    CUtility::HexStringToBin(hex, entry.data(), static_cast<ULONG>(entry.size()));
-    platform::ComPtr<IUnknown> object;
-    ULONG type = 0;
-    // A message that has gone (deleted, or moved with a new identifier) was finished already.
-    if (!m_pMapiSession ||
-        FAILED(m_pMapiSession->OpenEntry(static_cast<ULONG>(entry.size()),
-                                         reinterpret_cast<LPENTRYID>(entry.data()), nullptr,
-                                         MAPI_BEST_ACCESS, &type, object.Out())))
-      continue;
-    auto* message = static_cast<IMessage*>(object.get());
-    ULONG guidTag = 0, infoTag = 0;
-    GetTamberPropTags(message, &guidTag, &infoTag);
-    if (guidTag == 0 || infoTag == 0) continue;
-    SPropValue stamps[2]{};
-    stamps[0].ulPropTag = guidTag;
-    stamps[0].Value.lpszW = const_cast<LPWSTR>(strGUID.GetString());
-    stamps[1].ulPropTag = infoTag;
-    stamps[1].Value.lpszW = const_cast<LPWSTR>(strRowText.GetString());
-    if (SUCCEEDED(message->SetProps(2, stamps, nullptr))) message->SaveChanges(0);
+    if (lpPSTs) FreePSTsSet(lpPSTs);
   }
-  in.close();
-  RemoveBatchJournal(nJournal);
+  // This run's batches go where no journal is left: one kept for another store stays whole.
+  const std::vector<int> used = CBatchJournalFile::UsedSlots(m_strArchiveLocation);
+  int nCandidate = 0;
+  for (int& nSlot : m_journalSlots) {
+    while (std::find(used.begin(), used.end(), nCandidate) != used.end()) ++nCandidate;
+    nSlot = nCandidate++;
+  }
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+int CConnect::FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs) {
+  LOGGER::CBWFuncLog log(u"CConnect::FinishInterruptedJournal");
+  CBatchJournalFile journal;
+  switch (journal.Read(CBatchJournalFile::SlotPath(m_strArchiveLocation, nSlot))) {
+    case CBatchJournalFile::ReadResult::Missing:
+      return TAMBER_SUCCESS;
+    case CBatchJournalFile::ReadResult::Unknown:
+      BWLOG_CONDITION(log, u"unknown batch journal", LOGGER::SEVERITY_FAILURE);
+      return TAMBER_SUCCESS;
+    case CBatchJournalFile::ReadResult::Read:
+      break;
+  }
+  // A journal of the first format names no store: its store is the one its messages open in.
+  if (journal.m_strStoreID.IsEmpty() && journal.m_bIndexed) {
+    journal.m_strStoreID = StoreOfJournalEntries(journal);
+  }
+  const int nStoreRow = FindStoreRow(lpPSTs, journal.m_strStoreID);
+  if (!journal.m_strStoreID.IsEmpty() && nStoreRow < 0) {
+    // Another profile's store: its entry identifiers open nowhere here, and taking them as
+    // finished would have that profile store the batch a second time.
+    log.WriteLog(CString(u"the batch journal of a store of another profile is kept"));
+    return TAMBER_SUCCESS;
+  }
+  if (!journal.m_bIndexed) {
+    log.WriteLog(CString(u"removing the rows of an interrupted batch"));
+    RemoveJournalRows(journal);
+    RemoveBatchJournal(nSlot);
+    return TAMBER_SUCCESS;
+  }
+  if (nStoreRow < 0) {
+    // None of its messages opens: they have all been finished (moved or deleted).
+    RemoveBatchJournal(nSlot);
+    return TAMBER_SUCCESS;
+  }
+  log.WriteLog(CString(u"finishing the originals of an interrupted batch"));
+  CString strGUID;
+  if (ReadArchiveGUID(strGUID) != TAMBER_SUCCESS) return TAMBER_SUCCESS;  // reported by the walk
+  const int nRet = FinishJournalOriginals(journal, lpPSTs, static_cast<ULONG>(nStoreRow), strGUID);
+  if (nRet == TAMBER_SUCCESS) RemoveBatchJournal(nSlot);
+  log.LogReturn(nRet);
+  return nRet;
+}
+
+CString CConnect::StoreOfJournalEntries(const CBatchJournalFile& journal) {
+  if (!m_pMapiSession) return {};
+  for (const CBatchJournalFile::Entry& entry : journal.m_entries) {
+    platform::ComPtr<IUnknown> object = OpenByHex(m_pMapiSession.get(), entry.strEntryID);
+    if (!object) continue;
+    CMapiBuffer<SPropValue> store;
+    if (SUCCEEDED(
+            HrGetOneProp(static_cast<IMessage*>(object.get()), PR_STORE_ENTRYID, store.Out())))
+      return EntryIdText(store->Value.bin);
+  }
+  return {};
+}
+
+int CConnect::FindStoreRow(LPSRowSet lpPSTs, const CString& strStoreID) {
+  if (!lpPSTs || !m_pMapiSession || strStoreID.IsEmpty()) return -1;
+  std::vector<BYTE> wanted = BytesOfHex(strStoreID);
+  for (ULONG uRow = 0; uRow < lpPSTs->cRows; ++uRow) {
+    const SRow& row = lpPSTs->aRow[uRow];
+    for (int nColumn : {STORE_STORE_ENTRYID, STORE_ENTRYID}) {
+      if (row.cValues <= static_cast<ULONG>(nColumn)) continue;
+      const SPropValue& value = row.lpProps[nColumn];
+      if (PROP_TYPE(value.ulPropTag) != PT_BINARY) continue;
+      if (EntryIdText(value.Value.bin) == strStoreID) return static_cast<int>(uRow);
+      ULONG ulSame = FALSE;
+      if (SUCCEEDED(m_pMapiSession->CompareEntryIDs(
+              static_cast<ULONG>(wanted.size()), reinterpret_cast<LPENTRYID>(wanted.data()),
+              value.Value.bin.cb, reinterpret_cast<LPENTRYID>(value.Value.bin.lpb), 0, &ulSame)) &&
+          ulSame)
+        return static_cast<int>(uRow);
+    }
+  }
+  return -1;
+}
+
+void CConnect::RemoveJournalRows(const CBatchJournalFile& journal) {
+  const std::string indexFolder = m_strArchiveLocation.ToUtf8();
+  for (const CBatchJournalFile::Entry& entry : journal.m_entries) {
+    // A row whose entry could not be removed stays (see CConnect::RemoveBatchRows).
+    if (BW_FastFindDeleteDocuments(indexFolder.c_str(), u"DB.ROW", entry.strRowText) != BW_FF_OK)
+      continue;
+    const CString path =
+        m_strArchiveLocation + u"\\Data\\" + CString::FromUtf8(std::to_string(entry.llFile));
+    if (!fs::exists(platform::ToFsPath(path.str()))) continue;
+    CSQL db;
+    if (db.OpenDB(path) == TAMBER_SUCCESS) {
+      db.DeleteMessage(entry.llRow);
+      db.CloseDB();
+    }
+  }
+}
+
+int CConnect::FinishJournalOriginals(const CBatchJournalFile& journal, LPSRowSet lpPSTs,
+                                     ULONG uStoreRow, const CString& strGUID) {
+  LOGGER::CBWFuncLog log(u"CConnect::FinishJournalOriginals");
+  IMsgStore* pStore = GetMsgStore(lpPSTs, uStoreRow, FALSE);
+  const SRow& row = lpPSTs->aRow[uStoreRow];
+  const CString strStoreName(row.cValues > STORE_DISPLAY_NAME &&
+                                     PROP_TYPE(row.lpProps[STORE_DISPLAY_NAME].ulPropTag) ==
+                                         PT_UNICODE
+                                 ? row.lpProps[STORE_DISPLAY_NAME].Value.lpszW
+                                 : u"");
+  if (pStore == nullptr || m_ulPropGuidTag == 0 || m_ulPropInfoTag == 0) {
+    BWLOG_CONDITION(log, u"the store of the batch could not be opened", LOGGER::SEVERITY_FAILURE);
+    if (pStore) FreeMsgStore(pStore, FALSE);
+    ShowMailStoreErrorMsg(strStoreName);
+    log.LogReturn(0);
+    return 0;
+  }
+  // The folders the originals are in, by entry identifier: moves and deletions go through them,
+  // and they put the stamps on the disk.
+  std::map<CString, platform::ComPtr<IMAPIFolder>> folders;
+  int nUnfinished = 0;
+  for (const CBatchJournalFile::Entry& entry : journal.m_entries) {
+    platform::ComPtr<IUnknown> object = OpenByHex(pStore, entry.strEntryID);
+    // A message that has gone (deleted, or moved with a new identifier) was finished already.
+    if (!object) continue;
+    auto* message = static_cast<IMessage*>(object.get());
+    IMAPIFolder* pFolder = nullptr;
+    CMapiBuffer<SPropValue> parent;
+    if (SUCCEEDED(HrGetOneProp(message, PR_PARENT_ENTRYID, parent.Out()))) {
+      const CString strParent = EntryIdText(parent->Value.bin);
+      auto found = folders.find(strParent);
+      if (found == folders.end()) {
+        found = folders
+                    .emplace(strParent, platform::ComPtr<IMAPIFolder>(OpenFolder(
+                                            pStore, parent->Value.bin, log,
+                                            u"the folder of an original could not be opened")))
+                    .first;
+      }
+      pFolder = found->second.get();
+    }
+    // The identifier stamp, which the walk sets on a message it captures.
+    SPropValue stamp{};
+    stamp.ulPropTag = m_ulPropGuidTag;
+    stamp.Value.lpszW = const_cast<LPWSTR>(strGUID.GetString());
+    if (pFolder == nullptr || FAILED(message->SetProps(1, &stamp, nullptr)) ||
+        !FinishArchivedMessage(pFolder, message, entry.strRowText))
+      ++nUnfinished;
+  }
+  for (auto& [strFolder, folder] : folders) {
+    if (!folder) continue;
+    const HRESULT hr = folder->SaveChanges(KEEP_OPEN_READWRITE);
+    if (FAILED(hr)) {
+      LogMailStoreRefusal(log, u"the stamps of the interrupted batch could not be synced", hr);
+      ++nUnfinished;
+    }
+  }
+  FreeMsgStore(pStore, FALSE);
+  if (nUnfinished > 0) {
+    log.LogFormat(u"originals not finished: %d", nUnfinished);
+    ShowMailStoreErrorMsg(strStoreName);
+    log.LogReturn(0);
+    return 0;
+  }
+  log.LogReturn(TAMBER_SUCCESS);
+  return TAMBER_SUCCESS;
 }

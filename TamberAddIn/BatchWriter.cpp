@@ -24,6 +24,7 @@
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/MapiCallHelpers.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int CConnect::CommitBatchRows(size_t first, size_t end) {
 int CConnect::WriteBatchRows() {
   LOGGER::CBWFuncLog log(u"CConnect::WriteBatchRows");
   int nRet = TAMBER_SUCCESS;
-  size_t first = 0;  // first record of the part of the batch in the current file
+  size_t first = 0;         // first record of the part of the batch in the current file
   bool bFreshFile = false;  // the current file was opened for this part and holds none of it
   if (m_SQL.BeginTransaction() != TAMBER_SUCCESS) nRet = TAMBER_ERROR_DB_EXCEPTION;
   for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_WritingBatch.records.size(); ++i) {
@@ -179,8 +180,7 @@ int CConnect::WriteBatchRows() {
 }
 
 void CConnect::RemoveBatchRows(MAIL_INFO_VECTOR& batch, const std::vector<size_t>& records,
-                               BOOL bFromIndex, const CString& strArchiveLocation,
-                               CSQL* pCurrent) {
+                               BOOL bFromIndex, const CString& strArchiveLocation, CSQL* pCurrent) {
   LOGGER::CBWFuncLog log(u"CConnect::RemoveBatchRows");
   std::map<CString, std::vector<size_t>> byFile;
   for (size_t i : records) {
@@ -277,44 +277,42 @@ int CConnect::IndexBatch() {
   return nRet;
 }
 
-BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info) {
+BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessage,
+                                     const CString& strRowText) {
   LOGGER::CBWFuncLog log(u"CConnect::FinishArchivedMessage");
   // Saved without waiting for the disk: the batch puts all its stamps there with one flush
   // before it counts as done (ProcessMessagesInMessagesVector).
   constexpr ULONG kSaveFlags = KEEP_OPEN_READWRITE | MAPI_DEFERRED_ERRORS;
-  const CString rowText = BatchRowText(info);
   SPropValue prop{};
   prop.ulPropTag = m_ulPropInfoTag;
-  prop.Value.lpszW = const_cast<LPWSTR>(rowText.GetString());
-  HRESULT hr = info.pMessage->SetProps(1, &prop, nullptr);
+  prop.Value.lpszW = const_cast<LPWSTR>(strRowText.GetString());
+  HRESULT hr = pMessage->SetProps(1, &prop, nullptr);
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"Info.pMessage->SetProps failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"SetProps returned 0x%08lx", static_cast<unsigned long>(hr));
     return FALSE;
   }
-  const int nDelete = IsMessageShouldBeDeleted(info.pMessage);
+  const int nDelete = IsMessageShouldBeDeleted(pMessage);
   if (nDelete == -1) {
     BWLOG_CONDITION(log, u"if( -1 == nDelete )", LOGGER::SEVERITY_TRACE);
-    if (DeleteMsg(pMapiFolder, info.pMessage, TRUE) == 1) return TRUE;
+    if (DeleteMsg(pMapiFolder, pMessage, TRUE) == 1) return TRUE;
     // Not deleted: it must at least carry its stamps, or the next run stores it again.
   } else if (nDelete == 1) {
     BWLOG_CONDITION(log, u"1 == nDelete", LOGGER::SEVERITY_TRACE);
     // Moved without TamberPropInfo, so that the folder-items sink leaves the row as it is.
     SPropTagArray tags{1, {m_ulPropInfoTag}};
-    info.pMessage->DeleteProps(&tags, nullptr);
-    hr = info.pMessage->SaveChanges(kSaveFlags);
+    pMessage->DeleteProps(&tags, nullptr);
+    hr = pMessage->SaveChanges(kSaveFlags);
     if (FAILED(hr)) {
-      BWLOG_CONDITION(log, u"Info.pMessage->SaveChanges failed", LOGGER::SEVERITY_FAILURE);
-      log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+      LogMailStoreRefusal(log, u"Info.pMessage->SaveChanges failed", hr);
       return FALSE;
     }
-    DeleteMsg(pMapiFolder, info.pMessage, FALSE);
+    DeleteMsg(pMapiFolder, pMessage, FALSE);
     return TRUE;
   }
-  hr = info.pMessage->SaveChanges(kSaveFlags);
+  hr = pMessage->SaveChanges(kSaveFlags);
   if (FAILED(hr)) {
-    BWLOG_CONDITION(log, u"Info.pMessage->SaveChanges failed", LOGGER::SEVERITY_FAILURE);
-    log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+    LogMailStoreRefusal(log, u"Info.pMessage->SaveChanges failed", hr);
     return FALSE;
   }
   return TRUE;
@@ -334,7 +332,13 @@ void CConnect::HandOverBatch(IMAPIFolder* pMapiFolder) {
   m_MailsVector.clear();
   m_dwMailsVectorSize = 0;
   m_WritingBatch.folder = platform::ComPtr<IMAPIFolder>::Share(pMapiFolder);
-  m_WritingBatch.journal = m_nNextJournal;
+  // The journal names the store, so that only a profile that has it finishes the batch.
+  CMapiBuffer<SPropValue> store;
+  m_WritingBatch.storeID =
+      pMapiFolder && SUCCEEDED(HrGetOneProp(pMapiFolder, PR_STORE_ENTRYID, store.Out()))
+          ? EntryIdText(store->Value.bin)
+          : m_strCurrentStoreID;
+  m_WritingBatch.journal = m_journalSlots[static_cast<size_t>(m_nNextJournal)];
   m_nNextJournal ^= 1;
   m_WritingBatch.broken = false;
 }
@@ -381,7 +385,7 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
     for (size_t i = 0; i < batch.records.size(); ++i) {
       MAIL_INFO& info = batch.records[i];
       if (!IsWritten(info)) continue;
-      if (FinishArchivedMessage(batch.folder.get(), info)) {
+      if (FinishArchivedMessage(batch.folder.get(), info.pMessage, BatchRowText(info))) {
         ++nFinished;
       } else {
         unfinished.push_back(i);
@@ -396,12 +400,21 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
     // next start stamps again whatever did not reach the disk.
     const HRESULT hr = nFinished > 0 ? batch.folder->SaveChanges(KEEP_OPEN_READWRITE) : S_OK;
     if (FAILED(hr)) {
-      BWLOG_CONDITION(log, u"the batch's stamps could not be synced", LOGGER::SEVERITY_FAILURE);
-      log.LogFormat(u"SaveChanges returned 0x%08lx", static_cast<unsigned long>(hr));
+      LogMailStoreRefusal(log, u"the batch's stamps could not be synced", hr);
       nRet = 0;
     } else {
       RemoveBatchJournal(batch.journal);
     }
+    if (FAILED(hr) || !unfinished.empty()) {
+      // Those messages are not archived (their rows went) or not yet finished (the journal
+      // stays): the user learns that the mail store refuses the change.
+      log.LogFormat(u"messages whose stamps were not saved: %d",
+                    static_cast<int>(unfinished.size()));
+      ShowMailStoreErrorMsg(DisplayNameOf(m_pCurrentMsgStore));
+    }
+    // A store that takes none of the batch's stamps (a full one) would take none of the next
+    // batch's either: the walk ends rather than archive and remove every message.
+    if (nFinished == 0 && !unfinished.empty()) nRet = 0;
   } catch (...) {
     BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
     nRet = 0;

@@ -42,6 +42,7 @@
 #include "Platform/Win32/WinUser.h"
 #include "TamberAddIn/ActiveRun.h"
 #include "TamberAddIn/BackgroundTask.h"
+#include "TamberAddIn/BatchJournalFile.h"
 #include "TamberAddIn/ContainerPacker.h"
 #include "TamberAddIn/FolderSets.h"
 #include "TamberAddIn/GuardedText.h"
@@ -126,6 +127,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The same notice for a run that cannot use the archive key: string |uTextId| names the cause
   // (formatted with |pszPath| when it has a %s); kept as the database error text.
   void ShowArchiveKeyErrorMsg(UINT uTextId, const char16_t* pszPath);
+  // The error notice of archived messages whose stamps the mail store |pszStoreName| did not
+  // save (a full store, for one); once a run.
+  void ShowMailStoreErrorMsg(const char16_t* pszStoreName);
   // An error notice's look and box (only with |bShowBox|) on the user-interface thread: posted
   // to the hidden window (WM_ERROR_NOTICE), or shown at once without one. ShowErrorNoticeNow
   // raises _com_error when the button refuses the change.
@@ -315,7 +319,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // stamps; the batch is released. 1 when none is being written.
   int FinishBatchWrite();
   // Phase 2b for a batch whose rows and index entries are durable, and the flush of its stamps;
-  // then its journal goes. 1, or 0 when the stamps could not be flushed (the journal stays).
+  // then its journal goes. Stamps the mail store refused are told to the user. 1; 0 when the
+  // stamps could not be flushed (the journal stays) or none of them was saved (the walk ends).
   int StampWrittenBatch(WRITTEN_BATCH& batch);
   // Waits for the batch-writing thread and takes the batch it wrote.
   WRITTEN_BATCH TakeWrittenBatch(int& nRet);
@@ -337,9 +342,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // entries are not durable are removed again.
   int IndexBatch();
   int OpenIndexWriter();
-  // Phase 2b: stamps, saves, moves or deletes one archived original; FALSE when it keeps no
-  // stamp (its row must then go).
-  BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info);
+  // Phase 2b: stamps, saves, moves or deletes one archived original (in |pMapiFolder|) whose
+  // row text is |strRowText|, by the deletion options; FALSE when it keeps no stamp (its row must
+  // then go, or its journal stay).
+  BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessage,
+                             const CString& strRowText);
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
   // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed
   // through it; without, every file is opened anew, so that the run thread never shares m_SQL with
@@ -352,9 +359,24 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // (bIndexed FALSE) and after the index commit (TRUE), removed when the batch is finished;
   // a run that finds one finishes that batch first.
   BOOL WriteBatchJournal(BOOL bIndexed);
-  void RemoveBatchJournal(int nJournal);
-  void FinishInterruptedJournal(int nJournal);
-  void FinishInterruptedBatch();
+  void RemoveBatchJournal(int nSlot);
+  // At the start of a run: finishes the batches of the journals whose store this profile has,
+  // and chooses the two journal slots of the run's batches among those no journal holds. 1, or
+  // a failure when a batch's originals could not be finished (its journal stays, the user is
+  // told): the run must then not walk the stores.
+  int FinishInterruptedBatch();
+  int FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs);
+  // The store (hex PR_STORE_ENTRYID) of the first message of |journal| that opens in this
+  // session; empty when none opens.
+  CString StoreOfJournalEntries(const CBatchJournalFile& journal);
+  // The row of |lpPSTs| of the store |strStoreID|; -1 when this profile does not have it.
+  int FindStoreRow(LPSRowSet lpPSTs, const CString& strStoreID);
+  // Removes the rows and index entries of a journal of state "rows".
+  void RemoveJournalRows(const CBatchJournalFile& journal);
+  // Finishes the originals of an "indexed" journal in the store of row |uStoreRow|; 1 when
+  // every one that is still there is finished and on the disk, else 0 (told to the user).
+  int FinishJournalOriginals(const CBatchJournalFile& journal, LPSRowSet lpPSTs, ULONG uStoreRow,
+                             const CString& strGUID);
 
   // [archive key]
   static CString CreateGUID(BOOL bHexDigitsOnly);
@@ -515,7 +537,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The batch being written; one whose writing broke off leaves its originals alone and its
   // journal for the next start.
   WRITTEN_BATCH m_WritingBatch;
-  int m_nNextJournal = 0;  // the journal of the next batch handed over
+  int m_nNextJournal = 0;  // which of m_journalSlots the next batch handed over takes
+  // The journal slots of this run's batches (CBatchJournalFile), chosen at the run's start.
+  std::array<int, 2> m_journalSlots{0, 1};
   // Packs the batch's containers beside the walk; present only while a run is under way.
   std::unique_ptr<CContainerPacker> m_pPacker;
   DWORD m_dwMailsVectorSize = 0;
@@ -551,6 +575,7 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // dialog's worker.
   CGuardedText m_strIndexErrorText;
   CGuardedText m_strDBErrorText;
+  CGuardedText m_strMailStoreErrorText;
   CString m_strModulePath;    // the program folder
   HANDLE m_hEvent = nullptr;  // the archive-updated event
   CString m_strArchiveLocation;

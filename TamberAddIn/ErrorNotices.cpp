@@ -1,5 +1,6 @@
-// The two error notices of a failed database or index step: the Status button's error look, the
-// text kept for the status, and a message box while the user waits for a manual run. The steps
+// The error notices of a failed database or index step, and of archived messages the mail store
+// did not mark: the Status button's error look, the text kept for the status, and a message box
+// while the user waits for a manual run. The steps
 // fail on the archiving thread; the button and the box belong to the user-interface thread, so
 // they are posted to the hidden window (WM_ERROR_NOTICE).
 #include <memory>
@@ -11,25 +12,23 @@
 #include "TamberAddIn/AddInLog.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
+#include "TamberAddIn/Resource.h"
 #include "TamberAddIn/WinHidden.h"
 
 namespace {
 
-constexpr UINT IDS_STATUS_ERROR = 283;
-constexpr UINT IDS_MESSAGE_CAPTION = 284;
-constexpr UINT IDS_DB_ERROR = 201;
-constexpr UINT IDS_INDEX_ERROR = 203;
-
+// |pszArgument| is formatted into the text: shown as a path unless |bName|.
 void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
-                     const char16_t* pszPath, CGuardedText& kept) {
+                     const char16_t* pszArgument, CGuardedText& kept, bool bName = false) {
   LOGGER::CBWFuncLog log(scope);
   if (!connect.m_bRunning) return;
   try {
     // The text on the calling thread, so the run's end sees it at once; the look and the box on
     // the user-interface thread.
     CString strText;
-    strText.Format(LoadResString(connect.m_hResourceModule, uTextId),
-                   platform::DisplayPath(pszPath ? pszPath : u"").GetString());
+    const CString strArgument = bName ? CString(pszArgument ? pszArgument : u"")
+                                      : platform::DisplayPath(pszArgument ? pszArgument : u"");
+    strText.Format(LoadResString(connect.m_hResourceModule, uTextId), strArgument.GetString());
     kept.Set(strText);
     connect.PostErrorNotice(strText, connect.m_bActiveManualRun);
   } catch (const _com_error& err) {
@@ -42,7 +41,8 @@ void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
 }  // namespace
 
 void CConnect::ShowDBErrorMsg(const char16_t* pszPath) {
-  ShowErrorNotice(*this, u"CConnect::ShowDBErrorMsg", IDS_DB_ERROR, pszPath, m_strDBErrorText);
+  ShowErrorNotice(*this, u"CConnect::ShowDBErrorMsg", IDS_DB_ERROR_NOTICE, pszPath,
+                  m_strDBErrorText);
 }
 
 void CConnect::ShowArchiveKeyErrorMsg(UINT uTextId, const char16_t* pszPath) {
@@ -50,8 +50,15 @@ void CConnect::ShowArchiveKeyErrorMsg(UINT uTextId, const char16_t* pszPath) {
 }
 
 void CConnect::ShowIndexerErrorMsg(const char16_t* pszPath) {
-  ShowErrorNotice(*this, u"CConnect::ShowIndexerErrorMsg", IDS_INDEX_ERROR, pszPath,
+  ShowErrorNotice(*this, u"CConnect::ShowIndexerErrorMsg", IDS_INDEX_ERROR_NOTICE, pszPath,
                   m_strIndexErrorText);
+}
+
+void CConnect::ShowMailStoreErrorMsg(const char16_t* pszStoreName) {
+  // One box a run: every later batch of a full store would only say it again.
+  if (!m_strMailStoreErrorText.IsEmpty()) return;
+  ShowErrorNotice(*this, u"CConnect::ShowMailStoreErrorMsg", IDS_MAIL_STORE_ERROR_NOTICE,
+                  pszStoreName, m_strMailStoreErrorText, true);
 }
 
 void CConnect::PostErrorNotice(const CString& strText, BOOL bShowBox) {
@@ -65,7 +72,7 @@ void CConnect::PostErrorNotice(const CString& strText, BOOL bShowBox) {
 }
 
 void CConnect::ShowErrorNoticeNow(const CString& strText, BOOL bShowBox) {
-  SetStatusLook(IDS_STATUS_ERROR, PICTURE_ERROR, PICTURE_ERROR_MASK);
+  SetStatusLook(IDS_STATUS_ERROR_CAPTION, PICTURE_ERROR, PICTURE_ERROR_MASK);
   if (bShowBox) {
     MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
                 MB_OK | MB_ICONERROR);

@@ -30,7 +30,7 @@ struct MAIL_INFO {
   CString Subject;
   CString IndexSubject;  // "SUBJECT" field of the index entry
   CString Body;
-  CString HtmlBody;  // the HTML body until CConnect::CompleteRecordText makes it Body
+  CString HtmlBody;         // the HTML body until CConnect::CompleteRecordText makes it Body
   ULONGLONG MessageDT = 0;  // delivery time, FILETIME value (UTC)
   ULONG Flags = 0;          // TAMBER_FLAG_* bits
   ULONG MessageSize = 0;
@@ -48,11 +48,13 @@ struct MAIL_INFO {
 using MAIL_INFO_VECTOR = std::vector<MAIL_INFO>;
 
 // A batch handed over to be written beside the walk: its records, the folder of their messages,
-// the journal it is written under (0 or 1: one batch is written while the one before it is
-// stamped, each under a journal of its own), and whether its writing broke off.
+// the store of that folder (upper-case hex of its PR_STORE_ENTRYID, named in the journal), the
+// journal slot it is written under (one batch is written while the one before it is stamped,
+// each under a journal of its own), and whether its writing broke off.
 struct WRITTEN_BATCH {
   MAIL_INFO_VECTOR records;
   platform::ComPtr<IMAPIFolder> folder;
+  CString storeID;
   int journal = 0;
   bool broken = false;
 };

@@ -12,6 +12,7 @@
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiDefs.h"
 #include "Platform/Mapi/MapiStoreInterfaces.h"
+#include "Platform/Mapi/MapiUtil.h"
 
 // Logs a failed MAPI call: the call's text (severity 2) and its result line, e.g.
 // "pPSTDB->GetProps failed" and "GetProps returned 0x%08lx".
@@ -19,6 +20,15 @@ inline void LogMapiFailure(LOGGER::CBWFuncLog& log, const char16_t* pszFailed,
                            const char16_t* pszReturnedFormat, HRESULT hr) {
   BWLOG_CONDITION(log, pszFailed, LOGGER::SEVERITY_FAILURE);
   log.LogFormat(pszReturnedFormat, static_cast<ULONG>(hr));
+}
+
+// Logs a save the mail store refused (SaveChanges of a message or of a folder): the call's text
+// and its result line, and the cause in words when the result names one.
+inline void LogMailStoreRefusal(LOGGER::CBWFuncLog& log, const char16_t* pszFailed, HRESULT hr) {
+  LogMapiFailure(log, pszFailed, u"SaveChanges returned 0x%08lx", hr);
+  if (hr == STG_E_MEDIUMFULL) {
+    BWLOG_CONDITION(log, u"the mail store is full", LOGGER::SEVERITY_FAILURE);
+  }
 }
 
 // Upper-case hex text of an entry id, two digits per byte: the form the folder keys hold.
@@ -50,6 +60,15 @@ class CMapiBuffer {
  private:
   T* m_p = nullptr;
 };
+
+// The display name of |pObject| (a store, a folder); empty when it has none or there is none.
+inline CString DisplayNameOf(IMAPIProp* pObject) {
+  CMapiBuffer<SPropValue> name;
+  if (!pObject || FAILED(HrGetOneProp(pObject, PR_DISPLAY_NAME_W, name.Out())) ||
+      PROP_TYPE(name->ulPropTag) != PT_UNICODE || !name->Value.lpszW)
+    return {};
+  return CString(name->Value.lpszW);
+}
 
 // A property-tag array of a fixed size, laid out as SPropTagArray.
 template <ULONG N>

@@ -8,6 +8,7 @@
 // Strings.
 inline constexpr UINT IDS_DB_ERROR_NOTICE = 201;
 inline constexpr UINT IDS_INDEX_ERROR_NOTICE = 203;
+inline constexpr UINT IDS_MAIL_STORE_ERROR_NOTICE = 361;
 inline constexpr UINT IDS_STATUS_ERROR_CAPTION = 283;
 inline constexpr UINT IDS_MESSAGE_CAPTION = 284;
 inline constexpr UINT IDS_ARCHIVE_KEY_NOT_STORED = 296;

@@ -93,7 +93,10 @@ void UpdateStatus(STATUS_CONTEXT& context) {
     context.strCount = strCount;
     context.strLastArchived = strLast;
     const CString strIndexError = pConnect->m_strIndexErrorText.Get();
-    context.strError = !strIndexError.IsEmpty() ? strIndexError : pConnect->m_strDBErrorText.Get();
+    const CString strDBError = pConnect->m_strDBErrorText.Get();
+    context.strError = !strIndexError.IsEmpty() ? strIndexError
+                       : !strDBError.IsEmpty()  ? strDBError
+                                                : pConnect->m_strMailStoreErrorText.Get();
   }
   PostMessageW(context.hDlg, WM_STATUS_REFRESHED, 0, 0);
 }

@@ -145,7 +145,8 @@ TEST_F(ArchiveMoveTest, TheListHoldsIndexDatabasesConfGuidAndJournalsButNothingE
   }
   for (const char* foreign : kForeignFiles) EXPECT_FALSE(moved.count(foreign)) << foreign;
   for (const char* required :
-       {"Data/conf", "Data/GUID.dat", "Data/1", "Data/2", "Data/2-journal", "Data/Batch2.jnl"})
+       {"Data/conf", "Data/GUID.dat", "Data/1", "Data/2", "Data/2-journal", "Data/Batch2.jnl",
+        "Data/Batch3.jnl"})
     EXPECT_TRUE(moved.count(required)) << required;
 }
 

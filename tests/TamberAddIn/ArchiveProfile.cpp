@@ -9,6 +9,8 @@
 #include "Common/SQL/StorageResults.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Outlook/NameSpace.h"
 #include "Platform/Ui/ResourceLibrary.h"
@@ -27,14 +29,14 @@ constexpr ULONGLONG kMarch2024 = 133'550'000'000'000'000ULL;
 
 }  // namespace
 
-ArchiveProfile::ArchiveProfile() {
+ArchiveProfile::ArchiveProfile(const fs::path& sharedArchive) {
   if (const char* log = std::getenv("TAMBER_TEST_LOG")) {
     LOGGER::CBWLog::Instance().SetFileName(CString::FromUtf8(log));
     LOGGER::CBWLog::Instance().SetAdvancedLog(true);
     LOGGER::CBWLog::Instance().StartLogging();
   }
   profile = root.path() / "profile";
-  archive = root.path() / "archive";
+  archive = sharedArchive.empty() ? root.path() / "archive" : sharedArchive;
   EXPECT_EQ(platform::mapi::CreateMailProfile(profile, u"Personal Folders"), S_OK);
   EXPECT_EQ(platform::outlook::Application::Start(profile, application), S_OK);
   connect = ComPtr<CConnect>(new CConnect());
@@ -43,8 +45,7 @@ ArchiveProfile::ArchiveProfile() {
   IMAPISession* raw = nullptr;
   EXPECT_EQ(mapiObject->QueryInterface(IID_IMAPISession, reinterpret_cast<void**>(&raw)), S_OK);
   connect->m_pMapiSession = ComPtr<IMAPISession>(raw);
-  session = ComPtr<platform::mapi::MapiSession>(
-      static_cast<platform::mapi::MapiSession*>(raw));
+  session = ComPtr<platform::mapi::MapiSession>(static_cast<platform::mapi::MapiSession*>(raw));
   raw->AddRef();
   store = session->DefaultStore();
   connect->m_strArchiveLocation = CString::FromUtf8(archive.string());
@@ -69,7 +70,8 @@ ArchiveProfile::~ArchiveProfile() {
 
 GUID ArchiveProfile::Folder(const std::u16string& name, const GUID* parent) {
   for (const GUID& child : store->ChildFolders(parent ? *parent : store->RootFolder())) {
-    if (platform::mapi::UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == name) return child;
+    if (platform::mapi::UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == name)
+      return child;
   }
   ADD_FAILURE() << "no folder " << platform::Utf16ToUtf8(name);
   return GUID_NULL;
@@ -85,9 +87,10 @@ ComPtr<IMAPIFolder> ArchiveProfile::OpenFolder(const GUID& folder) {
   auto id = store->EntryIdOf(platform::mapi::EntryKind::Folder, folder);
   ComPtr<IUnknown> object;
   ULONG type = 0;
-  EXPECT_EQ(session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
-                               nullptr, MAPI_BEST_ACCESS, &type, object.Out()),
-            S_OK);
+  EXPECT_EQ(
+      session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                         nullptr, MAPI_BEST_ACCESS, &type, object.Out()),
+      S_OK);
   return ComPtr<IMAPIFolder>(static_cast<IMAPIFolder*>(object.Detach()));
 }
 
@@ -95,9 +98,9 @@ ComPtr<IMessage> ArchiveProfile::OpenMessage(const GUID& message) {
   auto id = store->EntryIdOf(platform::mapi::EntryKind::Message, message);
   ComPtr<IUnknown> object;
   ULONG type = 0;
-  const HRESULT hr = session->OpenEntry(static_cast<ULONG>(id.size()),
-                                        reinterpret_cast<LPENTRYID>(id.data()), nullptr,
-                                        MAPI_BEST_ACCESS, &type, object.Out());
+  const HRESULT hr =
+      session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                         nullptr, MAPI_BEST_ACCESS, &type, object.Out());
   if (FAILED(hr)) return {};
   return ComPtr<IMessage>(static_cast<IMessage*>(object.Detach()));
 }
@@ -116,6 +119,18 @@ GUID ArchiveProfile::AddMail(const GUID& folder, const std::u16string& subject,
   GUID id{};
   EXPECT_EQ(WriteMail(OpenFolder(folder).get(), mail, id), S_OK);
   return id;
+}
+
+std::vector<std::pair<std::u16string, GUID>> ArchiveProfile::Messages(const GUID& folder) {
+  std::vector<std::pair<std::u16string, GUID>> found;
+  for (const GUID& message : store->MessagesIn(folder)) {
+    ComPtr<IMessage> opened = OpenMessage(message);
+    LPSPropValue subject = nullptr;
+    if (opened && SUCCEEDED(HrGetOneProp(opened.get(), PR_SUBJECT_W, &subject)))
+      found.emplace_back(subject->Value.lpszW, message);
+    MAPIFreeBuffer(subject);
+  }
+  return found;
 }
 
 std::vector<ArchivedRow> ArchiveProfile::Rows() const { return ReadArchiveRows(archive); }
@@ -157,6 +172,37 @@ void ArchiveProfile::EndStoreWalk() {
   c.m_SQL.CloseDB();
   if (m_walkStore) c.FreeMsgStore(std::exchange(m_walkStore, nullptr), FALSE);
   if (m_stores) c.FreePSTsSet(std::exchange(m_stores, nullptr));
+}
+
+void ArchiveProfile::CutOffRun(const std::vector<CutBatch>& batches) {
+  CConnect& c = *connect.get();
+  // As a run starts: interrupted batches first, then the store.
+  c.FinishInterruptedBatch();
+  const CString guid = BeginStoreWalk();
+  std::vector<WRITTEN_BATCH> inFlight;
+  for (const CutBatch& batch : batches) {
+    ComPtr<IMAPIFolder> folder = OpenFolder(batch.folder);
+    EXPECT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
+    c.HandOverBatch(folder.get());
+    for (MAIL_INFO& record : c.m_WritingBatch.records) CConnect::CompleteRecordText(record);
+    EXPECT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
+    if (batch.cut == CutAfter::kIndex) {
+      EXPECT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
+    }
+    EXPECT_LE(batch.finished, c.m_WritingBatch.records.size());
+    for (size_t i = 0; i < batch.finished && i < c.m_WritingBatch.records.size(); ++i) {
+      MAIL_INFO& record = c.m_WritingBatch.records[i];
+      EXPECT_TRUE(
+          c.FinishArchivedMessage(folder.get(), record.pMessage, CConnect::BatchRowText(record)));
+    }
+    if (batch.finished > 0) {
+      EXPECT_EQ(folder->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
+    }
+    inFlight.push_back(std::exchange(c.m_WritingBatch, WRITTEN_BATCH{}));
+  }
+  // The process ends here: the originals are released unsaved.
+  for (WRITTEN_BATCH& batch : inFlight) CConnect::ReleaseBatch(batch);
+  EndStoreWalk();
 }
 
 std::u16string ArchiveProfile::RandomText(int words, unsigned seed) {

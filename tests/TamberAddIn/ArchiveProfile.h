@@ -5,20 +5,23 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Mapi/MailStore.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Outlook/Application.h"
 #include "TamberAddIn/Connect.h"
-#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 
 namespace tamber::test {
 
 class ArchiveProfile {
  public:
-  ArchiveProfile();
+  // With |sharedArchive|, the add-in archives into that folder (another profile's archive, as
+  // for two mail profiles of one user); else into a folder of its own.
+  explicit ArchiveProfile(const std::filesystem::path& sharedArchive = {});
   ~ArchiveProfile();
 
   // Folder by display name under |parent| (the store's top folder when null).
@@ -30,6 +33,8 @@ class ArchiveProfile {
                const std::u16string& messageClass = u"IPM.Note", ULONGLONG deliveryTime = 0);
   platform::ComPtr<IMAPIFolder> OpenFolder(const GUID& folder);
   platform::ComPtr<IMessage> OpenMessage(const GUID& message);
+  // The subject of every message in |folder|, with its id, in the store's order.
+  std::vector<std::pair<std::u16string, GUID>> Messages(const GUID& folder);
 
   // Every row of every numbered database of the archive.
   std::vector<ArchivedRow> Rows() const;
@@ -42,6 +47,17 @@ class ArchiveProfile {
   // database), for tests that drive the walk or the batch writer themselves; the identifier.
   CString BeginStoreWalk();
   void EndStoreWalk();
+  // A run killed while its batches were in flight, each batch the messages of one folder,
+  // written as far as |cut|; |finished| of its originals were already stamped, moved or deleted
+  // as the options say. The originals are let go unsaved and the journals stay, as the kill
+  // leaves them.
+  enum class CutAfter { kRows, kIndex };
+  struct CutBatch {
+    GUID folder{};
+    CutAfter cut = CutAfter::kIndex;
+    size_t finished = 0;
+  };
+  void CutOffRun(const std::vector<CutBatch>& batches);
   // Text that compression cannot shrink much: |words| pseudo-random words from |seed|.
   static std::u16string RandomText(int words, unsigned seed);
   // Sets one custom option in the add-in's option set through its file (size limit and such).

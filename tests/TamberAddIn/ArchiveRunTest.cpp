@@ -11,8 +11,8 @@
 
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/StorageResults.h"
-#include "Platform/Mapi/MailStore.h"
 #include "Platform/FastFind/FastFind.h"
+#include "Platform/Mapi/MailStore.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "tests/Support/FileSizeLimit.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
@@ -20,8 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using tamber::test::ArchiveProfile;
 using tamber::test::ArchivedRow;
+using tamber::test::ArchiveProfile;
 
 std::map<std::u16string, int> RowsBySubject(const std::vector<ArchivedRow>& rows) {
   std::map<std::u16string, int> count;
@@ -70,11 +70,10 @@ TEST(ArchiveRunTest, SelectedMailIsArchivedOnceIndexedAndStampedAndOthersArePass
   EXPECT_TRUE(fs::exists(p.archive / "Data" / "1"));
   EXPECT_EQ(fs::file_size(p.archive / "Data" / "GUID.dat"), 64u);
   const auto rows = p.Rows();
-  EXPECT_EQ(RowsBySubject(rows),
-            (std::map<std::u16string, int>{{u"alpha harbour", 1},
-                                           {u"beta harbour", 1},
-                                           {u"gamma harbour", 1},
-                                           {u"delta harbour", 1}}));
+  EXPECT_EQ(RowsBySubject(rows), (std::map<std::u16string, int>{{u"alpha harbour", 1},
+                                                                {u"beta harbour", 1},
+                                                                {u"gamma harbour", 1},
+                                                                {u"delta harbour", 1}}));
   EXPECT_EQ(p.Search(u"lighthouse").size(), 4u);
   EXPECT_EQ(p.Search(u"fourth").size(), 1u);
   CString guid;
@@ -113,7 +112,8 @@ TEST(ArchiveRunTest, ASmallSizeLimitRollsOverAndEveryMessageKeepsOneRow) {
   // Every index entry names the file and row that hold the message.
   std::set<std::u16string> rowTexts;
   for (const auto& row : rows) {
-    rowTexts.insert(CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+    rowTexts.insert(
+        CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
   }
   const auto hits = p.Search(u"marker");
   EXPECT_EQ(std::set<std::u16string>(hits.begin(), hits.end()), rowTexts);
@@ -182,7 +182,8 @@ TEST(ArchiveRunTest, AFileAtTheSizeLimitWhenABatchStartsTakesNoneOfIt) {
   std::set<std::u16string> rowTexts;
   for (const auto& row : p.Rows()) {
     files.insert(row.file);
-    rowTexts.insert(CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
+    rowTexts.insert(
+        CString::FromUtf8(std::to_string(row.file) + "." + std::to_string(row.id)).str());
   }
   EXPECT_EQ(files.size(), 3u);  // one message a file
   const auto hits = p.Search(u"sparrow");
@@ -225,7 +226,7 @@ TEST(ArchiveRunTest, AFullFileInTheMiddleOfABatchWritesTheWholeBatchIntoTheNextF
 // finishes that batch first, so that no message gets a second row. Two batches can be in flight,
 // one being stamped while the next is written, each under a journal of its own.
 TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
-  enum class CutAfter { kRows, kIndex };
+  using CutAfter = ArchiveProfile::CutAfter;
   const struct {
     const char* name;
     std::vector<CutAfter> batches;  // how far each batch in flight got
@@ -240,44 +241,31 @@ TEST(ArchiveRunTest, ABatchCutOffBeforeItsStampsIsFinishedWithoutASecondRow) {
     SCOPED_TRACE(t.name);
     ArchiveProfile p;
     const GUID inbox = p.Folder(u"Inbox");
-    std::vector<GUID> folders;
+    std::vector<ArchiveProfile::CutBatch> cut;
     std::vector<GUID> messages;
     for (size_t b = 0; b < t.batches.size(); ++b) {
-      folders.push_back(b == 0 ? inbox : p.AddFolder(inbox, u"Projects"));
+      cut.push_back({b == 0 ? inbox : p.AddFolder(inbox, u"Projects"), t.batches[b]});
       for (int i = 0; i < 7; ++i) {
-        messages.push_back(p.AddMail(
-            folders.back(), u"cut " + CString::FromUtf8(std::to_string(b * 10 + i)).str(),
-            u"compass"));
+        messages.push_back(p.AddMail(cut.back().folder,
+                                     u"cut " + CString::FromUtf8(std::to_string(b * 10 + i)).str(),
+                                     u"compass"));
       }
     }
-    CConnect& c = *p.connect.get();
-    const CString guid = p.BeginStoreWalk();
-    std::vector<WRITTEN_BATCH> inFlight;
-    for (size_t b = 0; b < t.batches.size(); ++b) {
-      auto folder = p.OpenFolder(folders[b]);
-      ASSERT_EQ(c.ReadFolderMessages(folder.get(), guid, u"Inbox"), TAMBER_SUCCESS);
-      c.HandOverBatch(folder.get());
-      for (MAIL_INFO& record : c.m_WritingBatch.records) CConnect::CompleteRecordText(record);
-      ASSERT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
-      if (t.batches[b] == CutAfter::kIndex) {
-        ASSERT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
-      }
-      inFlight.push_back(std::exchange(c.m_WritingBatch, WRITTEN_BATCH{}));
-    }
-    // The process ends here: the originals are released unsaved.
-    for (WRITTEN_BATCH& batch : inFlight) CConnect::ReleaseBatch(batch);
-    p.EndStoreWalk();
+    p.CutOffRun(cut);
     for (size_t b = 0; b < t.batches.size(); ++b) {
       ASSERT_TRUE(fs::exists(p.archive / "Data" / journals[b]));
     }
     ASSERT_EQ(p.Rows().size(), messages.size());
 
+    CConnect& c = *p.connect.get();
     ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
     for (const char* journal : journals) EXPECT_FALSE(fs::exists(p.archive / "Data" / journal));
     const auto rows = p.Rows();
     EXPECT_EQ(rows.size(), messages.size());
     EXPECT_EQ(RowsBySubject(rows).size(), messages.size());
     EXPECT_EQ(p.Search(u"compass").size(), messages.size());
+    CString guid;
+    ASSERT_EQ(c.ReadArchiveGUID(guid), TAMBER_SUCCESS);
     for (const GUID& message : messages) EXPECT_EQ(p.GuidStamp(message), guid.str());
   }
 }
@@ -460,13 +448,11 @@ TEST(FolderSelectionTest, AFolderFindsItsSelectionNodeByEntryIdentifierAndByName
     const char16_t* name;
     int expected;
   } cases[] = {
-      {u"AA01", u"Projects", 0},
-      {u"BB02", u"Projects", 1},    // not the first of that name
-      {u"AA01", u"Renamed", 0},     // renamed since the selection was made
-      {u"CC03", u"Projects", -1},   // another folder of that name: not selected by the name
-      {u"DD04", u"Old", 2},         // no identifier kept: the name decides
-      {u"", u"Old", 2},
-      {u"EE05", u"Missing", -1},
+      {u"AA01", u"Projects", 0},  {u"BB02", u"Projects", 1},  // not the first of that name
+      {u"AA01", u"Renamed", 0},    // renamed since the selection was made
+      {u"CC03", u"Projects", -1},  // another folder of that name: not selected by the name
+      {u"DD04", u"Old", 2},        // no identifier kept: the name decides
+      {u"", u"Old", 2},           {u"EE05", u"Missing", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CConnect::FindSelectionNode(&root, c.entryID, c.name), c.expected)

@@ -1,18 +1,23 @@
 // kill -9 of the mail-client host at random points of an archiving run, then a run to the end:
 // no message is lost (each is archived, its stamp names a row with its subject, and the index
-// finds the row), every database passes PRAGMA integrity_check, and no message has two rows.
-// TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
+// finds the row), every database passes PRAGMA integrity_check, no message has two rows, and
+// with the deletion options on every archived message older than their date has left its
+// folder exactly once. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "Common/Options/COptions.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiSession.h"
@@ -20,9 +25,12 @@
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Mapi/StoreFolder.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Time.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 #include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/HostProcess.h"
+#include "tests/TamberAddIn/InstalledAddIn.h"
 #include "tests/TamberAddIn/MailGenerator.h"
 
 namespace {
@@ -30,7 +38,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ComPtr;
 using namespace platform::mapi;
-
 
 int FromEnvironment(const char* name, int fallback) {
   const char* text = std::getenv(name);
@@ -87,19 +94,21 @@ std::map<std::u16string, std::u16string> RowSubjects(const fs::path& archive) {
   return rows;
 }
 
-// Subject and TamberPropInfo of every message of the Inbox, read through a fresh logon.
-std::vector<std::pair<std::u16string, std::u16string>> InboxStamps(const fs::path& profile) {
+// Subject and TamberPropInfo of every message of the top-level folder |name|, read through a
+// fresh logon.
+std::vector<std::pair<std::u16string, std::u16string>> FolderStamps(const fs::path& profile,
+                                                                    const std::u16string& name) {
   IMAPISession* raw = nullptr;
   EXPECT_EQ(MapiSession::Logon(profile, &raw), S_OK);
   ComPtr<IMAPISession> session(raw);
   auto store = static_cast<MapiSession*>(raw)->DefaultStore();
-  GUID inbox{};
+  GUID wanted{};
   for (const GUID& child : store->ChildFolders(store->RootFolder())) {
-    if (UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == u"Inbox") inbox = child;
+    if (UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == name) wanted = child;
   }
-  ComPtr<IMAPIFolder> folder(new StoreFolder(store, inbox, false));
+  ComPtr<IMAPIFolder> folder(new StoreFolder(store, wanted, false));
   std::vector<std::pair<std::u16string, std::u16string>> stamps;
-  for (const GUID& message : store->MessagesIn(inbox)) {
+  for (const GUID& message : store->MessagesIn(wanted)) {
     Bytes entry = store->EntryIdOf(EntryKind::Message, message);
     ComPtr<IUnknown> object;
     ULONG type = 0;
@@ -118,69 +127,183 @@ std::vector<std::pair<std::u16string, std::u16string>> InboxStamps(const fs::pat
   return stamps;
 }
 
+// What the user chose for archived mail in a round: kept (set up through the wizard's defaults),
+// or, when delivered before the date, moved to Deleted Items or deleted permanently.
+enum class Deletion { kNone, kMove, kPermanent };
+
+// The local delivery time (the delete-before date is a local time) of generated message |number|.
+ULONGLONG LocalDeliveryTime(int number) {
+  const ULONGLONG utc = tamber::test::MailGenerator::DeliveryTime(number);
+  FILETIME utcTime{static_cast<DWORD>(utc), static_cast<DWORD>(utc >> 32)}, local{};
+  EXPECT_TRUE(FileTimeToLocalFileTime(&utcTime, &local));
+  return (static_cast<ULONGLONG>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+}
+
+// The texts of the batch journals in |data|.
+std::set<std::string> JournalTexts(const fs::path& data) {
+  std::set<std::string> texts;
+  std::error_code ec;
+  for (fs::directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().rfind("Batch", 0) != 0 || it->path().extension() != ".jnl")
+      continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    texts.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  return texts;
+}
+
+// True when a journal in |data| that is not among |leftovers| says its batch's rows and index
+// entries are durable: that batch's originals are then being stamped, moved or deleted.
+bool ANewIndexedJournal(const fs::path& data, const std::set<std::string>& leftovers) {
+  for (const std::string& text : JournalTexts(data)) {
+    if (!leftovers.count(text) &&
+        text.substr(0, text.find('\n')).find("indexed") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+// The number a generated subject carries ("... #17").
+int NumberOf(const std::u16string& subject) {
+  const size_t hash = subject.rfind(u" #");
+  return hash == std::u16string::npos ? -1
+                                      : std::stoi(platform::Utf16ToUtf8(subject.substr(hash + 2)));
+}
+
+// Kills the host |kills| times at random moments of Archive Now runs over |messages| generated
+// messages, then lets a run end. Every database stays sound; every message has one row, which the
+// index finds; each message is where the user's rules say: stamped in the Inbox, or (delivered
+// before the delete-before date) moved to Deleted Items once or deleted.
+void KillRunsAndCheck(Deletion deletion, int messages, int seed, int kills) {
+  tamber::test::TestRoot root;
+  const fs::path profile = root.path() / "profile";
+  tamber::test::HostProcess host(root.path());
+  // Two thirds of the messages lie before the delete-before date.
+  const ULONGLONG limit = LocalDeliveryTime(messages * 2 / 3);
+  if (deletion == Deletion::kNone) {
+    ASSERT_EQ(CreateMailProfile(profile, u"Personal Folders"), S_OK);
+    ASSERT_EQ(host.Run({"--profile", profile.string(), "install-addin", TAMBER_ADDIN_PATH}), 0);
+  } else {
+    COptions options;
+    options.SetArchiveLocation(CString::FromUtf8((root.path() / "archive").string()));
+    options.SetDeleteArchived(TRUE);
+    options.SetDeletePermanently(deletion == Deletion::kPermanent);
+    options.SetDeleteBeforeDate(limit);
+    std::ostringstream out, err;
+    tamber::test::PrepareInstalledAddIn(root.path(), profile, options, out, err);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
+  }
+  {
+    tamber::test::MailGenerator generator(profile, static_cast<unsigned>(seed));
+    tamber::test::MailShape shape;
+    shape.minBody = 1024;
+    shape.maxBody = 8 * 1024;
+    shape.attachmentEvery = 10;
+    generator.Generate(0, messages, shape);
+  }
+  const std::vector<std::string> run = {"--profile", profile.string(), "run",
+                                        "--press",   "Archive Now",    "--exit-when-idle"};
+
+  std::mt19937 random(static_cast<unsigned>(seed) * 7919u);
+  int killed = 0;
+  for (int k = 0; k < kills; ++k) {
+    const fs::path data = root.path() / "archive" / "Data";
+    const std::set<std::string> leftovers = JournalTexts(data);
+    ASSERT_TRUE(host.Start(run));
+    if (deletion == Deletion::kNone) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 6000));
+    } else {
+      // A random moment while a batch's originals are being finished, where a cut-off batch
+      // leaves mail that the rules take out of its folder. A run that ends first is not killed.
+      tamber::test::WaitFor([&] { return !host.Running() || ANewIndexedJournal(data, leftovers); },
+                            std::chrono::seconds(120));
+      std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
+    }
+    host.Kill();
+    ++killed;
+    for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
+      EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
+  }
+  ASSERT_EQ(host.Run(run), 0) << host.Output() << host.ErrorOutput();
+
+  const fs::path archive = FindArchive(root.path());
+  ASSERT_FALSE(archive.empty());
+  for (const fs::path& file : tamber::test::ArchiveDatabases(archive))
+    EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
+  const auto rows = RowSubjects(archive);
+  // A run finishes the batch a killed one left in flight, so no message gets a second row, and
+  // none is lost.
+  std::map<std::u16string, int> rowsOfSubject;
+  for (const auto& [row, subject] : rows) ++rowsOfSubject[subject];
+  int duplicates = 0;
+  for (const auto& [subject, count] : rowsOfSubject) duplicates += count - 1;
+  EXPECT_EQ(duplicates, 0);
+  EXPECT_EQ(rowsOfSubject.size(), static_cast<size_t>(messages));
+
+  // Where each message is: what stays carries the stamp of its row.
+  const auto inbox = FolderStamps(profile, u"Inbox");
+  const auto deletedItems = FolderStamps(profile, u"Deleted Items");
+  std::map<int, int> inInbox, inDeletedItems;
+  int unstamped = 0;
+  for (const auto& [subject, info] : inbox) {
+    ++inInbox[NumberOf(subject)];
+    const auto row = rows.find(info);
+    if (row == rows.end() || row->second != subject) ++unstamped;
+  }
+  for (const auto& [subject, info] : deletedItems) ++inDeletedItems[NumberOf(subject)];
+  EXPECT_EQ(unstamped, 0);
+  int misplaced = 0;
+  std::string where;  // the first few misplaced messages
+  for (int number = 0; number < messages; ++number) {
+    const bool leaves = deletion != Deletion::kNone && LocalDeliveryTime(number) < limit;
+    const int expectedInbox = leaves ? 0 : 1;
+    const int expectedDeleted = leaves && deletion == Deletion::kMove ? 1 : 0;
+    if (inInbox[number] == expectedInbox && inDeletedItems[number] == expectedDeleted) continue;
+    if (++misplaced <= 10) {
+      where += "\n  #" + std::to_string(number) + ": " + std::to_string(inInbox[number]) +
+               " in the Inbox, " + std::to_string(inDeletedItems[number]) + " in Deleted Items";
+    }
+  }
+  EXPECT_EQ(misplaced, 0) << where;
+  std::cout << "seed " << seed << ": " << rows.size() << " rows for " << messages << " messages, "
+            << inbox.size() << " in the Inbox, " << deletedItems.size() << " in Deleted Items, "
+            << duplicates << " duplicates after " << killed << " kills\n";
+  // Every archived message is findable: the subjects are made of these words.
+  const auto hits = tamber::test::IndexHits(
+      archive,
+      u"meeting OR report OR quarter OR please OR review OR attached OR thanks OR project OR "
+      u"budget OR team OR update OR client OR schedule OR deadline OR the OR and OR for OR "
+      u"with OR from OR we OR will OR next OR week OR figures OR draft OR final OR numbers OR "
+      u"call");
+  const std::set<std::u16string> found(hits.begin(), hits.end());
+  int unfindable = 0;
+  for (const auto& [row, subject] : rows) unfindable += found.count(row) ? 0 : 1;
+  EXPECT_EQ(unfindable, 0);
+}
+
 TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
   const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 400);
   const int seeds = FromEnvironment("TAMBER_CRASH_SEEDS", 2);
-  const int kills = 3;
   for (int seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    tamber::test::TestRoot root;
-    const fs::path profile = root.path() / "profile";
-    ASSERT_EQ(CreateMailProfile(profile, u"Personal Folders"), S_OK);
-    {
-      tamber::test::MailGenerator generator(profile, static_cast<unsigned>(seed));
-      tamber::test::MailShape shape;
-      shape.minBody = 1024;
-      shape.maxBody = 8 * 1024;
-      shape.attachmentEvery = 10;
-      generator.Generate(0, messages, shape);
-    }
-    tamber::test::HostProcess host(root.path());
-    ASSERT_EQ(host.Run({"--profile", profile.string(), "install-addin", TAMBER_ADDIN_PATH}), 0);
-    const std::vector<std::string> run = {"--profile", profile.string(), "run", "--press",
-                                          "Archive Now", "--exit-when-idle"};
+    KillRunsAndCheck(Deletion::kNone, messages, seed, 3);
+  }
+}
 
-    std::mt19937 random(static_cast<unsigned>(seed) * 7919u);
-    int killed = 0;
-    for (int k = 0; k < kills; ++k) {
-      ASSERT_TRUE(host.Start(run));
-      std::this_thread::sleep_for(std::chrono::milliseconds(400 + random() % 6000));
-      host.Kill();
-      ++killed;
-      for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
-        EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
+// The same with archived mail moved to Deleted Items or deleted: a batch a kill cut off is
+// finished by the next run with the same rules, so every archived message older than the date
+// leaves its folder exactly once.
+TEST(CrashSafetyTest, KilledRunsMoveOrDeleteEveryArchivedMessageOnce) {
+  // Fewer messages than the round above, so that the two rounds add little to the suite's time;
+  // the kills still fall inside the runs.
+  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 150);
+  const int seeds = FromEnvironment("TAMBER_CRASH_SEEDS", 1);
+  for (const Deletion deletion : {Deletion::kMove, Deletion::kPermanent}) {
+    for (int seed = 1; seed <= seeds; ++seed) {
+      SCOPED_TRACE(std::string(deletion == Deletion::kMove ? "moved" : "deleted") + ", seed " +
+                   std::to_string(seed));
+      KillRunsAndCheck(deletion, messages, 100 + seed, 3);
     }
-    ASSERT_EQ(host.Run(run), 0) << host.Output();
-
-    const fs::path archive = FindArchive(root.path());
-    ASSERT_FALSE(archive.empty());
-    for (const fs::path& file : tamber::test::ArchiveDatabases(archive))
-      EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
-    const auto rows = RowSubjects(archive);
-    const auto stamps = InboxStamps(profile);
-    ASSERT_EQ(stamps.size(), static_cast<size_t>(messages));
-    int unarchived = 0;
-    for (const auto& [subject, info] : stamps) {
-      const auto row = rows.find(info);
-      if (row == rows.end() || row->second != subject) ++unarchived;
-    }
-    EXPECT_EQ(unarchived, 0);
-    // A run finishes the batch a killed one left in flight, so no message gets a second row.
-    const size_t duplicates = rows.size() - (stamps.size() - unarchived);
-    EXPECT_EQ(duplicates, 0u);
-    std::cout << "seed " << seed << ": " << rows.size() << " rows for " << stamps.size()
-              << " messages, " << duplicates << " duplicates after " << killed << " kills\n";
-    // Every archived message is findable: the subjects are made of these words.
-    const auto hits = tamber::test::IndexHits(
-        archive,
-        u"meeting OR report OR quarter OR please OR review OR attached OR thanks OR project OR "
-        u"budget OR team OR update OR client OR schedule OR deadline OR the OR and OR for OR "
-        u"with OR from OR we OR will OR next OR week OR figures OR draft OR final OR numbers OR "
-        u"call");
-    const std::set<std::u16string> found(hits.begin(), hits.end());
-    int unfindable = 0;
-    for (const auto& [subject, info] : stamps) unfindable += found.count(info) ? 0 : 1;
-    EXPECT_EQ(unfindable, 0);
   }
 }
 

@@ -33,15 +33,26 @@ bool HostProcess::Start(const std::vector<std::string>& args) {
   const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) m_pid = 0;
+  m_exitCode = -1;
   return spawned == 0;
 }
 
 int HostProcess::Wait() {
-  if (m_pid <= 0) return -1;
+  if (m_pid <= 0) return m_exitCode;
   int status = 0;
   waitpid(m_pid, &status, 0);
   m_pid = 0;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return m_exitCode;
+}
+
+bool HostProcess::Running() {
+  if (m_pid <= 0) return false;
+  int status = 0;
+  if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+  m_pid = 0;
+  m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return false;
 }
 
 void HostProcess::Kill() {
@@ -50,15 +61,21 @@ void HostProcess::Kill() {
   Wait();
 }
 
-int HostProcess::Run(const std::vector<std::string>& args) {
-  return Start(args) ? Wait() : -1;
-}
+int HostProcess::Run(const std::vector<std::string>& args) { return Start(args) ? Wait() : -1; }
 
-std::string HostProcess::Output() const {
-  std::ifstream in(m_outputDir / "host.out");
+namespace {
+
+std::string FileText(const std::filesystem::path& file) {
+  std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+}  // namespace
+
+std::string HostProcess::Output() const { return FileText(m_outputDir / "host.out"); }
+
+std::string HostProcess::ErrorOutput() const { return FileText(m_outputDir / "host.err"); }
 
 }  // namespace tamber::test

@@ -20,15 +20,20 @@ class HostProcess {
   bool Start(const std::vector<std::string>& args);
   // Waits for the end: the exit code, or -1 when it was killed by a signal.
   int Wait();
+  // False once the host has ended (then Wait answers at once).
+  bool Running();
   // kill -9, then waits.
   void Kill();
   // Start and Wait in one.
   int Run(const std::vector<std::string>& args);
   std::string Output() const;
+  // What the host wrote to standard error (sanitizer reports among it).
+  std::string ErrorOutput() const;
 
  private:
   std::filesystem::path m_outputDir;
   pid_t m_pid = 0;
+  int m_exitCode = -1;  // of the host that ended last
 };
 
 }  // namespace tamber::test

@@ -24,6 +24,7 @@ constexpr Use kUses[] = {
     // Connection, error notices, request handling.
     {Kind::String, IDS_DB_ERROR_NOTICE, "database error notice"},
     {Kind::String, IDS_INDEX_ERROR_NOTICE, "index error notice"},
+    {Kind::String, IDS_MAIL_STORE_ERROR_NOTICE, "mail store error notice"},
     {Kind::String, IDS_STATUS_ERROR_CAPTION, "error caption of the Status button"},
     {Kind::String, IDS_MESSAGE_CAPTION, "caption of every message box"},
     {Kind::String, IDS_ARCHIVE_KEY_NOT_STORED, "archive key not stored"},

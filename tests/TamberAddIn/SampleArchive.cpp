@@ -80,8 +80,10 @@ FolderFiles MakeSampleArchive(const fs::path& folder) {
   WriteFile(folder / "Data" / "GUID.dat", "{7B0C6E1A-0000-4000-8000-000000000001}");
   // A journal of a database that nobody opens in these tests; an empty one is never hot.
   WriteFile(folder / "Data" / "2-journal", "");
-  // The journal of a batch a cut-off run left: the next run finishes that batch from it.
+  // The journals of batches cut-off runs left: the next run finishes each from its journal. The
+  // third slot holds the journal another mail profile of the user left for its own store.
   WriteFile(folder / "Data" / "Batch2.jnl", "TAMBER-BATCH 1 indexed\n");
+  WriteFile(folder / "Data" / "Batch3.jnl", "TAMBER-BATCH 2 indexed\nSTORE 0123ABCD\n");
   FolderFiles archive = FilesUnder(folder);
   WriteFile(folder / "Data" / "notes.txt", "the user's own notes");
   WriteFile(folder / "Data" / "4", "not a database: 3 is missing");

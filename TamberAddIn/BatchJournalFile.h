@@ -1,0 +1,53 @@
+// The journal files of batches in flight, in the Data folder of an archive: their names, reading
+// and writing one whole, and the temporary files a killed client leaves.
+//
+// A journal lives in a numbered slot: slot 0 is "Batch.jnl", slot n "Batch<n+1>.jnl". A run
+// writes its two batches in flight under two slots that no journal holds when it starts, since
+// the journal of another store (another mail profile of the same user, sharing the archive)
+// stays where it is until a run that has that store finishes it.
+//
+// The text: a header "TAMBER-BATCH 2 rows" or "TAMBER-BATCH 2 indexed", the line
+// "STORE <hex>" naming the store of the batch's messages (its PR_STORE_ENTRYID), then one line per
+// written record: its row text ("3.1542"), a tab and its message's entry identifier in hex.
+// Journals of the first format ("TAMBER-BATCH 1 ...") name no store.
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "Platform/Win32/CString.h"
+
+class CBatchJournalFile {
+ public:
+  struct Entry {
+    CString strRowText;  // checked: "<file number>.<row>", both decimal and above 0
+    long long llFile = 0;
+    long long llRow = 0;
+    CString strEntryID;  // the original's entry identifier, upper-case hex
+  };
+
+  enum class ReadResult { Read, Missing, Unknown };
+
+  // The file of |nSlot| in the Data folder of the archive folder |strArchiveLocation|.
+  static std::filesystem::path SlotPath(const CString& strArchiveLocation, int nSlot);
+  // The slots that hold a journal, in order.
+  static std::vector<int> UsedSlots(const CString& strArchiveLocation);
+  // The files of every journal in the Data folder of |dataFolder| (for moving an archive).
+  static std::vector<std::filesystem::path> JournalFiles(const std::filesystem::path& dataFolder);
+  // Removes the temporary files of journals whose writing a kill cut off ("Batch.jnl.new"):
+  // never renamed into place, they hold nothing a run needs.
+  static void RemoveLeftovers(const CString& strArchiveLocation);
+
+  // Writes the journal whole: a temporary file, synced, renamed over |file|, and the folder
+  // synced. False (and no temporary file left) when any step fails.
+  bool Write(const std::filesystem::path& file) const;
+  // Reads |file|: Missing when there is none, Unknown for a header of no known format. Lines
+  // that are not entries are passed over.
+  ReadResult Read(const std::filesystem::path& file);
+
+  bool m_bIndexed = false;
+  // Upper-case hex of the batch's store (PR_STORE_ENTRYID); empty in a journal of the first
+  // format.
+  CString m_strStoreID;
+  std::vector<Entry> m_entries;
+};
