@@ -185,7 +185,14 @@ TEST(SearchManagerStartTest, AServerThatCannotStartFailsAfterBoundedRetries) {
                          Windows(install / "missing.conf"));
   int sleeps = 0;
   manager.SetSleep([&sleeps](DWORD) { ++sleeps; });
+  int told = 0;
+  manager.SetStartFailedHandler([&] {
+    // The user is told once the state lets a later request try again.
+    EXPECT_EQ(manager.GetServerState(), CSearchManager::SERVER_STOPPED);
+    ++told;
+  });
   EXPECT_FALSE(manager.StartSearch(FALSE));
+  EXPECT_EQ(told, 1);
   EXPECT_TRUE(manager.HasStartFailed());
   EXPECT_FALSE(manager.HasServerStarted());
   EXPECT_EQ(manager.GetServerState(), CSearchManager::SERVER_STOPPED);
