@@ -149,6 +149,26 @@ TEST_F(TrayEndToEndTest, AFailedServerStartIsToldAndTheNextSearchStartsTheServer
                                        "/tamber/default.php", 10s));
 }
 
+// A scripted user of the program itself reaches the icon's menu with a right click: the about
+// box opens (and is pictured) and Exit ends the program.
+TEST_F(TrayEndToEndTest, ARightClickOnTheIconOpensItsMenuForTheScriptedUser) {
+  m_install.InstallTheme("");
+  const std::filesystem::path pictures = m_root.path() / "pictures";
+  std::filesystem::create_directories(pictures);
+  const std::filesystem::path answers = m_root.path() / "tray-answers.txt";
+  std::ofstream(answers) << "trayclick right 32001\nmenu 57664\nclick 1\n"
+                            "trayclick right 32001\nmenu 32003\n";
+  m_first = tamber::test::StartChild(
+      {"/usr/bin/env", "TAMBER_TRAY_ANSWERS=" + answers.string(),
+       "TAMBER_SNAPSHOT_DIR=" + pictures.string(), m_install.trayProgram().string(), "-stopserver"},
+      m_root.path() / "tray.out", m_root.path() / "tray.err");
+  ASSERT_GT(m_first, 0);
+  EXPECT_EQ(WaitChildFor(m_first, 60), 0) << "Exit of the icon's menu ended the program";
+  m_first = -1;
+  EXPECT_TRUE(std::filesystem::exists(pictures / "dialog-101.png")) << "the about box was shown";
+  EXPECT_FALSE(LauncherRuns());
+}
+
 TEST_F(TrayEndToEndTest, AFirstInstanceStartedToShutDownEnds) {
   EXPECT_EQ(Tray("-shutdown"), 0);
   EXPECT_FALSE(LauncherRuns());
