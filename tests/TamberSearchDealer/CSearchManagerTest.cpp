@@ -287,7 +287,8 @@ TEST(SearchManagerLeftoverTest, OnlyALeftOverServerIsEndedBeforeTheNextStart) {
       {"a program of the user that follows the pid file",
        [&] {
          writePidFile("0");
-         Started tail = StartProgram(u"/usr/bin/tail -f \"" + Windows(work / "httpd.pid") + u"\"");
+         // Following the name (-F), it stays whatever becomes of the file meanwhile.
+         Started tail = StartProgram(u"/usr/bin/tail -F \"" + Windows(work / "httpd.pid") + u"\"");
          // Once it runs (its own arguments name the file), the file names it in turn.
          EXPECT_TRUE(WaitFor(
              [&] {
