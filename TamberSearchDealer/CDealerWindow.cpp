@@ -2,6 +2,7 @@
 
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/WindowLoop.h"
 #include "Platform/Win32/CString.h"
@@ -21,24 +22,30 @@ CString ResourceString(HINSTANCE hResources, UINT nID, const char16_t* pszDefaul
 }  // namespace
 
 CDealerWindow::CDealerWindow()
-    : m_hResources(
-          LoadLibraryExW(u"TamberSearchDealerRes", nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    : m_hResources(LoadLibraryExW(u"TamberSearchDealerRes", nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
 
 CDealerWindow::~CDealerWindow() {
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
+  // The class names the icons: it goes before them.
+  if (m_bClassRegistered) UnregisterClassW(m_strClass, nullptr);
+  if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
+  if (m_hIconSmall != nullptr) DestroyIcon(m_hIconSmall);
   if (m_hMenu != nullptr) DestroyMenu(m_hMenu);
   if (m_hResources != nullptr) FreeLibrary(m_hResources);
 }
 
 BOOL CDealerWindow::Create(int nCmdShow) {
   const CString strTitle = ResourceString(m_hResources, IDS_APP_TITLE, u"TamberSearchDealer");
-  const CString strClass =
-      ResourceString(m_hResources, IDC_TAMBERSEARCHDEALER, u"TAMBERSEARCHDEALER");
+  m_strClass = ResourceString(m_hResources, IDC_TAMBERSEARCHDEALER, u"TAMBERSEARCHDEALER");
+  m_hIcon = LoadIconW(m_hResources, MAKEINTRESOURCEW(IDI_TAMBERSEARCHDEALER));
+  m_hIconSmall = LoadIconW(m_hResources, MAKEINTRESOURCEW(IDI_SMALL));
   WNDCLASSEXW wc{};
   wc.lpfnWndProc = WndProc;
-  wc.lpszClassName = strClass;
-  RegisterClassExW(&wc);
-  m_hWnd = CreateWindowExW(0, strClass, strTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
+  wc.hIcon = m_hIcon;
+  wc.hIconSm = m_hIconSmall;
+  wc.lpszClassName = m_strClass;
+  m_bClassRegistered = RegisterClassExW(&wc) != 0;
+  m_hWnd = CreateWindowExW(0, m_strClass, strTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                            CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, nullptr);
   if (m_hWnd == nullptr) return FALSE;
   SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -50,9 +57,18 @@ BOOL CDealerWindow::Create(int nCmdShow) {
 }
 
 int CDealerWindow::Run() {
-  HACCEL hAccelerators =
-      LoadAcceleratorsW(m_hResources, MAKEINTRESOURCEW(IDC_TAMBERSEARCHDEALER));
+  HACCEL hAccelerators = LoadAcceleratorsW(m_hResources, MAKEINTRESOURCEW(IDC_TAMBERSEARCHDEALER));
   return platform::ui::RunMessageLoop(m_hWnd, hAccelerators);
+}
+
+void CDealerWindow::ReportStartFailure() const {
+  const CString strText =
+      ResourceString(m_hResources, IDS_START_FAILED,
+                     u"The web search could not be started: its web server did not start.\n"
+                     u"The next search tries again.");
+  const CString strCaption =
+      ResourceString(m_hResources, IDS_START_FAILED_CAPTION, u"Tamber Search for Archive");
+  MessageBoxW(nullptr, strText, strCaption, MB_OK | MB_ICONSTOP | MB_SETFOREGROUND);
 }
 
 LRESULT CDealerWindow::WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -104,6 +104,8 @@ BOOL CSearchManager::StartServer(BOOL bOpenBrowser) {
     BWLOG_CONDITION(log, u"Web server could not be started", LOGGER::SEVERITY_FAILURE);
     m_bStartFailed = true;
     m_nServerState = SERVER_STOPPED;
+    // The launcher runs hidden: without a word the user would only see that no page came.
+    if (!m_bExiting && m_startFailedHandler) m_startFailedHandler();
     log.LogReturn(0);
     return FALSE;
   }

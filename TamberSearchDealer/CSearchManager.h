@@ -62,6 +62,13 @@ class CSearchManager {
   // Set when a start has ended in failure (all attempts used); cleared by the next ready server.
   bool HasStartFailed() const { return m_bStartFailed; }
 
+  // Who tells the user that a start has failed for good (all attempts used); called on the
+  // request thread once the state is back to stopped, so that a later request may start the
+  // server again meanwhile. Not called for a start cut off by the exit. None by default.
+  void SetStartFailedHandler(std::function<void()> handler) {
+    m_startFailedHandler = std::move(handler);
+  }
+
   // Test seam: how the manager sleeps between polls (default: the thread sleeps).
   void SetSleep(std::function<void(DWORD)> sleep) { m_sleep = std::move(sleep); }
 
@@ -88,4 +95,5 @@ class CSearchManager {
   std::mutex m_processMutex;  // guards m_hServerProcess
   HANDLE m_hServerProcess = nullptr;
   std::function<void(DWORD)> m_sleep;
+  std::function<void()> m_startFailedHandler;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "Common/Utility/CUtility.h"
+#include "Common/Utility/ProgramObjectNames.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/KnownFolders.h"
@@ -15,12 +16,12 @@
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/ModuleFiles.h"
 #include "Platform/Win32/NamedMutex.h"
+#include "Platform/Win32/StartShowState.h"
 #include "Platform/Win32/WinError.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchDealer/CDealerThreads.h"
 #include "TamberSearchDealer/CDealerWindow.h"
 #include "TamberSearchDealer/CSearchManager.h"
-#include "Common/Utility/ProgramObjectNames.h"
 
 namespace {
 
@@ -88,15 +89,16 @@ int RunDealer() {
 
   auto manager = std::make_unique<CSearchManager>(strInstallPath, strWorkPath, strConfPath);
 
-  // The tray program starts the launcher hidden.
+  // As the start asks: the tray program starts the launcher hidden.
   CDealerWindow window;
-  if (!window.Create(SW_HIDE)) {
+  if (!window.Create(platform::StartShowState())) {
     BWLOG_CONDITION(log, u"CreateWindow failed", LOGGER::SEVERITY_FAILURE);
     CloseHandle(hMutex);
     CloseTrayEvents(hExitEvent, hStartEvent);
     return 0;
   }
 
+  manager->SetStartFailedHandler([&window] { window.ReportStartFailure(); });
   CDealerThreads threads(*manager, window.GetSafeHwnd());
   if (hExitEvent != nullptr) threads.StartExitThread(hExitEvent);
   if (hStartEvent != nullptr) threads.StartStartThread(hStartEvent);

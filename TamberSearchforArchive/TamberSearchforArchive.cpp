@@ -1,9 +1,20 @@
 // TamberSearchforArchive: the tray program of the web search. The first instance stays in the
 // notification area and drives the launcher; a later one hands its verb to the first and ends.
-#include "Platform/Win32/MessageQueue.h"
+#include <stdlib.h>
+
+#include "Platform/Ui/WindowLoop.h"
+#include "TamberSearchforArchive/CMainFrame.h"
 #include "TamberSearchforArchive/CTamberSearchforArchiveApp.h"
 
 int main(int argc, char** argv) {
+  // The program inherits the answers file of whoever started it (the mail client's, through the
+  // add-in); a scripted user of its own (its icon's menu, its about box) comes in
+  // TAMBER_TRAY_ANSWERS only.
+  if (const char* answers = getenv("TAMBER_TRAY_ANSWERS"); answers != nullptr && *answers) {
+    setenv("TAMBER_UI_ANSWERS", answers, 1);
+  } else {
+    unsetenv("TAMBER_UI_ANSWERS");
+  }
   CTamberSearchforArchiveApp app;
   // The whole tail of the command line, as the program's start hands it over.
   CString strCommandLine;
@@ -13,11 +24,9 @@ int main(int argc, char** argv) {
   }
   app.SetCommandLine(strCommandLine);
   if (app.InitInstance()) {
-    MSG msg{};
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    // The frame is never shown; the scripted user's steps (a click on the icon) are played at it
+    // whenever no message waits.
+    platform::ui::RunMessageLoop(app.GetMainFrame()->GetSafeHwnd(), nullptr);
   }
   return app.ExitInstance();
 }

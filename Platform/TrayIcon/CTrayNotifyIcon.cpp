@@ -38,6 +38,14 @@ HMENU ContextMenu(const CTrayNotifyIcon::Record& record) {
   return record.hMenu != nullptr ? GetSubMenu(record.hMenu, 0) : nullptr;
 }
 
+// A click of the user's mouse: the callback message with the mouse message goes to the owner.
+BOOL ClickIcon(UINT nID, UINT nMouseMessage) {
+  auto icon = FindIcon(nID);
+  if (!icon) return FALSE;
+  PostMessageW(icon->view.hOwner, icon->view.nCallbackMessage, nID, nMouseMessage);
+  return TRUE;
+}
+
 // The command of the context menu's default item; 0 when it has none.
 UINT DefaultCommand(HMENU hPopup) {
   const UINT nCommand = GetMenuDefaultItem(hPopup, FALSE, 0);
@@ -67,6 +75,8 @@ BOOL CTrayNotifyIcon::Create(HWND hOwner, UINT nID, const char16_t* pszTooltip, 
   record->view.nCallbackMessage = nCallbackMessage;
   record->view.bShown = bShow != FALSE;
   record->hMenu = LoadMenuW(hResources, MAKEINTRESOURCEW(nMenuID));
+  // From now on the scripted user's "trayclick" steps reach the icons of this area.
+  platform::ui::SetTrayClickHandler(&ClickIcon);
   std::lock_guard lock(Area().iconsMutex);
   Area().icons.push_back(record);
   m_record = record;
@@ -124,19 +134,9 @@ std::vector<IconView> Icons() {
   return views;
 }
 
-BOOL RightClick(UINT nID) {
-  auto icon = FindIcon(nID);
-  if (!icon) return FALSE;
-  PostMessageW(icon->view.hOwner, icon->view.nCallbackMessage, nID, WM_RBUTTONUP);
-  return TRUE;
-}
+BOOL RightClick(UINT nID) { return ClickIcon(nID, WM_RBUTTONUP); }
 
-BOOL DoubleClick(UINT nID) {
-  auto icon = FindIcon(nID);
-  if (!icon) return FALSE;
-  PostMessageW(icon->view.hOwner, icon->view.nCallbackMessage, nID, WM_LBUTTONDBLCLK);
-  return TRUE;
-}
+BOOL DoubleClick(UINT nID) { return ClickIcon(nID, WM_LBUTTONDBLCLK); }
 
 void FailNextCreates(int nCount) {
   std::lock_guard lock(Area().iconsMutex);

@@ -12,10 +12,9 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/Ui/TrayClicks.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinUser.h"
-
-inline constexpr UINT WM_RBUTTONUP = 0x0205;
 
 // One entry of a context menu; a separator has the command 0.
 struct TrayMenuItem {

@@ -122,10 +122,15 @@ void PaintBitmap(HWND hwnd, HDC hdc, RECT r) {
                r);
 }
 
-// The system's message-box icons: a disc with its glyph.
+// A program's icon (set with STM_SETIMAGE) at the icon size of the control's corner, or else the
+// system's message-box icons: a disc with its glyph.
 void PaintIcon(HWND hwnd, HDC hdc, RECT r) {
   AskParentColours(hwnd, hdc, r);
   const int size = std::min(r.right - r.left, r.bottom - r.top);
+  if (auto icon = reinterpret_cast<HBITMAP>(SendMessageW(hwnd, STM_GETIMAGE, IMAGE_ICON, 0))) {
+    StretchImage(hdc, icon, RECT{r.left, r.top, r.left + size, r.top + size});
+    return;
+  }
   HBRUSH disc = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
   SelectObject(hdc, disc);
   SelectObject(hdc, GetStockObject(NULL_PEN));

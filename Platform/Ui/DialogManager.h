@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/ResourceLibrary.h"
@@ -23,6 +24,9 @@ class DialogState : public WindowObject {
   // The result when the runtime has to end the dialog itself (no script step left and the
   // default button refused, or the thread asked to quit).
   virtual INT_PTR CancelResult() const { return IDCANCEL; }
+  // The icons that the template's icon controls show, freed with the dialog.
+  std::vector<HICON> icons;
+  ~DialogState() override;
 };
 
 // The template |name| of |instance|; null with the last error set.

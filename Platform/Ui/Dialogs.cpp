@@ -4,6 +4,7 @@
 // the next one.
 #include "Platform/Ui/Dialogs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -74,6 +75,10 @@ const DialogTemplate* FindTemplate(HINSTANCE instance, LPCWSTR name,
   return t;
 }
 
+DialogState::~DialogState() {
+  for (HICON icon : icons) DestroyIcon(icon);
+}
+
 HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent, DLGPROC proc,
                         LPARAM initParam, DWORD style, std::shared_ptr<DialogState> state) {
   RegisterDialogClass();
@@ -93,15 +98,29 @@ HWND CreateFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND parent
     RECT r = DialogUnitsToPixels(c.rect);
     // A combo box's template height includes its drop-down list; the window is the closed box.
     if (c.className == WC_COMBOBOXW) r.bottom = r.top + ClosedComboHeight();
+    // An icon control names its icon as the resource compiler writes it ("#107"): the icon of
+    // the dialog's own library.
+    const bool namesIcon = c.className == WC_STATICW && (c.style & SS_TYPEMASK) == SS_ICON &&
+                           c.text.size() > 1 && c.text.size() < 7 && c.text[0] == u'#' &&
+                           std::all_of(c.text.begin() + 1, c.text.end(),
+                                       [](char16_t d) { return d >= u'0' && d <= u'9'; });
     HWND control =
-        CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style, r.left, r.top,
-                        r.right - r.left, r.bottom - r.top, dialog,
+        CreateWindowExW(0, c.className.c_str(), namesIcon ? u"" : c.text.c_str(), c.style, r.left,
+                        r.top, r.right - r.left, r.bottom - r.top, dialog,
                         reinterpret_cast<HMENU>(static_cast<LONG_PTR>(c.id)), instance, nullptr);
     if (control == nullptr) {
       DestroyWindow(dialog);
       return nullptr;
     }
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    if (namesIcon) {
+      int iconId = 0;
+      for (char16_t digit : c.text.substr(1)) iconId = iconId * 10 + (digit - u'0');
+      if (HICON icon = LoadIconW(instance, MAKEINTRESOURCEW(iconId))) {
+        state->icons.push_back(icon);
+        SendMessageW(control, STM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+      }
+    }
     if (c.limit > 0) SendMessageW(control, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
     if (firstTab == nullptr && (c.style & WS_TABSTOP) != 0 && (c.style & WS_DISABLED) == 0) {
       firstTab = control;

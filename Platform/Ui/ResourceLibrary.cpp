@@ -482,6 +482,18 @@ BOOL DeleteResourceBitmap(HGDIOBJ object) {
 
 }  // namespace
 
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
+  auto module = platform::ui::FindResourceModule(instance);
+  auto file = module && IS_INTRESOURCE(name)
+                  ? module->FindBitmapFile(static_cast<int>(reinterpret_cast<ULONG_PTR>(name)))
+                  : std::nullopt;
+  HANDLE icon =
+      file ? LoadImageW(nullptr, file->u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)
+           : nullptr;
+  if (icon == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return icon;
+}
+
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
   platform::gdi::SetForeignObjectDeleter(&DeleteResourceBitmap);
   auto module = platform::ui::FindResourceModule(instance);

@@ -8,7 +8,7 @@
 // TAMBER_RESOURCE_PATH (':'-separated) and folders added with AddResourceSearchFolder. Not
 // provided: code libraries (Platform/Win32/CodeModules.h; their own string tables are read from
 // the data folder named after them beside them), resource types other than these,
-// languages, icons.
+// languages, icon groups of several sizes (an icon is one picture of bitmaps.txt).
 //
 // File formats (UTF-8, '#' starts a comment line):
 //   strings.txt   <id> <text to the end of the line>      (\n, \t and \\ escapes)
@@ -22,6 +22,7 @@
 //     kinds: static edit button defbutton checkbox radio groupbox combobox listview listbox
 //            treeview datepicker monthcalendar progress animation
 //     x y cx cy are dialog units (Dialogs.h turns them into pixels by the dialog font).
+//     A static with the flag icon and the text "#<id>" shows icon <id> of the library.
 //     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
 //            dropdown sort singlesel showselalways checkboxes ownerdrawfixed hasstrings
 //            shownone smooth notify icon frame
@@ -58,6 +59,10 @@ int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int maxCount);
 // A bitmap object of the file that bitmaps.txt gives for |name| (an integer id); null with
 // ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
 HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+// Icon |name| (an integer id) of the library: the picture that bitmaps.txt gives for it, as a
+// bitmap of the graphics stand-in (drawn in captions and icon controls; freed with DestroyIcon).
+// Null with ERROR_RESOURCE_NAME_NOT_FOUND when there is none.
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 
 namespace platform::ui {
 

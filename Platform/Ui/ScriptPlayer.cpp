@@ -12,6 +12,7 @@
 #include "Platform/Ui/MonthCalendarLayout.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/SheetFrame.h"
+#include "Platform/Ui/TrayClicks.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -134,8 +135,8 @@ void ChooseMenuItem(HWND window, int templateId, const ScriptStep& step) {
   HMENU menu = system ? GetSystemMenu(window, FALSE) : GetMenu(window);
   const std::string where = "window " + std::to_string(templateId) + (system ? ", system" : "") +
                             " menu item " + std::to_string(step.control) + ": ";
-  auto item = menu != nullptr ? FindMenuCommand(menu, static_cast<UINT>(step.control))
-                              : std::nullopt;
+  auto item =
+      menu != nullptr ? FindMenuCommand(menu, static_cast<UINT>(step.control)) : std::nullopt;
   if (!item) {
     AddProblem(where + "no such item");
     return;
@@ -189,6 +190,13 @@ void PlayStep(HWND dialog, int templateId, const ScriptStep& step) {
   }
   if (step.kind == Kind::Close) {
     PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return;
+  }
+  if (step.kind == Kind::TrayClick) {
+    // The icon is the program's, not the showing window's: the click goes to the icon's owner.
+    if (!ClickTrayIcon(static_cast<UINT>(step.control), static_cast<UINT>(step.value))) {
+      AddProblem(Where(templateId, step) + "no such tray icon");
+    }
     return;
   }
   if (step.kind == Kind::Answer || step.kind == Kind::Wait || step.kind == Kind::Path ||

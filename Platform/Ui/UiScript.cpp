@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/TrayClicks.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Win32/TextConversion.h"
 
@@ -112,6 +113,15 @@ UiScript& UiScript::ChooseSystemMenu(UINT command) {
   ScriptStep s;
   s.kind = ScriptStep::Kind::SystemMenu;
   s.control = static_cast<int>(command);
+  m_steps.push_back(s);
+  return *this;
+}
+
+UiScript& UiScript::ClickTrayIcon(UINT id, bool right) {
+  ScriptStep s;
+  s.kind = ScriptStep::Kind::TrayClick;
+  s.control = static_cast<int>(id);
+  s.value = static_cast<int>(right ? WM_RBUTTONUP : WM_LBUTTONDBLCLK);
   m_steps.push_back(s);
   return *this;
 }
@@ -287,6 +297,11 @@ std::optional<UiScript> UiScript::FromAnswersFile(const std::filesystem::path& f
       ok = static_cast<bool>(words >> arg) && toInt(arg, id);
       if (ok && verb == "menu") script.ChooseMenu(static_cast<UINT>(id));
       if (ok && verb == "sysmenu") script.ChooseSystemMenu(static_cast<UINT>(id));
+    } else if (verb == "trayclick") {
+      std::string button;
+      ok = static_cast<bool>(words >> button >> arg) && toInt(arg, id) &&
+           (button == "right" || button == "double");
+      if (ok) script.ClickTrayIcon(static_cast<UINT>(id), button == "right");
     } else if (verb == "close") {
       script.CloseBox();
     } else if (verb == "wait") {
@@ -432,6 +447,8 @@ std::string KindName(ScriptStep::Kind kind) {
       return "month";
     case ScriptStep::Kind::RowClick:
       return "rowclick";
+    case ScriptStep::Kind::TrayClick:
+      return "trayclick";
   }
   return "?";
 }

@@ -4,8 +4,9 @@
 // and answers message boxes, one step after another, always on the dialog, window, menu or
 // message box that is showing at the time. Every shown dialog, pop-up menu and message box is
 // recorded, so that a test can check what the user saw. Without any script, or once a script has
-// no step left, each dialog and message box takes its default answer (the default button; a dialog that stays open then ends
-// with IDCANCEL) and the log says so. Not provided: an interactive terminal user.
+// no step left, each dialog and message box takes its default answer (the default button; a dialog
+// that stays open then ends with IDCANCEL) and the log says so. Not provided: an interactive
+// terminal user.
 #pragma once
 
 #include <filesystem>
@@ -38,13 +39,14 @@ struct ScriptStep {
     Menu,
     SystemMenu,
     Month,
-    RowClick
+    RowClick,
+    TrayClick
   };
   Kind kind = Kind::Click;
   int control = 0;
   std::u16string text;
-  // check state, picked index, key, message-box answer, page, 1 for a check box, or the months
-  // a calendar turns (+1 next, -1 previous)
+  // check state, picked index, key, message-box answer, page, 1 for a check box, the months
+  // a calendar turns (+1 next, -1 previous), or the mouse message of a click on a tray icon
   int value = 0;
   // list items; a tree item's path; a date's fields (y m d h min s); a list-view row and its column
   std::vector<int> items;
@@ -80,6 +82,9 @@ class UiScript {
   UiScript& ChooseMenu(UINT command);
   // Chooses the item |command| in the system menu of the showing window.
   UiScript& ChooseSystemMenu(UINT command);
+  // Clicks the program's icon |id| in the notification area: a right click (WM_RBUTTONUP, which
+  // opens the icon's menu for the next menu step) or a left double click (WM_LBUTTONDBLCLK).
+  UiScript& ClickTrayIcon(UINT id, bool right);
   // Answers the next message box with button id |button| (IDOK, IDYES, ...).
   UiScript& Answer(int button);
   // Leaves the showing dialog alone until something else (another thread) ends it.
@@ -110,6 +115,7 @@ class UiScript {
   //   select <id> <i,j,...>   rowclick <id> <row> [<column>]   rowdblclick <id> <row> [<column>]
   //   key enter|escape|f1..f12|alt+f1..alt+f12|alt+<character>
   //   close   answer ok|cancel|yes|no|<n>   wait   menu <command>   sysmenu <command>
+  //   trayclick right|double <id>
   //   await <id>
   //   page <index>   treeclick <id> <i/j/...> [label]   date <id> <yyyy-mm-dd> [hh:mm:ss]
   //   month <id> next|previous   path [<text>]
@@ -140,8 +146,8 @@ struct ShownControl {
 struct ShownDialog {
   int templateId = 0;
   std::u16string caption;
-  RECT rect;  // where it showed, in screen coordinates, after WM_INITDIALOG
-  std::vector<MenuItemView> menuBar;     // its menu bar, depth first
+  RECT rect;                          // where it showed, in screen coordinates, after WM_INITDIALOG
+  std::vector<MenuItemView> menuBar;  // its menu bar, depth first
   std::vector<MenuItemView> systemMenu;  // its system menu with the items the program added
   std::vector<ShownControl>
       controls;            // as they were after WM_INITDIALOG (a sheet's: its first page)

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::webserver {
 namespace fs = std::filesystem;
@@ -54,14 +56,40 @@ pid_t ReadPid(const fs::path& pidFile) {
   return static_cast<pid_t>(pid);
 }
 
-// The process's arguments joined by blanks; empty when they cannot be read.
-std::string CommandLineOf(pid_t pid) {
+// The process's argument vector; empty when it cannot be read.
+std::vector<std::string> ArgumentsOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (char& c : line) {
-    if (c == '\0') c = ' ';
+  std::vector<std::string> arguments;
+  for (std::string argument; std::getline(in, argument, '\0');) arguments.push_back(argument);
+  return arguments;
+}
+
+// The web server program the wrapper runs (bin/TamberWebServer): the server process is that
+// program itself, since the wrapper only execs it.
+fs::path ServerProgram() {
+  const char* named = std::getenv("TAMBER_HTTPD");
+  return named != nullptr && *named != 0 ? fs::path(named) : fs::path("/usr/sbin/apache2");
+}
+
+bool RunsServerProgram(pid_t pid) {
+  std::error_code error;
+  return fs::equivalent("/proc/" + std::to_string(pid) + "/exe", ServerProgram(), error);
+}
+
+// Whether one of the directives given on the server's command line ("-c" and the directive) is
+// "PidFile" with exactly |pidFile| (quoted or not): a path that only contains it is another file.
+bool GivesPidFile(const std::vector<std::string>& arguments, const fs::path& pidFile) {
+  static constexpr std::string_view kDirective = "PidFile ";
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    std::string_view directive = arguments[i + 1];
+    if (arguments[i] != "-c" || !directive.starts_with(kDirective)) continue;
+    std::string_view value = directive.substr(kDirective.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    if (value == pidFile.string()) return true;
   }
-  return line;
+  return false;
 }
 
 bool OwnedByThisUser(pid_t pid) {
@@ -78,9 +106,10 @@ LeftoverServer EndLeftoverServer(const fs::path& pidFile, int waitMs) {
   if (!process.Valid()) return LeftoverServer::kNone;  // no such process
   // Checked after the handle is taken: while it is not readable, the process it refers to still
   // runs, so the command line read is that process's own.
-  const bool isTheServer = OwnedByThisUser(pid) &&
-                           CommandLineOf(pid).find(pidFile.string()) != std::string::npos &&
-                           !process.WaitEnded(0);
+  // Only the server itself: its program, and its own pid file exactly. Any other process that
+  // merely names the file (a "tail -f" of it, an editor) is never touched.
+  const bool isTheServer = OwnedByThisUser(pid) && RunsServerProgram(pid) &&
+                           GivesPidFile(ArgumentsOf(pid), pidFile) && !process.WaitEnded(0);
   if (!isTheServer) return LeftoverServer::kNone;
   process.Signal(SIGTERM);
   if (process.WaitEnded(waitMs)) return LeftoverServer::kEnded;

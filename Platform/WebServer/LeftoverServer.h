@@ -14,10 +14,12 @@ enum class LeftoverServer {
   kStillRuns  // it ran and did not end in time (not ours to end, or stuck)
 };
 
-// Reads |pidFile|; when the process it names runs as this user and its command line names that
-// same pid file (so a number that has since passed to another program is never touched), asks it
-// to end (SIGTERM, so that it stops its workers itself), waits up to |waitMs|, then ends its
-// whole process group (SIGKILL). The pid file itself is left to the caller.
+// Reads |pidFile|; when the process it names runs as this user, runs the web server program (the
+// one bin/TamberWebServer starts: TAMBER_HTTPD, else /usr/sbin/apache2) and was given exactly that
+// pid file as its own (so a number that has since passed to another program, or a program that
+// merely names the file, is never touched), asks it to end (SIGTERM, so that it stops its workers
+// itself), waits up to |waitMs|, then ends its whole process group (SIGKILL). The pid file itself
+// is left to the caller.
 LeftoverServer EndLeftoverServer(const std::filesystem::path& pidFile, int waitMs);
 
 }  // namespace platform::webserver

@@ -16,9 +16,8 @@
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/StartShowState.h"
 #include "Platform/Win32/WinError.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -43,7 +42,7 @@ class ChildProcess final : public EndingObject {
       }
       m_reaped = true;
     }
-    DWORD code = done < 0               ? 1u  // reaped by someone else: the status is lost
+    DWORD code = done < 0              ? 1u  // reaped by someone else: the status is lost
                  : WIFEXITED(status)   ? static_cast<DWORD>(WEXITSTATUS(status))
                  : WIFSIGNALED(status) ? 128u + static_cast<DWORD>(WTERMSIG(status))
                                        : 1u;
@@ -73,7 +72,8 @@ bool IsExecutableFile(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<WaitableObject> StartProcess(const std::vector<std::string>& args,
-                                             const std::string& folder, DWORD* processId) {
+                                             const std::string& folder, DWORD* processId,
+                                             int showState) {
   if (args.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -81,6 +81,10 @@ std::shared_ptr<WaitableObject> StartProcess(const std::vector<std::string>& arg
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
+  const std::vector<std::string> environment = EnvironmentWithShowState(showState);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   ::posix_spawn_file_actions_init(&actions);
@@ -89,7 +93,7 @@ std::shared_ptr<WaitableObject> StartProcess(const std::vector<std::string>& arg
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   ::posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
@@ -164,7 +168,7 @@ std::string FindProgramFile(std::u16string_view program) {
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
                     LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR currentDirectory,
-                    STARTUPINFOW*, PROCESS_INFORMATION* info) {
+                    STARTUPINFOW* startupInfo, PROCESS_INFORMATION* info) {
   std::vector<std::string> args =
       platform::SplitCommandLine(commandLine != nullptr ? commandLine : u"");
   std::u16string programName = applicationName != nullptr ? std::u16string(applicationName)
@@ -183,7 +187,10 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     folder = platform::ToFsPath(currentDirectory).string();
   }
   DWORD pid = 0;
-  auto child = platform::StartProcess(args, folder, &pid);
+  const int showState = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) != 0
+                            ? startupInfo->wShowWindow
+                            : -1;
+  auto child = platform::StartProcess(args, folder, &pid, showState);
   if (!child) return FALSE;
   info->hProcess = platform::HandleTable::Instance().Insert(child);
   info->hThread = platform::HandleTable::Instance().Insert(child);

@@ -1,13 +1,14 @@
 // Stands in for CreateProcessW and the calls the system makes on a process it started (also by
-// ShellExecuteExW, Processes.h): the command line is split into an argument vector as Windows programs split theirs (blanks separate,
-// double quotes group) and the program is started with posix_spawn, never through a shell.
-// "name.exe" that does not exist is looked for as "name", since programs here carry no extension.
-// Every started process leads a process group of its own, so that TerminateProcess ends it with
-// every process it started in turn (a server's workers), and nothing else: a process is only ever
-// ended through the handle of the one who started it, never found by name or by id. A reaper
-// thread per process waits for it, so that no zombie stays behind when nobody keeps the handle.
-// Not provided: environments, inheritance of handles, creation flags, show states (the programs
-// here have no visible windows), OpenProcess and process lists.
+// ShellExecuteExW, Processes.h): the command line is split into an argument vector as Windows
+// programs split theirs (blanks separate, double quotes group) and the program is started with
+// posix_spawn, never through a shell. "name.exe" that does not exist is looked for as "name", since
+// programs here carry no extension. Every started process leads a process group of its own, so that
+// TerminateProcess ends it with every process it started in turn (a server's workers), and nothing
+// else: a process is only ever ended through the handle of the one who started it, never found by
+// name or by id. A reaper thread per process waits for it, so that no zombie stays behind when
+// nobody keeps the handle. The show state of the start reaches the program as StartShowState.h
+// says. Not provided: environments, inheritance of handles, creation flags, OpenProcess and process
+// lists.
 #pragma once
 
 #include <memory>
@@ -48,10 +49,12 @@ namespace platform {
 // The argument vector that a Windows command line stands for.
 std::vector<std::string> SplitCommandLine(std::u16string_view commandLine);
 // Starts |argv| (argv[0] the program: a path, or a name looked up in PATH) as the leader of a new
-// process group, in |folder| unless empty. The waitable process object, or null with the last
-// error set (ERROR_FILE_NOT_FOUND when the program is not there).
+// process group, in |folder| unless empty, with the show state |showState| (negative: none).
+// The waitable process object, or null with the last error set (ERROR_FILE_NOT_FOUND when the
+// program is not there).
 std::shared_ptr<WaitableObject> StartProcess(const std::vector<std::string>& argv,
-                                             const std::string& folder, DWORD* processId);
+                                             const std::string& folder, DWORD* processId,
+                                             int showState = -1);
 // The program file a Windows-shaped path names here: '\' mapped, ".exe" dropped when only the
 // name without it exists. Empty when no executable file is found.
 std::string FindProgramFile(std::u16string_view program);

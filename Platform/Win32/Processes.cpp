@@ -43,7 +43,7 @@ BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
     argv.push_back(platform::DesktopOpener());
     argv.push_back(isUrl ? platform::Utf16ToUtf8(file) : document.string());
   }
-  auto process = platform::StartProcess(argv, {}, nullptr);
+  auto process = platform::StartProcess(argv, {}, nullptr, program.empty() ? -1 : info->nShow);
   if (!process) return Failed(info, GetLastError(), SE_ERR_FNF);
   info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
   info->hProcess = (info->fMask & SEE_MASK_NOCLOSEPROCESS)

@@ -27,7 +27,7 @@ std::string platform::DesktopOpener() {
 }
 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
-                        int) {
+                        int showCommand) {
   if (verb != nullptr && CString(verb).CompareNoCase(u"open") != 0) return Result(SE_ERR_NOASSOC);
   if (file == nullptr || *file == 0) return Result(SE_ERR_NOASSOC);
   std::vector<std::string> args;
@@ -41,6 +41,9 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LP
   } else {
     args = {platform::DesktopOpener(), CString(file).ToUtf8()};
   }
-  if (!platform::StartProcess(args, folder, nullptr)) return Result(SE_ERR_FNF);
+  // A program takes the show state; the opener of a document or address is only a helper.
+  if (!platform::StartProcess(args, folder, nullptr, NamesProgram(file) ? showCommand : -1)) {
+    return Result(SE_ERR_FNF);
+  }
   return Result(42);
 }

@@ -60,6 +60,8 @@ ATOM WindowTable::RegisterClass(const WNDCLASSEXW& wc) {
   c.proc = wc.lpfnWndProc;
   c.windowExtra = std::max(0, wc.cbWndExtra);
   c.instance = wc.hInstance;
+  c.iconBig = wc.hIcon;
+  c.iconSmall = wc.hIconSm;
   m_classes.push_back(c);
   return c.atom;
 }

@@ -31,6 +31,9 @@ struct WindowClass {
   WNDPROC proc = nullptr;
   int windowExtra = 0;
   HINSTANCE instance = nullptr;
+  // Not owned: the caption shows them for a window that was given no icon of its own.
+  HICON iconBig = nullptr;
+  HICON iconSmall = nullptr;
 };
 
 struct WindowRecord {

@@ -509,11 +509,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETICON: {
       HICON icon = nullptr;
+      std::u16string className;
       WindowTable::Instance().With(hwnd, [&](WindowRecord& r) {
         if (wParam == ICON_BIG) icon = r.iconBig;
         if (wParam == ICON_SMALL) icon = r.iconSmall;
         if (wParam == ICON_SMALL2) icon = r.iconSmall != nullptr ? r.iconSmall : r.iconBig;
+        className = r.className;
       });
+      // The icon the caption shows: a window given none of its own shows its class's.
+      if (wParam == ICON_SMALL2 && icon == nullptr) {
+        if (auto cls = WindowTable::Instance().FindClass(className.c_str())) {
+          icon = cls->iconSmall != nullptr ? cls->iconSmall : cls->iconBig;
+        }
+      }
       return reinterpret_cast<LRESULT>(icon);
     }
     case WM_CLOSE:

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "Common/Utility/CUtility.h"
+#include "Common/Utility/ProgramObjectNames.h"
 #include "Platform/Win32/ChildProcesses.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Synchronization.h"
 #include "TamberSearchDealer/CSearchManager.h"
-#include "Common/Utility/ProgramObjectNames.h"
 #include "TamberSearchDealer/PortProbe.h"
 #include "tests/Support/ChildProcess.h"
 #include "tests/Support/TestRoot.h"
@@ -22,11 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using tamber::test::HttpGetStatus;
-using tamber::test::ServesPage;
 using tamber::test::OpenerRecorder;
 using tamber::test::PortAnswers;
 using tamber::test::PortHolder;
 using tamber::test::PortOfAddress;
+using tamber::test::ServesPage;
 using tamber::test::WaitFor;
 
 constexpr auto kServerLimit = 60s;
@@ -41,14 +41,17 @@ pid_t ServerPid(const std::filesystem::path& work) {
   return static_cast<pid_t>(pid);
 }
 
-// How many server processes (group leaders) run with their logs in |work|.
+// How many server processes (group leaders) run with their pid file in |work|.
 int ServersOf(const std::filesystem::path& work) {
+  // The directive as the server's argument vector holds it, whole.
+  const std::string pidFile =
+      std::string("PidFile \"") + (work / "httpd.pid").string() + '"' + '\0';
   int count = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     std::string line = tamber::test::ReadProcFile(entry.path() / "cmdline");
     pid_t pid = static_cast<pid_t>(std::atol(entry.path().filename().c_str()));
-    if (pid > 0 && line.find(work.string()) != std::string::npos && ::getpgid(pid) == pid) ++count;
+    if (pid > 0 && line.find(pidFile) != std::string::npos && ::getpgid(pid) == pid) ++count;
   }
   return count;
 }
@@ -182,7 +185,14 @@ TEST(SearchManagerStartTest, AServerThatCannotStartFailsAfterBoundedRetries) {
                          Windows(install / "missing.conf"));
   int sleeps = 0;
   manager.SetSleep([&sleeps](DWORD) { ++sleeps; });
+  int told = 0;
+  manager.SetStartFailedHandler([&] {
+    // The user is told once the state lets a later request try again.
+    EXPECT_EQ(manager.GetServerState(), CSearchManager::SERVER_STOPPED);
+    ++told;
+  });
   EXPECT_FALSE(manager.StartSearch(FALSE));
+  EXPECT_EQ(told, 1);
   EXPECT_TRUE(manager.HasStartFailed());
   EXPECT_FALSE(manager.HasServerStarted());
   EXPECT_EQ(manager.GetServerState(), CSearchManager::SERVER_STOPPED);
@@ -261,19 +271,44 @@ TEST(SearchManagerLeftoverTest, OnlyALeftOverServerIsEndedBeforeTheNextStart) {
     std::function<Started()> leave;
     bool leftRunning;  // that process is to be running after the start
   };
+  // A server started as the launcher starts it, with its files in |folder| and no launcher left
+  // to stop it.
+  const auto startServer = [&](const std::filesystem::path& folder) {
+    int port = CSearchManager::kFirstPort + 20;
+    while (PortAnswers(port)) ++port;
+    Started server =
+        StartProgram(CSearchManager(Windows(bin), Windows(folder), conf).BuildCommandLine(port));
+    EXPECT_TRUE(WaitFor([&] { return ServerPid(folder) == server.pid && PortAnswers(port); },
+                        kServerLimit));
+    return server;
+  };
   const std::vector<Case> cases = {
-      {"a server whose launcher was killed",
+      {"a server whose launcher was killed", [&] { return startServer(work); }, false},
+      {"a program of the user that follows the pid file",
        [&] {
-         // Started as the launcher starts it, with no launcher left to stop it.
-         int port = CSearchManager::kFirstPort + 20;
-         while (PortAnswers(port)) ++port;
-         Started server =
-             StartProgram(CSearchManager(Windows(bin), Windows(work), conf).BuildCommandLine(port));
-         EXPECT_TRUE(WaitFor([&] { return ServerPid(work) == server.pid && PortAnswers(port); },
-                             kServerLimit));
+         writePidFile("0");
+         // Following the name (-F), it stays whatever becomes of the file meanwhile.
+         Started tail = StartProgram(u"/usr/bin/tail -F \"" + Windows(work / "httpd.pid") + u"\"");
+         // Once it runs (its own arguments name the file), the file names it in turn.
+         EXPECT_TRUE(WaitFor(
+             [&] {
+               return tamber::test::ReadProcFile("/proc/" + std::to_string(tail.pid) + "/cmdline")
+                          .find("httpd.pid") != std::string::npos;
+             },
+             10s));
+         writePidFile(std::to_string(tail.pid));
+         return tail;
+       },
+       true},
+      {"another server, whose own pid file only begins with this one's path",
+       [&] {
+         const std::filesystem::path other = work / "httpd.pid.d";
+         std::filesystem::create_directories(other);
+         Started server = startServer(other);
+         writePidFile(std::to_string(server.pid));
          return server;
        },
-       false},
+       true},
       {"a pid file naming another program of the user",
        [&] {
          Started other = StartProgram(u"/bin/sleep 60");

@@ -121,6 +121,54 @@ TEST_F(TrayEndToEndTest, SearchTimelineStopAndShutdownDriveTheServer) {
   EXPECT_EQ(m_opener.Lines().size(), 2u);
 }
 
+// A server that cannot start (its program missing) is reported to the user, and once it is back
+// the next search starts it and opens the page.
+TEST_F(TrayEndToEndTest, AFailedServerStartIsToldAndTheNextSearchStartsTheServer) {
+  const std::filesystem::path httpd = m_root.path() / "httpd";  // missing for now
+  const std::filesystem::path log = m_root.path() / "AppData" / "Roaming" / "Brindlewick" /
+                                    "Tamber Archive for Outlook 2" / "Logs" /
+                                    "TamberSearchDealer.log";
+  // The server program for the first instance, and so for the launcher it starts.
+  m_first = tamber::test::StartChild({"/usr/bin/env", "TAMBER_HTTPD=" + httpd.string(),
+                                      m_install.trayProgram().string(), "-startserver"},
+                                     m_root.path() / "tray.out", m_root.path() / "tray.err");
+  ASSERT_GT(m_first, 0);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return tamber::test::ReadWholeFile(log).find(
+                   "Message box \"The web search could not be started") != std::string::npos;
+      },
+      120s))
+      << "no word of the failed start";
+
+  std::filesystem::create_symlink("/usr/sbin/apache2", httpd);
+  EXPECT_EQ(Tray("-search"), 0);
+  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 1; }, 120s))
+      << "the search page was never opened";
+  EXPECT_TRUE(tamber::test::ServesPage(tamber::test::PortOfAddress(m_opener.Lines()[0]),
+                                       "/tamber/default.php", 10s));
+}
+
+// A scripted user of the program itself reaches the icon's menu with a right click: the about
+// box opens (and is pictured) and Exit ends the program.
+TEST_F(TrayEndToEndTest, ARightClickOnTheIconOpensItsMenuForTheScriptedUser) {
+  m_install.InstallTheme("");
+  const std::filesystem::path pictures = m_root.path() / "pictures";
+  std::filesystem::create_directories(pictures);
+  const std::filesystem::path answers = m_root.path() / "tray-answers.txt";
+  std::ofstream(answers) << "trayclick right 32001\nmenu 57664\nclick 1\n"
+                            "trayclick right 32001\nmenu 32003\n";
+  m_first = tamber::test::StartChild(
+      {"/usr/bin/env", "TAMBER_TRAY_ANSWERS=" + answers.string(),
+       "TAMBER_SNAPSHOT_DIR=" + pictures.string(), m_install.trayProgram().string(), "-stopserver"},
+      m_root.path() / "tray.out", m_root.path() / "tray.err");
+  ASSERT_GT(m_first, 0);
+  EXPECT_EQ(WaitChildFor(m_first, 60), 0) << "Exit of the icon's menu ended the program";
+  m_first = -1;
+  EXPECT_TRUE(std::filesystem::exists(pictures / "dialog-101.png")) << "the about box was shown";
+  EXPECT_FALSE(LauncherRuns());
+}
+
 TEST_F(TrayEndToEndTest, AFirstInstanceStartedToShutDownEnds) {
   EXPECT_EQ(Tray("-shutdown"), 0);
   EXPECT_FALSE(LauncherRuns());

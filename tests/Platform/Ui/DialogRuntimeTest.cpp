@@ -11,6 +11,7 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/TrayClicks.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/Windows.h"
@@ -236,11 +237,12 @@ TEST(AnswersFileTest, ReadsEveryVerbAndRejectsUnknownLines) {
   auto file = root.path() / "answers.txt";
   std::ofstream(file) << "# answers\ntype 10 two words\nclick 1\ncheck 5 1\npick 6 2\n"
                          "select 7 0,2\nkey escape\nclose\nanswer yes\nwait\nawait 2\n"
-                         "rowclick 7 3 2\nrowclick 7 1\n";
+                         "rowclick 7 3 2\nrowclick 7 1\ntrayclick right 32001\n"
+                         "trayclick double 32001\n";
   std::string error;
   auto script = UiScript::FromAnswersFile(file, error);
   ASSERT_TRUE(script) << error;
-  ASSERT_EQ(script->Steps().size(), 12u);
+  ASSERT_EQ(script->Steps().size(), 14u);
   EXPECT_EQ(script->Steps()[0].text, u"two words");
   EXPECT_EQ(script->Steps()[4].items, (std::vector<int>{0, 2}));
   EXPECT_EQ(script->Steps()[7].value, IDYES);
@@ -248,7 +250,12 @@ TEST(AnswersFileTest, ReadsEveryVerbAndRejectsUnknownLines) {
   EXPECT_EQ(script->Steps()[9].control, 2);
   EXPECT_EQ(script->Steps()[10].items, (std::vector<int>{3, 2})) << "row 3, column 2";
   EXPECT_EQ(script->Steps()[11].items, (std::vector<int>{1, 0})) << "the first column unless named";
-  for (const char* bad : {"click\n", "rowclick 7\n", "rowclick 7 1 x\n"}) {
+  EXPECT_EQ(script->Steps()[12].kind, platform::ui::ScriptStep::Kind::TrayClick);
+  EXPECT_EQ(script->Steps()[12].control, 32001);
+  EXPECT_EQ(script->Steps()[12].value, static_cast<int>(WM_RBUTTONUP));
+  EXPECT_EQ(script->Steps()[13].value, static_cast<int>(WM_LBUTTONDBLCLK));
+  for (const char* bad :
+       {"click\n", "rowclick 7\n", "rowclick 7 1 x\n", "trayclick left 1\n", "trayclick right\n"}) {
     std::ofstream(file) << bad;
     EXPECT_FALSE(UiScript::FromAnswersFile(file, error)) << bad;
     EXPECT_NE(error.find(":1:"), std::string::npos);

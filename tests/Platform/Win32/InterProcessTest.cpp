@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "Platform/Win32/Processes.h"
 #include "Platform/Win32/SharedSection.h"
 #include "Platform/Win32/ShellOpen.h"
+#include "Platform/Win32/StartShowState.h"
 #include "Platform/Win32/WinError.h"
 #include "Platform/Win32/Windows.h"
 #include "tests/Support/ChildProcess.h"
@@ -336,6 +338,75 @@ TEST(ShellOpenTest, AProgramIsRunWithItsParametersAndAnAddressGoesToTheOpener) {
   EXPECT_GT(reinterpret_cast<INT_PTR>(result), 32);
   ASSERT_TRUE(tamber::test::WaitFor([&] { return opener.Lines().size() == 1; }, 10s));
   EXPECT_EQ(opener.Lines()[0], "http://127.0.0.1:5401/tamber/default.php");
+}
+
+// A program takes the show state its start gives, never its starter's own: the tray program
+// starts the launcher hidden, and the launcher's window shows as asked.
+TEST(ShowStateTest, AProgramIsStartedWithTheShowStateItsStartGives) {
+  tamber::test::TestRoot root;
+  const std::filesystem::path program = root.path() / "Tool";
+  const std::filesystem::path record = root.path() / "show.txt";
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s.' \"${TAMBER_SHOW_STATE-none}\" > '"
+                         << record.string() << ".part' && mv '" << record.string() << ".part' '"
+                         << record.string() << "'\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const CString file = platform::FromFsPath(root.path()) + u"\\Tool.exe";
+  // The starter itself was started with a show state of its own.
+  setenv("TAMBER_SHOW_STATE", "3", 1);
+  EXPECT_EQ(platform::StartShowState(), 3);
+
+  struct Case {
+    const char* what;
+    std::function<bool()> start;
+    const char* seen;
+  };
+  const std::vector<Case> cases = {
+      {"the shell's open, hidden",
+       [&] {
+         return reinterpret_cast<INT_PTR>(
+                    ShellExecuteW(nullptr, u"open", file, nullptr, nullptr, SW_HIDE)) > 32;
+       },
+       "0."},
+      {"a process started with a show state",
+       [&] {
+         std::u16string line = u"\"" + std::u16string(file.GetString()) + u"\"";
+         STARTUPINFOW startup;
+         startup.dwFlags = STARTF_USESHOWWINDOW;
+         startup.wShowWindow = SW_SHOWNORMAL;
+         PROCESS_INFORMATION info;
+         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &info)) {
+           return false;
+         }
+         CloseHandle(info.hProcess);
+         CloseHandle(info.hThread);
+         return true;
+       },
+       "1."},
+      {"a process started without one",
+       [&] {
+         std::u16string line = u"\"" + std::u16string(file.GetString()) + u"\"";
+         STARTUPINFOW startup;
+         PROCESS_INFORMATION info;
+         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &info)) {
+           return false;
+         }
+         CloseHandle(info.hProcess);
+         CloseHandle(info.hThread);
+         return true;
+       },
+       "none."},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(record);
+    ASSERT_TRUE(c.start()) << c.what;
+    EXPECT_TRUE(
+        tamber::test::WaitFor([&] { return tamber::test::ReadWholeFile(record) == c.seen; }, 10s))
+        << c.what << ": " << tamber::test::ReadWholeFile(record);
+  }
+  unsetenv("TAMBER_SHOW_STATE");
+  EXPECT_EQ(platform::StartShowState(), platform::kShowDefault);
 }
 
 }  // namespace
