@@ -72,7 +72,21 @@ class MsgActionsTest : public ::testing::Test {
     temp = CUtility::GetTempFolder() + u"TamberSearchUtility";
     fs::create_directories(temp.ToUtf8());
   }
-  ~MsgActionsTest() override { FreeLibrary(res); }
+  ~MsgActionsTest() override {
+    ::unsetenv("TAMBER_OPENER");
+    FreeLibrary(res);
+  }
+
+  // From now on the desktop's opener notes each file it is handed, one line each, in the file
+  // this returns.
+  fs::path UseRecordingOpener() {
+    const fs::path record = root.path() / "opened.txt";
+    const fs::path recorder = root.path() / "recorder.sh";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+    fs::permissions(recorder, fs::perms::owner_all);
+    ::setenv("TAMBER_OPENER", recorder.c_str(), 1);
+    return record;
+  }
 
   static ROW_DATA Row(const Archive1Builder& builder, std::int64_t id, bool secured,
                       std::int64_t passwordID) {
@@ -162,11 +176,7 @@ TEST_F(MsgActionsTest, SaveNamesTheFileAndKeepsAnEarlierOneOnFailure) {
 }
 
 TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
-  const fs::path record = root.path() / "opened.txt";
-  const fs::path recorder = root.path() / "recorder.sh";
-  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
-  fs::permissions(recorder, fs::perms::owner_all);
-  ::setenv("TAMBER_OPENER", recorder.c_str(), 1);
+  const fs::path record = UseRecordingOpener();
   ScriptedUi ui{UiScript()};
   prompt.answers = {CString(u"Fido-2")};
   const std::optional<CString> first = Actions().OpenMsg(&rows[2]);
@@ -192,11 +202,7 @@ TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
 // (another database's row, or the same row twice) takes the next free name, and neither that nor
 // a failed opening touches a file handed out before.
 TEST_F(MsgActionsTest, AFileHandedToTheOpenerStaysWhileTheSameMessageIDIsOpenedAgain) {
-  const fs::path record = root.path() / "opened.txt";
-  const fs::path recorder = root.path() / "recorder.sh";
-  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
-  fs::permissions(recorder, fs::perms::owner_all);
-  ::setenv("TAMBER_OPENER", recorder.c_str(), 1);
+  const fs::path record = UseRecordingOpener();
   // Another archive's first row: the same MessageID as rows[0], other bytes.
   Archive1Builder other(root.path() / "other");
   Archive1Message m;
