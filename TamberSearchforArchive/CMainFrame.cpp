@@ -27,6 +27,8 @@ CMainFrame::CMainFrame(CTamberSearchforArchiveApp& app)
 CMainFrame::~CMainFrame() {
   m_trayIcon.RemoveIcon();
   if (m_hIcon != nullptr) DestroyIcon(m_hIcon);
+  // The object going (at the program's end, after its loop) is no request to end a loop.
+  m_bRunning = false;
   if (m_hWnd != nullptr && IsWindow(m_hWnd)) DestroyWindow(m_hWnd);
   if (m_hCopyDataMutex != nullptr) CloseHandle(m_hCopyDataMutex);
 }
@@ -39,7 +41,8 @@ BOOL CMainFrame::Create() {
   m_hWnd =
       CreateWindowExW(0, kFrameClassName, kFrameWindowName, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
                       CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr, nullptr, this);
-  return m_hWnd != nullptr ? TRUE : FALSE;
+  m_bRunning = m_hWnd != nullptr;
+  return m_bRunning ? TRUE : FALSE;
 }
 
 LRESULT CMainFrame::FrameWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -66,7 +69,10 @@ LRESULT CMainFrame::FrameWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM 
     case WM_DESTROY:
       frame->m_trayIcon.RemoveIcon();
       frame->m_hWnd = nullptr;
-      PostQuitMessage(0);
+      // Only a running frame's end ends the message loop: a window whose creation failed leaves
+      // no quit message in the thread's queue for whatever loop runs there next.
+      if (frame->m_bRunning) PostQuitMessage(0);
+      frame->m_bRunning = false;
       return 0;
     default:
       return DefWindowProcW(hWnd, message, wParam, lParam);

@@ -14,7 +14,8 @@ class CTamberSearchforArchiveApp;
 class CMainFrame {
  public:
   explicit CMainFrame(CTamberSearchforArchiveApp& app);
-  // Destroys the window when it still exists.
+  // Destroys the window when it still exists, without asking the message loop to end: only a
+  // window destroyed while the program runs (Shutdown, "E&xit") ends the loop.
   ~CMainFrame();
   CMainFrame(const CMainFrame&) = delete;
   CMainFrame& operator=(const CMainFrame&) = delete;
@@ -38,6 +39,8 @@ class CMainFrame {
 
   CTamberSearchforArchiveApp& m_app;
   HWND m_hWnd = nullptr;
+  // The window was made and the object still lives: its destruction then ends the loop.
+  bool m_bRunning = false;
   CTrayNotifyIcon m_trayIcon;
   HANDLE m_hCopyDataMutex = nullptr;
   HICON m_hIcon = nullptr;

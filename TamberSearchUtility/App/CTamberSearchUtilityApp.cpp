@@ -186,8 +186,9 @@ void CTamberSearchUtilityApp::MakeTempFolder() {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, ec);
   m_strTempFolder = folder;
-  // What a run that crashed left here (decrypted messages) goes now.
-  EmptyTempFolder();
+  // What a run that crashed left here (decrypted messages) goes now; while another instance
+  // runs, the files are its viewers' and stay.
+  if (m_instances.OtherInstances() == 0) EmptyTempFolder();
 }
 
 void CTamberSearchUtilityApp::EmptyTempFolder() {

@@ -7,8 +7,8 @@
 //
 // The temporary folder for opened messages is the fixed folder "TamberSearchUtility" in the
 // user's private temporary folder: start-up empties it, so decrypted messages that a crashed run
-// left there are removed at the next start, and the end of the main dialog empties it again
-// unless another instance still runs (its opened messages stay until it ends). The pages, the
+// left there are removed at the next start, and the end of the main dialog empties it again;
+// both only when no other instance runs (its opened messages stay until it ends). The pages, the
 // theme and the password dialogs come through the virtual hooks.
 // The user-interface thread only.
 #pragma once

@@ -5,9 +5,12 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
+#include "Platform/Win32/LastError.h"
 #include "Platform/Win32/ShellOpen.h"
+#include "Platform/Win32/WinError.h"
 #include "TamberSearchUtility/Archive1/CSQL.h"
 #include "TamberSearchUtility/Archive1/DecimalText.h"
 
@@ -103,15 +106,23 @@ void CArchivedMsgActions::ReportFailure(LOGGER::CBWFuncLog& log, int result, boo
   }
 }
 
-CString CArchivedMsgActions::FreeOpenName(const CString& messageID) const {
+std::optional<CString> CArchivedMsgActions::ReserveOpenName(const CString& messageID) const {
   const CString base = m_strTempFolder + u"\\" + messageID;
   CString name = base + u".msg";
-  for (int counter = 0; PathFileExistsW(name);) {
-    if (DeleteFileW(name)) continue;
+  // A name is taken by making its file, and only when no file has it: a file handed to a viewer
+  // may still be read (deleting it would succeed here while the viewer has it open), and another
+  // instance of the program shares the folder, so an existing name is never reused.
+  for (int counter = 0;;) {
+    HANDLE file =
+        CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return name;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) return std::nullopt;
     name.Format(u"%s%s%d", base.GetString(), u"_", counter++);
     name += u".msg";
   }
-  return name;
 }
 
 std::optional<CString> CArchivedMsgActions::OpenMsg(const ROW_DATA* pRow) {
@@ -119,8 +130,16 @@ std::optional<CString> CArchivedMsgActions::OpenMsg(const ROW_DATA* pRow) {
   if (pRow == nullptr) return std::nullopt;
   CString password;
   if (GetPassword(*pRow, password) == Password::Cancelled) return std::nullopt;
-  const CString name = FreeOpenName(pRow->MessageID);
+  const std::optional<CString> reserved = ReserveOpenName(pRow->MessageID);
+  if (!reserved) {
+    BWLOG_CONDITION(log, u"no file name free in the temporary folder", LOGGER::SEVERITY_FAILURE);
+    ShowText(m_openTexts.nReadFailed);
+    return std::nullopt;
+  }
+  const CString& name = *reserved;
   const std::optional<int> result = Extract(*pRow, name, password, m_openTexts);
+  // The empty file that held the name goes unless the message took its place.
+  if (result != TAMBER_SUCCESS) DeleteFileW(name);
   if (!result) return std::nullopt;
   if (*result == TAMBER_SUCCESS) {
     // The opener takes the file as the file system names it, not in the program's own form.

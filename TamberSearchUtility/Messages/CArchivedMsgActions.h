@@ -4,7 +4,9 @@
 // password, showing the hint of the password-history entry under which it was archived.
 //
 // Opened messages go to the program's private temporary folder (files 0600), named after the
-// MessageID ("_0", "_1", ... when that name is taken and cannot be removed). A saved message
+// MessageID ("_0", "_1", ... when a file has that name already). A file handed to the opener is
+// never removed or written again by this class: a viewer may read it at any later time, and the
+// program empties the folder only when no instance of it runs any more. A saved message
 // appears whole or not at all: it is written beside the target and renamed over it, so a failed
 // save leaves an existing target as it was. Failures are told with texts 111, 112, 113, 173 and
 // 174 of the resource library in message boxes with OK. The user-interface thread only; the
@@ -13,9 +15,9 @@
 
 #include <optional>
 
+#include "Common/Archive1/CArch1ConfigSQL.h"
 #include "Platform/Win32/CString.h"
 #include "Platform/Win32/WinTypes.h"
-#include "Common/Archive1/CArch1ConfigSQL.h"
 #include "TamberSearchUtility/Messages/RowData.h"
 
 namespace LOGGER {
@@ -72,7 +74,9 @@ class CArchivedMsgActions {
   // Texts 173, 174 (a save target that cannot be written) or 112.
   void ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving, UINT nReadFailed) const;
   void ShowText(UINT id, const CString* pArgument = nullptr) const;
-  CString FreeOpenName(const CString& messageID) const;
+  // A name for the opened message that no file has, held by an empty file made under it: the
+  // MessageID and ".msg", else with "_0", "_1", ...; nullopt when no file can be made there.
+  std::optional<CString> ReserveOpenName(const CString& messageID) const;
 
   HWND m_hOwner;
   HINSTANCE m_hResources;

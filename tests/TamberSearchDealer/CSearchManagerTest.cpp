@@ -114,14 +114,14 @@ TEST_F(SearchManagerTest, ServesThePageOnTheFirstFreePortAndReusesTheRunningServ
   int port = m_manager.GetPort();
   EXPECT_GE(port, CSearchManager::kFirstPort);
   EXPECT_NE(port, taken.port());
-  EXPECT_TRUE(ServesPage(port, "/tamber/default.php", 10s));
-  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 1; }, 10s));
+  EXPECT_TRUE(ServesPage(port, "/tamber/default.php", kServerLimit));
+  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 1; }, kServerLimit));
   EXPECT_EQ(m_opener.Lines()[0],
             "http://127.0.0.1:" + std::to_string(port) + "/tamber/default.php");
 
   // A second request opens one more page on the same server.
   EXPECT_TRUE(m_manager.StartSearch(FALSE));
-  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, 10s));
+  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, kServerLimit));
   EXPECT_EQ(PortOfAddress(m_opener.Lines()[1]), port);
   EXPECT_EQ(m_manager.GetPort(), port);
 
@@ -142,8 +142,13 @@ TEST_F(SearchManagerTest, ExitEndsTheServerWithEveryWorkerAndNoRequestStartsAnot
   ASSERT_TRUE(tamber::test::ProcessGroupAlive(server));
 
   m_manager.ExitServer();
-  EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s));
+  EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, kServerLimit));
   EXPECT_FALSE(m_manager.StartSearch(FALSE));
+  // The request that started the server notes its end once it has seen it, on its own thread.
+  EXPECT_TRUE(
+      WaitFor([this] { return m_manager.GetServerState() == CSearchManager::SERVER_STOPPED; },
+              kServerLimit));
+  EXPECT_FALSE(m_manager.StartSearch(FALSE)) << "still none after the server's end was noted";
   EXPECT_EQ(m_manager.GetServerState(), CSearchManager::SERVER_STOPPED);
 }
 
@@ -153,21 +158,22 @@ TEST_F(SearchManagerTest, AServerThatDiesIsStartedAgainByTheNextRequest) {
   pid_t first = ServerPid(m_work);
   ASSERT_GT(first, 0);
   ::kill(-first, SIGKILL);
-  ASSERT_TRUE(WaitFor(
-      [this] { return m_manager.GetServerState() == CSearchManager::SERVER_STOPPED; }, 10s));
+  ASSERT_TRUE(
+      WaitFor([this] { return m_manager.GetServerState() == CSearchManager::SERVER_STOPPED; },
+              kServerLimit));
 
   Request(FALSE);
   ASSERT_TRUE(WaitRunning());
   EXPECT_NE(ServerPid(m_work), first);
-  EXPECT_TRUE(ServesPage(m_manager.GetPort(), "/tamber/default.php", 10s));
-  EXPECT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, 10s));
+  EXPECT_TRUE(ServesPage(m_manager.GetPort(), "/tamber/default.php", kServerLimit));
+  EXPECT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, kServerLimit));
 }
 
 TEST_F(SearchManagerTest, TwoRequestsWhileStartingShareOneServerAndOpenTwoPages) {
   Request(FALSE);
   Request(FALSE);
   ASSERT_TRUE(WaitRunning());
-  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, 20s));
+  ASSERT_TRUE(WaitFor([this] { return m_opener.Lines().size() == 2; }, kServerLimit));
   int port = m_manager.GetPort();
   EXPECT_EQ(PortOfAddress(m_opener.Lines()[0]), port);
   EXPECT_EQ(PortOfAddress(m_opener.Lines()[1]), port);
@@ -353,7 +359,8 @@ TEST(SearchManagerLeftoverTest, OnlyALeftOverServerIsEndedBeforeTheNextStart) {
 
     manager.ExitServer();
     request.join();
-    EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s)) << c.what;
+    EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, kServerLimit))
+        << c.what;
     if (left.process != nullptr) {
       TerminateProcess(left.process, 1);
       WaitForSingleObject(left.process, 10000);
@@ -402,7 +409,8 @@ TEST(SearchDealerProcessTest, TheServerEndsWithItsLauncherHoweverTheLauncherEnds
       SetEvent(exitEvent);
     }
     tamber::test::WaitChild(launcher);
-    EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, 10s)) << c.what;
+    EXPECT_TRUE(WaitFor([&] { return !tamber::test::ProcessGroupAlive(server); }, kServerLimit))
+        << c.what;
     EXPECT_EQ(ServersOf(work), 0) << c.what;
   }
   CloseHandle(startEvent);

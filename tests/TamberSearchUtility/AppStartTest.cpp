@@ -236,6 +236,14 @@ TEST_F(AppStartTest, AFullStartRunsTheMainDialogInTheFixedTemporaryFolderEmptied
   second.InitInstance();
   EXPECT_TRUE(fs::exists(fixed / "opened.msg"));
   second.ExitInstance();
+
+  // Nor does a start while another instance runs: the files are that instance's viewers'.
+  std::ofstream(fixed / "viewed-by-another.msg") << "x";
+  TestApp later(instances, u"");
+  later.InitInstance();
+  EXPECT_EQ(Outcome::Ran, later.GetOutcome());
+  EXPECT_TRUE(fs::exists(fixed / "viewed-by-another.msg"));
+  later.ExitInstance();
   --instances.count;
 
   // A link planted in place of the folder is not followed: the place it points to keeps its

@@ -18,10 +18,12 @@
 #include "Platform/Ui/ControlPainter.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Menus.h"
+#include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/SystemMetrics.h"
+#include "Platform/Win32/UserNames.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Install/ThemePictures.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
@@ -217,10 +219,112 @@ TEST_F(MainDialogTest, AResultRowClickedAnywhereIsTheOneDetailsShow) {
   EXPECT_NE(detailsShown[0], detailsShown[1]) << "the click chose the other row";
 }
 
+// File, Change location checks the typed or browsed folder (an archive of this user whose
+// database files open) and tells what it found; only a folder with at least one database that
+// opens becomes the location, which the next search reads.
+TEST_F(MainDialogTest, ChangeLocationTakesOnlyAFolderWithAnArchiveOfThisUserThatOpens) {
+  namespace fs = std::filesystem;
+  char16_t user[256] = {};
+  ULONG size = 256;
+  ASSERT_TRUE(GetUserNameExW(NameSamCompatible, user, &size));
+  const std::u16string userPart(user);
+  const std::u16string domain = userPart.substr(0, userPart.find(u'\\'));
+  const std::u16string name = userPart.substr(userPart.find(u'\\') + 1);
+  auto userFolder = [&](const fs::path& location) { return location / domain / name; };
+  auto text = [](const fs::path& p) { return p.u16string(); };
+  const fs::path nowhere = root.path() / "nowhere";
+  const fs::path noArchive = root.path() / "no-archive";
+  fs::create_directories(userFolder(noArchive));
+  std::ofstream(userFolder(noArchive) / "notes.txt") << "not an archive";
+  const fs::path damaged = root.path() / "damaged";
+  fs::create_directories(userFolder(damaged) / "Data");
+  std::ofstream(userFolder(damaged) / "Data" / "1") << "not a database";
+  // Data/1 opens, Data/2 does not.
+  const fs::path other = root.path() / "other";
+  {
+    tamber::test::Archive1Builder builder(userFolder(other));
+    tamber::test::Archive1Message m;
+    m.subject = u"Budget forecast";
+    m.messageDT = m.entryDT = LocalTime(5);
+    m.msg = {0xD0, 0xCF, 0x11, 0xE0, 9};
+    m.zipped = false;
+    builder.Add(m);
+  }
+  std::ofstream(userFolder(other) / "Data" / "2") << "not a database";
+  app.m_strUser = userPart.c_str();  // the pages search the location's folder of this user
+  CString typedInOtherCase = app.m_strPath;
+  typedInOtherCase.MakeUpper();
+
+  ScriptedUi ui{UiScript()
+                    // The current location in other letters: closed at once, nothing checked.
+                    .ChooseMenu(CTamberSearchUtilityDlg::ID_FILE_CHANGE_LOCATION)
+                    .Type(1005, typedInOtherCase.GetString())
+                    .Click(IDOK)
+                    // Three folders refused; the dialog stays until cancelled.
+                    .ChooseMenu(CTamberSearchUtilityDlg::ID_FILE_CHANGE_LOCATION)
+                    .Type(1005, text(nowhere))
+                    .Click(IDOK)
+                    .Answer(IDOK)
+                    .Type(1005, text(noArchive))
+                    .Click(IDOK)
+                    .Answer(IDOK)
+                    .Type(1005, text(damaged))
+                    .Click(IDOK)
+                    .Answer(IDOK)
+                    .Click(IDCANCEL)
+                    // Browsed to: one database opens, one does not.
+                    .ChooseMenu(CTamberSearchUtilityDlg::ID_FILE_CHANGE_LOCATION)
+                    .Click(1007)
+                    .ChoosePath(text(other))
+                    .Click(IDOK)
+                    .Answer(IDOK)
+                    .Answer(IDOK)
+                    .CloseBox()};
+  CTamberSearchUtilityDlg dlg(app);
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_EQ(ui.StepsLeft(), 0u);
+  EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
+  struct Box {
+    UINT text;
+    UINT icon;
+  } expected[] = {{168, MB_ICONERROR},
+                  {169, MB_ICONERROR},
+                  {171, MB_ICONERROR},
+                  {170, MB_ICONWARNING},
+                  {172, MB_ICONINFORMATION}};
+  const auto boxes = ui.MessageBoxes();
+  ASSERT_EQ(boxes.size(), std::size(expected));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_EQ(boxes[i].textId.value_or(0), expected[i].text) << i;
+    EXPECT_EQ(boxes[i].type & MB_ICONMASK, expected[i].icon) << i;
+  }
+  const auto dialogs = ui.Dialogs();
+  ASSERT_EQ(dialogs.size(), 4u);
+  for (int i : {1, 2, 3}) EXPECT_EQ(dialogs[i].templateId, 133) << i;
+  EXPECT_EQ(dialogs[1].result, IDOK) << "the same location in other letters";
+  EXPECT_EQ(dialogs[2].result, IDCANCEL);
+  EXPECT_EQ(dialogs[3].result, IDOK);
+  ASSERT_EQ(ui.Pickers().size(), 1u);
+  EXPECT_EQ(ui.Pickers()[0].title, u"Select path");
+  EXPECT_EQ(app.m_strPath, CString(text(other).c_str())) << "the folder without the user part";
+
+  // The next search reads the new location.
+  CSearchPage page(app);
+  ASSERT_TRUE(page.Create(Host()));
+  SetDlgItemTextW(page.m_hWnd, 1000, u"budget");
+  page.OnBnClickedButtonSearch();
+  ASSERT_TRUE(tamber::test::WaitFor([&] { return !page.IsSearching(); }, std::chrono::seconds(60)));
+  page.DrainViewQueue();
+  ASSERT_EQ(page.GetRowCount(), 1);
+  EXPECT_EQ(page.GetRowTexts(0)[2], CString(u"Budget forecast"));
+  page.DestroyWindow();
+}
+
 TEST_F(MainDialogTest, ADoubleClickedResultRowIsOpened) {
   const auto record = root.path() / "opened.txt";
   const auto recorder = root.path() / "recorder.sh";
-  // Both rows may open under one file name: the opener notes what it was handed.
+  // Both rows have MessageID 1 (one in Data/1, one in Data/2): the opener notes what it read
+  // from the file it was handed, whenever it gets to it.
   std::ofstream(recorder) << "#!/bin/sh\ncksum < \"$1\" >> '" << record.string() << "'\n";
   std::filesystem::permissions(recorder, std::filesystem::perms::owner_all);
   setenv("TAMBER_OPENER", recorder.c_str(), 1);
@@ -237,13 +341,7 @@ TEST_F(MainDialogTest, ADoubleClickedResultRowIsOpened) {
   EXPECT_EQ(ui.StepsLeft(), 0u);
   EXPECT_TRUE(ui.Problems().empty()) << (ui.Problems().empty() ? "" : ui.Problems()[0]);
   EXPECT_TRUE(ui.MessageBoxes().empty()) << "each double click found its row selected";
-  std::vector<std::string> opened;
-  for (int i = 0; i < 100000 && opened.size() < 2; ++i) {
-    std::this_thread::yield();
-    opened.clear();
-    std::ifstream in(record);
-    for (std::string line; std::getline(in, line);) opened.push_back(line);
-  }
+  const std::vector<std::string> opened = tamber::test::WaitForLines(record, 2);
   ASSERT_EQ(opened.size(), 2u) << "each double click opened its message";
   EXPECT_NE(opened[0], opened[1]) << "the second double click opened the other message";
 }

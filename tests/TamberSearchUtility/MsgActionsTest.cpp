@@ -72,7 +72,21 @@ class MsgActionsTest : public ::testing::Test {
     temp = CUtility::GetTempFolder() + u"TamberSearchUtility";
     fs::create_directories(temp.ToUtf8());
   }
-  ~MsgActionsTest() override { FreeLibrary(res); }
+  ~MsgActionsTest() override {
+    ::unsetenv("TAMBER_OPENER");
+    FreeLibrary(res);
+  }
+
+  // From now on the desktop's opener notes each file it is handed, one line each, in the file
+  // this returns.
+  fs::path UseRecordingOpener() {
+    const fs::path record = root.path() / "opened.txt";
+    const fs::path recorder = root.path() / "recorder.sh";
+    std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
+    fs::permissions(recorder, fs::perms::owner_all);
+    ::setenv("TAMBER_OPENER", recorder.c_str(), 1);
+    return record;
+  }
 
   static ROW_DATA Row(const Archive1Builder& builder, std::int64_t id, bool secured,
                       std::int64_t passwordID) {
@@ -162,11 +176,7 @@ TEST_F(MsgActionsTest, SaveNamesTheFileAndKeepsAnEarlierOneOnFailure) {
 }
 
 TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
-  const fs::path record = root.path() / "opened.txt";
-  const fs::path recorder = root.path() / "recorder.sh";
-  std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record.string() << "'\n";
-  fs::permissions(recorder, fs::perms::owner_all);
-  ::setenv("TAMBER_OPENER", recorder.c_str(), 1);
+  const fs::path record = UseRecordingOpener();
   ScriptedUi ui{UiScript()};
   prompt.answers = {CString(u"Fido-2")};
   const std::optional<CString> first = Actions().OpenMsg(&rows[2]);
@@ -186,6 +196,45 @@ TEST_F(MsgActionsTest, OpenHandsAPrivateCopyToTheOpener) {
   EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(first->GetString()).string()))
       << lines;
   EXPECT_NE(std::string::npos, lines.find(platform::ToFsPath(second->GetString()).string()));
+}
+
+// A viewer may read its file at any later time: opening a message of the same MessageID again
+// (another database's row, or the same row twice) takes the next free name, and neither that nor
+// a failed opening touches a file handed out before.
+TEST_F(MsgActionsTest, AFileHandedToTheOpenerStaysWhileTheSameMessageIDIsOpenedAgain) {
+  const fs::path record = UseRecordingOpener();
+  // Another archive's first row: the same MessageID as rows[0], other bytes.
+  Archive1Builder other(root.path() / "other");
+  Archive1Message m;
+  m.msg = {0xD0, 0xCF, 0x11, 0xE0, 7, 7, 7};
+  m.zipped = false;
+  const ROW_DATA otherRow = Row(other, other.Add(m), false, 0);
+  other.Finish();
+  ASSERT_EQ(CString(rows[0].MessageID), CString(otherRow.MessageID));
+  ROW_DATA missingRow = otherRow;
+  const std::u16string missing = U16(root.path() / "other" / "Data" / "9");
+  std::copy(missing.begin(), missing.end() + 1, missingRow.DBPath);
+
+  ScriptedUi ui{UiScript()};
+  const std::optional<CString> first = Actions().OpenMsg(&rows[0]);
+  const std::optional<CString> second = Actions().OpenMsg(&otherRow);
+  EXPECT_FALSE(Actions().OpenMsg(&missingRow));
+  const std::optional<CString> third = Actions().OpenMsg(&rows[0]);
+  ::unsetenv("TAMBER_OPENER");
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(temp + u"\\1.msg", *first);
+  EXPECT_EQ(temp + u"\\1_0.msg", *second);
+  EXPECT_EQ(temp + u"\\1_1.msg", *third) << "the failed opening left no name taken";
+  EXPECT_TRUE(original == ReadBytes(platform::ToFsPath(first->GetString())))
+      << "the first viewer's file kept its message";
+  EXPECT_TRUE(std::string("\xD0\xCF\x11\xE0\x07\x07\x07") ==
+              ReadBytes(platform::ToFsPath(second->GetString())));
+  EXPECT_TRUE(original == ReadBytes(platform::ToFsPath(third->GetString())));
+  EXPECT_EQ(3, std::distance(fs::directory_iterator(temp.ToUtf8()), fs::directory_iterator()))
+      << "nothing else is left in the temporary folder";
+  ASSERT_EQ(1u, ui.MessageBoxes().size());
+  EXPECT_NE(std::u16string::npos, ui.MessageBoxes()[0].text.find(missing)) << "the database";
+  EXPECT_EQ(3u, tamber::test::WaitForLines(record, 3).size()) << "each opening reached the opener";
 }
 
 TEST_F(MsgActionsTest, AMissingDatabaseIsToldWithItsPath) {

@@ -23,6 +23,7 @@
 #include "TamberSearchUtility/App/SharedInstances.h"
 #include "TamberSearchUtility/App/StandaloneInstances.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 
 namespace {
 
@@ -146,10 +147,9 @@ TEST(ProgramRunTest, ASecondStartHandsOverToTheFirstWhichComesToTheFront) {
     firstOutcome = static_cast<int>(app.GetOutcome());
   });
   platform::SharedSection section(u"TamberSearchUtility", 2);
-  for (int i = 0; i < 2000 && section.Word(1).load() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_NE(section.Word(1).load(), 0) << "the first instance's dialog takes hand-overs";
+  ASSERT_TRUE(
+      tamber::test::WaitFor([&] { return section.Word(1).load() != 0; }, std::chrono::seconds(60)))
+      << "the first instance's dialog takes hand-overs";
   // Another program's window is in front.
   WNDCLASSEXW wc{};
   wc.lpfnWndProc = DefWindowProcW;

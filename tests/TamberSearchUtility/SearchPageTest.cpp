@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
@@ -19,6 +18,7 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
+#include "tests/Support/WaitFor.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
 namespace {
@@ -28,6 +28,8 @@ using platform::ui::UiScript;
 
 // The page's message boxes carry the program's title, as all of its message boxes do.
 constexpr const char16_t* kProgramTitle = u"Tamber Archive Search Utility";
+// Far beyond what a search of a few messages takes on a loaded machine.
+constexpr std::chrono::seconds kSearchLimit{60};
 
 class SearchPageTest : public ::testing::Test, public pages_test::PagesFixture {
  protected:
@@ -45,7 +47,7 @@ class SearchPageTest : public ::testing::Test, public pages_test::PagesFixture {
   void Search(const char16_t* query) {
     SetDlgItemTextW(page->m_hWnd, 1000, query);
     page->OnBnClickedButtonSearch();
-    for (int i = 0; i < 100000 && page->IsSearching(); ++i) std::this_thread::yield();
+    EXPECT_TRUE(tamber::test::WaitFor([&] { return !page->IsSearching(); }, kSearchLimit));
     page->DrainViewQueue();
   }
 
@@ -157,8 +159,7 @@ TEST_F(SearchPageTest, DetailsOpenAndSaveActOnTheSelectedRow) {
     page->OnOpenMessage();
   }
   unsetenv("TAMBER_OPENER");
-  for (int i = 0; i < 100000 && !std::filesystem::exists(record); ++i) std::this_thread::yield();
-  EXPECT_TRUE(std::filesystem::exists(record)) << "the opener was started";
+  EXPECT_EQ(tamber::test::WaitForLines(record, 1).size(), 1u) << "the opener was started";
 }
 
 TEST_F(SearchPageTest, RowsShowTheAttachmentPictureAndTheSelectionAcrossTheRowAndThePageItsIcon) {
@@ -336,11 +337,12 @@ TEST_F(SearchPageTest, EnterInTheQueryEditSearchesAndDuringASearchStopsIt) {
 }
 
 TEST_F(SearchPageTest, DestroyingThePageDuringASearchWaitsForTheWorker) {
+  g_engineHits = 0;  // an earlier test's search counted too
   auto searching = std::make_unique<CSearchPage>(app, &EndlessEngine);
   ASSERT_TRUE(searching->Create(Host()));
   SetDlgItemTextW(searching->m_hWnd, 1000, u"budget");
   searching->OnBnClickedButtonSearch();
-  for (int i = 0; i < 100000 && g_engineHits < 50; ++i) std::this_thread::yield();
+  ASSERT_TRUE(tamber::test::WaitFor([] { return g_engineHits >= 50; }, kSearchLimit));
   ASSERT_TRUE(g_engineRunning);
   EXPECT_FALSE(searching->IsReadyToSearch());
   searching->DestroyWindow();  // frees rows and records: only after the worker has ended

@@ -30,6 +30,9 @@ using namespace std::chrono_literals;
 using tamber::test::TrayInstall;
 using tamber::test::WaitFor;
 
+// Far beyond what a start of the recording launcher or a hand-over takes on a loaded machine.
+constexpr auto kLimit = 60s;
+
 constexpr const char* kTimelineSearchXml =
     "<?xml version=\"1.0\"?>\r\n<Search>\r\n<TimeLine Value=\"TRUE\"/>\r\n</Search>\r\n";
 
@@ -51,6 +54,13 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     std::this_thread::sleep_for(10ms);
   }
   return false;
+}
+
+// True when the thread's queue holds a quit message; takes it out, so that it cannot end the
+// next loop run on this thread.
+bool TakeLeftOverQuit() {
+  MSG msg{};
+  return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
 }
 
 struct App {
@@ -76,12 +86,16 @@ TEST(TrayAppTest, CommandLineVerbsAndConfigFile) {
   for (const Case& c : cases) {
     tamber::test::TestRoot root;
     TrayInstall install(root.path(), TrayInstall::Launcher::Recorder);
-    App tray(c.commandLine);
-    BOOL started = tray.app.InitInstance();
-    EXPECT_EQ(started, c.mode >= 0 ? TRUE : FALSE) << CString(c.commandLine).ToUtf8();
-    if (c.mode >= 0) {
-      EXPECT_EQ(tray.app.m_nMode, c.mode);
+    {
+      App tray(c.commandLine);
+      BOOL started = tray.app.InitInstance();
+      EXPECT_EQ(started, c.mode >= 0 ? TRUE : FALSE) << CString(c.commandLine).ToUtf8();
+      if (c.mode >= 0) {
+        EXPECT_EQ(tray.app.m_nMode, c.mode);
+      }
     }
+    // The frame that goes with the program at its end asks no later loop to end.
+    EXPECT_FALSE(TakeLeftOverQuit()) << CString(c.commandLine).ToUtf8();
     // Written on every start, also when the command line then proves invalid.
     EXPECT_EQ(TrayInstall::ServerFile(root.path(), "config.xml"),
               "<?xml version=\"1.0\"?>\r\n<Config>\r\n<InstallationPath Value=\"" +
@@ -121,7 +135,7 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   App tray(u"-startserver");
   ASSERT_TRUE(tray.app.InitInstance());
   // The dispatch of "-startserver" starts the launcher (a recorder here, which holds no mutex).
-  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 1; }, 10s));
+  ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 1; }, kLimit));
 
   auto icons = platform::tray::Icons();
   ASSERT_EQ(icons.size(), 1u);
@@ -143,7 +157,7 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
     ASSERT_TRUE(script) << error;
     platform::ui::ScriptedUi ui{*script};
     ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
-    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 2; }, kLimit));
     EXPECT_EQ(TrayInstall::ServerFile(root.path(), "Search.xml"), kTimelineSearchXml);
     const auto menus = ui.Menus();
     ASSERT_EQ(menus.size(), 1u);
@@ -164,7 +178,7 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   {
     platform::ui::ScriptedUi ui;
     ASSERT_TRUE(platform::tray::DoubleClick(IDR_TRAY_MENU));
-    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 3; }, kLimit));
     EXPECT_TRUE(ui.Menus().empty());
   }
 
@@ -172,7 +186,7 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   {
     platform::ui::ScriptedUi ui;
     ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
-    ASSERT_TRUE(PumpUntil([&] { return ui.Menus().size() == 1; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return ui.Menus().size() == 1; }, kLimit));
     PumpUntil([] { return false; }, 200ms);
     EXPECT_EQ(ui.Menus()[0].chosen, 0u);
     EXPECT_EQ(install.LauncherStarts().size(), 3u);
@@ -186,7 +200,7 @@ TEST(TrayAppTest, IconMenuAndDoubleClickStartSearches) {
   platform::ui::ScriptedUi ui{platform::ui::UiScript().ChooseMenu(ID_TRAY_EXIT)};
   ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
   bool quit = false;
-  ASSERT_TRUE(PumpUntil([] { return false; }, 10s, &quit));
+  ASSERT_TRUE(PumpUntil([] { return false; }, kLimit, &quit));
   EXPECT_TRUE(quit);
   EXPECT_TRUE(std::filesystem::is_empty(tempMessages));
   EXPECT_TRUE(platform::tray::Icons().empty());
@@ -216,7 +230,7 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
       platform::ui::UiScript().ChooseMenu(ID_APP_ABOUT).Click(2280).PressKey(VK_F1).Click(IDOK)};
   ASSERT_TRUE(platform::tray::RightClick(IDR_TRAY_MENU));
   ASSERT_TRUE(
-      PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; }, 10s));
+      PumpUntil([&] { return !ui.Dialogs().empty() && tray.app.m_pAboutDlg == nullptr; }, kLimit));
   const auto dialogs = ui.Dialogs();
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].templateId, 101);
@@ -230,7 +244,7 @@ TEST(TrayAppTest, TheIconIsDrawnAndItsMenuOpensTheAboutBoxWithItsLinkAndHelp) {
         lines.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         return std::count(lines.begin(), lines.end(), '\n') == 2;
       },
-      10s));
+      kLimit));
   EXPECT_NE(lines.find("https://links.example/go?linkid=1&SrcID=7\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("TamberSearch.chm"), std::string::npos) << lines;
   unsetenv("TAMBER_OPENER");
@@ -329,6 +343,8 @@ TEST(TrayAppTest, IconIsTriedTwiceThenTheProgramEnds) {
       EXPECT_EQ(tray.app.InitInstance(), c.started ? TRUE : FALSE);
       EXPECT_EQ(platform::tray::Icons().size(), c.started ? 1u : 0u);
     }
+    // Nor does a frame whose creation failed.
+    EXPECT_FALSE(TakeLeftOverQuit()) << c.failures;
     platform::tray::FailNextCreates(0);
     ASSERT_EQ(ui.MessageBoxes().size(), c.boxes);
     if (c.boxes == 1) {
@@ -349,7 +365,7 @@ TEST(TrayAppTest, LaterInstancesForwardTheirVerbToTheFirst) {
       App tray(u"-timeline");
       result = tray.app.InitInstance();
     });
-    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 1; }, 20s));
+    ASSERT_TRUE(PumpUntil([&] { return install.LauncherStarts().size() == 1; }, kLimit));
     instance.join();
     EXPECT_EQ(result, FALSE);
   }
@@ -361,7 +377,7 @@ TEST(TrayAppTest, LaterInstancesForwardTheirVerbToTheFirst) {
       result = tray.app.InitInstance();
     });
     bool quit = false;
-    ASSERT_TRUE(PumpUntil([] { return false; }, 20s, &quit));
+    ASSERT_TRUE(PumpUntil([] { return false; }, kLimit, &quit));
     instance.join();
     EXPECT_TRUE(quit);
     EXPECT_EQ(result, FALSE);

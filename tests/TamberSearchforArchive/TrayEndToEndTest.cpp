@@ -74,7 +74,7 @@ TEST_F(TrayEndToEndTest, SearchTimelineStopAndShutdownDriveTheServer) {
   int port = tamber::test::PortOfAddress(m_opener.Lines()[0]);
   EXPECT_GE(port, 5401);
   EXPECT_NE(port, taken.port());
-  EXPECT_TRUE(tamber::test::ServesPage(port, "/tamber/default.php", 10s));
+  EXPECT_TRUE(tamber::test::ServesPage(port, "/tamber/default.php", 60s));
   EXPECT_TRUE(LauncherRuns());
   // The server's pid file lies in the launcher's work folder in the private temporary folder.
   std::filesystem::path pidFile =
@@ -101,7 +101,7 @@ TEST_F(TrayEndToEndTest, SearchTimelineStopAndShutdownDriveTheServer) {
   EXPECT_TRUE(WaitFor([] { return !LauncherRuns(); }, 30s));
   // Every process of the server has gone (its port may already serve another program).
   EXPECT_TRUE(WaitFor(
-      [server] { return !tamber::test::ProcessGroupAlive(static_cast<int>(server)); }, 10s));
+      [server] { return !tamber::test::ProcessGroupAlive(static_cast<int>(server)); }, 60s));
 
   // "-startserver" starts it again without a page.
   EXPECT_EQ(Tray("-startserver"), 0);

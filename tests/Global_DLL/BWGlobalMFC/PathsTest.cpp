@@ -55,5 +55,42 @@ TEST(BWPaths, ResourceFilesComeFromTheLibrarysFolderByTypeAndName) {
   EXPECT_EQ(BWGetResourceFile(u"/no/such/LibraryRes.dll", u"about.htm", u"RT_HTML"), CString());
 }
 
+// A text of |length| characters whose every position can be told from the others' (so that a
+// cut or a repeated piece shows), ending in '$'.
+std::u16string Numbered(std::size_t length) {
+  std::u16string text;
+  for (std::size_t i = 0; text.size() < length; ++i)
+    text += u"<" + std::u16string(1, u'a' + i % 26);
+  text.resize(length);
+  if (length > 0) text.back() = u'$';
+  return text;
+}
+
+// A string table text is given whole whatever its length, also where it just fills the first
+// buffer of 256 characters or reaches far beyond it.
+TEST(BWPaths, MyLoadStringGivesATextOfAnyLengthWhole) {
+  tamber::test::TestRoot root;
+  const fs::path library = root.path() / "TextsRes";
+  fs::create_directories(library);
+  const std::size_t lengths[] = {1, 254, 255, 256, 257, 511, 600};
+  {
+    std::ofstream strings(library / "strings.txt", std::ios::binary);
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+      const std::u16string text = Numbered(lengths[i]);
+      strings << 100 + i << ' ' << std::string(text.begin(), text.end()) << "\n";
+    }
+  }
+  HMODULE module = LoadLibraryW(platform::FromFsPath(root.path() / "TextsRes.dll").str().c_str());
+  ASSERT_NE(module, nullptr);
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    SCOPED_TRACE(lengths[i]);
+    const CString text = MyLoadString(static_cast<UINT>(100 + i), module);
+    EXPECT_EQ(text.GetLength(), static_cast<int>(lengths[i]));
+    EXPECT_TRUE(text == CString(Numbered(lengths[i]).c_str()));
+  }
+  EXPECT_TRUE(MyLoadString(99, module).IsEmpty()) << "no such string";
+  FreeLibrary(module);
+}
+
 }  // namespace
 }  // namespace BWGlobalMFC
