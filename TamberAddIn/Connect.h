@@ -326,8 +326,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // stamp (its row must then go).
   BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, MAIL_INFO& info);
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
-  // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed through it; without,
-  // every file is opened anew, so that the run thread never shares m_SQL with the writing thread.
+  // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed
+  // through it; without, every file is opened anew, so that the run thread never shares m_SQL with
+  // the writing thread.
   static void RemoveBatchRows(MAIL_INFO_VECTOR& batch, const std::vector<size_t>& records,
                               BOOL bFromIndex, const CString& strArchiveLocation, CSQL* pCurrent);
   // The row text of a written record: its database file's number, ".", its row ("3.1542").
@@ -543,6 +544,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int m_nCount = 0;                   // messages examined in the current run (log only)
   BOOL m_bPasscodeChanged = FALSE;    // options sheet, location page
   HANDLE m_hStartupThread = nullptr;  // awaited at disconnection: it works on this object
+  DWORD m_dwStartupThreadId = 0;      // where disconnection posts the quit that ends its dialogs
+  // Set when disconnection begins: the start-up thread's waits (converter, dialogs) end and it
+  // starts nothing more.
+  std::atomic<bool> m_bDisconnecting{false};
   // How long disconnection waits for the archiving thread before it leaves the thread to end by
   // itself (with what it uses); shortened by tests.
   DWORD m_dwRunEndWaitMs = 17000;
