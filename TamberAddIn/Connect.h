@@ -587,6 +587,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int m_nCount = 0;                   // messages examined in the current run (log only)
   BOOL m_bPasscodeChanged = FALSE;    // options sheet, location page
   HANDLE m_hStartupThread = nullptr;  // awaited at disconnection: it works on this object
+  DWORD m_dwStartupThreadId = 0;      // where disconnection posts the quit that ends its dialogs
+  // Set when disconnection begins: the start-up thread's waits (converter, dialogs) end and it
+  // starts nothing more.
+  std::atomic<bool> m_bDisconnecting{false};
   // How long disconnection waits for the archiving thread before it leaves the thread to end by
   // itself (with what it uses); shortened by tests.
   DWORD m_dwRunEndWaitMs = 17000;

@@ -13,6 +13,7 @@
 #include "Platform/Win32/Hooks.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Threads.h"
@@ -26,6 +27,7 @@ namespace {
 constexpr char16_t kProductFolder[] = u"\\Brindlewick\\Tamber Archive for Outlook 2";
 constexpr char16_t kAdvancedLogMarker[] = u"\\FBCEA3A6-6BEF-441c-A401-0D178A78D77F";
 constexpr int kExplorerSinkId = 13;
+constexpr DWORD kStartupQuitRepostMs = 100;
 
 bool FileExists(const CString& path) {
   DWORD attributes = GetFileAttributesW(path);
@@ -146,7 +148,7 @@ HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext
       log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
     }
     // 18: the start-up thread; its handle is kept so that disconnection can wait for it.
-    m_hStartupThread = CreateThread(nullptr, 0, &StartupThread, this, 0, nullptr);
+    m_hStartupThread = CreateThread(nullptr, 0, &StartupThread, this, 0, &m_dwStartupThreadId);
     if (m_hStartupThread == nullptr) {
       BWLOG_CONDITION(log, u"NULL == hStartupThread", LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
@@ -202,10 +204,20 @@ void CConnect::ReleaseExplorer() {
 HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFEARRAY**) {
   LOGGER::CBWFuncLog log(u"CConnect::OnDisconnection");
   m_bRunning = FALSE;
-  // The start-up thread works on this object: it must be done before anything goes.
+  m_bDisconnecting = true;
+  // The start-up thread works on this object: it must be done before anything goes. It may sit
+  // in a dialog (the set-up wizard, the conversion question) that nobody answers any more: a
+  // quit posted to it ends those as a cancel would, and it is posted again until the thread has
+  // ended, so that a dialog opened just after the first post ends too. Meanwhile what it sends
+  // to this thread's windows (a dialog ending gives its owner back) is answered, or both would
+  // wait for each other.
   RunStep(log, [&] {
     if (m_hStartupThread == nullptr) return;
-    WaitForSingleObject(m_hStartupThread, INFINITE);
+    while (WaitForSingleObject(m_hStartupThread, kStartupQuitRepostMs) == WAIT_TIMEOUT) {
+      PostThreadMessageW(m_dwStartupThreadId, WM_QUIT, 0, 0);
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
     CloseHandle(m_hStartupThread);
     m_hStartupThread = nullptr;
   });

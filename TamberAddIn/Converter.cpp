@@ -27,7 +27,7 @@ DWORD CConnect::ExecuteTamberConverter() {
     // Waiting on the process itself: a converter whose exit code happens to be 259
     // (STILL_ACTIVE) still ends the wait.
     dwResult = STILL_ACTIVE;
-    while (!m_bExplorerClosed) {
+    while (!m_bExplorerClosed && !m_bDisconnecting) {
       if (WaitForSingleObject(info.hProcess, kConverterPollMs) == WAIT_OBJECT_0) {
         GetExitCodeProcess(info.hProcess, &dwResult);
         break;

@@ -33,6 +33,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kClientTimeOutMs{500};
 constexpr std::chrono::milliseconds kPollMs{10};
+// After a failed wait the instance is replaced; this pause keeps an error that persists (no
+// descriptors left, say) from spinning.
+constexpr std::chrono::milliseconds kRenewPauseMs{1000};
 
 struct LISTENER_SLOT {
   HANDLE hPipe = nullptr;
@@ -63,6 +66,39 @@ void UnpublishPipe(const CConnect* pConnect) {
   std::lock_guard lock(g_listenersMutex);
   auto it = g_listeners.find(pConnect);
   if (it != g_listeners.end()) it->second.hPipe = nullptr;
+}
+
+bool StopRequested(const CConnect* pConnect) {
+  std::lock_guard lock(g_listenersMutex);
+  auto it = g_listeners.find(pConnect);
+  return it != g_listeners.end() && it->second.bStop;
+}
+
+// Pauses for kRenewPauseMs, or less when a stop comes; false when it did.
+bool PauseUnlessStopped(const CConnect* pConnect) {
+  const auto deadline = std::chrono::steady_clock::now() + kRenewPauseMs;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (StopRequested(pConnect)) return false;
+    std::this_thread::sleep_for(kPollMs);
+  }
+  return !StopRequested(pConnect);
+}
+
+// Closes the failing instance |hPipe| and makes and publishes a new one, pausing before each try;
+// nullptr when a stop came first.
+HANDLE RenewPipe(const CConnect* pConnect, HANDLE hPipe, LOGGER::CBWFuncLog& log) {
+  UnpublishPipe(pConnect);
+  CloseHandle(hPipe);
+  for (;;) {
+    if (!PauseUnlessStopped(pConnect)) return nullptr;
+    HANDLE hNew = CreateRequestPipe();
+    if (hNew == INVALID_HANDLE_VALUE) {
+      BWLOG_CONDITION(log, u"CreatePipe failed", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
+      continue;
+    }
+    return PublishPipe(pConnect, hNew) ? hNew : nullptr;
+  }
 }
 
 enum class ReadResult { Complete, Refused, Aborted };
@@ -146,10 +182,15 @@ DWORD ListeningThread(LPVOID pVoid) {
         continue;
       }
       if (dwError != ERROR_PIPE_CONNECTED) {
-        // Waiting again on the same failing instance would spin: the thread ends, logged.
+        // Waiting again on the same failing instance could spin: a new instance takes its place.
         BWLOG_CONDITION(log, u"ConnectNamedPipe failed", LOGGER::SEVERITY_FAILURE);
         log.LogFormat(u"GetLastError() = %d", static_cast<int>(dwError));
-        break;
+        hPipe = RenewPipe(pConnect, hPipe, log);
+        if (hPipe == nullptr) {
+          log.LogReturn(1);
+          return 1;
+        }
+        continue;
       }
     }
     std::u16string strRequest;

@@ -95,6 +95,8 @@ void CConnect::CompleteStartup() {
         CheckArchiveDatabases();
       }
     }
+    // The client is closing: what follows would serve a session that is ending.
+    if (m_bDisconnecting) return;
 
     m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, this, 0, nullptr);
     if (m_hListeningThread) {

@@ -10,13 +10,16 @@
 #include <thread>
 
 #include "Platform/Outlook/AddInHost.h"
+#include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace platform::outlook {
 namespace {
 
 // SIGINT and SIGTERM are taken by one watcher thread (they are blocked in every other thread),
-// so that the user-interface loop ends the run cleanly instead of the process dying.
+// so that the user-interface loop ends the run cleanly instead of the process dying. Dialogs that
+// are open then (on any thread) end as cancelled, and so do any that open during the shut-down:
+// nobody is there to answer them, and a loop held in one would never see the signal.
 class SignalWatcher {
  public:
   SignalWatcher() {
@@ -28,7 +31,10 @@ class SignalWatcher {
       timespec tick{0, 100 * 1000 * 1000};
       while (!m_stop) {
         int signal = sigtimedwait(&m_signals, nullptr, &tick);
-        if (signal == SIGINT || signal == SIGTERM) m_caught = signal;
+        if (signal == SIGINT || signal == SIGTERM) {
+          m_caught = signal;
+          platform::ui::EndEveryDialog();
+        }
       }
     });
   }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Logging/BWLog.h"
@@ -28,6 +29,33 @@
 
 namespace platform::ui::detail {
 namespace {
+
+std::mutex g_modalMutex;           // guards g_modalDialogs
+std::vector<HWND> g_modalDialogs;  // the dialogs whose modal loop runs, on any thread
+std::atomic<bool> g_endEveryDialog{false};
+
+// Keeps |dialog| in g_modalDialogs while its modal loop runs.
+class ModalRegistration {
+ public:
+  explicit ModalRegistration(HWND dialog) : m_dialog(dialog) {
+    std::lock_guard lock(g_modalMutex);
+    g_modalDialogs.push_back(dialog);
+  }
+  ~ModalRegistration() {
+    std::lock_guard lock(g_modalMutex);
+    std::erase(g_modalDialogs, m_dialog);
+  }
+  ModalRegistration(const ModalRegistration&) = delete;
+  ModalRegistration& operator=(const ModalRegistration&) = delete;
+
+ private:
+  HWND m_dialog;
+};
+
+void EndAsCancelled(DialogState& state) {
+  state.result = state.CancelResult();
+  state.ended = true;
+}
 
 LRESULT DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrW(hwnd, DWLP_DLGPROC));
@@ -168,8 +196,7 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
     if (msg.message == WM_QUIT) {
       // The thread is asked to end: pass the request on to the outer loop, end the dialog.
       PostQuitMessage(static_cast<int>(msg.wParam));
-      state.result = state.CancelResult();
-      state.ended = true;
+      EndAsCancelled(state);
       return;
     }
     // The program's message filters (its pre-translation) first, then the dialog manager.
@@ -179,6 +206,10 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
     }
   };
   while (!state.ended && IsWindow(dialog)) {
+    if (g_endEveryDialog) {
+      EndAsCancelled(state);
+      break;
+    }
     MSG msg;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       handle(msg);
@@ -220,8 +251,7 @@ std::pair<INT_PTR, bool> RunModalLoop(HWND dialog, DialogState& state) {
       triedDefault = true;
       Command(dialog, DefaultButtonId(dialog));
     } else {
-      state.result = state.CancelResult();
-      state.ended = true;
+      EndAsCancelled(state);
     }
   }
   return {state.result.load(), triedDefault};
@@ -233,7 +263,10 @@ INT_PTR RunModal(HWND dialog, HWND parent, bool parentWasEnabled, ShownDialog sh
   auto state = GetWindowObject<DialogState>(dialog);
   if (parentWasEnabled) EnableWindow(parent, FALSE);
   std::size_t record = RecordDialog(std::move(shown));
-  auto [result, defaultAnswer] = RunModalLoop(dialog, *state);
+  auto [result, defaultAnswer] = [&] {
+    ModalRegistration running(dialog);
+    return RunModalLoop(dialog, *state);
+  }();
   // The picture shows the dialog as the user left it.
   SaveModalSnapshot(dialog);
   if (parentWasEnabled) EnableWindow(parent, TRUE);
@@ -243,6 +276,14 @@ INT_PTR RunModal(HWND dialog, HWND parent, bool parentWasEnabled, ShownDialog sh
 }
 
 }  // namespace platform::ui::detail
+
+void platform::ui::EndEveryDialog() {
+  using namespace platform::ui::detail;
+  g_endEveryDialog = true;
+  std::lock_guard lock(g_modalMutex);
+  // A loop that waits for a message wakes on this one and sees the flag.
+  for (HWND dialog : g_modalDialogs) PostMessageW(dialog, WM_NULL, 0, 0);
+}
 
 using platform::ui::detail::DialogState;
 

@@ -35,3 +35,10 @@ LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LP
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+
+namespace platform::ui {
+// Ends every modal dialog that runs now, on any thread, as a quit of its thread would (its cancel
+// result), and from then on every modal dialog ends as soon as it is shown: what a program that
+// is shutting down on a signal does for the user who is no longer there. Any thread may call it.
+void EndEveryDialog();
+}  // namespace platform::ui

@@ -32,6 +32,17 @@ namespace {
 constexpr std::u16string_view kPipePrefix = u"\\\\.\\pipe\\";
 constexpr int kWaitingClients = 64;
 
+std::atomic<int> g_failNextConnects{0};
+std::atomic<DWORD> g_connectFailure{0};
+
+// Takes one of the failures that FailNextPipeConnects asked for; 0 when none is left.
+DWORD TakeConnectFailure() {
+  int failures = g_failNextConnects.load();
+  while (failures > 0 && !g_failNextConnects.compare_exchange_weak(failures, failures - 1)) {
+  }
+  return failures > 0 ? g_connectFailure.load() : 0;
+}
+
 BOOL Fail(DWORD error) {
   SetLastError(error);
   return FALSE;
@@ -91,6 +102,7 @@ class PipeServer final : public IoChannel {
     if (!WaitReadable(m_listener.get())) return FALSE;
     UniqueFd client(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.valid()) return Fail(ErrnoToWinError(errno));
+    if (const DWORD failure = TakeConnectFailure()) return Fail(failure);
     ucred peer{};
     socklen_t size = sizeof(peer);
     if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
@@ -246,6 +258,11 @@ HANDLE OpenPipeClient(std::u16string_view name, DWORD desiredAccess) {
   }
   SetLastError(ERROR_SUCCESS);
   return HandleTable::Instance().Insert(std::make_shared<PipeClient>(std::move(fd)));
+}
+
+void FailNextPipeConnects(int count, DWORD error) {
+  g_connectFailure = error;
+  g_failNextConnects = count;
 }
 
 }  // namespace platform

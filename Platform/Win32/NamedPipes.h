@@ -72,4 +72,7 @@ bool IsPipeName(std::u16string_view name);
 HANDLE OpenPipeClient(std::u16string_view name, DWORD desiredAccess);
 // The socket that stands for the pipe |name| (empty for a name that is not a pipe's).
 std::filesystem::path PipeSocketPath(std::u16string_view name);
+// Test hook: the next |count| clients that ConnectNamedPipe accepts are dropped and the call fails
+// with |error|, as a failing pipe instance would (count 0 ends it).
+void FailNextPipeConnects(int count, DWORD error);
 }  // namespace platform

@@ -54,9 +54,18 @@ class ThreadObject final : public EndingObject {
  public:
   void Started() {
     t_current = this;
-    std::lock_guard lock(m_mutex);
-    m_tid = static_cast<pid_t>(syscall(SYS_gettid));
-    Apply();
+    {
+      std::lock_guard lock(m_mutex);
+      m_tid = static_cast<pid_t>(syscall(SYS_gettid));
+      Apply();
+    }
+    m_startedChanged.notify_all();
+  }
+  // The thread's id (what GetCurrentThreadId answers on it), once it has started.
+  pid_t AwaitTid() {
+    std::unique_lock lock(m_mutex);
+    m_startedChanged.wait(lock, [this] { return m_tid != 0; });
+    return m_tid;
   }
   void Finished(DWORD exitCode) {
     t_current = nullptr;
@@ -99,6 +108,7 @@ class ThreadObject final : public EndingObject {
   void Apply() { ApplyPriority(m_tid, m_priority); }
 
   std::mutex m_mutex;  // guards every member below except m_countedBusy
+  std::condition_variable m_startedChanged;
   pid_t m_tid = 0;
   int m_priority = THREAD_PRIORITY_NORMAL;
   bool m_done = false;
@@ -146,7 +156,8 @@ HANDLE CreateThread(void*, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID paramete
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if (threadId) *threadId = 0;
+  // Windows gives the id at once; here the new thread tells it as it starts.
+  if (threadId) *threadId = static_cast<DWORD>(object->AwaitTid());
   return HandleTable::Instance().Insert(object);
 }
 

@@ -25,6 +25,7 @@ inline constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
 inline constexpr DWORD CREATE_SUSPENDED = 0x4;
 
 // Null with the last error when no thread can be started (or |flags| asks for a suspended one).
+// |threadId| receives the id that GetCurrentThreadId answers on the new thread.
 HANDLE CreateThread(void* attributes, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
 // The calling thread's pseudo handle; valid only in the priority calls below, on that thread.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -351,6 +352,25 @@ TEST_F(AddInHostTest, TheToolbarIsRemovedOnceAndEverySinkLetGoHoweverTheAddInEnd
   }
 }
 
+// The user disconnects the add-in (the explorer stays open) while the first start's set-up wizard
+// is open and nobody answers it: disconnection ends the wizard as a cancel and returns, and the
+// next start asks again.
+TEST_F(AddInHostTest, DisconnectingEndsTheSetUpWizardThatNobodyAnswers) {
+  WriteFirstRunFlag(1);
+  platform::ui::ScriptedUi ui(platform::ui::UiScript().Wait());
+  ASSERT_EQ(StartClient(/*settle=*/false), S_OK) << m_err.str();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  m_host->PumpUntil(
+      [&] { return !ui.Dialogs().empty() || std::chrono::steady_clock::now() > deadline; });
+  ASSERT_FALSE(ui.Dialogs().empty()) << "the wizard did not show";
+  m_host->DisconnectAddIns(AddInDesignerObjects::ext_dm_UserClosed);
+  ASSERT_EQ(ui.Dialogs().size(), 1u);
+  EXPECT_EQ(ui.Dialogs()[0].result, 0) << "a wizard ended as cancelled";
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
+  EXPECT_EQ(BusyThreadCount(), 0);
+  m_host->Shutdown();
+}
+
 TEST_F(AddInHostTest, LoadingTheAddInTwiceInOneProcessIsRefused) {
   ASSERT_EQ(StartClient(), S_OK) << m_err.str();
   EXPECT_TRUE(FAILED(m_host->LoadAddIn(u"TamberAddIn.Connect")));
@@ -685,41 +705,87 @@ TEST_F(AddInHostTest, OnAFreshMachineTheSearchButtonReachesTheSearchProgramsBesi
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-// The host program as a user runs it: it keeps running until SIGTERM, then shuts down cleanly.
-TEST_F(AddInHostTest, TheHostProgramEndsCleanlyOnSigterm) {
+// The host program "run" on |profile| as a user runs it, with |extraEnvironment| added to this
+// process's; its standard output is read until it ends, and it gets SIGTERM as soon as that
+// output holds |signalAfter|. A host still running after a long while is killed (exit -1).
+struct SignalledRun {
+  int exitCode = -1;
+  std::string output;
+};
+SignalledRun RunHostUntilSigterm(const fs::path& profile,
+                                 const std::vector<std::string>& extraEnvironment,
+                                 const std::string& signalAfter) {
+  SignalledRun run;
   int output[2];
-  ASSERT_EQ(pipe(output), 0);
+  if (pipe(output) != 0) return run;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
   posix_spawn_file_actions_addclose(&actions, output[0]);
-  std::string profile = m_profile.string();
-  std::vector<const char*> argv = {TAMBER_MAILHOST, "--profile", profile.c_str(), "run", nullptr};
+  std::vector<const char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  for (const std::string& entry : extraEnvironment) environment.push_back(entry.c_str());
+  environment.push_back(nullptr);
+  const std::string profileText = profile.string();
+  std::vector<const char*> argv = {TAMBER_MAILHOST, "--profile", profileText.c_str(), "run",
+                                   nullptr};
   pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, TAMBER_MAILHOST, &actions, nullptr,
-                        const_cast<char* const*>(argv.data()), environ),
-            0);
+  const int spawned =
+      posix_spawn(&child, TAMBER_MAILHOST, &actions, nullptr, const_cast<char* const*>(argv.data()),
+                  const_cast<char* const*>(environment.data()));
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
-  // Read until the toolbar is shown (start-up done), then ask the program to end.
-  std::string text;
+  if (spawned != 0) {
+    close(output[0]);
+    return run;
+  }
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1200 && !ended; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ended) kill(child, SIGKILL);
+  });
   char buffer[4096];
   bool signalled = false;
   for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<size_t>(got));
-    if (!signalled && text.find("popup \"Help\" enabled") != std::string::npos) {
+    run.output.append(buffer, static_cast<size_t>(got));
+    if (!signalled && run.output.find(signalAfter) != std::string::npos) {
       kill(child, SIGTERM);
       signalled = true;
     }
   }
   close(output[0]);
   int status = -1;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  waitpid(child, &status, 0);
+  ended = true;
+  watchdog.join();
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+void ExpectCleanShutdown(const SignalledRun& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.output;
   for (const char* line :
        {"Connected the add-in TamberAddIn.Connect.", "Received SIGTERM", "Closing the explorer.",
         "Disconnected the add-in TamberAddIn.Connect.", "The mail client has ended."})
-    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
+// The host program as a user runs it: it keeps running until SIGTERM, then shuts down cleanly.
+TEST_F(AddInHostTest, TheHostProgramEndsCleanlyOnSigterm) {
+  // Once the toolbar is shown start-up is done.
+  ExpectCleanShutdown(RunHostUntilSigterm(m_profile, {}, "popup \"Help\" enabled"));
+}
+
+// ... also while the first start's set-up wizard is held open by the answers file: the wizard ends
+// as cancelled (it comes again at the next start) and the client shuts down.
+TEST_F(AddInHostTest, TheHostProgramEndsCleanlyOnSigtermWhileADialogIsOpen) {
+  WriteFirstRunFlag(1);
+  const fs::path answers = m_profile.parent_path() / "hold-the-wizard.txt";
+  std::ofstream(answers) << "wait\n";
+  ExpectCleanShutdown(RunHostUntilSigterm(m_profile, {"TAMBER_UI_ANSWERS=" + answers.string()},
+                                          "Connected the add-in TamberAddIn.Connect."));
+  EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, kProductKey, u"FIRST"), 1u);
 }
 
 }  // namespace

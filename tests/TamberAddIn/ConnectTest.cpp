@@ -93,7 +93,7 @@ void WriteConverter(const fs::path& folder, const std::string& body) {
   chmod(file.c_str(), 0700);
 }
 
-TEST_F(ConnectTest, TheConverterIsWaitedForUntilItEndsOrTheExplorerCloses) {
+TEST_F(ConnectTest, TheConverterIsWaitedForUntilItEndsOrTheClientCloses) {
   fs::path install = root.path() / "Install";
   connect->m_strModulePath = install.u16string().c_str();
   EXPECT_EQ(connect->ExecuteTamberConverter(), 1u) << "nothing to start";
@@ -101,16 +101,19 @@ TEST_F(ConnectTest, TheConverterIsWaitedForUntilItEndsOrTheExplorerCloses) {
   const struct {
     const char* body;
     bool explorerClosed;
+    bool disconnecting;
     DWORD result;
-  } cases[] = {{"exit 0", false, 0u},
-               {"exit 3", false, 3u},
+  } cases[] = {{"exit 0", false, false, 0u},
+               {"exit 3", false, false, 3u},
                // 259 is STILL_ACTIVE on Windows; the wait is on the process, not on that code.
-               {"exit 259", false, 259u % 256u},
-               {"sleep 2", true, STILL_ACTIVE}};
+               {"exit 259", false, false, 259u % 256u},
+               {"sleep 2", true, false, STILL_ACTIVE},
+               {"sleep 2", false, true, STILL_ACTIVE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     WriteConverter(install, c.body);
     connect->m_bExplorerClosed = c.explorerClosed;
+    connect->m_bDisconnecting = c.disconnecting;
     EXPECT_EQ(connect->ExecuteTamberConverter(), c.result);
   }
 }

@@ -16,10 +16,12 @@
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Win32/FileHandle.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedPipes.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/ThreadId.h"
 #include "Platform/Win32/Threads.h"
 #include "TamberAddIn/RequestText.h"
 #include "tests/TamberAddIn/RequestFixture.h"
@@ -406,6 +408,35 @@ TEST_F(RequestsTest, SilentClientsAreDroppedAndDoNotHoldTheNextRequest) {
   if (!watchdogClosed)
     for (HANDLE client : silent) CloseHandle(client);
   p.connect->StopListeningThread();
+}
+
+// A wait that fails (here: no descriptor left for the client) does not end the
+// listener: a new instance takes the pipe's place and serves the requests after it. A client
+// keeps trying, as the retriever would; if no request gets through in a long while, the loop is
+// ended and the test fails.
+TEST_F(RequestsTest, AFailedWaitGetsANewPipeThatServesTheNextRequests) {
+  HiddenWindowPump pump(*p.connect.get());
+  StartListener(*p.connect.get());
+  platform::FailNextPipeConnects(1, ERROR_TOO_MANY_OPEN_FILES);
+  SendRaw({Utf16Le(u"-Unknown lost with the failing instance", true)});
+
+  const std::u16string after = u"-Unknown after the failure";
+  const DWORD pumpThread = GetCurrentThreadId();
+  std::atomic<bool> handled{false};
+  std::thread sender([&] {
+    for (int i = 0; i < 600 && !handled; ++i) {
+      if (WaitNamedPipeW(kRequestPipeName, 100)) SendRaw({Utf16Le(after, true)});
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!handled) PostThreadMessageW(pumpThread, WM_QUIT, 0, 0);
+  });
+  pump.PumpUntilHandled(after);
+  handled = true;
+  sender.join();
+  platform::FailNextPipeConnects(0, 0);
+  EXPECT_EQ(pump.Requests().front(), after);
+  p.connect->StopListeningThread();
+  EXPECT_EQ(p.connect->m_hListeningThread, nullptr);
 }
 
 TEST_F(RequestsTest, ARestoreSentThroughThePipeArrives) {
