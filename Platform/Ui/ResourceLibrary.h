@@ -24,7 +24,7 @@
 //     x y cx cy are dialog units (Dialogs.h turns them into pixels by the dialog font).
 //     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
 //            dropdown sort singlesel showselalways checkboxes ownerdrawfixed hasstrings
-//            shownone smooth notify icon frame
+//            shownone smooth marquee notify icon frame
 #pragma once
 
 #include <filesystem>
