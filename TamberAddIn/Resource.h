@@ -152,3 +152,4 @@ inline constexpr int IDC_DONT_SHOW_AGAIN = 1208;
 inline constexpr int IDC_JUNK_LIST = 1223;
 inline constexpr int IDC_JUNK_REMOVE = 1224;
 inline constexpr int IDC_FOLDER_NAME = 1225;
+inline constexpr int IDC_UPDATE_PROGRESS = 1226;

@@ -223,7 +223,9 @@ void CConnect::CheckArchiveDatabases() {
   CString strData = m_Options.GetArchiveLocation() + u"\\Data";
   if (!IsNonEmptyFolder(strData) || !AnyDatabaseToUpgrade(m_Options.GetArchiveLocation())) return;
   CUpdatingDialogWait dialog(this);
-  dialog.DoModal(GetActiveWindow());
+  // Like the wizard before it, the dialog belongs to the explorer: this thread has no active
+  // window of its own to centre it over.
+  dialog.DoModal(m_hWndOutlook);
 }
 
 void CConnect::UpdateArchivedData() {

@@ -1,13 +1,18 @@
 // The wait dialog of the database upgrade.
 #include "TamberAddIn/WaitDlg.h"
 
+#include <algorithm>
+
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/Synchronization.h"
+#include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberAddIn/ComModule.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Resource.h"
 
 CUpdatingDialogWait::~CUpdatingDialogWait() {
   if (m_hThread) CloseHandle(m_hThread);
@@ -36,20 +41,27 @@ INT_PTR CUpdatingDialogWait::DialogProc(HWND hWnd, UINT uMsg, WPARAM, LPARAM lPa
 
 namespace {
 
-// Puts |hWnd| in the middle of its parent, as the user expects a dialog about that window to be.
-void CenterOverParent(HWND hWnd) {
-  HWND hParent = GetParent(hWnd);
-  if (hParent == nullptr) return;
-  RECT parent;
+// The part of the screen that windows may use: here the whole screen, as there is no task bar.
+RECT WorkArea() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+// Puts |hWnd| in the middle of the window it belongs to (the explorer at start-up), or of the
+// work area when it belongs to none, and keeps it whole inside the work area: a window centred
+// over one that hangs off the screen's edge would otherwise show only in part.
+void CenterInWorkArea(HWND hWnd) {
+  const HWND hCenter = GetParent(hWnd);
+  const RECT area = WorkArea();
+  RECT around = area;
+  if (hCenter != nullptr) GetWindowRect(hCenter, &around);
   RECT dialog;
-  GetWindowRect(hParent, &parent);
   GetWindowRect(hWnd, &dialog);
   const LONG width = dialog.right - dialog.left;
   const LONG height = dialog.bottom - dialog.top;
-  POINT topLeft{parent.left + (parent.right - parent.left - width) / 2,
-                parent.top + (parent.bottom - parent.top - height) / 2};
-  // The window's position is kept relative to its parent's client area.
-  ScreenToClient(hParent, &topLeft);
+  POINT topLeft{around.left + (around.right - around.left - width) / 2,
+                around.top + (around.bottom - around.top - height) / 2};
+  topLeft.x = std::max(area.left, std::min(topLeft.x, area.right - width));
+  topLeft.y = std::max(area.top, std::min(topLeft.y, area.bottom - height));
+  // The window's position is kept relative to the window it belongs to.
+  if (hCenter != nullptr) ScreenToClient(hCenter, &topLeft);
   MoveWindow(hWnd, topLeft.x, topLeft.y, width, height, FALSE);
 }
 
@@ -57,7 +69,9 @@ void CenterOverParent(HWND hWnd) {
 
 LRESULT CUpdatingDialogWait::OnInitDialog(HWND hWnd) {
   SetForegroundWindow(hWnd);
-  CenterOverParent(hWnd);
+  CenterInWorkArea(hWnd);
+  // Nothing tells how far the update has come: a running marquee shows that it is at work.
+  SendDlgItemMessageW(hWnd, IDC_UPDATE_PROGRESS, PBM_SETMARQUEE, TRUE, 0);
   m_hThread = CreateThread(nullptr, 0, &UpdatingArchivedDataThread, this, 0, nullptr);
   if (m_hThread == nullptr) {
     // Without its thread the dialog would never end: the update runs here, then the dialog ends.

@@ -1,5 +1,7 @@
 // CUpdatingDialogWait: the dialog (template 320) shown while start-up brings archive databases of
 // version "2.00" up to date. Its thread runs CConnect::UpdateArchivedData and ends the dialog.
+// It comes to the foreground centred over the window it belongs to (over the screen without
+// one), whole on the screen, and its bar runs a marquee while the update runs.
 // DoModal returns only after that thread has ended, so that nothing touches the databases while
 // the update still runs, however the dialog itself was closed; when the thread cannot be started
 // the update runs on the caller's thread instead and the dialog ends.

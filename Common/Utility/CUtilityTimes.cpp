@@ -1,16 +1,30 @@
 // CUtility: FILETIME values, automation dates and time texts.
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <mutex>
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Utility/TimeFormatting.h"
+#include "Platform/Win32/LocaleInfo.h"
 
 namespace {
 
 constexpr double kTicksPerDay = 864000000000.0;
 // Days from 1601-01-01 to the automation epoch 1899-12-30.
 constexpr double kDaysTo1899 = 109205.0;
+
+// The short-date and time pictures of |locale| as strftime-style formats; a locale that gives
+// none keeps US English's.
+void LocaleTimeFormats(LCID locale, CString& dateFormat, CString& timeFormat) {
+  auto picture = [locale](LCTYPE type, const char16_t* fallback) {
+    char16_t buffer[256] = {};
+    return GetLocaleInfoW(locale, type, buffer, 256) > 1 ? CString(buffer) : CString(fallback);
+  };
+  utility::PicturesToTimeFormats(picture(LOCALE_SSHORTDATE, utility::kShortDatePicture),
+                                 picture(LOCALE_STIMEFORMAT, utility::kTimePicture), dateFormat,
+                                 timeFormat);
+}
 
 }  // namespace
 
@@ -52,7 +66,7 @@ CString CUtility::SystemTimeToDateTimeString(const SYSTEMTIME* pSystemTime) {
   tm.tm_min = pSystemTime->wMinute;
   tm.tm_sec = pSystemTime->wSecond;
   CString dateFormat, timeFormat;
-  GetLocaleTimeFormats(dateFormat, timeFormat);
+  LocaleTimeFormats(LOCALE_USER_DEFAULT, dateFormat, timeFormat);
   return CString(utility::FormatTm(tm, dateFormat.str())) + u" " +
          CString(utility::FormatTm(tm, timeFormat.str()));
 }
@@ -68,10 +82,9 @@ CString CUtility::FileTimeToDateTimeString(FILETIME* pFileTime) {
 }
 
 void CUtility::GetLocaleTimeFormats(CString& strDateFormat, CString& strTimeFormat) {
-  // The platform has no locale texts yet: the default locale's pictures stand in for those of
-  // the keyboard layout's locale.
-  utility::PicturesToTimeFormats(utility::kShortDatePicture, utility::kTimePicture, strDateFormat,
-                                 strTimeFormat);
+  // The locale of the thread's keyboard layout: its low word.
+  const auto layout = reinterpret_cast<std::uintptr_t>(GetKeyboardLayout(0));
+  LocaleTimeFormats(static_cast<LCID>(layout & 0xFFFF), strDateFormat, strTimeFormat);
 }
 
 CString CUtility::FormatTime(std::time_t time, const char16_t* pszDateFormat,

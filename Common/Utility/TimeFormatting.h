@@ -13,8 +13,7 @@
 
 namespace utility {
 
-// The short-date and time pictures of the default locale (US English), until the platform has
-// locale texts of its own.
+// The short-date and time pictures of US English, for a locale that gives none.
 inline constexpr const char16_t* kShortDatePicture = u"M/d/yyyy";
 inline constexpr const char16_t* kTimePicture = u"h:mm:ss tt";
 

@@ -610,6 +610,10 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 constexpr UINT PBM_SETMARQUEE = WM_USER + 10;
 constexpr DWORD PBS_SMOOTH = 0x01;
 constexpr DWORD PBS_MARQUEE = 0x08;
+// Ours: where a running marquee's block is (0 to PB_MARQUEE_STEPS - 1), -1 when none runs; for
+// the painter.
+constexpr UINT PBM_GETMARQUEESTEP = WM_USER + 150;
+constexpr int PB_MARQUEE_STEPS = 20;
 
 struct PBRANGE {
   int iLow = 0;

@@ -217,6 +217,16 @@ void PaintProgress(HWND hwnd, HDC hdc, RECT r) {
   SendMessageW(hwnd, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
   const int pos = static_cast<int>(SendMessageW(hwnd, PBM_GETPOS, 0, 0));
   const RECT inside = Inside(r, 2);
+  const int marquee = static_cast<int>(SendMessageW(hwnd, PBM_GETMARQUEESTEP, 0, 0));
+  if (marquee >= 0) {
+    // A block a quarter of the bar wide travels from the left end to the right one, then again.
+    const int width = static_cast<int>(inside.right - inside.left);
+    const int block = std::max(1, width / 4);
+    const int left =
+        static_cast<int>(inside.left) + (width - block) * marquee / (PB_MARQUEE_STEPS - 1);
+    Fill(hdc, RECT{left, inside.top, left + block, inside.bottom}, GetSysColor(COLOR_HIGHLIGHT));
+    return;
+  }
   const long long span = std::max(1, range.iHigh - range.iLow);
   const int filled = static_cast<int>((inside.right - inside.left) *
                                       static_cast<long long>(pos - range.iLow) / span);
@@ -329,6 +339,26 @@ void PaintStandardControl(HWND hwnd, HDC hdc) {
 
 }  // namespace platform::ui
 
+namespace {
+
+// The caption's close box: a button face with a cross in the button text colour.
+void PaintCloseBox(HDC hdc, RECT box) {
+  using namespace platform::ui::paint;
+  Fill(hdc, box, GetSysColor(COLOR_BTNFACE));
+  Frame(hdc, box, GetSysColor(COLOR_3DDKSHADOW));
+  const int inset = (box.right - box.left) / 4;
+  HPEN pen = CreatePen(PS_SOLID, std::max(2, Scaled(2)), GetSysColor(COLOR_BTNTEXT));
+  SelectObject(hdc, pen);
+  MoveToEx(hdc, box.left + inset, box.top + inset, nullptr);
+  LineTo(hdc, box.right - inset, box.bottom - inset);
+  MoveToEx(hdc, box.right - inset, box.top + inset, nullptr);
+  LineTo(hdc, box.left + inset, box.bottom - inset);
+  SelectObject(hdc, GetStockObject(BLACK_PEN));
+  DeleteObject(pen);
+}
+
+}  // namespace
+
 BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
   HDC client = platform::gdi::RenderWindow(hwnd, platform::ui::PaintStandardControl);
   if (client == nullptr) return FALSE;
@@ -361,12 +391,21 @@ BOOL SaveWindowToPng(HWND hwnd, const std::filesystem::path& file) {
     StretchImage(framed, icon, RECT{Scaled(4), top, Scaled(4) + size, top + size});
     textLeft = Scaled(4) + size + Scaled(4);
   }
+  // A window with a system menu ends its caption with the close box.
+  int textRight = r.right - Scaled(8);
+  if (GetWindowLongW(hwnd, GWL_STYLE) & WS_SYSMENU) {
+    const int size = Scaled(16);
+    const int top = 1 + (bar - 1 - size) / 2;
+    const RECT box{r.right + 1 - Scaled(4) - size, top, r.right + 1 - Scaled(4), top + size};
+    PaintCloseBox(framed, box);
+    textRight = box.left - Scaled(4);
+  }
   LOGFONTW lf;
   GetObjectW(platform::ui::FontOf(hwnd), sizeof lf, &lf);
   lf.lfWeight = FW_BOLD;
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ old = SelectObject(framed, font);
-  Text(framed, TextOf(hwnd), RECT{textLeft, 1, r.right - Scaled(8), bar},
+  Text(framed, TextOf(hwnd), RECT{textLeft, 1, textRight, bar},
        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS, GetSysColor(COLOR_CAPTIONTEXT));
   SelectObject(framed, old);
   DeleteObject(font);

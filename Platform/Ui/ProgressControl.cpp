@@ -1,13 +1,19 @@
 // The progress bar: a range (0 to 100 at first), a position kept within it, and a step (10).
+// A bar of the marquee style runs a marquee once PBM_SETMARQUEE turns it on: a timer moves its
+// block one step along the bar every period (30 ms unless told), so a rendering shows it moving.
 #include <algorithm>
 #include <memory>
 
 #include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/Controls.h"
+#include "Platform/Win32/Timers.h"
 #include "Platform/Win32/Windows.h"
 
 namespace platform::ui {
 namespace {
+
+constexpr UINT_PTR kMarqueeTimer = 1;
+constexpr UINT kMarqueeMs = 30;
 
 class ProgressState : public WindowObject {
  public:
@@ -15,6 +21,7 @@ class ProgressState : public WindowObject {
   int high = 100;
   int pos = 0;
   int step = 10;
+  int marqueeStep = -1;  // -1 while no marquee runs
 
   // Sets the position and returns the previous one.
   LRESULT MoveTo(long long to) {
@@ -74,7 +81,22 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case PBM_GETPOS:
       return s.pos;
     case PBM_SETMARQUEE:
+      if ((GetWindowLongW(hwnd, GWL_STYLE) & PBS_MARQUEE) == 0) return FALSE;
+      if (wParam) {
+        if (s.marqueeStep < 0) s.marqueeStep = 0;
+        SetTimer(hwnd, kMarqueeTimer, lParam > 0 ? static_cast<UINT>(lParam) : kMarqueeMs, nullptr);
+      } else {
+        KillTimer(hwnd, kMarqueeTimer);
+        s.marqueeStep = -1;
+      }
       return TRUE;
+    case PBM_GETMARQUEESTEP:
+      return s.marqueeStep;
+    case WM_TIMER:
+      if (wParam == kMarqueeTimer && s.marqueeStep >= 0) {
+        s.marqueeStep = (s.marqueeStep + 1) % PB_MARQUEE_STEPS;
+      }
+      return 0;
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }

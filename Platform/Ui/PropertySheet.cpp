@@ -190,6 +190,16 @@ void Finish(HWND sheet, SheetState& s) {
   End(sheet, s, 1);
 }
 
+// Gives the default-button look (and Enter) to button |id| of the row and takes it from the rest.
+void SetDefaultButton(HWND sheet, int id) {
+  for (int button : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDCANCEL}) {
+    HWND hwnd = GetDlgItem(sheet, button);
+    if (hwnd == nullptr) continue;
+    const LONG style = GetWindowLongW(hwnd, GWL_STYLE) & ~static_cast<LONG>(BS_TYPEMASK);
+    SetWindowLongW(hwnd, GWL_STYLE, style | (button == id ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON));
+  }
+}
+
 void SetWizButtons(HWND sheet, const SheetState& s, DWORD buttons) {
   EnableWindow(GetDlgItem(sheet, ID_WIZBACK), (buttons & PSWIZB_BACK) ? TRUE : FALSE);
   EnableWindow(GetDlgItem(sheet, ID_WIZNEXT), (buttons & PSWIZB_NEXT) ? TRUE : FALSE);
@@ -203,6 +213,13 @@ void SetWizButtons(HWND sheet, const SheetState& s, DWORD buttons) {
     ShowWindow(GetDlgItem(sheet, ID_WIZNEXT), finishWanted ? SW_HIDE : SW_SHOW);
     EnableWindow(finish, (buttons & PSWIZB_FINISH) ? TRUE : FALSE);
   }
+  // The default is the button that goes on: Next, else Finish, else Back, else Cancel; a
+  // disabled Next keeps no default frame and Enter finishes.
+  const bool nextShown = (s.flags & PSH_WIZARDHASFINISH) || !finishWanted;
+  SetDefaultButton(sheet, (buttons & PSWIZB_NEXT) && nextShown ? ID_WIZNEXT
+                          : (buttons & PSWIZB_FINISH)          ? ID_WIZFINISH
+                          : (buttons & PSWIZB_BACK)            ? ID_WIZBACK
+                                                               : IDCANCEL);
 }
 
 INT_PTR Answer(HWND sheet, LRESULT value) {
@@ -430,10 +447,15 @@ INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header) {
   const int y = end.y;
   int x = end.x - count * step + platform::ui::DialogUnitsX(4);
   if (state->Wizard()) {
+    // Without its own place, Finish shares Next's, shown in its stead (SetWizButtons).
+    const bool finishApart = (header->dwFlags & PSH_WIZARDHASFINISH) != 0;
+    if (!finishApart) x += step;
     d::AddButton(sheet, header->hInstance, ID_WIZBACK, u"< Back", x, y, BS_PUSHBUTTON);
     d::AddButton(sheet, header->hInstance, ID_WIZNEXT, u"Next >", x + step, y, BS_DEFPUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish", x + 2 * step, y, BS_PUSHBUTTON);
-    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + 3 * step, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, ID_WIZFINISH, u"Finish",
+                 x + (finishApart ? 2 : 1) * step, y, BS_PUSHBUTTON);
+    d::AddButton(sheet, header->hInstance, IDCANCEL, u"Cancel", x + (finishApart ? 3 : 2) * step, y,
+                 BS_PUSHBUTTON);
     d::SetWizButtons(sheet, *state, PSWIZB_NEXT);
   } else {
     d::AddButton(sheet, header->hInstance, IDOK, u"OK", x, y, BS_DEFPUSHBUTTON);

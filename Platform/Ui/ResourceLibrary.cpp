@@ -166,6 +166,7 @@ bool ApplyFlag(const std::string& flag, ControlTemplate& control) {
       {"hasstrings", LBS_HASSTRINGS, 0},
       {"shownone", DTS_SHOWNONE, 0},
       {"smooth", PBS_SMOOTH, 0},
+      {"marquee", PBS_MARQUEE, 0},
       {"notify", SS_NOTIFY, 0},
       {"icon", SS_ICON, 0},
       {"frame", SS_ETCHEDFRAME, 0},

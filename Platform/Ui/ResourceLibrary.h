@@ -25,7 +25,7 @@
 //     A static with the flag icon and the text "#<id>" shows icon <id> of the library.
 //     flags: password readonly number multiline limit=<n> disabled hidden group notabstop
 //            dropdown sort singlesel showselalways checkboxes ownerdrawfixed hasstrings
-//            shownone smooth notify icon frame
+//            shownone smooth marquee notify icon frame
 #pragma once
 
 #include <filesystem>

@@ -17,16 +17,22 @@
 #include "Common/Index/CIndex.h"
 #include "Common/Options/COptions.h"
 #include "Common/Options/OptionsContainer.h"
+#include "Common/SQL/CSQL.h"
+#include "Common/SQL/CppSQLite3DB.h"
 #include "Platform/FastFind/FastFind.h"
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Outlook/AddInHost.h"
 #include "Platform/Ui/MessageBox.h"
+#include "Platform/Ui/Prsht.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageClock.h"
 #include "Platform/Win32/Registry.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
+#include "Platform/Win32/Windows.h"
+#include "tests/Support/PngPixels.h"
 #include "tests/Support/TestRoot.h"
 #include "tests/TamberAddIn/AddInHostFixture.h"
 
@@ -247,6 +253,56 @@ TEST_F(AddInHostTest, FirstRunWritesTheOptionsSetsTheFlagAndEnablesTheToolbarAft
         "button \"Auto Archive\" enabled, icon and caption", "button \"Pause\" enabled, caption"})
     EXPECT_NE(after.find(control), std::string::npos) << control << "\n" << after;
   EXPECT_NE(after.find("edit box enabled, width 200"), std::string::npos) << after;
+}
+
+TEST_F(AddInHostTest, AFirstRunOverAVersion200ArchiveShowsTheWaitDialogOverTheExplorerAtWork) {
+  // The archive the user picks in the wizard holds a database of version "2.00".
+  const fs::path data = ArchiveFolder() / "Data";
+  fs::create_directories(data);
+  {
+    CSQL sql;
+    ASSERT_EQ(sql.OpenDB((data / "1").u16string().c_str()), 1);
+    sql.CloseDB();
+    CppSQLite3DB raw;
+    raw.open((data / "1").u16string().c_str());
+    raw.execDML(u"UPDATE TBWVersioning SET Version = '2.00'");
+  }
+  const fs::path pictures = m_root.path() / "pictures";
+  fs::create_directories(pictures);
+  setenv("TAMBER_SNAPSHOT_DIR", pictures.c_str(), 1);
+  platform::ui::UiScript script;
+  script.Click(ID_WIZNEXT).Type(1005, ArchiveFolder().u16string());
+  for (int page = 0; page < 5; ++page) script.Click(ID_WIZNEXT);
+  // The wait dialog has nothing to click: the update's end closes it.
+  script.Click(ID_WIZFINISH).Wait();
+  platform::ui::ScriptedUi ui(std::move(script));
+  const HRESULT started = StartClient();
+  unsetenv("TAMBER_SNAPSHOT_DIR");
+  ASSERT_EQ(started, S_OK) << m_err.str();
+  const auto dialogs = ui.Dialogs();
+  ASSERT_EQ(dialogs.size(), 2u) << "the wizard, then the wait dialog";
+  ASSERT_EQ(dialogs[1].templateId, 320);
+  EXPECT_EQ(dialogs[1].result, 1);
+  // In the middle of the explorer's window, which it belongs to.
+  RECT explorer;
+  ASSERT_TRUE(GetWindowRect(m_host->ExplorerWindow(), &explorer));
+  const RECT shown = dialogs[1].rect;
+  EXPECT_NEAR((shown.left + shown.right) / 2.0, (explorer.left + explorer.right) / 2.0, 1.0);
+  EXPECT_NEAR((shown.top + shown.bottom) / 2.0, (explorer.top + explorer.bottom) / 2.0, 1.0);
+  // Its bar shows a marquee block as the dialog closes: it looked at work, not hung.
+  tamber::test::PngPixels picture(pictures / "dialog-320.png");
+  ASSERT_TRUE(picture.Loaded());
+  const SIZE size = picture.Size();
+  EXPECT_GT(picture.Count(RECT{0, size.cy / 2, size.cx, size.cy}, GetSysColor(COLOR_HIGHLIGHT)),
+            100);
+  // The update ran: the database is at the current version.
+  CSQL sql;
+  ASSERT_TRUE(sql.OpenDBForRead((data / "1").u16string().c_str()));
+  VERSIONING_INFO info;
+  sql.GetVersioningInfo(&info);
+  sql.CloseReadDB();
+  EXPECT_EQ(info.Version, CString(u"2.50"));
+  m_host->Shutdown();
 }
 
 TEST_F(AddInHostTest, AWatchedToolbarSaysEachControlThatChangesAndAnUnwatchedOneNothing) {

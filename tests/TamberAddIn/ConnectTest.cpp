@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Registry.h"
+#include "Platform/Win32/SystemMetrics.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
 #include "Platform/Win32/Windows.h"
@@ -137,7 +139,7 @@ TEST_F(ConnectTest, TheWaitDialogRunsTheUpdateAndEndsEvenWithoutItsThread) {
   FreeLibrary(resources);
 }
 
-TEST_F(ConnectTest, TheWaitDialogShowsInTheMiddleOfItsParent) {
+TEST_F(ConnectTest, TheWaitDialogShowsInTheMiddleOfItsWindowOrScreenAndWholeOnTheScreen) {
   platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
   HMODULE resources = LoadLibraryW(u"TamberAddInRes.dll");
   ASSERT_NE(resources, nullptr);
@@ -146,20 +148,49 @@ TEST_F(ConnectTest, TheWaitDialogShowsInTheMiddleOfItsParent) {
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = u"WaitDialogOwner";
   RegisterClassExW(&wc);
-  HWND parent = CreateWindowExW(0, u"WaitDialogOwner", u"Explorer", WS_POPUP | WS_CAPTION, 200, 150,
-                                900, 700, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(parent, nullptr);
-  {
+  const LONG screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const LONG screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const struct {
+    const char* what;
+    bool parent;
+    RECT parentRect;
+    POINT centre;  // where the dialog's middle should be; the screen's edge where it is beyond
+  } cases[] = {
+      {"over its window", true, {200, 150, 1100, 850}, {650, 500}},
+      {"without a window: the screen", false, {}, {screenWidth / 2, screenHeight / 2}},
+      {"its window off the bottom right",
+       true,
+       {screenWidth - 100, screenHeight - 50, screenWidth + 700, screenHeight + 550},
+       {screenWidth, screenHeight}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND parent = nullptr;
+    if (c.parent) {
+      parent = CreateWindowExW(
+          0, u"WaitDialogOwner", u"Explorer", WS_POPUP | WS_CAPTION, c.parentRect.left,
+          c.parentRect.top, c.parentRect.right - c.parentRect.left,
+          c.parentRect.bottom - c.parentRect.top, nullptr, nullptr, nullptr, nullptr);
+      ASSERT_NE(parent, nullptr);
+    }
     platform::ui::ScriptedUi ui(platform::ui::UiScript().Wait());
     CUpdatingDialogWait dialog(connect.get());
     EXPECT_EQ(dialog.DoModal(parent), 1);
     ASSERT_EQ(ui.Dialogs().size(), 1u);
     const RECT shown = ui.Dialogs()[0].rect;
-    EXPECT_GT(shown.right - shown.left, 0);
-    EXPECT_NEAR((shown.left + shown.right) / 2.0, 200 + 900 / 2.0, 1.0);
-    EXPECT_NEAR((shown.top + shown.bottom) / 2.0, 150 + 700 / 2.0, 1.0);
+    const LONG width = shown.right - shown.left;
+    const LONG height = shown.bottom - shown.top;
+    EXPECT_GT(width, 0);
+    EXPECT_GE(shown.left, 0);
+    EXPECT_GE(shown.top, 0);
+    EXPECT_LE(shown.right, screenWidth);
+    EXPECT_LE(shown.bottom, screenHeight);
+    EXPECT_NEAR((shown.left + shown.right) / 2.0, std::min(c.centre.x, screenWidth - width / 2),
+                1.0);
+    EXPECT_NEAR((shown.top + shown.bottom) / 2.0, std::min(c.centre.y, screenHeight - height / 2),
+                1.0);
+    if (parent) DestroyWindow(parent);
   }
-  DestroyWindow(parent);
   _Module.SetResourceInstance(nullptr);
   FreeLibrary(resources);
 }

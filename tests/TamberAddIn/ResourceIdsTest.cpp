@@ -215,6 +215,7 @@ TEST_F(AddInResourceIdsTest, EveryControlTheDialogsUseIsInTheirTemplate) {
       {IDD_QUERY_PASSWORD, IDC_ACCESS_PASSWORD}, {IDD_FOLDER_NAME, IDC_FOLDER_NAME},
       {IDD_JUNK_FOLDERS, IDC_JUNK_ADD},          {IDD_JUNK_FOLDERS, IDC_JUNK_LIST},
       {IDD_JUNK_FOLDERS, IDC_JUNK_REMOVE},       {IDD_PAUSE_WARNING, IDC_DONT_SHOW_AGAIN},
+      {IDD_WAIT, IDC_UPDATE_PROGRESS},
   };
   for (const auto& use : uses) {
     SCOPED_TRACE(std::to_string(use.dialog) + "/" + std::to_string(use.control));

@@ -6,30 +6,9 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Utility/TimeFormatting.h"
+#include "tests/Support/LocaleEnvironment.h"
 
 namespace {
-
-// Sets TZ for one test and restores it.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string m_old;
-  bool m_had = false;
-};
 
 constexpr ULONGLONG kTicksPerDay = 864000000000ULL;
 constexpr ULONGLONG kTicksTo1899 = 109205ULL * kTicksPerDay;  // 1601-01-01 to 1899-12-30
@@ -76,10 +55,38 @@ TEST(CUtilityTimes, LocalePicturesBecomeFormats) {
     EXPECT_EQ(date, CString(c.date));
     EXPECT_EQ(time, CString(c.time));
   }
-  CString date, time;
-  CUtility::GetLocaleTimeFormats(date, time);
-  EXPECT_EQ(date, CString(u"%#m/%#d/%Y"));
-  EXPECT_EQ(time, CString(u"%#I:%M:%S %p"));
+}
+
+// The formats and texts follow the user's locale: its short date and its time.
+TEST(CUtilityTimes, FormatsAndTextsFollowTheUsersLocale) {
+  SYSTEMTIME st{};
+  st.wYear = 2024;
+  st.wMonth = 3;
+  st.wDay = 5;
+  st.wHour = 15;
+  st.wMinute = 4;
+  st.wSecond = 5;
+  // 2024-03-05 14:04:05 UTC is 15:04:05 in UTC+1; the caller's value becomes local time.
+  const ULONGLONG utc = kTicksTo1970 + 1709647445ULL * 10000000ULL;
+  struct Case {
+    const char* locale;
+    const char16_t* dateFormat;
+    const char16_t* timeFormat;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{"en_US.UTF-8", u"%#m/%#d/%Y", u"%#I:%M:%S %p", u"3/5/2024 3:04:05 PM"},
+                        Case{"de_DE.UTF-8", u"%d.%m.%Y", u"%H:%M:%S", u"05.03.2024 15:04:05"}}) {
+    SCOPED_TRACE(c.locale);
+    tamber::test::LocaleEnvironment environment(c.locale, "CET-1");
+    CString date, time;
+    CUtility::GetLocaleTimeFormats(date, time);
+    EXPECT_EQ(date, CString(c.dateFormat));
+    EXPECT_EQ(time, CString(c.timeFormat));
+    EXPECT_EQ(CUtility::SystemTimeToDateTimeString(&st), CString(c.text));
+    FILETIME ft = CUtility::ULongLongToFileTime(utc);
+    EXPECT_EQ(CUtility::FileTimeToDateTimeString(&ft), CString(c.text));
+    EXPECT_EQ(CUtility::FileTimeToULongLong(ft), utc + 3600ULL * 10000000ULL);
+  }
 }
 
 // "#" drops leading zeros from numbers; glibc would read it as "swap case" instead.
@@ -105,23 +112,8 @@ TEST(CUtilityTimes, HashFlagDropsLeadingZeros) {
   }
 }
 
-TEST(CUtilityTimes, DateTimeTexts) {
-  SYSTEMTIME st{};
-  st.wYear = 2024;
-  st.wMonth = 3;
-  st.wDay = 5;
-  st.wHour = 15;
-  st.wMinute = 4;
-  st.wSecond = 5;
-  EXPECT_EQ(CUtility::SystemTimeToDateTimeString(&st), CString(u"3/5/2024 3:04:05 PM"));
-
-  TimeZone zone("CET-1");
-  // 2024-03-05 14:04:05 UTC is 15:04:05 in UTC+1; the caller's value becomes local time.
-  const ULONGLONG utc = kTicksTo1970 + 1709647445ULL * 10000000ULL;
-  FILETIME ft = CUtility::ULongLongToFileTime(utc);
-  EXPECT_EQ(CUtility::FileTimeToDateTimeString(&ft), CString(u"3/5/2024 3:04:05 PM"));
-  EXPECT_EQ(CUtility::FileTimeToULongLong(ft), utc + 3600ULL * 10000000ULL);
-
+TEST(CUtilityTimes, FormatTimeTakesTheGivenFormatsInLocalTime) {
+  tamber::test::LocaleEnvironment zone("C", "CET-1");
   EXPECT_EQ(CUtility::FormatTime(1709647445, u"%d.%m.%Y", u"%#H:%M"), CString(u"05.03.2024 15:04"));
 }
 

@@ -7,44 +7,11 @@
 
 #include "Global_DLL/BWGlobalMFC/CBWGlobalFunc.h"
 #include "Global_DLL/BWGlobalMFC/LocaleTimeText.h"
+#include "tests/Support/LocaleEnvironment.h"
 
 using namespace BWGlobalMFC;
 
-namespace {
-
-// Sets the locale and time-zone variables for one test and puts the old ones back.
-class LocaleEnvironment {
- public:
-  LocaleEnvironment(const char* locale, const char* zone) {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG", "TZ"}) {
-      const char* value = std::getenv(name);
-      m_saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
-    }
-    ::setenv("LC_ALL", locale, 1);
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~LocaleEnvironment() {
-    for (const auto& saved : m_saved) {
-      if (saved.had) {
-        ::setenv(saved.name, saved.value.c_str(), 1);
-      } else {
-        ::unsetenv(saved.name);
-      }
-    }
-    ::tzset();
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    bool had;
-    std::string value;
-  };
-  std::vector<Saved> m_saved;
-};
-
-}  // namespace
+using tamber::test::LocaleEnvironment;
 
 TEST(BWLocaleTexts, PicturesBecomeFormats) {
   struct DateCase {

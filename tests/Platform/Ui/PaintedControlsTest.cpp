@@ -1,7 +1,8 @@
 // What the runtime paints, read back from its pictures and its drawing calls: a property sheet's
 // tabs and their clicks, a wizard's header band and watermark, tree views, progress bars, the
 // scroll bars of lists that overflow, round radio buttons, list-view images, full-row selection,
-// the animation and the small icon in a picture's caption.
+// the animation, the progress bar's marquee, and the small icon and close box in a picture's
+// caption.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Windows.h"
 #include "tests/Platform/Ui/ReadableText.h"
+#include "tests/Support/PngPixels.h"
 #include "tests/Support/TestRoot.h"
 #include "tests/Support/WindowGeometry.h"
 
@@ -95,6 +97,17 @@ struct Picture {
 };
 
 RECT RectIn(HWND parent, HWND child) { return tamber::test::ChildRect(parent, child); }
+
+// The pixels of |control| in a rendering of |dialog|, row by row.
+std::vector<COLORREF> PixelsOf(HWND dialog, HWND control) {
+  Picture picture(dialog);
+  const RECT r = RectIn(dialog, control);
+  std::vector<COLORREF> pixels;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) pixels.push_back(GetPixel(picture.hdc, x, y));
+  }
+  return pixels;
+}
 
 // What a page does when the script clicks its button 10: look at the sheet as it is now.
 std::function<void(HWND page)> g_onLook;
@@ -530,43 +543,49 @@ TEST_F(PaintedControlsTest, TheCaptionOfAPictureLeadsWithTheWindowsSmallIconOrEl
     SCOPED_TRACE(testing::Message() << c.which << " " << c.icon);
     SendMessageW(dialog, WM_SETICON, c.which, reinterpret_cast<LPARAM>(c.icon));
     ASSERT_TRUE(SaveWindowToPng(dialog, file));
-    auto picture = static_cast<HBITMAP>(
-        LoadImageW(nullptr, file.u16string().c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    ASSERT_NE(picture, nullptr);
-    HDC screen = CreateSurfaceDC(1, 1);
-    HDC dc = CreateCompatibleDC(screen);
-    SelectObject(dc, picture);
-    int reds = 0, greens = 0;
-    for (int y = 2; y < 23; ++y) {
-      for (int x = 2; x < 22; ++x) {
-        reds += GetPixel(dc, x, y) == kRed;
-        greens += GetPixel(dc, x, y) == kGreen;
-      }
-    }
+    tamber::test::PngPixels picture(file);
+    ASSERT_TRUE(picture.Loaded());
+    const int reds = picture.Count(RECT{2, 2, 22, 23}, kRed);
+    const int greens = picture.Count(RECT{2, 2, 22, 23}, kGreen);
     EXPECT_EQ(reds >= 14 * 14, c.redShown) << reds;
     EXPECT_EQ(greens >= 14 * 14, c.greenShown) << greens;
-    DeleteDC(dc);
-    DeleteDC(screen);
-    DeleteObject(picture);
   }
   DestroyWindow(dialog);
   DeleteObject(red);
   DeleteObject(green);
 }
 
+TEST_F(PaintedControlsTest, TheCaptionEndsWithACloseBoxWhenTheWindowHasASystemMenu) {
+  HWND dialog = CreateDialogParamW(m_hRes, MAKEINTRESOURCEW(51), nullptr, PlainProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  const auto file = m_root.path() / "caption.png";
+  for (bool systemMenu : {true, false}) {
+    SCOPED_TRACE(systemMenu);
+    const LONG style = GetWindowLongW(dialog, GWL_STYLE) & ~static_cast<LONG>(WS_SYSMENU);
+    SetWindowLongW(dialog, GWL_STYLE, style | (systemMenu ? WS_SYSMENU : 0));
+    ASSERT_TRUE(SaveWindowToPng(dialog, file));
+    tamber::test::PngPixels picture(file);
+    ASSERT_TRUE(picture.Loaded());
+    // The last 24 pixels of the caption bar: a face-coloured box crossed in the button text.
+    const LONG right = picture.Size().cx;
+    const RECT corner{right - 24, 1, right - 1, 23};
+    const int face = picture.Count(corner, GetSysColor(COLOR_BTNFACE));
+    const int cross = picture.Count(corner, GetSysColor(COLOR_BTNTEXT));
+    if (systemMenu) {
+      EXPECT_GT(face, 40);
+      EXPECT_GT(cross, 20);
+    } else {
+      EXPECT_EQ(face + cross, 0);
+    }
+  }
+  DestroyWindow(dialog);
+}
+
 TEST_F(PaintedControlsTest, AnimationMovesWhilePlayingAndShowsNothingWhenStopped) {
   HWND dialog = OpenControls();
   HWND animation = GetDlgItem(dialog, 67);
   ASSERT_TRUE(SendMessageW(animation, ACM_OPENW, 0, 112));
-  auto ink = [&]() {
-    Picture picture(dialog);
-    const RECT r = RectIn(dialog, animation);
-    std::vector<COLORREF> pixels;
-    for (int y = r.top; y < r.bottom; ++y) {
-      for (int x = r.left; x < r.right; ++x) pixels.push_back(GetPixel(picture.hdc, x, y));
-    }
-    return pixels;
-  };
+  auto ink = [&]() { return PixelsOf(dialog, animation); };
   const auto stopped = ink();
   SendMessageW(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
   const auto first = ink();
@@ -576,6 +595,37 @@ TEST_F(PaintedControlsTest, AnimationMovesWhilePlayingAndShowsNothingWhenStopped
   EXPECT_NE(first, second);
   SendMessageW(animation, ACM_STOP, 0, 0);
   EXPECT_EQ(ink(), stopped);
+  DestroyWindow(dialog);
+}
+
+TEST_F(PaintedControlsTest, AMarqueeBlockMovesWhileItRunsOnABarOfTheMarqueeStyle) {
+  HWND dialog = OpenControls();
+  HWND progress = GetDlgItem(dialog, 62);
+  const COLORREF bar = GetSysColor(COLOR_HIGHLIGHT);
+  auto filled = [&](const std::vector<COLORREF>& pixels) {
+    return std::count(pixels.begin(), pixels.end(), bar);
+  };
+  const auto empty = PixelsOf(dialog, progress);
+  ASSERT_EQ(filled(empty), 0);
+  // A bar of the plain style has no marquee.
+  EXPECT_FALSE(SendMessageW(progress, PBM_SETMARQUEE, TRUE, 0));
+  EXPECT_EQ(PixelsOf(dialog, progress), empty);
+
+  SetWindowLongW(progress, GWL_STYLE, GetWindowLongW(progress, GWL_STYLE) | PBS_MARQUEE);
+  EXPECT_TRUE(SendMessageW(progress, PBM_SETMARQUEE, TRUE, 0));
+  const auto first = PixelsOf(dialog, progress);
+  // A block about a quarter of the bar's inside.
+  const RECT r = RectIn(dialog, progress);
+  const long inside = (r.right - r.left - 4) * (r.bottom - r.top - 4);
+  EXPECT_NEAR(filled(first), inside / 4, (r.bottom - r.top - 4) * 2);
+  // Its timer moves it on; it stays whole.
+  SendMessageW(progress, WM_TIMER, 1, 0);
+  const auto second = PixelsOf(dialog, progress);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(filled(second), filled(first));
+  // Turned off, the bar shows its position again.
+  SendMessageW(progress, PBM_SETMARQUEE, FALSE, 0);
+  EXPECT_EQ(PixelsOf(dialog, progress), empty);
   DestroyWindow(dialog);
 }
 

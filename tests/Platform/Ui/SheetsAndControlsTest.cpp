@@ -2,6 +2,7 @@
 // each driven by a script the way a user drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -73,6 +74,30 @@ struct PageScript {
   DWORD buttons = 0;  // wizard buttons set on PSN_SETACTIVE
 };
 PageScript g_pages[3];
+// The wizard's row of buttons as the last PSN_WIZFINISH found it.
+std::string g_rowAtFinish;
+
+// Each shown button of a wizard's row, left to right: its text, "(disabled)" when it is,
+// "[default]" when it carries the default frame.
+std::string DescribeWizardRow(HWND sheet) {
+  std::vector<std::pair<LONG, std::string>> shown;
+  for (int id : {ID_WIZBACK, ID_WIZNEXT, ID_WIZFINISH, IDCANCEL}) {
+    HWND button = GetDlgItem(sheet, id);
+    if (button == nullptr || !IsWindowVisible(button)) continue;
+    char16_t text[32] = {};
+    GetWindowTextW(button, text, 32);
+    std::string look = platform::Utf16ToUtf8(text);
+    if (!IsWindowEnabled(button)) look += " (disabled)";
+    if ((GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) look += " [default]";
+    RECT r;
+    GetWindowRect(button, &r);
+    shown.emplace_back(r.left, look);
+  }
+  std::sort(shown.begin(), shown.end());
+  std::string row;
+  for (const auto& [left, look] : shown) row += (row.empty() ? "" : ", ") + look;
+  return row;
+}
 
 const char* CodeName(UINT code) {
   switch (code) {
@@ -113,6 +138,7 @@ INT_PTR PageProc(HWND page, UINT msg, WPARAM, LPARAM lParam) {
   PageScript& p = g_pages[index];
   LRESULT answer = 0;
   if (nm->code == PSN_SETACTIVE && p.buttons != 0) PropSheet_SetWizButtons(nm->hwndFrom, p.buttons);
+  if (nm->code == PSN_WIZFINISH) g_rowAtFinish = DescribeWizardRow(nm->hwndFrom);
   if (nm->code == PSN_KILLACTIVE && p.refuseKill > 0) answer = p.refuseKill-- > 0;
   if (nm->code == PSN_APPLY && p.refuseApply > 0) answer = p.refuseApply-- > 0 ? PSNRET_INVALID : 0;
   if (nm->code == PSN_WIZNEXT && p.refuseNext > 0) answer = p.refuseNext-- > 0 ? -1 : 0;
@@ -218,6 +244,38 @@ TEST_F(SheetsAndControlsTest, WizardMovesInOrderRefusesNextAndCancelAndFinishes)
   EXPECT_TRUE(ui.Dialogs()[0].header);
   DeleteObject(watermark);
   DeleteObject(header);
+}
+
+TEST_F(SheetsAndControlsTest, OnAWizardsLastPageFinishIsTheDefaultAndEnterFinishes) {
+  const struct {
+    DWORD flags;
+    const char* row;
+  } cases[] = {
+      // Finish has a place of its own: Next stays, disabled and plain.
+      {PSH_WIZARDHASFINISH, "< Back, Next > (disabled), Finish [default], Cancel"},
+      // Finish takes Next's place.
+      {0, "< Back, Finish [default], Cancel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    for (auto& p : g_pages) p = PageScript{};
+    g_pages[0].buttons = PSWIZB_NEXT;
+    g_pages[1].buttons = PSWIZB_BACK | PSWIZB_NEXT;
+    g_pages[2].buttons = PSWIZB_BACK | PSWIZB_FINISH;
+    g_rowAtFinish.clear();
+    s_events.clear();
+    auto pages = Pages(m_hRes);
+    PROPSHEETHEADERW psh;
+    psh.dwFlags = PSH_WIZARD97 | PSH_PROPSHEETPAGE | c.flags;
+    psh.nPages = 3;
+    psh.ppsp = pages.data();
+    ScriptedUi ui(UiScript().PressKey(VK_RETURN).PressKey(VK_RETURN).PressKey(VK_RETURN));
+    EXPECT_EQ(PropertySheetW(&psh), 1);
+    ASSERT_FALSE(s_events.empty());
+    EXPECT_EQ(s_events.back(), "finish 2");
+    EXPECT_EQ(g_rowAtFinish, c.row);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+  }
 }
 
 // A three-level tree: A (A1 (A1a, A1b), A2), B (B1 (B1a)).
