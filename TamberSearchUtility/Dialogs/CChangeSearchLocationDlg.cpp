@@ -11,6 +11,7 @@
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/UserNames.h"
+#include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/Archive1/CSQL.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 
@@ -77,7 +78,7 @@ void CChangeSearchLocationDlg::OnBnClickedOk() {
   auto tell = [&](UINT id, UINT icon, const CString* argument = nullptr) {
     CString text;
     text.Format(ResourceText(id).GetString(), argument != nullptr ? argument->GetString() : u"");
-    MessageBoxW(m_hWnd, text, ResourceText(166), MB_OK | icon);
+    MessageBoxW(m_hWnd, text, kTextAppTitle, MB_OK | icon);
   };
   if (NoArchiveFolder(folder)) {
     tell(168, MB_ICONERROR);

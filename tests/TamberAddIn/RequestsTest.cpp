@@ -418,14 +418,24 @@ TEST_F(RequestsTest, AFailedWaitGetsANewPipeThatServesTheNextRequests) {
   HiddenWindowPump pump(*p.connect.get());
   StartListener(*p.connect.get());
   platform::FailNextPipeConnects(1, ERROR_TOO_MANY_OPEN_FILES);
-  SendRaw({Utf16Le(u"-Unknown lost with the failing instance", true)});
+  // Clients meet the failing instance, or none while it is replaced: their requests may be lost
+  // (a write or an open that fails is what such a client sees), never the listener.
+  auto trySend = [](const std::u16string& request) {
+    const std::string bytes = Utf16Le(request, true);
+    HANDLE client = OpenClient();
+    if (client == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(client);
+  };
+  trySend(u"-Unknown lost with the failing instance");
 
   const std::u16string after = u"-Unknown after the failure";
   const DWORD pumpThread = GetCurrentThreadId();
   std::atomic<bool> handled{false};
   std::thread sender([&] {
     for (int i = 0; i < 600 && !handled; ++i) {
-      if (WaitNamedPipeW(kRequestPipeName, 100)) SendRaw({Utf16Le(after, true)});
+      if (WaitNamedPipeW(kRequestPipeName, 100)) trySend(after);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (!handled) PostThreadMessageW(pumpThread, WM_QUIT, 0, 0);

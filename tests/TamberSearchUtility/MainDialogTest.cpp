@@ -297,6 +297,7 @@ TEST_F(MainDialogTest, ChangeLocationTakesOnlyAFolderWithAnArchiveOfThisUserThat
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     EXPECT_EQ(boxes[i].textId.value_or(0), expected[i].text) << i;
     EXPECT_EQ(boxes[i].type & MB_ICONMASK, expected[i].icon) << i;
+    EXPECT_EQ(boxes[i].caption, u"Tamber Archive Search Utility") << i;
   }
   const auto dialogs = ui.Dialogs();
   ASSERT_EQ(dialogs.size(), 4u);
