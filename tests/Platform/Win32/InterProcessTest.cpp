@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -355,6 +356,23 @@ TEST(ShowStateTest, AProgramIsStartedWithTheShowStateItsStartGives) {
   setenv("TAMBER_SHOW_STATE", "3", 1);
   EXPECT_EQ(platform::StartShowState(), 3);
 
+  // CreateProcessW with the show state |show| in its start-up information, or none.
+  auto startProcess = [&](std::optional<WORD> show) {
+    std::u16string line = u"\"" + std::u16string(file.GetString()) + u"\"";
+    STARTUPINFOW startup;
+    if (show) {
+      startup.dwFlags = STARTF_USESHOWWINDOW;
+      startup.wShowWindow = *show;
+    }
+    PROCESS_INFORMATION info;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+      return false;
+    }
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    return true;
+  };
   struct Case {
     const char* what;
     std::function<bool()> start;
@@ -367,36 +385,8 @@ TEST(ShowStateTest, AProgramIsStartedWithTheShowStateItsStartGives) {
                     ShellExecuteW(nullptr, u"open", file, nullptr, nullptr, SW_HIDE)) > 32;
        },
        "0."},
-      {"a process started with a show state",
-       [&] {
-         std::u16string line = u"\"" + std::u16string(file.GetString()) + u"\"";
-         STARTUPINFOW startup;
-         startup.dwFlags = STARTF_USESHOWWINDOW;
-         startup.wShowWindow = SW_SHOWNORMAL;
-         PROCESS_INFORMATION info;
-         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &info)) {
-           return false;
-         }
-         CloseHandle(info.hProcess);
-         CloseHandle(info.hThread);
-         return true;
-       },
-       "1."},
-      {"a process started without one",
-       [&] {
-         std::u16string line = u"\"" + std::u16string(file.GetString()) + u"\"";
-         STARTUPINFOW startup;
-         PROCESS_INFORMATION info;
-         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &info)) {
-           return false;
-         }
-         CloseHandle(info.hProcess);
-         CloseHandle(info.hThread);
-         return true;
-       },
-       "none."},
+      {"a process started with a show state", [&] { return startProcess(SW_SHOWNORMAL); }, "1."},
+      {"a process started without one", [&] { return startProcess(std::nullopt); }, "none."},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(record);
