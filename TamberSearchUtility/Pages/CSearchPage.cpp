@@ -42,10 +42,11 @@ constexpr UINT kIdsOneMessageFound = 153;
 
 }  // namespace
 
-CSearchPage::CSearchPage(CTamberSearchUtilityApp& app) : CTPageDlg(IDD), m_app(app) {}
+CSearchPage::CSearchPage(CTamberSearchUtilityApp& app)
+    : CTPageDlg(IDD), m_app(app), m_prompt(app.m_GlobalData) {}
 
 CSearchPage::CSearchPage(CTamberSearchUtilityApp& app, CIndexSearch::ENGINE_SEARCH engine)
-    : CTPageDlg(IDD), m_app(app), m_engine(engine) {}
+    : CTPageDlg(IDD), m_app(app), m_engine(engine), m_prompt(app.m_GlobalData) {}
 
 CSearchPage::~CSearchPage() {
   // The worker calls back into members declared after it: it must be gone first.
