@@ -1,18 +1,13 @@
 // The version-1 password prompt.
 #include "Migrator/EncryptionPasswordDlg.h"
 
-#include <string.h>
-
 #include "Common/Utility/CUtility.h"
 #include "Migrator/MigratorTexts.h"
 #include "Migrator/Resource.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/Windows.h"
-
-namespace {
-constexpr int kPasswordRoom = 261;
-}  // namespace
 
 CTamberEncryptionPasswordDlg::CTamberEncryptionPasswordDlg(HINSTANCE hResource,
                                                            const CString& strUserName,
@@ -60,10 +55,7 @@ bool CTamberEncryptionPasswordDlg::Confirm(HWND hDlg, UINT nTextId) {
 }
 
 void CTamberEncryptionPasswordDlg::OnBnClickedOk(HWND hDlg) {
-  char16_t szPassword[kPasswordRoom] = {};
-  GetDlgItemTextW(hDlg, IDC_EDIT_PASSWORD, szPassword, kPasswordRoom);
-  m_strPassword = szPassword;
-  explicit_bzero(szPassword, sizeof(szPassword));
+  m_strPassword = platform::ui::DlgItemText(hDlg, IDC_EDIT_PASSWORD);
   EndDialog(hDlg, IDOK);
 }
 

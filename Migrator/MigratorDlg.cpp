@@ -10,14 +10,13 @@
 #include "Migrator/Resource.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Menus.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Windows.h"
 
 namespace {
-
-constexpr int kFolderRoom = 1024;
 
 INT_PTR AboutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
   if (uMsg == WM_INITDIALOG) return TRUE;
@@ -26,12 +25,6 @@ INT_PTR AboutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
     return TRUE;
   }
   return FALSE;
-}
-
-CString DlgItemText(HWND hDlg, int id) {
-  char16_t text[kFolderRoom] = {};
-  GetDlgItemTextW(hDlg, id, text, kFolderRoom);
-  return CString(text);
 }
 
 }  // namespace
@@ -112,8 +105,8 @@ BOOL CMigratorDlg::OnInitDialog() {
 
 void CMigratorDlg::UpdateData(BOOL bSaveAndValidate) {
   if (bSaveAndValidate) {
-    m_strArchiveV1Location = DlgItemText(m_hWnd, IDC_EDIT_ARCHIVE_V1);
-    m_strArchiveV25Location = DlgItemText(m_hWnd, IDC_EDIT_ARCHIVE_V25);
+    m_strArchiveV1Location = platform::ui::DlgItemText(m_hWnd, IDC_EDIT_ARCHIVE_V1);
+    m_strArchiveV25Location = platform::ui::DlgItemText(m_hWnd, IDC_EDIT_ARCHIVE_V25);
   } else {
     SetDlgItemTextW(m_hWnd, IDC_EDIT_ARCHIVE_V1, m_strArchiveV1Location);
     SetDlgItemTextW(m_hWnd, IDC_EDIT_ARCHIVE_V25, m_strArchiveV25Location);

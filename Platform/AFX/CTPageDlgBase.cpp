@@ -2,6 +2,7 @@
 
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Ui/ControlPainter.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -69,11 +70,7 @@ RECT CTPageDlgBase::GetChildRect(HWND hChild) const {
 }
 
 CString CTPageDlgBase::GetDlgItemText(int id) const {
-  HWND item = GetDlgItem(id);
-  const int length = item != nullptr ? GetWindowTextLengthW(item) : 0;
-  std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
-  ::GetDlgItemTextW(m_hWnd, id, buffer.data(), length + 1);
-  return CString(buffer.c_str());
+  return platform::ui::DlgItemText(m_hWnd, id);
 }
 
 void CTPageDlgBase::SetDlgItemText(int id, const CString& text) {

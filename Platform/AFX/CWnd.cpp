@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Platform/AFX/CDC.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
@@ -92,12 +93,7 @@ LRESULT CWnd::PaintClient(const std::function<void(CDC& dc, const RECT& client)>
 
 void CWnd::SetWindowText(const CString& text) { ::SetWindowTextW(m_hWnd, text.GetString()); }
 
-CString CWnd::GetWindowText() const {
-  const int length = ::GetWindowTextLengthW(m_hWnd);
-  std::u16string buffer(static_cast<size_t>(length) + 1, u'\0');
-  ::GetWindowTextW(m_hWnd, buffer.data(), length + 1);
-  return CString(buffer.c_str());
-}
+CString CWnd::GetWindowText() const { return platform::ui::WindowText(m_hWnd); }
 
 BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
 BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }

@@ -1,6 +1,7 @@
 // The command-bar objects: one small class per kind, each guarding its state with its own lock.
 #include "Platform/Office/CommandBarObjects.h"
 
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Win32/CaseMapping.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Windows.h"
@@ -354,9 +355,7 @@ class EditObject final : public ControlBase<_CommandBarComboBox> {
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
   void TakeTypedText(HWND hwnd) {
-    int length = GetWindowTextLengthW(hwnd);
-    std::u16string typed(static_cast<size_t>(length) + 1, u'\0');
-    typed.resize(static_cast<size_t>(GetWindowTextW(hwnd, typed.data(), length + 1)));
+    const std::u16string typed = platform::ui::WindowText(hwnd).str();
     Write([&] { m_text = typed; });
   }
   void DestroyEditWindow() {

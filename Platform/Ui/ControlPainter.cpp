@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/ListPainter.h"
 #include "Platform/Ui/MenuPainter.h"
 #include "Platform/Ui/MonthCalendarPainter.h"
@@ -191,11 +192,8 @@ void PaintCombo(HWND hwnd, HDC hdc, RECT r) {
   const RECT text = PaintDropButton(hwnd, hdc, r);
   const int sel = static_cast<int>(SendMessageW(hwnd, CB_GETCURSEL, 0, 0));
   if (sel >= 0) {
-    std::u16string item(static_cast<size_t>(SendMessageW(hwnd, CB_GETLBTEXTLEN, sel, 0)) + 1,
-                        u'\0');
-    SendMessageW(hwnd, CB_GETLBTEXT, sel, reinterpret_cast<LPARAM>(item.data()));
-    item.resize(std::char_traits<char16_t>::length(item.c_str()));
-    Text(hdc, item, text, kLine | DT_NOPREFIX | DT_END_ELLIPSIS, TextColor(hwnd));
+    Text(hdc, ComboItemText(hwnd, sel).str(), text, kLine | DT_NOPREFIX | DT_END_ELLIPSIS,
+         TextColor(hwnd));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Controls.h"
 #include "Platform/Ui/DialogManager.h"
 #include "Platform/Ui/DialogUnits.h"
@@ -387,9 +388,7 @@ BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
 }
 
 UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
-  char16_t buffer[32];
-  GetDlgItemTextW(dialog, id, buffer, 32);
-  std::u16string text(buffer);
+  const std::u16string text = platform::ui::DlgItemText(dialog, id).str();
   bool negative = isSigned && !text.empty() && text[0] == u'-';
   long long value = 0;
   bool ok = text.size() > (negative ? 1u : 0u);

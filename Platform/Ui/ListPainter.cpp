@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/ListViewGeometry.h"
 #include "Platform/Ui/PaintKit.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -73,12 +74,6 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
     }
     if (selected) Fill(hdc, highlight, GetSysColor(COLOR_HIGHLIGHT));
     for (int c = 0, x = r.left; c < columns && x < right; x += widths[c], ++c) {
-      char16_t buffer[260] = {};
-      LVITEMW item;
-      item.iSubItem = c;
-      item.pszText = buffer;
-      item.cchTextMax = 260;
-      SendMessageW(hwnd, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
       int textLeft = x + 4;
       // The small image goes before the first column's text.
       if (c == 0 && images != nullptr) {
@@ -88,7 +83,7 @@ void PaintListView(HWND hwnd, HDC hdc, RECT r) {
         }
         textLeft = x + 2 + imageWidth + 4;
       }
-      Text(hdc, buffer,
+      Text(hdc, ListViewItemText(hwnd, i, c).str(),
            RECT{textLeft, top, std::min<LONG>(x + widths[c] - 2, right), top + rowHeight}, kCell,
            RowText(hwnd, selected && (fullRow || c == 0)));
     }
@@ -123,9 +118,7 @@ void PaintListBox(HWND hwnd, HDC hdc, RECT r) {
       SendMessageW(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
       continue;
     }
-    std::u16string text(static_cast<size_t>(SendMessageW(hwnd, LB_GETTEXTLEN, i, 0)) + 1, u'\0');
-    SendMessageW(hwnd, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    const std::u16string text = ListBoxItemText(hwnd, static_cast<int>(i)).str();
     if (selected) Fill(hdc, item, GetSysColor(COLOR_HIGHLIGHT));
     Text(hdc, text, RECT{item.left + 3, item.top, item.right, item.bottom}, kCell,
          RowText(hwnd, selected));
@@ -180,12 +173,9 @@ void PaintTreeView(HWND hwnd, HDC hdc, RECT r) {
     HTREEITEM item = rows[static_cast<std::size_t>(i)];
     RECT label;
     if (!TreeView_GetItemRect(hwnd, item, &label, TRUE)) continue;
-    char16_t text[260] = {};
     TVITEMW tvi;
-    tvi.mask = TVIF_TEXT | TVIF_STATE | TVIF_CHILDREN;
+    tvi.mask = TVIF_STATE | TVIF_CHILDREN;
     tvi.hItem = item;
-    tvi.pszText = text;
-    tvi.cchTextMax = 260;
     tvi.stateMask = TVIS_EXPANDED | TVIS_STATEIMAGEMASK;
     TreeView_GetItem(hwnd, &tvi);
     const int top = label.top;
@@ -200,7 +190,7 @@ void PaintTreeView(HWND hwnd, HDC hdc, RECT r) {
                         (tvi.state & TVIS_EXPANDED) != 0, ink);
     }
     // The label takes its text's width (the control's nominal width is only for hit tests).
-    const std::u16string caption = text;
+    const std::u16string caption = TreeViewItemText(hwnd, item).str();
     RECT measured{left, top, right, top + rowHeight};
     DrawTextW(hdc, caption.c_str(), static_cast<int>(caption.size()), &measured,
               DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/WindowFonts.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Windows.h"
 
 namespace platform::ui::paint {
 
-std::u16string TextOf(HWND hwnd) {
-  std::u16string text(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
-  text.resize(
-      static_cast<size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+std::u16string TextOf(HWND hwnd) { return WindowText(hwnd).str(); }
 
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Controls.h"
 #include "Platform/Ui/Menus.h"
 #include "Platform/Ui/MonthCalendarLayout.h"
@@ -21,13 +22,7 @@
 namespace platform::ui::detail {
 namespace {
 
-std::u16string TextOf(HWND hwnd) {
-  int n = GetWindowTextLengthW(hwnd);
-  std::u16string text(static_cast<std::size_t>(n) + 1, u'\0');
-  n = GetWindowTextW(hwnd, text.data(), n + 1);
-  text.resize(static_cast<std::size_t>(n));
-  return text;
-}
+std::u16string TextOf(HWND hwnd) { return WindowText(hwnd).str(); }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
 
@@ -70,15 +65,12 @@ std::u16string DateText(const SYSTEMTIME& t) {
 
 void SnapshotTree(HWND tree, HTREEITEM first, int level, ShownControl& c) {
   for (HTREEITEM item = first; item != nullptr; item = TreeView_GetNextSibling(tree, item)) {
-    char16_t text[260] = {};
     TVITEMW tvi;
-    tvi.mask = TVIF_TEXT | TVIF_STATE;
+    tvi.mask = TVIF_STATE;
     tvi.hItem = item;
-    tvi.pszText = text;
-    tvi.cchTextMax = 260;
     tvi.stateMask = TVIS_STATEIMAGEMASK;
     TreeView_GetItem(tree, &tvi);
-    c.items.emplace_back(text);
+    c.items.push_back(TreeViewItemText(tree, item).str());
     c.levels.push_back(level);
     c.itemsChecked.push_back((tvi.state >> 12) == 2);
     SnapshotTree(tree, TreeView_GetChild(tree, item), level + 1, c);
@@ -395,22 +387,14 @@ void SnapshotControls(HWND dialog, ShownDialog& shown) {
     } else if (c.className == WC_COMBOBOXW) {
       LRESULT count = SendMessageW(control, CB_GETCOUNT, 0, 0);
       for (LRESULT i = 0; i < count; ++i) {
-        std::u16string item(
-            static_cast<std::size_t>(SendMessageW(control, CB_GETLBTEXTLEN, i, 0)) + 1, u'\0');
-        SendMessageW(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
-        item.pop_back();
-        c.items.push_back(item);
+        c.items.push_back(ComboItemText(control, static_cast<int>(i)).str());
       }
     } else if (c.className == WC_LISTBOXW) {
       LRESULT count = SendMessageW(control, LB_GETCOUNT, 0, 0);
       bool strings = (StyleOf(control) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) == 0 ||
                      (StyleOf(control) & LBS_HASSTRINGS) != 0;
       for (LRESULT i = 0; strings && i < count; ++i) {
-        std::u16string item(
-            static_cast<std::size_t>(SendMessageW(control, LB_GETTEXTLEN, i, 0)) + 1, u'\0');
-        SendMessageW(control, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()));
-        item.pop_back();
-        c.items.push_back(item);
+        c.items.push_back(ListBoxItemText(control, static_cast<int>(i)).str());
       }
     } else if (c.className == WC_TREEVIEWW) {
       SnapshotTree(control, TreeView_GetRoot(control), 0, c);
@@ -425,11 +409,7 @@ void SnapshotControls(HWND dialog, ShownDialog& shown) {
       c.text.assign(pos.begin(), pos.end());
     } else if (c.className == WC_LISTVIEWW) {
       int count = ListView_GetItemCount(control);
-      for (int i = 0; i < count; ++i) {
-        char16_t buffer[1024];
-        ListView_GetItemText(control, i, 0, buffer, 1024);
-        c.items.emplace_back(buffer);
-      }
+      for (int i = 0; i < count; ++i) c.items.push_back(ListViewItemText(control, i, 0).str());
     }
     shown.controls.push_back(std::move(c));
   }

@@ -5,6 +5,7 @@
 #include "Common/Utility/CUtility.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommonDialogs.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FilePath.h"
@@ -138,12 +139,11 @@ void OnOK(HWND hDlg) {
   auto* pOptions = reinterpret_cast<COptions*>(GetWindowLongPtrW(hDlg, DWLP_USER));
   if (pOptions == nullptr || g_pConnect == nullptr) return;
   CConnect& connect = *g_pConnect;
-  char16_t szTyped[MAX_PATH + 1] = {};
-  GetDlgItemTextW(hDlg, IDC_NEW_FOLDER, szTyped, MAX_PATH);
+  const CString strTyped = platform::ui::DlgItemText(hDlg, IDC_NEW_FOLDER);
   CString strOld = TrimFolderSeparators(pOptions->GetArchiveLocation());
-  CString strNew = TrimFolderSeparators(CString(szTyped));
+  CString strNew = TrimFolderSeparators(strTyped);
   // Every check comes before anything is stopped: a refused folder leaves everything running.
-  if (UINT uMessage = CheckNewArchiveFolder(CString(szTyped), strOld); uMessage != 0) {
+  if (UINT uMessage = CheckNewArchiveFolder(strTyped, strOld); uMessage != 0) {
     ShowResMessageBox(hDlg, g_hLocationResource, uMessage, MB_OK);
     return;
   }

@@ -1,5 +1,6 @@
 #include "TamberAddIn/Dialogs/FolderNameDlg.h"
 
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "TamberAddIn/Dialogs/DialogTexts.h"
@@ -36,9 +37,7 @@ void FolderNameDlg_OnCommand(HWND hDlg, int id, HWND, UINT) {
   switch (id) {
     case IDOK: {
       if (pDlg == nullptr) return;
-      char16_t szName[MAX_PATH + 1] = {};
-      GetDlgItemTextW(hDlg, IDC_FOLDER_NAME, szName, MAX_PATH + 1);
-      pDlg->m_strName = szName;
+      pDlg->m_strName = platform::ui::DlgItemText(hDlg, IDC_FOLDER_NAME);
       bool bFound = pDlg->m_pNames != nullptr &&
                     FindNameNoCase(pDlg->m_pNames->begin(), pDlg->m_pNames->end(),
                                    pDlg->m_strName) != pDlg->m_pNames->end();

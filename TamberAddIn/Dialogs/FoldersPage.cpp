@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Common/Utility/CUtility.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Win32/Windows.h"
@@ -57,16 +58,13 @@ HTREEITEM InsertItem(HWND hTree, HTREEITEM hParent, const tag_FOLDER& folder, BO
   return TreeView_InsertItem(hTree, &insert);
 }
 
-// The item's text (up to 260 characters) and data.
+// The item's whole text and its data.
 const FOLDER_ITEM_DATA* ReadItem(HWND hTree, HTREEITEM hItem, CString& strText) {
-  char16_t szText[MAX_PATH + 1] = {};
+  strText = platform::ui::TreeViewItemText(hTree, hItem);
   TVITEMW item;
-  item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_HANDLE;
+  item.mask = TVIF_PARAM | TVIF_HANDLE;
   item.hItem = hItem;
-  item.pszText = szText;
-  item.cchTextMax = MAX_PATH + 1;
   TreeView_GetItem(hTree, &item);
-  strText = szText;
   return reinterpret_cast<const FOLDER_ITEM_DATA*>(item.lParam);
 }
 

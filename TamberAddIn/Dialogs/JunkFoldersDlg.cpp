@@ -1,6 +1,7 @@
 #include "TamberAddIn/Dialogs/JunkFoldersDlg.h"
 
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Win32/Windows.h"
 #include "TamberAddIn/Dialogs/FolderNameDlg.h"
@@ -26,11 +27,7 @@ INT_PTR JunkFoldersDlg::DoModal(HWND hParent, HINSTANCE hResource, COptions* pOp
 void ReadJunkFolderList(HWND hList, COptions::JunkNameSet& names) {
   names.clear();
   int nCount = ListView_GetItemCount(hList);
-  for (int i = 0; i < nCount; ++i) {
-    char16_t szName[MAX_PATH + 1] = {};
-    ListView_GetItemText(hList, i, 0, szName, MAX_PATH + 1);
-    names.insert(CString(szName));
-  }
+  for (int i = 0; i < nCount; ++i) names.insert(platform::ui::ListViewItemText(hList, i, 0));
 }
 
 INT_PTR JunkFoldersDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {

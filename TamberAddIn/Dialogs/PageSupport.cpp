@@ -1,6 +1,7 @@
 #include "TamberAddIn/Dialogs/PageSupport.h"
 
 #include "Common/Utility/CUtility.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Prsht.h"
 #include "Platform/Win32/TextConversion.h"
@@ -67,11 +68,7 @@ BOOL HandleWizardNavigation(HWND hPage, UINT code, DWORD dwButtons, INT_PTR* pRe
   return FALSE;
 }
 
-CString GetItemText(HWND hDlg, int id) {
-  char16_t szText[MAX_PATH + 1] = {};
-  GetDlgItemTextW(hDlg, id, szText, MAX_PATH + 1);
-  return CString(szText);
-}
+CString GetItemText(HWND hDlg, int id) { return platform::ui::DlgItemText(hDlg, id); }
 
 void EnableItems(HWND hDlg, std::initializer_list<int> ids, BOOL bEnable) {
   for (int id : ids) EnableWindow(GetDlgItem(hDlg, id), bEnable);

@@ -1,11 +1,10 @@
-// The access-password dialog. The typed password lives only in a stack buffer that is wiped as
+// The access-password dialog. The typed password is read whole into one text that is wiped as
 // soon as it has been checked.
 #include "TamberAddIn/Dialogs/QueryPasswordDlg.h"
 
-#include <string.h>
-
 #include "Common/Options/COptions.h"
 #include "Common/Utility/PasswordSignatureText.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/Windows.h"
@@ -44,16 +43,15 @@ INT_PTR QueryPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 void QueryPasswordDlg_OnCommand(HWND hDlg, int id) {
   switch (id) {
     case IDOK: {
-      char16_t szPassword[MAX_PATH + 1] = {};
-      GetDlgItemTextW(hDlg, IDC_ACCESS_PASSWORD, szPassword, MAX_PATH + 1);
-      if (szPassword[0] == 0) {
+      CString strPassword = platform::ui::DlgItemText(hDlg, IDC_ACCESS_PASSWORD);
+      if (strPassword.IsEmpty()) {
         ShowResMessageBox(hDlg, g_hQueryPasswordRes, IDS_PASSWORD_EMPTY, MB_OK);
         return;
       }
       auto* pOptions = reinterpret_cast<COptions*>(GetWindowLongPtrW(hDlg, DWLP_USER));
       BOOL bMatch = pOptions != nullptr &&
-                    IsAccessPasswordMatching(szPassword, pOptions->GetAccessPassword());
-      explicit_bzero(szPassword, sizeof(szPassword));
+                    IsAccessPasswordMatching(strPassword, pOptions->GetAccessPassword());
+      platform::ui::WipeText(strPassword);
       if (!bMatch) {
         ShowResMessageBox(hDlg, g_hQueryPasswordRes, IDS_PASSWORD_WRONG, MB_OK);
         SetDlgItemTextW(hDlg, IDC_ACCESS_PASSWORD, u"");

@@ -5,7 +5,7 @@
 
 std::optional<CString> CPasswordPrompt::AskPassword(const PASSWORD_INFO& info,
                                                     ULONGLONG ullDateOfChange) {
-  CTamberEncryptionPasswordDlg dlg(info.FullUserName, info.Hint,
+  CTamberEncryptionPasswordDlg dlg(m_config, info.FullUserName, info.Hint,
                                    static_cast<DWORD>(ullDateOfChange & 0xFFFFFFFF),
                                    static_cast<DWORD>(ullDateOfChange >> 32));
   if (dlg.DoModal() != IDOK) return std::nullopt;

@@ -19,10 +19,12 @@ CString Normal(const CString& text) { return DetailsValue(text); }
 
 }  // namespace
 
-CTamberEncryptionPasswordDlg::CTamberEncryptionPasswordDlg(const CString& strUserName,
+CTamberEncryptionPasswordDlg::CTamberEncryptionPasswordDlg(const CTDGlobalData& config,
+                                                           const CString& strUserName,
                                                            const CString& strHint, DWORD dwDateLow,
                                                            DWORD dwDateHigh, HWND hParent)
     : CTPageDlgBase(IDD, hParent),
+      m_config(config),
       m_strUserName(strUserName),
       m_strHint(strHint),
       m_dwDateLow(dwDateLow),
@@ -39,7 +41,7 @@ BOOL CTamberEncryptionPasswordDlg::OnInitDialog() {
   SetBackgroundColor(colors.Get(theme::clrDlgBk));
   SetTextColor(colors.Get(theme::clrDlgText));
   m_btnHint.SubclassDlgItem(1050, m_hWnd);
-  m_btnHint.SetFaceColor(colors.Get(theme::clrDlgBk));
+  m_config.SetBCGButtonStyle(m_btnHint, -1, colors.Get(theme::clrDlgBk));
   m_hintArea.SubclassDlgItem(2283, m_hWnd);
   m_hintArea.SetBkColor(colors.Get(theme::clrDlgBk));
   return TRUE;

@@ -1,13 +1,9 @@
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 
-#include <string.h>
-
-#include <string>
-
 #include "Common/Theme/CGlobalColors.h"
 #include "Common/Utility/PasswordSignatureText.h"
 #include "Platform/Logging/BWLog.h"
-#include "Platform/Ui/Dialogs.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/MessageBox.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
 #include "TamberSearchUtility/Ui/ThemedBackground.h"
@@ -22,12 +18,11 @@ BOOL CTamberQueryPasswordDlg::OnInitDialog() {
 
 void CTamberQueryPasswordDlg::OnOK() {
   LOGGER::CBWFuncLog log(u"CTamberQueryPasswordDlg::OnBnClickedOk");
-  char16_t password[256] = {};
-  GetDlgItemTextW(m_hWnd, 1008, password, 256);
+  CString password = platform::ui::DlgItemText(m_hWnd, 1008);
   // The stored text may carry line breaks from an XML attribute: the decoded bytes are compared,
   // not the Base64 texts.
   const BOOL match = IsPasswordSignatureText(password, m_strQueryPassword);
-  explicit_bzero(password, sizeof(password));
+  platform::ui::WipeText(password);
   if (match) {
     EndDialog(IDOK);
     return;

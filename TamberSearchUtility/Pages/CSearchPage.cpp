@@ -9,6 +9,7 @@
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/CommCtrl.h"
+#include "Platform/Ui/ControlText.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FilePath.h"
@@ -41,10 +42,11 @@ constexpr UINT kIdsOneMessageFound = 153;
 
 }  // namespace
 
-CSearchPage::CSearchPage(CTamberSearchUtilityApp& app) : CTPageDlg(IDD), m_app(app) {}
+CSearchPage::CSearchPage(CTamberSearchUtilityApp& app)
+    : CTPageDlg(IDD), m_app(app), m_prompt(app.m_GlobalData) {}
 
 CSearchPage::CSearchPage(CTamberSearchUtilityApp& app, CIndexSearch::ENGINE_SEARCH engine)
-    : CTPageDlg(IDD), m_app(app), m_engine(engine) {}
+    : CTPageDlg(IDD), m_app(app), m_engine(engine), m_prompt(app.m_GlobalData) {}
 
 CSearchPage::~CSearchPage() {
   // The worker calls back into members declared after it: it must be gone first.
@@ -343,9 +345,7 @@ int CSearchPage::GetRowCount() const { return ListView_GetItemCount(List()); }
 search_page::Row CSearchPage::GetRowTexts(int nRow) const {
   search_page::Row texts;
   for (int c = 0; c < search_page::kColumns; ++c) {
-    char16_t buffer[260] = {};
-    ListView_GetItemText(List(), nRow, c, buffer, 260);
-    texts[c] = buffer;
+    texts[c] = platform::ui::ListViewItemText(List(), nRow, c);
   }
   return texts;
 }
@@ -359,12 +359,8 @@ void CSearchPage::SortItems(int nColumn) {
 
 void CSearchPage::OnComboChosen(int nComboID, int nItem) {
   std::optional<CString> choice;
-  if (nItem > 0) {
-    char16_t buffer[512] = {};
-    SendDlgItemMessageW(m_hWnd, nComboID, CB_GETLBTEXT, static_cast<WPARAM>(nItem),
-                        reinterpret_cast<LPARAM>(buffer));
-    choice = CString(buffer);
-  }
+  // Senders and recipients come from mail: an item may be far longer than any fixed room.
+  if (nItem > 0) choice = platform::ui::ComboItemText(GetDlgItem(nComboID), nItem);
   List_RemoveAllData();
   if (nComboID == 1011) {
     m_results->OnSenderChosen(choice);

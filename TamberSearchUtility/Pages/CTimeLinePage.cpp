@@ -33,7 +33,10 @@ bool IsAbsolute(const CString& path) {
 }  // namespace
 
 CTimeLinePage::CTimeLinePage(CTamberSearchUtilityApp& app)
-    : CTPageDlg(IDD), m_app(app), m_mails(app.m_GlobalData.GetTimelineListMaxItemsCount()) {}
+    : CTPageDlg(IDD),
+      m_app(app),
+      m_mails(app.m_GlobalData.GetTimelineListMaxItemsCount()),
+      m_prompt(app.m_GlobalData) {}
 
 CTimeLinePage::~CTimeLinePage() {
   DestroyWindow();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "Common/Options/COptions.h"
 #include "Common/Utility/CUtility.h"
@@ -161,6 +162,17 @@ TEST_F(AddInDialogsTest, JunkFoldersCancelLeavesTheNamesAndOkWithAnEmptyListClea
     EXPECT_EQ(dlg.DoModal(nullptr, m_hRes, &options), IDOK);
     EXPECT_TRUE(options.GetAdditionalJunks()->empty());
   }
+}
+
+// A name from the options may be longer than the name box takes: the list keeps it whole.
+TEST_F(AddInDialogsTest, JunkFoldersKeepANameLongerThanAPath) {
+  const std::u16string longName = u"Junk " + std::u16string(400, u'j');
+  COptions options;
+  options.SetAdditionalJunks({CString(longName), u"Spam"});
+  ScriptedUi ui(UiScript().Click(IDOK));
+  JunkFoldersDlg dlg;
+  EXPECT_EQ(dlg.DoModal(nullptr, m_hRes, &options), IDOK);
+  EXPECT_EQ(*options.GetAdditionalJunks(), (COptions::JunkNameSet{CString(longName), u"Spam"}));
 }
 
 TEST_F(AddInDialogsTest, FolderNameAcceptsLongerAndEmptyNames) {

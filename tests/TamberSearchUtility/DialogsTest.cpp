@@ -1,12 +1,16 @@
 // The program's dialogs on the headless runtime with its resource library: the details text
 // shows a sender's markup as text (also in the rendered picture), the advanced search composes
 // its query and refuses empty fields, the access password matches its stored signature whatever
-// line breaks the Base64 text carries, and the drawing classes leave the context as they found
+// line breaks the Base64 text carries, the encryption password is asked with the hint on request
+// under a button in the program's style, and the drawing classes leave the context as they found
 // it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "Common/TDGlobalData/CTDGlobalData.h"
 #include "Common/Theme/CGlobalColors.h"
 #include "Common/Theme/CMemDC.h"
 #include "Common/Utility/CUtility.h"
@@ -18,6 +22,7 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
 #include "TamberSearchUtility/Dialogs/CDlg_MsgDetails.h"
+#include "TamberSearchUtility/Dialogs/CTamberEncryptionPasswordDlg.h"
 #include "TamberSearchUtility/Dialogs/CTamberQueryPasswordDlg.h"
 #include "TamberSearchUtility/Dialogs/MessageDetailsText.h"
 #include "TamberSearchUtility/Ui/CColorCtrl.h"
@@ -140,6 +145,101 @@ TEST_F(DialogsTest, AccessPasswordComparesTheDecodedSignature) {
     EXPECT_EQ(ui.MessageBoxes().size(), c.wrongBoxes);
     if (c.wrongBoxes) {
       EXPECT_EQ(ui.MessageBoxes()[0].textId.value_or(0), 163u);
+    }
+  }
+}
+
+// The encryption-password dialog as the user sees it: after each click on the hint button, its
+// caption, the hint area and the typed password; the hint button's look when it opened.
+class WatchedEncryptionPasswordDlg : public CTamberEncryptionPasswordDlg {
+ public:
+  using CTamberEncryptionPasswordDlg::CTamberEncryptionPasswordDlg;
+
+  struct Seen {
+    std::u16string caption;
+    std::u16string hint;
+    std::u16string typed;
+  };
+  std::vector<Seen> seen;
+  struct Look {
+    int flatStyle;
+    COLORREF face;
+    COLORREF faceHot;
+    BOOL handCursor;
+    BOOL drawFocus;
+    int horzMargin;
+    int verticalMargin;
+    bool operator==(const Look&) const = default;
+  };
+  std::optional<Look> hintButton;
+
+  static Look LookOf(const CBCGButton& b) {
+    return {b.m_nFlatStyle, b.GetFaceColor(),  b.GetFaceColorHot(),  b.HasHandCursor(),
+            b.m_bDrawFocus, b.GetHorzMargin(), b.GetVerticalMargin()};
+  }
+
+ protected:
+  BOOL OnInitDialog() override {
+    const BOOL result = CTamberEncryptionPasswordDlg::OnInitDialog();
+    if (auto* b = dynamic_cast<CBCGButton*>(CWnd::FromHandlePermanent(GetDlgItem(1050)))) {
+      hintButton = LookOf(*b);
+    }
+    return result;
+  }
+  BOOL OnCommand(int nID, int nCode) override {
+    const BOOL handled = CTamberEncryptionPasswordDlg::OnCommand(nID, nCode);
+    if (nID == 1050) {
+      auto* area = dynamic_cast<CPPHtmlStatic*>(CWnd::FromHandlePermanent(GetDlgItem(2283)));
+      seen.push_back({GetDlgItemText(1050).str(),
+                      area != nullptr ? area->GetHtmlText().str() : u"(no hint area)",
+                      GetDlgItemText(1010).str()});
+    }
+    return handled;
+  }
+};
+
+TEST_F(DialogsTest, EncryptionPasswordShowsAndHidesTheHintAndKeepsTheTypedPassword) {
+  CTDGlobalData config;
+  const COLORREF background = GetGlobalColors().Get(theme::clrDlgBk);
+  CBCGButton programStyle;
+  config.SetBCGButtonStyle(programStyle, -1, background);
+  const ULONGLONG changed = 133485408000000000ULL;
+  FILETIME ft{static_cast<DWORD>(changed & 0xFFFFFFFF), static_cast<DWORD>(changed >> 32)};
+  const CString shownHint = CTamberEncryptionPasswordDlg::ComposeHint(
+      u"the <b>usual</b> one", CUtility::FileTimeToDateTimeString(&ft));
+
+  struct Case {
+    const char* name;
+    UiScript script;
+    INT_PTR result;
+    size_t clicks;
+  } cases[] = {
+      {"shown, hidden, OK", UiScript().Type(1010, u"s3cret").Click(1050).Click(1050).Click(IDOK),
+       IDOK, 2},
+      {"shown, then Cancel", UiScript().Type(1010, u"s3cret").Click(1050).Click(IDCANCEL), IDCANCEL,
+       1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedUi ui{c.script};
+    WatchedEncryptionPasswordDlg dlg(config, u"Ann Example", u"the <b>usual</b> one",
+                                     ft.dwLowDateTime, ft.dwHighDateTime);
+    EXPECT_EQ(dlg.DoModal(), c.result);
+    EXPECT_EQ(ui.StepsLeft(), 0u);
+    ASSERT_TRUE(dlg.hintButton.has_value());
+    EXPECT_TRUE(*dlg.hintButton == WatchedEncryptionPasswordDlg::LookOf(programStyle))
+        << "the hint button has the program's button style on the dialog's background";
+    ASSERT_EQ(dlg.seen.size(), c.clicks);
+    EXPECT_EQ(dlg.seen[0].caption, u"Hide &Hint");
+    EXPECT_EQ(dlg.seen[0].hint, shownHint.str());
+    EXPECT_EQ(dlg.seen[0].typed, u"s3cret");
+    if (c.clicks > 1) {
+      EXPECT_EQ(dlg.seen[1].caption, u"Show &Hint");
+      EXPECT_EQ(dlg.seen[1].hint, u"");
+      EXPECT_EQ(dlg.seen[1].typed, u"s3cret");
+    }
+    if (c.result == IDOK) {
+      EXPECT_EQ(dlg.GetEncryptionPassword(), CString(u"s3cret"));
     }
   }
 }
