@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -314,7 +315,7 @@ TEST(CrashSafetyTest, KilledRunsMoveOrDeleteEveryArchivedMessageOnce) {
 // every message (it stops at its next message, as a Stop does), and the next run archives the
 // rest, each message once.
 TEST(CrashSafetyTest, ASignalEndsTheHostInTheMiddleOfARunAndTheNextRunArchivesTheRestOnce) {
-  const int messages = 800;
+  const int messages = 500;
   tamber::test::TestRoot root;
   const fs::path profile = root.path() / "profile";
   const fs::path archive = root.path() / "archive";
@@ -350,6 +351,7 @@ TEST(CrashSafetyTest, ASignalEndsTheHostInTheMiddleOfARunAndTheNextRunArchivesTh
   const size_t archivedBeforeSignal = tamber::test::ReadArchiveRows(archive).size();
   EXPECT_GT(archivedBeforeSignal, 0u);
   EXPECT_LT(archivedBeforeSignal, static_cast<size_t>(messages) / 2);
+  std::cout << archivedBeforeSignal << " of " << messages << " messages archived before SIGTERM\n";
 
   ASSERT_EQ(host.Run(run), 0) << host.Output() << host.ErrorOutput();
   std::map<int, int> rowsOfMessage;
