@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -137,8 +138,20 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void ShowErrorNoticeNow(const CString& strText, BOOL bShowBox);
 
   // [start-up]
+  // Starts StartupThread on this object, which holds a reference of its own until the thread
+  // ends (as the archiving thread does): a start-up that outlasts disconnection's wait never meets
+  // a freed object. The new handle (its id in m_dwStartupThreadId), or null (GetLastError).
+  HANDLE CreateStartupThread();
   // The continuation of start-up on the start-up thread.
   void CompleteStartup();
+  // The toolbar as start-up leaves it: the buttons and the Status button of the current archiving
+  // mode and, with |bStartupOver|, the controls enabled. The toolbar belongs to the
+  // user-interface thread, which may close the explorer at any time: the start-up thread posts
+  // the change to the hidden window (WM_STARTUP_STATE), never makes it itself; without the window
+  // it is not made. ShowStartupState makes it (user-interface thread; raises _com_error when a
+  // button refuses the change).
+  void PostStartupState(BOOL bStartupOver);
+  void ShowStartupState(BOOL bStartupOver);
   // The database upgrade, run by the wait dialog's thread.
   void UpdateArchivedData();
   // The set-up wizard over the store tree; TRUE when the user finished it.
@@ -482,8 +495,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Takes over the heap request text (array new) and frees it. TRUE when the request was carried
   // out or not recognised; FALSE when a check, look-up or preparation step refused it.
   BOOL OnOutlookRequest(char16_t* pszRequest);
+  // Starts the listening thread, at its low priority, unless disconnection has begun (start-up
+  // thread).
+  void StartListeningThread();
   // Ends the listening thread (its pipe wait is cancelled) and waits for it; clears
-  // m_hListeningThread. Safe without a thread and when called twice.
+  // m_hListeningThread. Safe without a thread and when called twice; no thread starts after it.
   void StopListeningThread();
 
   // [end of method groups]
@@ -509,11 +525,14 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   platform::ComPtr<Office::CommandBarButton> m_spContents;
   platform::ComPtr<Office::CommandBarButton> m_spAbout;
   platform::ComPtr<Office::CommandBarButton> m_spSupport;
-  // TRUE from the start of the start-up thread's work until the explorer closes or the add-in
-  // disconnects.
+  // TRUE from the moment start-up knows the archive location (m_strArchiveLocation) until the
+  // explorer closes or the add-in disconnects: store sinks act only meanwhile.
   std::atomic<BOOL> m_bRunning{FALSE};
-  HANDLE m_hThread = nullptr;           // the archiving thread
-  HANDLE m_hListeningThread = nullptr;  // the pipe listening thread
+  HANDLE m_hThread = nullptr;  // the archiving thread
+  // The pipe listening thread, started by the start-up thread while disconnection may be stopping
+  // it: both under m_listeningThreadLock.
+  HANDLE m_hListeningThread = nullptr;
+  std::mutex m_listeningThreadLock;
   // Run control, shared between the user-interface thread and the archiving thread.
   std::atomic<BOOL> m_bHoldAutoRun{TRUE};
   // The kind of the active run (ActiveRun.h), seen through the two flags below.
@@ -525,7 +544,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // TRUE while a move of the archive that was cut off or failed half-way could not be finished
   // or undone: part of the archive may be in each folder, so no run starts (CreateArchiveThread).
   std::atomic<BOOL> m_bArchiveSplit{FALSE};
-  HWND m_hWndHidden = nullptr;
+  // Read by the add-in's threads to post to it, cleared by FinalRelease on the user-interface
+  // thread while a thread left to end by itself may still read it.
+  std::atomic<HWND> m_hWndHidden{nullptr};
   HHOOK m_hCbtHook = nullptr;
   WNDPROC m_pfnSearchBoxProc = nullptr;
   std::atomic<DWORD> m_dwLastRunTick{0};  // tick count at the end of the last run
@@ -591,11 +612,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Set when disconnection begins: the start-up thread's waits (converter, dialogs) end and it
   // starts nothing more.
   std::atomic<bool> m_bDisconnecting{false};
-  // How long disconnection waits for the archiving thread before it leaves the thread to end by
-  // itself (with what it uses); shortened by tests.
+  // How long disconnection waits for the start-up thread, and then for the archiving thread,
+  // before it leaves the thread to end by itself (with what it uses); shortened by tests.
   DWORD m_dwRunEndWaitMs = 17000;
-  // Set by disconnection when the run thread was still busy: the object's destruction (at the
-  // thread's last release) frees what the run works with.
+  // Set by disconnection when the start-up or run thread was still busy: the object's destruction
+  // (at the thread's last release) frees what they work with.
   bool m_bRunObjectsLeftToRun = false;
   // The dispatch sinks of the event-sink map, by sink identifier (null where none).
   std::array<platform::ComPtr<platform::DispEventSink>, 14> m_eventSinks;
@@ -615,7 +636,8 @@ extern CConnect* g_pConnect;
 // ends (CConnect::CreateArchiveThread). 0 for null, 2 when disconnected during the run, else the
 // result of CConnect::Start.
 DWORD ArchiveThread(LPVOID pVoid);
-// The start-up thread: runs CConnect::CompleteStartup and ends.
+// The start-up thread: pVoid is the CConnect object, with a reference the thread lets go when it
+// ends (CConnect::CreateStartupThread); runs CConnect::CompleteStartup.
 DWORD StartupThread(LPVOID pVoid);
 // The pipe listening thread: pVoid is the CConnect object.
 DWORD ListeningThread(LPVOID pVoid);

@@ -148,7 +148,7 @@ HRESULT CConnect::OnConnection(IDispatch* Application, AddInDesignerObjects::ext
       log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
     }
     // 18: the start-up thread; its handle is kept so that disconnection can wait for it.
-    m_hStartupThread = CreateThread(nullptr, 0, &StartupThread, this, 0, &m_dwStartupThreadId);
+    m_hStartupThread = CreateStartupThread();
     if (m_hStartupThread == nullptr) {
       BWLOG_CONDITION(log, u"NULL == hStartupThread", LOGGER::SEVERITY_FAILURE);
       log.LogFormat(u"GetLastError() = %d", static_cast<int>(GetLastError()));
@@ -203,20 +203,34 @@ void CConnect::ReleaseExplorer() {
 
 HRESULT CConnect::OnDisconnection(AddInDesignerObjects::ext_DisconnectMode, SAFEARRAY**) {
   LOGGER::CBWFuncLog log(u"CConnect::OnDisconnection");
-  m_bRunning = FALSE;
+  // In this order: start-up, which sets m_bRunning once it knows the location, looks at this
+  // flag after setting it.
   m_bDisconnecting = true;
-  // The start-up thread works on this object: it must be done before anything goes. It may sit
+  m_bRunning = FALSE;
+  // The start-up thread works on this object: it should be done before anything goes. It may sit
   // in a dialog (the set-up wizard, the conversion question) that nobody answers any more: a
   // quit posted to it ends those as a cancel would, and it is posted again until the thread has
   // ended, so that a dialog opened just after the first post ends too. Meanwhile what it sends
   // to this thread's windows (a dialog ending gives its owner back) is answered, or both would
-  // wait for each other.
+  // wait for each other. A step that no quit ends (finishing a cut-off move of the archive,
+  // waiting for another writer of the index) is waited for as long as a run is; after that the
+  // thread is left to end by itself, as a busy run thread is (below): it holds its own reference
+  // on this object, starts nothing more, and the library stays loaded until it has ended.
   RunStep(log, [&] {
     if (m_hStartupThread == nullptr) return;
-    while (WaitForSingleObject(m_hStartupThread, kStartupQuitRepostMs) == WAIT_TIMEOUT) {
+    DWORD wait = WAIT_TIMEOUT;
+    for (DWORD dwWaitedMs = 0; dwWaitedMs < m_dwRunEndWaitMs; dwWaitedMs += kStartupQuitRepostMs) {
+      wait = WaitForSingleObject(m_hStartupThread, kStartupQuitRepostMs);
+      if (wait != WAIT_TIMEOUT) break;
       PostThreadMessageW(m_dwStartupThreadId, WM_QUIT, 0, 0);
       MSG msg;
       PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    if (wait != WAIT_OBJECT_0) {
+      m_bRunObjectsLeftToRun = true;
+      log.WriteLog(CString(u"the start-up thread is still busy: it is left to end by itself"));
+      _Module.KeepLoadedUntilEnded(std::exchange(m_hStartupThread, nullptr));
+      return;
     }
     CloseHandle(m_hStartupThread);
     m_hStartupThread = nullptr;

@@ -141,8 +141,7 @@ BOOL CConnect::HoldForUnreadableOptions() {
     log.WriteLog(CString(u"Automatic archiving held: an options file could not be read"));
     m_bOptionsUnconfirmed = TRUE;
     m_nArchivingMode = 0;
-    ShowModeStatus(0);
-    ShowArchivingMode(0);
+    PostStartupState(FALSE);
   }
   if (bHold || !m_vecOptionFilesKeptAside.empty()) {
     std::vector<CString> files = KeptAsideFiles(m_strUserOptionsPath, m_strCustomOptionsPath);

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/LastError.h"
@@ -212,6 +213,19 @@ DWORD ListeningThread(LPVOID pVoid) {
   return 1;
 }
 
+void CConnect::StartListeningThread() {
+  LOGGER::CBWFuncLog log(u"CConnect::StartListeningThread");
+  // Under the lock, so that a thread is either started before disconnection stops it, or not at
+  // all (disconnection sets the flag before it stops the listener).
+  std::lock_guard lock(m_listeningThreadLock);
+  if (m_bDisconnecting || m_hListeningThread) return;
+  m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, this, 0, nullptr);
+  if (m_hListeningThread) {
+    log.WriteLog(CString(u"if( m_hListeningThread )"));
+    SetThreadPriority(m_hListeningThread, THREAD_PRIORITY_LOWEST);
+  }
+}
+
 void CConnect::StopListeningThread() {
   LOGGER::CBWFuncLog log(u"CConnect::StopListeningThread");
   {
@@ -220,10 +234,14 @@ void CConnect::StopListeningThread() {
     slot.bStop = true;
     if (slot.hPipe) CancelIoEx(slot.hPipe, nullptr);
   }
-  if (m_hListeningThread) {
-    WaitForSingleObject(m_hListeningThread, INFINITE);
-    CloseHandle(m_hListeningThread);
-    m_hListeningThread = nullptr;
+  HANDLE hThread = nullptr;
+  {
+    std::lock_guard lock(m_listeningThreadLock);
+    hThread = std::exchange(m_hListeningThread, nullptr);
+  }
+  if (hThread) {
+    WaitForSingleObject(hThread, INFINITE);
+    CloseHandle(hThread);
   }
   std::lock_guard lock(g_listenersMutex);
   g_listeners.erase(this);

@@ -1,5 +1,6 @@
-// The continuation of start-up on the start-up thread (what may need the user or take long),
-// and the database upgrade that the wait dialog's thread runs.
+// The continuation of start-up on the start-up thread (what may need the user or take long), the
+// toolbar's state it leaves (made on the user-interface thread), and the database upgrade that
+// the wait dialog's thread runs.
 #include <vector>
 
 #include "Common/Options/CArchive1Options.h"
@@ -8,6 +9,8 @@
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/FindFile.h"
+#include "Platform/Win32/LastError.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Threads.h"
@@ -20,10 +23,10 @@
 #include "TamberAddIn/Dialogs/PauseWarningDlg.h"
 #include "TamberAddIn/Dialogs/SetupWizard.h"
 #include "TamberAddIn/WaitDlg.h"
+#include "TamberAddIn/WinHidden.h"
 
 namespace {
 
-constexpr UINT IDS_STATUS_READY = 242;
 constexpr UINT IDS_MESSAGE_CAPTION = 284;
 constexpr UINT IDS_CONVERT_EARLIER_ARCHIVE = 300;
 constexpr UINT IDS_CUT_MOVE_UNDONE = 373;
@@ -66,16 +69,28 @@ bool AnyDatabaseToUpgrade(const CString& strArchiveLocation) {
 }  // namespace
 
 DWORD StartupThread(LPVOID pVoid) {
-  auto* pConnect = static_cast<CConnect*>(pVoid);
-  if (pConnect == nullptr) return 0;
-  pConnect->CompleteStartup();
+  if (pVoid == nullptr) return 0;
+  // The reference CreateStartupThread took for this thread; let go as the thread's last act, so
+  // that a disconnection that stopped waiting leaves everything start-up uses until here.
+  platform::ComPtr<CConnect> connect(static_cast<CConnect*>(pVoid));
+  connect->CompleteStartup();
   return 0;
+}
+
+HANDLE CConnect::CreateStartupThread() {
+  AddRef();  // the thread's own, let go by StartupThread
+  HANDLE hThread = CreateThread(nullptr, 0, &StartupThread, this, 0, &m_dwStartupThreadId);
+  if (hThread == nullptr) {
+    const DWORD error = GetLastError();
+    Release();
+    SetLastError(error);
+  }
+  return hThread;
 }
 
 void CConnect::CompleteStartup() {
   LOGGER::CBWFuncLog log(u"CConnect::CompleteStartup");
   try {
-    m_bRunning = TRUE;
     // Before anything reads the location: a move cut off last time is finished or undone first.
     FinishArchiveMove();
     m_Options.SaveArchiveLocationInRegistry();
@@ -98,19 +113,22 @@ void CConnect::CompleteStartup() {
     // The client is closing: what follows would serve a session that is ending.
     if (m_bDisconnecting) return;
 
-    m_hListeningThread = CreateThread(nullptr, 0, &ListeningThread, this, 0, nullptr);
-    if (m_hListeningThread) {
-      log.WriteLog(CString(u"if( m_hListeningThread )"));
-      SetThreadPriority(m_hListeningThread, THREAD_PRIORITY_LOWEST);
-    }
+    // The location is known from here on (a cut-off move, the wizard and the conversion may each
+    // have changed it), and not before: only now may store sinks and requests act on it. A close
+    // or disconnection that came meanwhile wins: each sets its flag before it clears m_bRunning,
+    // and both flags are looked at after m_bRunning is set.
+    m_strArchiveLocation = m_Options.GetArchiveLocation();
+    m_bRunning = TRUE;
+    if (m_bExplorerClosed || m_bDisconnecting) m_bRunning = FALSE;
+    StartListeningThread();
 
     // Options that replaced an unreadable file are not trusted to archive until the user has
     // seen them: set-up finished just now, or told and held here.
     const BOOL bHeldForOptions = !bSetUpFinished && HoldForUnreadableOptions();
-
-    m_strArchiveLocation = m_Options.GetArchiveLocation();
     // While held, a location that may be a default stand-in gets no folder and no index.
     if (!bHeldForOptions) OpenArchiveIndex();
+    // Opening the index may have waited long for another writer.
+    if (m_bDisconnecting) return;
 
     if (!bHeldForOptions && m_nArchivingMode == 0 && !m_Options.IsDontShowPausedWarning()) {
       BOOL bDontShowAgain = FALSE;
@@ -119,29 +137,58 @@ void CConnect::CompleteStartup() {
       if (answer == IDYES) {
         if (bDontShowAgain) m_Options.SetAlwaysStartAsAuto(TRUE);
         m_Options.SetLastSessionPaused(FALSE);
-        if (m_spPause) m_spPause->PutStyle(Office::msoButtonCaption);
-        if (m_spAutoArchive) m_spAutoArchive->PutStyle(Office::msoButtonIconAndCaption);
-        SetStatusLook(IDS_STATUS_READY, PICTURE_AUTOMATIC, PICTURE_STATUS_MASK);
         m_nArchivingMode = 1;
       }
       m_Options.SaveCustomOptions(m_strCustomOptionsPath);
     }
+    // The warning ends on disconnection's quit as well.
+    if (m_bDisconnecting) return;
+    // The state goes first: the Status button of an automatic run that starts once the hold is
+    // off is posted after it, and is not covered by it.
+    PostStartupState(TRUE);
     if (m_nArchivingMode != 0) m_bHoldAutoRun = FALSE;
-
-    for (Office::CommandBarControl* control :
-         {static_cast<Office::CommandBarControl*>(m_spStatus.get()),
-          static_cast<Office::CommandBarControl*>(m_spArchivingPopup.get()),
-          static_cast<Office::CommandBarControl*>(m_spOptions.get()),
-          static_cast<Office::CommandBarControl*>(m_spSearchBox.get()),
-          static_cast<Office::CommandBarControl*>(m_spSearch.get()),
-          static_cast<Office::CommandBarControl*>(m_spTimeline.get())}) {
-      if (control) control->PutEnabled(VARIANT_TRUE);
-    }
   } catch (const _com_error& err) {
     LogComError(log, err);
   } catch (...) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
   }
+}
+
+void CConnect::PostStartupState(BOOL bStartupOver) {
+  const HWND hWndHidden = m_hWndHidden;
+  if (hWndHidden == nullptr || !PostMessageW(hWndHidden, WM_STARTUP_STATE, bStartupOver, 0)) {
+    LOGGER::CBWFuncLog log(u"CConnect::PostStartupState");
+    BWLOG_CONDITION(log, u"no hidden window to show the start-up state", LOGGER::SEVERITY_FAILURE);
+  }
+}
+
+void CConnect::ShowStartupState(BOOL bStartupOver) {
+  // A closed explorer took the toolbar with it: the members are empty and nothing is shown.
+  const int nMode = m_nArchivingMode;
+  ShowArchivingMode(nMode);
+  ShowModeStatus(nMode);
+  if (!bStartupOver) return;
+  for (Office::CommandBarControl* control :
+       {static_cast<Office::CommandBarControl*>(m_spStatus.get()),
+        static_cast<Office::CommandBarControl*>(m_spArchivingPopup.get()),
+        static_cast<Office::CommandBarControl*>(m_spOptions.get()),
+        static_cast<Office::CommandBarControl*>(m_spSearchBox.get()),
+        static_cast<Office::CommandBarControl*>(m_spSearch.get()),
+        static_cast<Office::CommandBarControl*>(m_spTimeline.get())}) {
+    if (control) control->PutEnabled(VARIANT_TRUE);
+  }
+}
+
+LRESULT CWinHidden::OnStartupState(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  bHandled = TRUE;
+  if (!m_pConnectCtrl) return 0;
+  try {
+    m_pConnectCtrl->ShowStartupState(static_cast<BOOL>(wParam));
+  } catch (const _com_error& err) {
+    LOGGER::CBWFuncLog log(u"CWinHidden::OnStartupState");
+    LogComError(log, err);
+  }
+  return 0;
 }
 
 BOOL CConnect::FinishArchiveMove() {

@@ -69,6 +69,9 @@ BOOL CWinHidden::ProcessWindowMessage(HWND, UINT uMsg, WPARAM wParam, LPARAM lPa
     case WM_ERROR_NOTICE:
       lResult = OnErrorNotice(uMsg, wParam, lParam, bHandled);
       return TRUE;
+    case WM_STARTUP_STATE:
+      lResult = OnStartupState(uMsg, wParam, lParam, bHandled);
+      return TRUE;
     default:
       return FALSE;
   }

@@ -2,9 +2,9 @@
 // thread or a hook posts to the add-in. It is created by CConnect::FinalConstruct on the mail
 // client's user-interface thread, never shown, and destroyed by CConnect::FinalRelease. Its
 // message map handles WM_TIMER (idle check), WM_POWERBROADCAST (logged), WM_NEW_RICHEDIT20W (a new
-// search box to subclass), WM_OUTLOOK_REQUEST (a pipe request), and WM_RUN_STATUS and
-// WM_ERROR_NOTICE (from the archiving thread); everything else goes to the default window
-// procedure.
+// search box to subclass), WM_OUTLOOK_REQUEST (a pipe request), WM_RUN_STATUS and
+// WM_ERROR_NOTICE (from the archiving thread), and WM_STARTUP_STATE (from the start-up thread);
+// everything else goes to the default window procedure.
 #pragma once
 
 #include "Platform/Win32/WinUser.h"
@@ -15,7 +15,8 @@ class CConnect;
 inline constexpr UINT WM_NEW_RICHEDIT20W = 0x0A68;  // wParam: the new rich-edit window
 inline constexpr UINT WM_OUTLOOK_REQUEST = 0x0A69;  // wParam: heap copy of a request text
 inline constexpr UINT WM_RUN_STATUS = 0x0A6A;       // wParam: CConnect::RunStatus to show
-inline constexpr UINT WM_ERROR_NOTICE = 0x0A6B;  // wParam: heap CString, lParam: show a box
+inline constexpr UINT WM_ERROR_NOTICE = 0x0A6B;     // wParam: heap CString, lParam: show a box
+inline constexpr UINT WM_STARTUP_STATE = 0x0A6C;  // wParam: start-up is over (enable the controls)
 
 class CWinHidden {
  public:
@@ -53,6 +54,9 @@ class CWinHidden {
   // [error notices]
   // Shows an error notice that the archiving thread posted (WM_ERROR_NOTICE); owns the text.
   LRESULT OnErrorNotice(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // [start-up state]
+  // Shows the toolbar's state that the start-up thread posted (WM_STARTUP_STATE).
+  LRESULT OnStartupState(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // [end of handlers]
 
   CConnect* m_pConnectCtrl = nullptr;

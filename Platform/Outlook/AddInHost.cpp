@@ -327,11 +327,12 @@ void AddInHost::ShowToolbarChanges(bool now) {
   m_toolbarLines = std::move(lines);
 }
 
-void AddInHost::PumpUntilIdle() {
+void AddInHost::PumpUntilIdle(const std::function<bool()>& stop) {
   // Idle: nothing waiting for this thread and no add-in thread at work, seen twice in a row so
   // that a message posted by a thread just before it ended is not missed.
   int quiet = 0;
   while (quiet < 2) {
+    if (stop && stop()) return;
     ShowToolbarChanges();
     if (PumpOne()) {
       quiet = 0;

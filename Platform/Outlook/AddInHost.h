@@ -73,8 +73,10 @@ class AddInHost {
   // Loads and connects one add-in by ProgID; the connection's result (or the load failure).
   HRESULT LoadAddIn(const std::u16string& progId);
 
-  // Runs the user-interface loop until the queue is empty and no add-in thread is busy.
-  void PumpUntilIdle();
+  // Runs the user-interface loop until the queue is empty and no add-in thread is busy, or until
+  // |stop| (when given) says so: an add-in thread may stay busy for long (an archiving run), and
+  // a caller that must end meanwhile (a signal) does not wait for it.
+  void PumpUntilIdle(const std::function<bool()>& stop = {});
   // Runs the user-interface loop until |stop| says so (checked after every message and at least
   // every |pollMs| milliseconds).
   void PumpUntil(const std::function<bool()>& stop, unsigned pollMs = 50);

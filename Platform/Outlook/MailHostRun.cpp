@@ -119,22 +119,23 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
   }
 
   SignalWatcher signals;
+  // A signal ends the run at once, not when the add-in is idle again: the shut-down below closes
+  // the explorer, which asks an archiving run under way to stop at its next message.
+  const auto signalled = [&] { return signals.Caught() != 0; };
   AddInHost host(out, err);
   if (FAILED(host.Start(profile))) return 1;
   host.LoadAddIns();
-  host.PumpUntilIdle();
+  host.PumpUntilIdle(signalled);
   for (const std::string& line : host.DescribeToolbars()) out << line << "\n";
   out << std::flush;
   host.WatchToolbars(showToolbar);
   int failures = 0;
   for (const HostStep& step : steps) {
-    if (signals.Caught() || host.explorer()->IsClosed()) break;
+    if (signalled() || host.explorer()->IsClosed()) break;
     if (!host.Perform(step)) ++failures;
-    host.PumpUntilIdle();
+    host.PumpUntilIdle(signalled);
   }
-  if (!exitWhenIdle) {
-    host.PumpUntil([&] { return signals.Caught() != 0 || host.explorer()->IsClosed(); });
-  }
+  if (!exitWhenIdle) host.PumpUntil([&] { return signalled() || host.explorer()->IsClosed(); });
   if (int signal = signals.Caught())
     out << "Received " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << "; shutting down.\n";
   host.Shutdown();

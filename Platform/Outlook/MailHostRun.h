@@ -17,7 +17,9 @@ int UninstallAddInCommand(const std::vector<std::string>& args, std::ostream& ou
 //     [--exit-when-idle]
 // Opens |profile|, loads the add-ins, waits until start-up is done, shows the toolbars, plays
 // the steps in order (each after the add-in has gone idle again), and then either ends once
-// idle (--exit-when-idle), or runs until the explorer is closed or SIGINT/SIGTERM arrives.
+// idle (--exit-when-idle), or runs until the explorer is closed. SIGINT or SIGTERM ends it at any
+// point, without waiting for the add-in to go idle: the client shuts down at once, and an
+// archiving run under way stops at its next message.
 int RunCommand(const std::filesystem::path& profile, const std::vector<std::string>& args,
                std::ostream& out, std::ostream& err);
 

@@ -9,6 +9,7 @@
 
 #include "Common/Index/CIndex.h"
 #include "TamberAddIn/ComModule.h"
+#include "tests/Support/WaitFor.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 namespace {
@@ -73,6 +74,32 @@ TEST(ConnectLifecycleTest, ARunBusyPastTheWaitKeepsWhatItUsesAndTheLibraryUntilI
   holder.LetGo();
   EXPECT_TRUE(UnloadableWithin(std::chrono::seconds(120)));
   EXPECT_TRUE(p.Rows().empty());
+}
+
+// Disconnection while the start-up thread waits for another writer of the index, a step that no
+// quit ends: disconnection waits for it no longer than for a run, and the thread, left to end by
+// itself, keeps the object and the library until it has ended.
+TEST(ConnectLifecycleTest, AStartUpBusyPastTheWaitKeepsTheObjectAndTheLibraryUntilItEnds) {
+  ArchiveProfile p;
+  IndexHolder holder(p.archive);
+  CConnect* c = p.connect.get();
+  ASSERT_TRUE(c->SetAsFirstRun(0));
+  c->m_bRunning = FALSE;  // start-up sets it
+  c->m_dwRunEndWaitMs = 50;
+  c->m_hStartupThread = c->CreateStartupThread();
+  ASSERT_NE(c->m_hStartupThread, nullptr);
+  // Start-up knows the location now and goes on to open the index, where it waits for the holder.
+  ASSERT_TRUE(tamber::test::WaitFor([&] { return c->m_bRunning.load() != FALSE; },
+                                    std::chrono::seconds(60)));
+
+  ASSERT_EQ(c->OnDisconnection(AddInDesignerObjects::ext_dm_HostShutdown, nullptr), S_OK);
+  EXPECT_EQ(c->m_hStartupThread, nullptr);
+  EXPECT_EQ(c->m_hListeningThread, nullptr);
+  p.connect.Reset();
+  EXPECT_FALSE(_Module.CanUnloadNow());
+
+  holder.LetGo();
+  EXPECT_TRUE(UnloadableWithin(std::chrono::seconds(120)));
 }
 
 }  // namespace

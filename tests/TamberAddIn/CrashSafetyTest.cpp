@@ -3,13 +3,17 @@
 // finds the row), every database passes PRAGMA integrity_check, no message has two rows, and
 // with the deletion options on every archived message older than their date has left its
 // folder exactly once. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
+// A SIGTERM in the middle of a run ends the host without waiting for the run to finish; the next
+// run archives the rest, each message once.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -305,6 +309,57 @@ TEST(CrashSafetyTest, KilledRunsMoveOrDeleteEveryArchivedMessageOnce) {
       KillRunsAndCheck(deletion, messages, 100 + seed, 3);
     }
   }
+}
+
+// SIGTERM in the middle of Archive Now: the host ends without waiting for the run to archive
+// every message (it stops at its next message, as a Stop does), and the next run archives the
+// rest, each message once.
+TEST(CrashSafetyTest, ASignalEndsTheHostInTheMiddleOfARunAndTheNextRunArchivesTheRestOnce) {
+  const int messages = 500;
+  tamber::test::TestRoot root;
+  const fs::path profile = root.path() / "profile";
+  const fs::path archive = root.path() / "archive";
+  tamber::test::HostProcess host(root.path());
+  COptions options;
+  options.SetArchiveLocation(CString::FromUtf8(archive.string()));
+  std::ostringstream out, err;
+  tamber::test::PrepareInstalledAddIn(root.path(), profile, options, out, err);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
+  {
+    // Small mail, so that the run is long in messages rather than in bytes.
+    tamber::test::MailGenerator generator(profile, 31);
+    tamber::test::MailShape shape;
+    shape.minBody = 512;
+    shape.maxBody = 2 * 1024;
+    shape.attachmentEvery = 0;
+    generator.Generate(0, messages, shape);
+  }
+  const std::vector<std::string> run = {"--profile", profile.string(), "run",
+                                        "--press",   "Archive Now",    "--exit-when-idle"};
+  ASSERT_TRUE(host.Start(run));
+  // The signal comes once the first rows are durable: the run is under way.
+  ASSERT_TRUE(tamber::test::WaitFor(
+      [&] { return !host.Running() || !tamber::test::ReadArchiveRows(archive).empty(); },
+      std::chrono::seconds(120)));
+  host.Signal(SIGTERM);
+  ASSERT_TRUE(tamber::test::WaitFor([&] { return !host.Running(); }, std::chrono::seconds(120)))
+      << "the host did not end after SIGTERM";
+  EXPECT_EQ(host.Wait(), 0) << host.Output() << host.ErrorOutput();
+  EXPECT_NE(host.Output().find("Received SIGTERM; shutting down."), std::string::npos)
+      << host.Output();
+  // Ended long before the run could have archived everything: far fewer rows than messages.
+  const size_t archivedBeforeSignal = tamber::test::ReadArchiveRows(archive).size();
+  EXPECT_GT(archivedBeforeSignal, 0u);
+  EXPECT_LT(archivedBeforeSignal, static_cast<size_t>(messages) / 2);
+  std::cout << archivedBeforeSignal << " of " << messages << " messages archived before SIGTERM\n";
+
+  ASSERT_EQ(host.Run(run), 0) << host.Output() << host.ErrorOutput();
+  std::map<int, int> rowsOfMessage;
+  for (const auto& [row, subject] : RowSubjects(archive)) ++rowsOfMessage[NumberOf(subject)];
+  EXPECT_EQ(rowsOfMessage.size(), static_cast<size_t>(messages));
+  int notOnce = 0;
+  for (const auto& [number, rows] : rowsOfMessage) notOnce += rows == 1 ? 0 : 1;
+  EXPECT_EQ(notOnce, 0);
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ void HostProcess::Kill() {
   Wait();
 }
 
+void HostProcess::Signal(int signal) {
+  if (m_pid > 0) kill(m_pid, signal);
+}
+
 int HostProcess::Run(const std::vector<std::string>& args) { return Start(args) ? Wait() : -1; }
 
 namespace {

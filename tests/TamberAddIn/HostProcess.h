@@ -24,6 +24,8 @@ class HostProcess {
   bool Running();
   // kill -9, then waits.
   void Kill();
+  // Sends |signal| to the host while it runs; does not wait.
+  void Signal(int signal);
   // Start and Wait in one.
   int Run(const std::vector<std::string>& args);
   std::string Output() const;
