@@ -65,9 +65,9 @@ BOOL CConnect::WriteBatchJournal(const WRITTEN_BATCH& batch, BOOL bIndexed,
     entry.ullEntryDT = info.EntryDT;
     journal.m_entries.push_back(std::move(entry));
   }
-  const BOOL bOK =
-      journal.Write(CBatchJournalFile::SlotPath(m_strArchiveLocation, batch.journal)) ? TRUE
-                                                                                        : FALSE;
+  const BOOL bOK = journal.Write(CBatchJournalFile::SlotPath(m_strArchiveLocation, batch.journal))
+                       ? TRUE
+                       : FALSE;
   if (!bOK) {
     LOGGER::CBWFuncLog log(u"CConnect::WriteBatchJournal");
     BWLOG_CONDITION(log, u"the batch journal could not be written", LOGGER::SEVERITY_FAILURE);

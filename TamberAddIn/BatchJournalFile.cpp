@@ -110,9 +110,7 @@ void CBatchJournalFile::RemoveLeftovers(const CString& strArchiveLocation) {
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
     constexpr std::string_view suffix = platform::kSyncedReplaceSuffix;
-    if (name.size() <= suffix.size() ||
-        !name.ends_with(suffix))
-      continue;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
     if (SlotOfName(name.substr(0, name.size() - suffix.size())) >= 0)
       leftovers.push_back(it->path());
   }
@@ -173,9 +171,8 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
     const size_t markTab = line.find('\t', tab + 1);
     Entry entry;
     const std::string rowText = line.substr(0, tab);
-    const std::string entryID = line.substr(tab + 1, markTab == std::string::npos
-                                                         ? std::string::npos
-                                                         : markTab - tab - 1);
+    const std::string entryID =
+        line.substr(tab + 1, markTab == std::string::npos ? std::string::npos : markTab - tab - 1);
     if (!ParseRowText(rowText, entry.llFile, entry.llRow)) continue;
     if (m_bMarksRows) {
       // Without its mark an entry cannot tell its row from another message's.

@@ -211,7 +211,8 @@ void CConnect::FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs, const CStri
 }
 
 void CConnect::HoldJournalOriginals(const std::vector<CBatchJournalFile::Entry>& entries) {
-  for (const CBatchJournalFile::Entry& entry : entries) m_setHeldByJournals.insert(entry.strEntryID);
+  for (const CBatchJournalFile::Entry& entry : entries)
+    m_setHeldByJournals.insert(entry.strEntryID);
 }
 
 CString CConnect::StoreOfJournalEntries(const CBatchJournalFile& journal) {
@@ -314,11 +315,11 @@ std::vector<CBatchJournalFile::Entry> CConnect::FinishJournalOriginals(
     if (!object) continue;
     auto* message = static_cast<IMessage*>(object.get());
     CMapiBuffer<SPropValue> subject;
-    const CString strSubject =
-        SUCCEEDED(HrGetOneProp(message, PR_SUBJECT_W, subject.Out())) &&
-                PROP_TYPE(subject->ulPropTag) == PT_UNICODE && subject->Value.lpszW
-            ? CString(subject->Value.lpszW)
-            : CString();
+    const CString strSubject = SUCCEEDED(HrGetOneProp(message, PR_SUBJECT_W, subject.Out())) &&
+                                       PROP_TYPE(subject->ulPropTag) == PT_UNICODE &&
+                                       subject->Value.lpszW
+                                   ? CString(subject->Value.lpszW)
+                                   : CString();
     FolderStamps* pFolder = nullptr;
     CMapiBuffer<SPropValue> parent;
     if (SUCCEEDED(HrGetOneProp(message, PR_PARENT_ENTRYID, parent.Out()))) {

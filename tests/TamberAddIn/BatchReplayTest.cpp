@@ -19,8 +19,8 @@
 #include "Platform/Mapi/MapiFaults.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/TextConversion.h"
-#include "tests/Support/FileSizeLimit.h"
 #include "TamberAddIn/Dialogs/SecurityPage.h"
+#include "tests/Support/FileSizeLimit.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 namespace {

@@ -203,10 +203,9 @@ int ExpectArchiveWhole(const fs::path& archive, const fs::path& scratch,
 // Every message numbered [first, first + count) of |profile| is where the user's rules say:
 // stamped with its row in the Inbox, or (delivered before |limit|) moved to Deleted Items once or
 // deleted. The numbers of messages in the Inbox and in Deleted Items.
-std::pair<size_t, size_t> ExpectMessagesInPlace(const fs::path& profile,
-                                                const std::map<std::u16string, std::u16string>& rows,
-                                                Deletion deletion, ULONGLONG limit, int first,
-                                                int count) {
+std::pair<size_t, size_t> ExpectMessagesInPlace(
+    const fs::path& profile, const std::map<std::u16string, std::u16string>& rows,
+    Deletion deletion, ULONGLONG limit, int first, int count) {
   const auto inbox = FolderStamps(profile, u"Inbox");
   const auto deletedItems = FolderStamps(profile, u"Deleted Items");
   std::map<int, int> inInbox, inDeletedItems;
