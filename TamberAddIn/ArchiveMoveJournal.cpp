@@ -5,12 +5,15 @@
 #include "TamberAddIn/ArchiveMoveJournal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "Platform/Win32/FileHandle.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/SyncedReplace.h"
 #include "Platform/Win32/WinError.h"
 
 namespace {
@@ -96,23 +99,6 @@ bool ParseRecord(std::string_view text, CArchiveMoveJournal::Record& record) {
   return reader.AtEnd() && !record.strOldFolder.IsEmpty() && !record.strNewFolder.IsEmpty();
 }
 
-// Writes |text| into a new file at |strPath| and syncs it. FALSE with the last error.
-BOOL WriteSynced(const CString& strPath, const std::string& text) {
-  HANDLE file = CreateFileW(strPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  DWORD dwWritten = 0;
-  BOOL bOk = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &dwWritten, nullptr) &&
-             dwWritten == text.size() && FlushFileBuffers(file);
-  const DWORD dwError = GetLastError();
-  CloseHandle(file);
-  if (!bOk) {
-    DeleteFileW(strPath);
-    SetLastError(dwError != ERROR_SUCCESS ? dwError : ERROR_WRITE_FAULT);
-  }
-  return bOk;
-}
-
 }  // namespace
 
 CString CArchiveMoveJournal::PathBeside(const CString& strCustomOptionsPath) {
@@ -128,12 +114,10 @@ BOOL CArchiveMoveJournal::Write(const Record& record) {
     return FALSE;
   }
   // Written beside and renamed over the record: the old one stays whole until the new one is.
-  const CString strNew = m_strPath + u".new";
-  if (!WriteSynced(strNew, RecordText(record))) return FALSE;
-  if (!MoveFileExW(strNew, m_strPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD dwError = GetLastError();
-    DeleteFileW(strNew);
-    SetLastError(dwError);
+  const std::filesystem::path file = platform::ToFsPath(m_strPath.str());
+  const int nError = platform::ReplaceFileSynced(file, RecordText(record));
+  if (nError != 0) {
+    platform::SetLastErrorFromPathErrno(nError, file);
     return FALSE;
   }
   return TRUE;

@@ -99,6 +99,7 @@ int CConnect::PrepareArchiveSecurity(CString& strGUID) {
     log.LogReturn(nRet);
     return nRet;
   }
+  m_strBatchArchiveGUID = strGUID;
 
   // The options' security is the user's choice: with "secure" off new messages go in clear, and
   // the secured ones already there keep their key. Options that replaced lost ones take the
@@ -256,14 +257,9 @@ int CConnect::Start() {
       log.LogReturn(nIndex);
       return nIndex;
     }
-    if (FinishInterruptedBatch() != TAMBER_SUCCESS) {
-      // Originals of an interrupted batch are archived but not finished: a walk would take them
-      // a second time. The next run tries again (the user was told).
-      BWLOG_CONDITION(log, u"an interrupted batch could not be finished", LOGGER::SEVERITY_FAILURE);
-      m_dwLastRunTick = GetTickCount();
-      log.LogReturn(TAMBER_SUCCESS);
-      return TAMBER_SUCCESS;
-    }
+    // Originals of an interrupted batch that cannot be finished now are held from the walk,
+    // which goes on with everything else.
+    FinishInterruptedBatch();
     m_nCount = 0;
     lpPSTs = GetPSTsSet(FALSE);
     if (lpPSTs == nullptr) {

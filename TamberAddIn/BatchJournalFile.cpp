@@ -1,24 +1,23 @@
 #include "TamberAddIn/BatchJournalFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "Platform/Win32/FilePath.h"
-#include "Platform/Win32/UniqueFd.h"
+#include "Platform/Win32/SyncedReplace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kHeaderFirst[] = "TAMBER-BATCH 1 ";
-constexpr char kHeader[] = "TAMBER-BATCH 2 ";
+constexpr char kHeaderSecond[] = "TAMBER-BATCH 2 ";
+constexpr char kHeader[] = "TAMBER-BATCH 3 ";
 constexpr char kStoreLine[] = "STORE ";
-constexpr char kTemporarySuffix[] = ".new";
+constexpr char kArchiveLine[] = "ARCHIVE ";
 // Far more than a run ever needs (two slots per profile that left a journal).
 constexpr int kMaxSlot = 9999;
 
@@ -60,6 +59,18 @@ bool IsHexText(const std::string& text) {
   return text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
 }
 
+bool IsDecimalText(const std::string& text) {
+  return !text.empty() && text.size() <= 20 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The text after |prefix| on the next line; nullopt when the line does not start with it.
+std::optional<std::string> FieldLine(std::istream& in, std::string_view prefix) {
+  std::string line;
+  if (!std::getline(in, line) || !line.starts_with(prefix)) return std::nullopt;
+  return line.substr(prefix.size());
+}
+
 }  // namespace
 
 fs::path CBatchJournalFile::SlotPath(const CString& strArchiveLocation, int nSlot) {
@@ -87,18 +98,21 @@ std::vector<fs::path> CBatchJournalFile::JournalFiles(const fs::path& dataFolder
   return files;
 }
 
+void CBatchJournalFile::RemoveAll(const std::filesystem::path& dataFolder) {
+  std::error_code ec;
+  for (const fs::path& file : JournalFiles(dataFolder)) fs::remove(file, ec);
+}
+
 void CBatchJournalFile::RemoveLeftovers(const CString& strArchiveLocation) {
   std::error_code ec;
   std::vector<fs::path> leftovers;
   for (fs::directory_iterator it(DataFolder(strArchiveLocation), ec), end; !ec && it != end;
        it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.size() <= sizeof kTemporarySuffix - 1 ||
-        name.compare(name.size() - (sizeof kTemporarySuffix - 1), std::string::npos,
-                     kTemporarySuffix) != 0)
-      continue;
-    name.resize(name.size() - (sizeof kTemporarySuffix - 1));
-    if (SlotOfName(name) >= 0) leftovers.push_back(it->path());
+    const std::string name = it->path().filename().string();
+    constexpr std::string_view suffix = platform::kSyncedReplaceSuffix;
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    if (SlotOfName(name.substr(0, name.size() - suffix.size())) >= 0)
+      leftovers.push_back(it->path());
   }
   for (const fs::path& file : leftovers) fs::remove(file, ec);
 }
@@ -106,61 +120,67 @@ void CBatchJournalFile::RemoveLeftovers(const CString& strArchiveLocation) {
 bool CBatchJournalFile::Write(const fs::path& file) const {
   std::string text = std::string(kHeader) + (m_bIndexed ? "indexed" : "rows") + "\n";
   text += std::string(kStoreLine) + m_strStoreID.ToUtf8() + "\n";
+  text += std::string(kArchiveLine) + m_strArchiveGUID.ToUtf8() + "\n";
   for (const Entry& entry : m_entries) {
-    text += entry.strRowText.ToUtf8() + "\t" + entry.strEntryID.ToUtf8() + "\n";
+    text += entry.strRowText.ToUtf8() + "\t" + entry.strEntryID.ToUtf8() + "\t" +
+            std::to_string(entry.ullEntryDT) + "\n";
   }
-  fs::path temp = file;
-  temp += kTemporarySuffix;
-  bool ok = false;
-  {
-    platform::UniqueFd fd(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    ok = fd.valid() &&
-         write(fd.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-         fsync(fd.get()) == 0;
-  }
-  ok = ok && rename(temp.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  platform::UniqueFd folder(open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return folder.valid() && fsync(folder.get()) == 0;
+  return platform::ReplaceFileSynced(file, text) == 0;
 }
 
 CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
   m_bIndexed = false;
+  m_bMarksRows = false;
   m_strStoreID.Empty();
+  m_strArchiveGUID.Empty();
   m_entries.clear();
   std::ifstream in(file);
   if (!in) return ReadResult::Missing;
   std::string header;
   std::getline(in, header);
   std::string state;
-  bool bNamesStore = false;
-  if (header.rfind(kHeader, 0) == 0) {
-    state = header.substr(sizeof kHeader - 1);
-    bNamesStore = true;
-  } else if (header.rfind(kHeaderFirst, 0) == 0) {
-    state = header.substr(sizeof kHeaderFirst - 1);
+  int nFormat = 0;
+  for (const auto& [prefix, format] :
+       {std::pair{kHeader, 3}, std::pair{kHeaderSecond, 2}, std::pair{kHeaderFirst, 1}}) {
+    if (header.rfind(prefix, 0) == 0) {
+      state = header.substr(std::string_view(prefix).size());
+      nFormat = format;
+      break;
+    }
   }
   if (state != "rows" && state != "indexed") return ReadResult::Unknown;
   m_bIndexed = state == "indexed";
-  std::string line;
-  if (bNamesStore) {
+  m_bMarksRows = nFormat >= 3;
+  if (nFormat >= 2) {
     // A journal that names no readable store is never finished by a store it may not be of.
-    std::getline(in, line);
-    const std::string store =
-        line.rfind(kStoreLine, 0) == 0 ? line.substr(sizeof kStoreLine - 1) : std::string();
+    const std::string store = FieldLine(in, kStoreLine).value_or("");
     if (store.empty() || store.size() % 2 || !IsHexText(store)) return ReadResult::Unknown;
     m_strStoreID = CString::FromUtf8(store);
   }
+  if (nFormat >= 3) {
+    // Nor is one replayed against an archive it may not be of (the field is empty only when the
+    // writer knew no archive identifier).
+    const std::optional<std::string> archive = FieldLine(in, kArchiveLine);
+    if (!archive || archive->size() > 64 || !IsHexText(*archive)) return ReadResult::Unknown;
+    m_strArchiveGUID = CString::FromUtf8(*archive);
+  }
+  std::string line;
   while (std::getline(in, line)) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
+    const size_t markTab = line.find('\t', tab + 1);
     Entry entry;
     const std::string rowText = line.substr(0, tab);
-    const std::string entryID = line.substr(tab + 1);
+    const std::string entryID =
+        line.substr(tab + 1, markTab == std::string::npos ? std::string::npos : markTab - tab - 1);
     if (!ParseRowText(rowText, entry.llFile, entry.llRow)) continue;
+    if (m_bMarksRows) {
+      // Without its mark an entry cannot tell its row from another message's.
+      const std::string mark =
+          markTab == std::string::npos ? std::string() : line.substr(markTab + 1);
+      if (!IsDecimalText(mark)) continue;
+      entry.ullEntryDT = std::stoull(mark);
+    }
     entry.strRowText = CString::FromUtf8(rowText);
     if (entryID.size() % 2 == 0 && IsHexText(entryID)) {
       entry.strEntryID = CString::FromUtf8(entryID);

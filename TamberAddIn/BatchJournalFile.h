@@ -6,16 +6,20 @@
 // the journal of another store (another mail profile of the same user, sharing the archive)
 // stays where it is until a run that has that store finishes it.
 //
-// The text: a header "TAMBER-BATCH 2 rows" or "TAMBER-BATCH 2 indexed", the line
-// "STORE <hex>" naming the store of the batch's messages (its PR_STORE_ENTRYID), then one line per
-// written record: its row text ("3.1542"), a tab and its message's entry identifier in hex.
-// Journals of the first format ("TAMBER-BATCH 1 ...") name no store.
+// The text: a header "TAMBER-BATCH 3 rows" or "TAMBER-BATCH 3 indexed", the line
+// "STORE <hex>" naming the store of the batch's messages (its PR_STORE_ENTRYID), the line
+// "ARCHIVE <identifier>" naming the archive of its rows (the text of its GUID.dat), then one line
+// per written record: its row text ("3.1542"), its message's entry identifier in hex and the
+// row's EntryDT, tab-separated. A row id alone does not say whose a row is (ids are the
+// largest + 1, so another writer may hold it by now): its EntryDT, written by the same insert,
+// does. Journals of the second format name no archive and mark no row, of the first no store.
 #pragma once
 
 #include <filesystem>
 #include <vector>
 
 #include "Platform/Win32/CString.h"
+#include "Platform/Win32/WinTypes.h"
 
 class CBatchJournalFile {
  public:
@@ -24,6 +28,8 @@ class CBatchJournalFile {
     long long llFile = 0;
     long long llRow = 0;
     CString strEntryID;  // the original's entry identifier, upper-case hex
+    // The EntryDT its row was written with; 0 in journals of the earlier formats.
+    ULONGLONG ullEntryDT = 0;
   };
 
   enum class ReadResult { Read, Missing, Unknown };
@@ -34,12 +40,13 @@ class CBatchJournalFile {
   static std::vector<int> UsedSlots(const CString& strArchiveLocation);
   // The files of every journal in the Data folder of |dataFolder| (for moving an archive).
   static std::vector<std::filesystem::path> JournalFiles(const std::filesystem::path& dataFolder);
+  // Removes every journal in |dataFolder|: its archive's data is going.
+  static void RemoveAll(const std::filesystem::path& dataFolder);
   // Removes the temporary files of journals whose writing a kill cut off ("Batch.jnl.new"):
   // never renamed into place, they hold nothing a run needs.
   static void RemoveLeftovers(const CString& strArchiveLocation);
 
-  // Writes the journal whole: a temporary file, synced, renamed over |file|, and the folder
-  // synced. False (and no temporary file left) when any step fails.
+  // Writes the journal whole (platform::ReplaceFileSynced). False when any step fails.
   bool Write(const std::filesystem::path& file) const;
   // Reads |file|: Missing when there is none, Unknown for a header of no known format. Lines
   // that are not entries are passed over.
@@ -49,5 +56,9 @@ class CBatchJournalFile {
   // Upper-case hex of the batch's store (PR_STORE_ENTRYID); empty in a journal of the first
   // format.
   CString m_strStoreID;
+  // The identifier of the archive of its rows; empty in a journal of the earlier formats.
+  CString m_strArchiveGUID;
+  // True when every entry carries the EntryDT of its row (the current format).
+  bool m_bMarksRows = false;
   std::vector<Entry> m_entries;
 };

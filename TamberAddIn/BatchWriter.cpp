@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Common/SQL/StorageResults.h"
+#include "Common/SQL/VersionStamp.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/GlobalMemory.h"
@@ -35,17 +36,6 @@ constexpr unsigned kTextThreads = 3;
 
 }  // namespace
 
-CString CConnect::BatchRowText(const MAIL_INFO& info) {
-  const CString& path = info.DBFilePath;
-  int cut = -1;
-  for (int i = 0; i < path.GetLength(); ++i) {
-    if (path[i] == u'\\' || path[i] == u'/') cut = i;
-  }
-  CString text;
-  text.Format(u"%s.%lld", path.Mid(cut + 1).GetString(), static_cast<long long>(info.MessageID));
-  return text;
-}
-
 namespace {
 
 bool IsWritten(const MAIL_INFO& info) { return info.MessageID > 0 && !info.DBFilePath.IsEmpty(); }
@@ -62,14 +52,18 @@ int CConnect::AddBatchRecord(MAIL_INFO& info) {
   // A secured message leaves neither body text nor attachment names in the clear.
   const CString summary = bSecured ? CString() : info.Body.Left(kBodySummaryChars);
   const BYTE* pData = info.hData ? static_cast<const BYTE*>(GlobalLock(info.hData)) : nullptr;
+  // The row's EntryDT is the batch journal's mark of it: taken here, so that the journal can
+  // name it.
+  const ULONGLONG ullEntryDT = storage::CurrentUtcFileTime();
   const int nRet = m_SQL.AddMessage(
       info.Sender, info.SenderMail, info.MailTo, info.Subject, summary, info.MessageDT,
       info.FolderPath, static_cast<int>(info.Flags), static_cast<int>(info.MessageSize),
-      info.DataSize, pData, bSecured ? nullptr : &info.Attachments, 0);
+      info.DataSize, pData, bSecured ? nullptr : &info.Attachments, ullEntryDT);
   if (info.hData) GlobalUnlock(info.hData);
   if (nRet == TAMBER_SUCCESS) {
     info.MessageID = m_SQL.GetLastRowIDInTBWMessages();
     info.DBFilePath = m_SQL.GetDBFilePath();
+    info.EntryDT = ullEntryDT;
   }
   return nRet;
 }
@@ -88,9 +82,18 @@ int CConnect::RollOverDatabase(BOOL bReportException) {
   return nRet;
 }
 
+int CConnect::BeginBatchTransaction() {
+  const int nRet = m_SQL.BeginTransaction();
+  // Read once the transaction holds the file's write lock: a journal another writer leaves
+  // after this cannot name rows of this file that are not yet committed.
+  if (nRet == TAMBER_SUCCESS)
+    m_SQL.SetRowFloor(HighestJournalRow(m_SQL.GetDBFilePath(), m_WritingBatch.journal));
+  return nRet;
+}
+
 int CConnect::CommitBatchRows(size_t first, size_t end) {
   // Before the rows become durable, so that a run cut off after the commit can find them.
-  WriteBatchJournal(FALSE);
+  WriteBatchJournal(m_WritingBatch, FALSE);
   const int nRet = m_SQL.CommitTransaction();
   if (nRet != TAMBER_SUCCESS) {
     // Nothing of this file's part of the batch is stored until a commit answered 1.
@@ -109,7 +112,7 @@ int CConnect::WriteBatchRows() {
   int nRet = TAMBER_SUCCESS;
   size_t first = 0;         // first record of the part of the batch in the current file
   bool bFreshFile = false;  // the current file was opened for this part and holds none of it
-  if (m_SQL.BeginTransaction() != TAMBER_SUCCESS) nRet = TAMBER_ERROR_DB_EXCEPTION;
+  if (BeginBatchTransaction() != TAMBER_SUCCESS) nRet = TAMBER_ERROR_DB_EXCEPTION;
   for (size_t i = 0; nRet == TAMBER_SUCCESS && i < m_WritingBatch.records.size(); ++i) {
     if (!m_bRunning) {
       m_SQL.RollbackTransaction();
@@ -123,7 +126,7 @@ int CConnect::WriteBatchRows() {
                       LOGGER::SEVERITY_TRACE);
       nRet = CommitBatchRows(first, i);
       if (nRet == TAMBER_SUCCESS) nRet = RollOverDatabase(TRUE);
-      if (nRet == TAMBER_SUCCESS) nRet = m_SQL.BeginTransaction();
+      if (nRet == TAMBER_SUCCESS) nRet = BeginBatchTransaction();
       first = i;
       bFreshFile = true;
       if (nRet != TAMBER_SUCCESS) break;
@@ -149,7 +152,7 @@ int CConnect::WriteBatchRows() {
         redo = first;
       }
       nRet = RollOverDatabase(FALSE);
-      if (nRet == TAMBER_SUCCESS) nRet = m_SQL.BeginTransaction();
+      if (nRet == TAMBER_SUCCESS) nRet = BeginBatchTransaction();
       if (nRet != TAMBER_SUCCESS) break;
       first = redo;
       bFreshFile = true;
@@ -268,18 +271,22 @@ int CConnect::IndexBatch() {
     log.LogReturn(nCommit);
     return nCommit;
   }
-  RemoveBatchRows(m_WritingBatch.records, failed, FALSE, m_strArchiveLocation, &m_SQL);
   // Without a journal that says the entries are durable, a cut-off run would take the rows of
   // stamped originals away: then rather no journal (at worst a second row, never a lost one).
-  if (!WriteBatchJournal(TRUE)) RemoveBatchJournal(m_WritingBatch.journal);
+  // It no longer names the rows whose entries failed before they go.
+  if (!WriteBatchJournal(m_WritingBatch, TRUE, failed)) RemoveBatchJournal(m_WritingBatch.journal);
+  RemoveBatchRows(m_WritingBatch.records, failed, FALSE, m_strArchiveLocation, &m_SQL);
   if (nRet == -46) ShowIndexerErrorMsg(m_pIndex->GetIndexFolder());
   log.LogReturn(nRet);
   return nRet;
 }
 
 BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessage,
-                                     const CString& strRowText) {
+                                     const CString& strRowText, HRESULT* phrRefused) {
   LOGGER::CBWFuncLog log(u"CConnect::FinishArchivedMessage");
+  HRESULT hrIgnored = S_OK;
+  HRESULT& hrRefused = phrRefused ? *phrRefused : hrIgnored;
+  hrRefused = S_OK;
   // Saved without waiting for the disk: the batch puts all its stamps there with one flush
   // before it counts as done (ProcessMessagesInMessagesVector).
   constexpr ULONG kSaveFlags = KEEP_OPEN_READWRITE | MAPI_DEFERRED_ERRORS;
@@ -290,6 +297,7 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessag
   if (FAILED(hr)) {
     BWLOG_CONDITION(log, u"Info.pMessage->SetProps failed", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"SetProps returned 0x%08lx", static_cast<unsigned long>(hr));
+    hrRefused = hr;
     return FALSE;
   }
   const int nDelete = IsMessageShouldBeDeleted(pMessage);
@@ -305,6 +313,7 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessag
     hr = pMessage->SaveChanges(kSaveFlags);
     if (FAILED(hr)) {
       LogMailStoreRefusal(log, u"Info.pMessage->SaveChanges failed", hr);
+      hrRefused = hr;
       return FALSE;
     }
     DeleteMsg(pMapiFolder, pMessage, FALSE);
@@ -313,6 +322,7 @@ BOOL CConnect::FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessag
   hr = pMessage->SaveChanges(kSaveFlags);
   if (FAILED(hr)) {
     LogMailStoreRefusal(log, u"Info.pMessage->SaveChanges failed", hr);
+    hrRefused = hr;
     return FALSE;
   }
   return TRUE;
@@ -338,6 +348,7 @@ void CConnect::HandOverBatch(IMAPIFolder* pMapiFolder) {
       pMapiFolder && SUCCEEDED(HrGetOneProp(pMapiFolder, PR_STORE_ENTRYID, store.Out()))
           ? EntryIdText(store->Value.bin)
           : m_strCurrentStoreID;
+  m_WritingBatch.archiveGUID = m_strBatchArchiveGUID;
   m_WritingBatch.journal = m_journalSlots[static_cast<size_t>(m_nNextJournal)];
   m_nNextJournal ^= 1;
   m_WritingBatch.broken = false;
@@ -392,8 +403,12 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
       }
     }
     // The next batch may be writing through m_SQL meanwhile: these rows go through files of
-    // their own.
-    RemoveBatchRows(batch.records, unfinished, TRUE, m_strArchiveLocation, nullptr);
+    // their own. The journal stops naming them first, so that a cut-off run never stamps an
+    // original with a row that is gone or another message's by then; when it cannot be written,
+    // the rows stay for the next start to finish (at worst a row whose original is unstamped).
+    const bool bRowsStay = !unfinished.empty() && !WriteBatchJournal(batch, TRUE, unfinished);
+    if (!unfinished.empty() && !bRowsStay)
+      RemoveBatchRows(batch.records, unfinished, TRUE, m_strArchiveLocation, nullptr);
     if (nFinished > 0 && m_hEvent) SetEvent(m_hEvent);
     // One disk flush for the batch's stamps, moves and deletions; until it is through, the
     // batch is not done. When it fails the journal stays and the run ends here, so that the
@@ -402,7 +417,7 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
     if (FAILED(hr)) {
       LogMailStoreRefusal(log, u"the batch's stamps could not be synced", hr);
       nRet = 0;
-    } else {
+    } else if (!bRowsStay) {
       RemoveBatchJournal(batch.journal);
     }
     if (FAILED(hr) || !unfinished.empty()) {

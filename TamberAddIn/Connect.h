@@ -18,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -131,6 +132,11 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The error notice of archived messages whose stamps the mail store |pszStoreName| did not
   // save (a full store, for one); once a run.
   void ShowMailStoreErrorMsg(const char16_t* pszStoreName);
+  // The notice of an archived original of an interrupted batch whose stamp the mail store
+  // |strStoreName| did not keep: its subject and why (|hrRefused|: full, access denied, gone, or
+  // the code). Kept as the mail-store error text, once a run.
+  void ShowUnsavedMarkMsg(const CString& strSubject, const CString& strStoreName,
+                          HRESULT hrRefused);
   // An error notice's look and box (only with |bShowBox|) on the user-interface thread: posted
   // to the hidden window (WM_ERROR_NOTICE), or shown at once without one. ShowErrorNoticeNow
   // raises _com_error when the button refuses the change.
@@ -347,6 +353,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // committed keep MessageID -1. 1, 2 when the client went away, or the database failure.
   int WriteBatchRows();
   int AddBatchRecord(MAIL_INFO& info);
+  // Begins the transaction of m_WritingBatch's rows in m_SQL's file, numbering them above every
+  // row another journal names in that file.
+  int BeginBatchTransaction();
   // Commits the rows of records [first, end); on failure rolls back and marks them unwritten.
   int CommitBatchRows(size_t first, size_t end);
   // Closes the database and opens the next numbered file.
@@ -357,9 +366,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int OpenIndexWriter();
   // Phase 2b: stamps, saves, moves or deletes one archived original (in |pMapiFolder|) whose
   // row text is |strRowText|, by the deletion options; FALSE when it keeps no stamp (its row must
-  // then go, or its journal stay).
+  // then go, or its journal stay), with the mail store's refusal in |phrRefused| when given.
   BOOL FinishArchivedMessage(IMAPIFolder* pMapiFolder, IMessage* pMessage,
-                             const CString& strRowText);
+                             const CString& strRowText, HRESULT* phrRefused = nullptr);
   // Removes the rows (and with bFromIndex the index entries) of the given records and marks
   // them unwritten. With |pCurrent| (the writing thread's m_SQL) rows of its file are removed
   // through it; without, every file is opened anew, so that the run thread never shares m_SQL with
@@ -368,28 +377,40 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
                               BOOL bFromIndex, const CString& strArchiveLocation, CSQL* pCurrent);
   // The row text of a written record: its database file's number, ".", its row ("3.1542").
   static CString BatchRowText(const MAIL_INFO& info);
-  // The journal of the batch in flight (BatchJournal.cpp): written before the rows' commit
-  // (bIndexed FALSE) and after the index commit (TRUE), removed when the batch is finished;
-  // a run that finds one finishes that batch first.
-  BOOL WriteBatchJournal(BOOL bIndexed);
+  // The journal of |batch| (BatchJournal.cpp), naming its written records but |leftOut|:
+  // written before the rows' commit (bIndexed FALSE) and after the index commit (TRUE), again
+  // before rows of it are removed, and removed when the batch is finished.
+  BOOL WriteBatchJournal(const WRITTEN_BATCH& batch, BOOL bIndexed,
+                         const std::vector<size_t>& leftOut = {});
   void RemoveBatchJournal(int nSlot);
-  // At the start of a run: finishes the batches of the journals whose store this profile has,
-  // and chooses the two journal slots of the run's batches among those no journal holds. 1, or
-  // a failure when a batch's originals could not be finished (its journal stays, the user is
-  // told): the run must then not walk the stores.
-  int FinishInterruptedBatch();
-  int FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs);
+  // The highest row of the database file |strDBFilePath| that a journal other than the one of
+  // slot |nOwnSlot| names; 0 when none does.
+  LONGLONG HighestJournalRow(const CString& strDBFilePath, int nOwnSlot) const;
+  // At the start of a run (BatchReplay.cpp): finishes the batches of the journals whose store
+  // this profile has and whose rows are still theirs, and chooses the two journal slots of the
+  // run's batches among those no journal holds. Originals that cannot be finished are told to
+  // the user and held (m_setHeldByJournals): the walk goes on without them.
+  void FinishInterruptedBatch();
+  void FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs, const CString& strGUID);
+  // True when |journal| was written for an archive other than the one here, whose identifier is
+  // |strGUID| (empty when it has none).
+  bool IsJournalOfAnotherArchive(const CBatchJournalFile& journal, const CString& strGUID) const;
+  // The walk of this run passes over the originals of |entries|.
+  void HoldJournalOriginals(const std::vector<CBatchJournalFile::Entry>& entries);
   // The store (hex PR_STORE_ENTRYID) of the first message of |journal| that opens in this
   // session; empty when none opens.
   CString StoreOfJournalEntries(const CBatchJournalFile& journal);
   // The row of |lpPSTs| of the store |strStoreID|; -1 when this profile does not have it.
   int FindStoreRow(LPSRowSet lpPSTs, const CString& strStoreID);
-  // Removes the rows and index entries of a journal of state "rows".
+  // Removes those rows of a journal of state "rows" that are still its own, with their index
+  // entries.
   void RemoveJournalRows(const CBatchJournalFile& journal);
-  // Finishes the originals of an "indexed" journal in the store of row |uStoreRow|; 1 when
-  // every one that is still there is finished and on the disk, else 0 (told to the user).
-  int FinishJournalOriginals(const CBatchJournalFile& journal, LPSRowSet lpPSTs, ULONG uStoreRow,
-                             const CString& strGUID);
+  // Finishes the originals of an "indexed" journal in the store of row |uStoreRow|: those whose
+  // row is still the journal's and that are still there. The entries not finished on the disk
+  // (told to the user); empty when all are.
+  std::vector<CBatchJournalFile::Entry> FinishJournalOriginals(const CBatchJournalFile& journal,
+                                                               LPSRowSet lpPSTs, ULONG uStoreRow,
+                                                               const CString& strGUID);
 
   // [archive key]
   static CString CreateGUID(BOOL bHexDigitsOnly);
@@ -561,6 +582,12 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   int m_nNextJournal = 0;  // which of m_journalSlots the next batch handed over takes
   // The journal slots of this run's batches (CBatchJournalFile), chosen at the run's start.
   std::array<int, 2> m_journalSlots{0, 1};
+  // The identifier of the archive the store being walked is archived into (its batches' journals
+  // name it).
+  CString m_strBatchArchiveGUID;
+  // Entry identifiers (hex) of originals whose rows a kept journal names: archived, but not yet
+  // finished. The walk passes them over. Run thread only.
+  std::set<CString> m_setHeldByJournals;
   // Packs the batch's containers beside the walk; present only while a run is under way.
   std::unique_ptr<CContainerPacker> m_pPacker;
   DWORD m_dwMailsVectorSize = 0;

@@ -5,7 +5,9 @@
 // they are posted to the hidden window (WM_ERROR_NOTICE).
 #include <memory>
 
+#include "Platform/Com/HResult.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Mapi/MapiDefs.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/MessageQueue.h"
@@ -17,24 +19,56 @@
 
 namespace {
 
-// |pszArgument| is formatted into the text: shown as a path unless |bName|.
-void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
-                     const char16_t* pszArgument, CGuardedText& kept, bool bName = false) {
+// |makeText| gives the notice's text from the resource module.
+template <class MakeText>
+void ShowErrorNoticeText(CConnect& connect, const char16_t* scope, CGuardedText& kept,
+                         const MakeText& makeText) {
   LOGGER::CBWFuncLog log(scope);
   if (!connect.m_bRunning) return;
   try {
     // The text on the calling thread, so the run's end sees it at once; the look and the box on
     // the user-interface thread.
-    CString strText;
-    const CString strArgument = bName ? CString(pszArgument ? pszArgument : u"")
-                                      : platform::DisplayPath(pszArgument ? pszArgument : u"");
-    strText.Format(LoadResString(connect.m_hResourceModule, uTextId), strArgument.GetString());
+    const CString strText = makeText();
     kept.Set(strText);
     connect.PostErrorNotice(strText, connect.m_bActiveManualRun);
   } catch (const _com_error& err) {
     LogComError(log, err);
   } catch (...) {
     BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
+  }
+}
+
+// |pszArgument| is formatted into the text: shown as a path unless |bName|.
+void ShowErrorNotice(CConnect& connect, const char16_t* scope, UINT uTextId,
+                     const char16_t* pszArgument, CGuardedText& kept, bool bName = false) {
+  ShowErrorNoticeText(connect, scope, kept, [&] {
+    CString strText;
+    const CString strArgument = bName ? CString(pszArgument ? pszArgument : u"")
+                                      : platform::DisplayPath(pszArgument ? pszArgument : u"");
+    strText.Format(LoadResString(connect.m_hResourceModule, uTextId), strArgument.GetString());
+    return strText;
+  });
+}
+
+// Why the mail store did not keep a change, as the user is told it.
+CString RefusalText(HMODULE hResources, HRESULT hr) {
+  switch (hr) {
+    case STG_E_MEDIUMFULL:
+      return LoadResString(hResources, IDS_UNSAVED_MARK_STORE_FULL);
+    case STG_E_ACCESSDENIED:
+    case E_ACCESSDENIED:  // MAPI_E_NO_ACCESS
+      return LoadResString(hResources, IDS_UNSAVED_MARK_ACCESS_DENIED);
+    case STG_E_FILENOTFOUND:
+    case STG_E_PATHNOTFOUND:
+    case MAPI_E_NOT_FOUND:
+    case MAPI_E_OBJECT_DELETED:
+      return LoadResString(hResources, IDS_UNSAVED_MARK_GONE);
+    default: {
+      CString text;
+      text.Format(LoadResString(hResources, IDS_UNSAVED_MARK_REFUSED),
+                  static_cast<unsigned long>(hr));
+      return text;
+    }
   }
 }
 
@@ -59,6 +93,18 @@ void CConnect::ShowMailStoreErrorMsg(const char16_t* pszStoreName) {
   if (!m_strMailStoreErrorText.IsEmpty()) return;
   ShowErrorNotice(*this, u"CConnect::ShowMailStoreErrorMsg", IDS_MAIL_STORE_ERROR_NOTICE,
                   pszStoreName, m_strMailStoreErrorText, true);
+}
+
+void CConnect::ShowUnsavedMarkMsg(const CString& strSubject, const CString& strStoreName,
+                                  HRESULT hrRefused) {
+  if (!m_strMailStoreErrorText.IsEmpty()) return;
+  ShowErrorNoticeText(*this, u"CConnect::ShowUnsavedMarkMsg", m_strMailStoreErrorText, [&] {
+    CString strText;
+    strText.Format(LoadResString(m_hResourceModule, IDS_UNSAVED_MARK_NOTICE),
+                   strSubject.GetString(), strStoreName.GetString(),
+                   RefusalText(m_hResourceModule, hrRefused).GetString());
+    return strText;
+  });
 }
 
 void CConnect::PostErrorNotice(const CString& strText, BOOL bShowBox) {

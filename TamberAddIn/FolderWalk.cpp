@@ -95,6 +95,10 @@ int CConnect::ReadFolderMessages(IMAPIFolder* pMapiFolder, const char16_t* pszAr
   for (size_t i = 0; i < entryIds.size(); ++i) {
     log.LogFormat(u"Mail no. %d", static_cast<int>(i));
     const std::vector<std::uint8_t> entryId = entryIds.At(i);
+    // Archived by an interrupted batch whose journal still has to finish it.
+    if (!m_setHeldByJournals.empty() && m_setHeldByJournals.count(CUtility::BinToHexString(
+                                            entryId.data(), static_cast<ULONG>(entryId.size()))))
+      continue;
     platform::ComPtr<IMessage> message;
     ULONG type = 0;
     hr = pMapiFolder->OpenEntry(static_cast<ULONG>(entryId.size()),

@@ -38,6 +38,7 @@ struct MAIL_INFO {
   HGLOBAL hData = nullptr;       // message container or compound-file bytes
   IMessage* pMessage = nullptr;  // the open message, kept until the batch is written
   CString EntryID;               // its entry identifier (hex), for the batch journal
+  ULONGLONG EntryDT = 0;         // the EntryDT of its row once written: the journal's mark of it
   CString FolderPath;
   MAIL_ATTACHMENT_VECTOR Attachments;
   // The packing of the container while it goes on beside the walk; hData is null until the
@@ -49,12 +50,14 @@ using MAIL_INFO_VECTOR = std::vector<MAIL_INFO>;
 
 // A batch handed over to be written beside the walk: its records, the folder of their messages,
 // the store of that folder (upper-case hex of its PR_STORE_ENTRYID, named in the journal), the
-// journal slot it is written under (one batch is written while the one before it is stamped,
-// each under a journal of its own), and whether its writing broke off.
+// identifier of the archive it is written into, the journal slot it is written under (one batch
+// is written while the one before it is stamped, each under a journal of its own), and whether
+// its writing broke off.
 struct WRITTEN_BATCH {
   MAIL_INFO_VECTOR records;
   platform::ComPtr<IMAPIFolder> folder;
   CString storeID;
+  CString archiveGUID;
   int journal = 0;
   bool broken = false;
 };

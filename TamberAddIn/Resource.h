@@ -9,6 +9,11 @@
 inline constexpr UINT IDS_DB_ERROR_NOTICE = 201;
 inline constexpr UINT IDS_INDEX_ERROR_NOTICE = 203;
 inline constexpr UINT IDS_MAIL_STORE_ERROR_NOTICE = 361;
+inline constexpr UINT IDS_UNSAVED_MARK_NOTICE = 362;
+inline constexpr UINT IDS_UNSAVED_MARK_STORE_FULL = 363;
+inline constexpr UINT IDS_UNSAVED_MARK_ACCESS_DENIED = 364;
+inline constexpr UINT IDS_UNSAVED_MARK_GONE = 365;
+inline constexpr UINT IDS_UNSAVED_MARK_REFUSED = 366;
 inline constexpr UINT IDS_STATUS_ERROR_CAPTION = 283;
 inline constexpr UINT IDS_MESSAGE_CAPTION = 284;
 inline constexpr UINT IDS_ARCHIVE_KEY_NOT_STORED = 296;

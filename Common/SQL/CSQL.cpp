@@ -295,7 +295,9 @@ int RunTransactionStatement(CppSQLite3DB& db, const char16_t* sql, const char16_
 }  // namespace
 
 int CSQL::BeginTransaction() {
-  return RunTransactionStatement(m_DB, u"begin transaction;",
+  // The file's write lock from the start (waiting for another writer as an insert would): what
+  // the writer reads before its first row (SetRowFloor) then holds until its commit.
+  return RunTransactionStatement(m_DB, u"begin immediate transaction;",
                                  u"m_DB.execDML( begin transaction ) - m_DB.close( ); -- exception",
                                  m_szDBFilePath, u"CSQL::BeginTransaction");
 }

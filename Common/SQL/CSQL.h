@@ -61,7 +61,8 @@ class CSQL {
 
   // ---- transactions: 1, or -47/-48 when SQLite refused. A refused commit (a reader holding the
   // file past the busy wait) leaves the transaction open: retry or roll back, and treat nothing
-  // of the batch as stored until a commit answered 1.
+  // of the batch as stored until a commit answered 1. A begun transaction holds the file's
+  // write lock (other writers wait for it; readers go on).
   int BeginTransaction();
   int CommitTransaction();
   int RollbackTransaction();
@@ -92,6 +93,10 @@ class CSQL {
   // Removes the message's row, data and attachments together (a savepoint: inside the caller's
   // transaction it joins it); 1 or -48. MessageIDs are reused, so nothing may be left behind.
   int DeleteMessage(LONGLONG lMessageID);
+  // The rows AddMessage inserts from now on take ids above |llFloor| (and, as always, above
+  // every row of the file): ids up to it are spoken for by a record outside the file. 0 lifts
+  // it. Costs a bound parameter per row, and a lookup of the largest id only while set.
+  void SetRowFloor(LONGLONG llFloor) { m_llRowFloor = llFloor > 0 ? llFloor : 0; }
   // Deleted = 1, MessageSize = 0, ModificationNumber + 1 and the data dropped, all or nothing;
   // 1, -47, -48, -50 (already marked), 0.
   int SetMailAsDeleted(LONGLONG lMessageID);
@@ -154,6 +159,7 @@ class CSQL {
                 LONGLONG& lMessageSize);
 
   LONGLONG m_lLastInsertedRowID = -1;
+  LONGLONG m_llRowFloor = 0;
   CppSQLite3DB m_DB;
   int m_nStatementQuery = kNoQuery;
   CppSQLite3Statement m_statement;

@@ -51,9 +51,12 @@ int CSQL::AddMessage(const char16_t* pszSender, const char16_t* pszSenderMail,
   LOGGER::CBWFuncLog log(u"CSQL::AddMessage");
   try {
     UseSlot(m_nStatementQuery, m_statement, kQueryAddMessage,
-            u"INSERT INTO TBWMessages( Sender, SenderMail, MailTo, Subject, BodySummary, "
-            u"MessageDT, EntryDT, FolderPath, Flags, MessageSize, Deleted, ModificationNumber "
-            u")VALUES( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? )",
+            // MessageID NULL is the largest + 1; with a floor, above it too.
+            u"INSERT INTO TBWMessages( MessageID, Sender, SenderMail, MailTo, Subject, "
+            u"BodySummary, MessageDT, EntryDT, FolderPath, Flags, MessageSize, Deleted, "
+            u"ModificationNumber )VALUES( CASE WHEN ?13 > 0 THEN MAX( ?13, ( SELECT "
+            u"IFNULL( MAX( MessageID ), 0 ) FROM TBWMessages ) ) + 1 END, ?1, ?2, ?3, ?4, ?5, "
+            u"?6, ?7, ?8, ?9, ?10, ?11, ?12 )",
             u" m_statement.finalize( ); -- exception");
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u" m_statement.compileStatement( ); -- exception", error);
@@ -129,6 +132,7 @@ int CSQL::InsertMessageRow(LOGGER::CBWFuncLog& log, const char16_t* pszSender,
     m_statement.bind(10, nMessageSize);
     m_statement.bind(11, 0);
     m_statement.bind(12, 0);
+    m_statement.bind(13, static_cast<sqlite3_int64>(m_llRowFloor));
     m_statement.execDML();
   } catch (const CppSQLite3Exception& error) {
     LogCode(log, u"m_statement.reset( ) - .bind - .execDML( ); -- exception", error);

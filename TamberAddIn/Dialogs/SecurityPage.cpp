@@ -10,6 +10,7 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Prsht.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/Processes.h"
 #include "Platform/Win32/Time.h"
@@ -199,10 +200,15 @@ BOOL WaitForRunsToStop(CConnect& connect, DWORD dwLimitMs) {
 int DeleteArchiveData(HWND, const char16_t* pszLocation) {
   if (pszLocation == nullptr || *pszLocation == 0) return 1;
   CString strLocation(pszLocation);
+  CString strData = strLocation + u"\\Data";
+  // The journals of batches in flight first: a journal that outlived its archive would be
+  // replayed against the next one, naming rows of other messages.
   std::vector<CString> paths;
+  for (const std::filesystem::path& journal :
+       CBatchJournalFile::JournalFiles(platform::ToFsPath(strData.str())))
+    paths.push_back(platform::FromFsPath(journal));
   CUtility::GetIndexFilesInFolder(strLocation, paths);
   // Every numbered file, wherever the numbering has gaps: none may outlive the deletion.
-  CString strData = strLocation + u"\\Data";
   std::vector<CString> names;
   CUtility::GetFilesInFolder(strData, names);
   for (const CString& strName : names) {

@@ -186,6 +186,14 @@ void ArchiveProfile::CutOffRun(const std::vector<CutBatch>& batches) {
     c.HandOverBatch(folder.get());
     for (MAIL_INFO& record : c.m_WritingBatch.records) CConnect::CompleteRecordText(record);
     EXPECT_EQ(c.WriteBatchRows(), TAMBER_SUCCESS);
+    if (batch.cut == CutAfter::kRowsJournal) {
+      // The commit never came: the rows the journal names were never stored.
+      for (MAIL_INFO& record : c.m_WritingBatch.records) {
+        if (record.MessageID > 0) {
+          EXPECT_EQ(c.m_SQL.DeleteMessage(record.MessageID), TAMBER_SUCCESS);
+        }
+      }
+    }
     if (batch.cut == CutAfter::kIndex) {
       EXPECT_EQ(c.IndexBatch(), TAMBER_SUCCESS);
     }

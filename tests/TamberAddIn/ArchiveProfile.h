@@ -50,8 +50,8 @@ class ArchiveProfile {
   // A run killed while its batches were in flight, each batch the messages of one folder,
   // written as far as |cut|; |finished| of its originals were already stamped, moved or deleted
   // as the options say. The originals are let go unsaved and the journals stay, as the kill
-  // leaves them.
-  enum class CutAfter { kRows, kIndex };
+  // leaves them. kRowsJournal: killed after the "rows" journal, before the rows' commit.
+  enum class CutAfter { kRowsJournal, kRows, kIndex };
   struct CutBatch {
     GUID folder{};
     CutAfter cut = CutAfter::kIndex;

@@ -1,19 +1,25 @@
 // A run that finds the journal of a batch a killed client left: the batch's originals are
 // finished as an uncut run finishes them (the deletion options and their date applied), the
-// journal stays until their stamps are on the disk, and the temporary file of a journal cut off
-// while it was written is cleared. Two mail profiles of one user sharing the archive: a journal
-// is finished only by the profile that has its store.
+// journal names only originals not yet finished on the disk, an original that cannot be finished
+// holds neither the journal's other originals nor the walk back, and the temporary file of a
+// journal cut off while it was written is cleared. A journal acts only on rows that are still
+// its own, and none outlives its archive. Two mail profiles of one user sharing the archive: a
+// journal is finished only by the profile that has its store, and touches no row of the other.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "Common/SQL/StorageResults.h"
+#include "Platform/FastFind/FastFind.h"
+#include "Platform/Mapi/MapiFaults.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Win32/TextConversion.h"
+#include "TamberAddIn/Dialogs/SecurityPage.h"
 #include "tests/Support/FileSizeLimit.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
@@ -46,6 +52,32 @@ std::map<std::u16string, int> RowCount(const ArchiveProfile& p) {
 }
 
 enum class Deletion { kKeep, kMove, kPermanent };
+
+std::u16string RowText(const tamber::test::ArchivedRow& row) {
+  return platform::Utf8ToUtf16(std::to_string(row.file) + "." + std::to_string(row.id));
+}
+
+// The messages of |folder| whose row stamp does not name a row of their own subject, by subject.
+std::vector<std::string> StampsOfOtherRows(ArchiveProfile& p, const GUID& folder) {
+  std::map<std::u16string, std::u16string> subjectOfRow;
+  for (const auto& row : p.Rows()) subjectOfRow[RowText(row)] = row.subject;
+  std::vector<std::string> wrong;
+  for (const auto& [subject, id] : p.Messages(folder)) {
+    const auto row = subjectOfRow.find(p.InfoStamp(id));
+    if (row == subjectOfRow.end() || row->second != subject)
+      wrong.push_back(platform::Utf16ToUtf8(subject + u" -> " + p.InfoStamp(id)));
+  }
+  return wrong;
+}
+
+// The row texts a journal file names.
+std::set<std::u16string> JournalRows(const fs::path& file) {
+  CBatchJournalFile journal;
+  EXPECT_EQ(journal.Read(file), CBatchJournalFile::ReadResult::Read);
+  std::set<std::u16string> rows;
+  for (const auto& entry : journal.m_entries) rows.insert(entry.strRowText.str());
+  return rows;
+}
 
 TEST(BatchReplayTest, TheReplayAppliesTheDeletionRulesOfAnUncutRunToEveryOriginalOnce) {
   const struct {
@@ -145,6 +177,8 @@ TEST(BatchReplayTest, AReplayWhoseStampsAreNotSavedKeepsItsJournalUntilTheyAre) 
   EXPECT_TRUE(fs::exists(journal));
   EXPECT_NE(c.m_strMailStoreErrorText.Get().Find(u"Personal Folders"), -1)
       << c.m_strMailStoreErrorText.Get().ToUtf8();
+  EXPECT_NE(c.m_strMailStoreErrorText.Get().Find(u"is full"), -1)
+      << c.m_strMailStoreErrorText.Get().ToUtf8();
   EXPECT_EQ(p.Rows().size(), messages.size());
   for (const GUID& message : messages) EXPECT_EQ(p.InfoStamp(message), u"");
 
@@ -156,6 +190,118 @@ TEST(BatchReplayTest, AReplayWhoseStampsAreNotSavedKeepsItsJournalUntilTheyAre) 
   for (const auto& [subject, rows] : count) EXPECT_EQ(rows, 1);
   for (const GUID& message : messages) EXPECT_NE(p.InfoStamp(message), u"");
   EXPECT_EQ(p.Search(u"quay").size(), messages.size());
+}
+
+// One original of the batch cannot be marked (its file may not be written): the others are
+// finished, new mail is archived as in any run, and the user learns which message and why. The
+// journal names that one original alone, so that no walk stores it a second time; once it can be
+// written, the next run marks it with its row.
+TEST(BatchReplayTest, AnOriginalThatCannotBeMarkedHoldsUpNothingElse) {
+  ArchiveProfile p;
+  CConnect& c = *p.connect.get();
+  const GUID inbox = p.Folder(u"Inbox");
+  std::vector<GUID> batch;
+  for (int i = 0; i < 4; ++i) batch.push_back(p.AddMail(inbox, Numbered(u"lantern", i), u"quay"));
+  p.CutOffRun({{inbox, CutAfter::kIndex, 0}});
+  const fs::path journal = p.archive / "Data" / "Batch.jnl";
+  ASSERT_TRUE(fs::exists(journal));
+  for (int i = 0; i < 3; ++i) p.AddMail(inbox, Numbered(u"new", i), u"quay");
+
+  // The replay saves the batch's first original first.
+  platform::mapi::MapiFaults::Arm(platform::mapi::FaultPoint::SaveChanges, MAPI_E_NO_ACCESS, 1);
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  platform::mapi::MapiFaults::Reset();
+  const CString notice = c.m_strMailStoreErrorText.Get();
+  EXPECT_NE(notice.Find(u"lantern 0"), -1) << notice.ToUtf8();
+  EXPECT_NE(notice.Find(u"access to the message file is denied"), -1) << notice.ToUtf8();
+  EXPECT_EQ(notice.Find(u"may be full"), -1) << notice.ToUtf8();
+  ASSERT_TRUE(fs::exists(journal));
+  EXPECT_EQ(JournalRows(journal).size(), 1u);
+  EXPECT_EQ(p.InfoStamp(batch[0]), u"");
+  for (const auto& [subject, rows] : RowCount(p)) {
+    EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+  }
+  EXPECT_EQ(p.Rows().size(), 7u);
+  EXPECT_EQ(StampsOfOtherRows(p, inbox), std::vector<std::string>{"lantern 0 -> "});
+
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(p.Rows().size(), 7u);
+  EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
+  EXPECT_EQ(p.Search(u"quay").size(), 7u);
+}
+
+// The row of one original of the batch went after its journal was written (as the row of an
+// original that could not be stamped goes) and its id was given to another message: the replay
+// neither stamps the original with that row nor takes it away; the original is archived anew.
+TEST(BatchReplayTest, AReplayActsOnlyOnRowsThatAreStillItsOwn) {
+  for (const CutAfter cut : {CutAfter::kRows, CutAfter::kIndex}) {
+    SCOPED_TRACE(cut == CutAfter::kRows ? "cut after the rows" : "cut after the index");
+    ArchiveProfile p;
+    CConnect& c = *p.connect.get();
+    const GUID inbox = p.Folder(u"Inbox");
+    for (int i = 0; i < 4; ++i) p.AddMail(inbox, Numbered(u"lantern", i), u"harbour");
+    p.CutOffRun({{inbox, cut, 0}});
+    tamber::test::ArchivedRow last;
+    for (const auto& row : p.Rows()) {
+      if (row.id > last.id) last = row;
+    }
+    ASSERT_GT(last.id, 0);
+    {
+      CSQL db;
+      const CString file =
+          CString::FromUtf8((p.archive / "Data" / std::to_string(last.file)).string());
+      ASSERT_EQ(db.OpenDB(file), TAMBER_SUCCESS);
+      const std::string index = p.archive.string();
+      BW_FastFindDeleteDocuments(index.c_str(), u"DB.ROW", CString(RowText(last)));
+      ASSERT_EQ(db.DeleteMessage(last.id), TAMBER_SUCCESS);
+      ASSERT_EQ(db.AddMessage(u"Eve", u"eve@example.org", u"Bob", u"intruder", u"", 0, u"Inbox", 0,
+                              10, 1, reinterpret_cast<const BYTE*>("x"), nullptr, 0),
+                TAMBER_SUCCESS);
+      ASSERT_EQ(db.GetLastRowIDInTBWMessages(), last.id);
+      db.CloseDB();
+    }
+    ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+    const auto count = RowCount(p);
+    EXPECT_EQ(count.size(), 5u);
+    for (const auto& [subject, rows] : count) {
+      EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+    }
+    EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
+  }
+}
+
+// The archived data is deleted on the security page while a cut-off batch's journal is in the
+// Data folder, or the archive's files are replaced by another archive's: the journal never acts
+// on the new archive, whose every stamp names the message's own row.
+TEST(BatchReplayTest, NoJournalOutlivesItsArchive) {
+  for (const bool onThePage : {true, false}) {
+    SCOPED_TRACE(onThePage ? "deleted on the security page" : "another archive in its place");
+    ArchiveProfile p;
+    CConnect& c = *p.connect.get();
+    const GUID inbox = p.Folder(u"Inbox");
+    std::vector<GUID> messages;
+    for (int i = 0; i < 5; ++i) messages.push_back(p.AddMail(inbox, Numbered(u"lantern", i), u"x"));
+    p.CutOffRun({{inbox, CutAfter::kIndex, 0}});
+    ASSERT_TRUE(fs::exists(p.archive / "Data" / "Batch.jnl"));
+    c.m_pIndex.reset();
+    if (onThePage) {
+      ASSERT_EQ(DeleteArchiveData(nullptr, c.m_strArchiveLocation), 1);
+      EXPECT_TRUE(CBatchJournalFile::JournalFiles(p.archive / "Data").empty());
+    } else {
+      for (const auto& entry : fs::directory_iterator(p.archive)) {
+        if (entry.path().filename() != "Data") fs::remove_all(entry.path());
+      }
+      fs::remove(p.archive / "Data" / "1");
+      fs::remove(p.archive / "Data" / "GUID.dat");
+    }
+    // The new archive numbers its rows otherwise than the old one did.
+    ASSERT_EQ(p.store->DeleteMessage(messages[0]), S_OK);
+    ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+    ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+    EXPECT_EQ(p.Rows().size(), 4u);
+    EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
+  }
 }
 
 // A kill while a journal was being written leaves its temporary file: the next run clears it.
@@ -208,6 +354,57 @@ TEST(SharedArchiveTest, AJournalIsFinishedOnlyByTheProfileThatHasItsStore) {
     EXPECT_EQ(first.Search(u"meadow").size(), 12u);
     for (const auto& [subject, id] : first.Messages(firstInbox))
       EXPECT_NE(first.InfoStamp(id), u"");
+  }
+}
+
+// Two profiles share the archive; the first is killed after a "rows" journal, before the rows'
+// commit, so the ids it names were never stored. While that journal lives the second profile's
+// rows take none of them, and the first profile's replay removes no row but its own: every
+// message of both has one row that the index finds and that its stamp names, and with "delete
+// archived" every message leaves its Inbox with its row.
+TEST(SharedArchiveTest, AJournalCutOffBeforeItsCommitTouchesNoRowOfAnotherProfile) {
+  for (const bool deleteArchived : {false, true}) {
+    SCOPED_TRACE(deleteArchived ? "moved to Deleted Items" : "kept");
+    auto setUp = [&](ArchiveProfile& p) {
+      p.connect->m_Options.SetDeleteArchived(deleteArchived);
+      p.connect->m_Options.SetDeletePermanently(FALSE);
+      p.connect->m_Options.SetDeleteBeforeDate(kLimit);
+    };
+    ArchiveProfile first;
+    setUp(first);
+    const GUID firstInbox = first.Folder(u"Inbox");
+    for (int i = 0; i < 7; ++i)
+      first.AddMail(firstInbox, Numbered(u"first", i), u"meadow", u"IPM.Note", kOlder);
+    first.CutOffRun({{firstInbox, CutAfter::kRowsJournal, 0}});
+    const fs::path journal = first.archive / "Data" / "Batch.jnl";
+    ASSERT_TRUE(fs::exists(journal));
+    const std::set<std::u16string> named = JournalRows(journal);
+    ArchiveProfile second(first.archive);
+    setUp(second);
+    const GUID secondInbox = second.Folder(u"Inbox");
+    for (int i = 0; i < 5; ++i)
+      second.AddMail(secondInbox, Numbered(u"second", i), u"meadow", u"IPM.Note", kOlder);
+    second.connect->m_uMaxItemsInMailsVector = 2;
+    ASSERT_EQ(second.connect->Start(), TAMBER_SUCCESS);
+    for (const auto& row : second.Rows()) EXPECT_FALSE(named.count(RowText(row)));
+
+    ASSERT_EQ(first.connect->Start(), TAMBER_SUCCESS);
+    EXPECT_TRUE(CBatchJournalFile::UsedSlots(CString::FromUtf8(first.archive.string())).empty());
+    const auto count = RowCount(first);
+    EXPECT_EQ(count.size(), 12u);
+    for (const auto& [subject, rows] : count) {
+      EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+    }
+    EXPECT_EQ(first.Search(u"meadow").size(), 12u);
+    if (deleteArchived) {
+      EXPECT_TRUE(first.Messages(firstInbox).empty());
+      EXPECT_TRUE(second.Messages(secondInbox).empty());
+      EXPECT_EQ(first.Messages(first.Folder(u"Deleted Items")).size(), 7u);
+      EXPECT_EQ(second.Messages(second.Folder(u"Deleted Items")).size(), 5u);
+    } else {
+      EXPECT_TRUE(StampsOfOtherRows(first, firstInbox).empty());
+      EXPECT_TRUE(StampsOfOtherRows(second, secondInbox).empty());
+    }
   }
 }
 

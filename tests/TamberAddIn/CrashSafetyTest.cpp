@@ -2,9 +2,11 @@
 // no message is lost (each is archived, its stamp names a row with its subject, and the index
 // finds the row), every database passes PRAGMA integrity_check, no message has two rows, and
 // with the deletion options on every archived message older than their date has left its
-// folder exactly once. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer.
-// A SIGTERM in the middle of a run ends the host without waiting for the run to finish; the next
-// run archives the rest, each message once.
+// folder exactly once. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer. Two
+// mail profiles sharing the archive are killed in turn right after a batch's "rows" journal,
+// before its commit, and lose nothing of each other's either. A SIGTERM in the middle of a run
+// ends the host without waiting for the run to finish; the next run archives the rest, each
+// message once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -174,6 +176,167 @@ int NumberOf(const std::u16string& subject) {
                                       : std::stoi(platform::Utf16ToUtf8(subject.substr(hash + 2)));
 }
 
+// The archive after the last run: every database sound, one row per message of |messages|
+// (|rows|: "file.row" -> subject), and the index finds every row. The number of second rows.
+int ExpectArchiveWhole(const fs::path& archive, const fs::path& scratch,
+                       const std::map<std::u16string, std::u16string>& rows, int messages) {
+  for (const fs::path& file : tamber::test::ArchiveDatabases(archive))
+    EXPECT_EQ(IntegrityCheck(file, scratch), "ok") << file;
+  // A run finishes the batch a killed one left in flight, so no message gets a second row, and
+  // none is lost.
+  std::map<std::u16string, int> rowsOfSubject;
+  for (const auto& [row, subject] : rows) ++rowsOfSubject[subject];
+  int duplicates = 0;
+  for (const auto& [subject, count] : rowsOfSubject) duplicates += count - 1;
+  EXPECT_EQ(duplicates, 0);
+  EXPECT_EQ(rowsOfSubject.size(), static_cast<size_t>(messages));
+  // Every archived message is findable: the subjects are made of these words.
+  const auto hits = tamber::test::IndexHits(
+      archive,
+      u"meeting OR report OR quarter OR please OR review OR attached OR thanks OR project OR "
+      u"budget OR team OR update OR client OR schedule OR deadline OR the OR and OR for OR "
+      u"with OR from OR we OR will OR next OR week OR figures OR draft OR final OR numbers OR "
+      u"call");
+  const std::set<std::u16string> found(hits.begin(), hits.end());
+  int unfindable = 0;
+  for (const auto& [row, subject] : rows) unfindable += found.count(row) ? 0 : 1;
+  EXPECT_EQ(unfindable, 0);
+  return duplicates;
+}
+
+// Every message numbered [first, first + count) of |profile| is where the user's rules say:
+// stamped with its row in the Inbox, or (delivered before |limit|) moved to Deleted Items once or
+// deleted. The numbers of messages in the Inbox and in Deleted Items.
+std::pair<size_t, size_t> ExpectMessagesInPlace(
+    const fs::path& profile, const std::map<std::u16string, std::u16string>& rows,
+    Deletion deletion, ULONGLONG limit, int first, int count) {
+  const auto inbox = FolderStamps(profile, u"Inbox");
+  const auto deletedItems = FolderStamps(profile, u"Deleted Items");
+  std::map<int, int> inInbox, inDeletedItems;
+  int unstamped = 0;
+  for (const auto& [subject, info] : inbox) {
+    ++inInbox[NumberOf(subject)];
+    const auto row = rows.find(info);
+    if (row == rows.end() || row->second != subject) ++unstamped;
+  }
+  for (const auto& [subject, info] : deletedItems) ++inDeletedItems[NumberOf(subject)];
+  EXPECT_EQ(unstamped, 0);
+  int misplaced = 0;
+  std::string where;  // the first few misplaced messages
+  for (int number = first; number < first + count; ++number) {
+    const bool leaves = deletion != Deletion::kNone && LocalDeliveryTime(number) < limit;
+    const int expectedInbox = leaves ? 0 : 1;
+    const int expectedDeleted = leaves && deletion == Deletion::kMove ? 1 : 0;
+    if (inInbox[number] == expectedInbox && inDeletedItems[number] == expectedDeleted) continue;
+    if (++misplaced <= 10) {
+      where += "\n  #" + std::to_string(number) + ": " + std::to_string(inInbox[number]) +
+               " in the Inbox, " + std::to_string(inDeletedItems[number]) + " in Deleted Items";
+    }
+  }
+  EXPECT_EQ(misplaced, 0) << where;
+  return {inbox.size(), deletedItems.size()};
+}
+
+// Messages numbered [first, first + count) in the Inbox of |profile|.
+void GenerateMail(const fs::path& profile, int seed, int first, int count) {
+  tamber::test::MailGenerator generator(profile, static_cast<unsigned>(seed));
+  tamber::test::MailShape shape;
+  shape.minBody = 1024;
+  shape.maxBody = 8 * 1024;
+  shape.attachmentEvery = 10;
+  generator.Generate(first, count, shape);
+}
+
+// The host's arguments for an Archive Now run in |profile| that ends when the run is over.
+std::vector<std::string> ArchiveNow(const fs::path& profile) {
+  return {"--profile", profile.string(), "run", "--press", "Archive Now", "--exit-when-idle"};
+}
+
+// A read transaction on an archive database, held while the object lives: a writer's commit in
+// that file waits for it (within its busy wait), so rows written before a commit stay
+// uncommitted, and this reader tells them from committed ones.
+class CommitHold {
+ public:
+  CommitHold() = default;
+  ~CommitHold() {
+    if (m_db) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+  }
+  CommitHold(const CommitHold&) = delete;
+  CommitHold& operator=(const CommitHold&) = delete;
+
+  // Takes the hold once |file| holds its tables; false (and nothing held) before.
+  bool Take(const fs::path& file) {
+    if (m_db) return true;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return false;
+    sqlite3* db = nullptr;
+    // Read-write: a kill earlier may have left a journal to roll back before the file is read.
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM TBWMessages;", nullptr, nullptr, nullptr) ==
+            SQLITE_OK) {
+      m_db = db;
+      return true;
+    }
+    if (db) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return false;
+  }
+  // True when the held file has a row |id| that was committed before the hold.
+  bool Committed(long long id) const {
+    sqlite3_stmt* statement = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM TBWMessages WHERE MessageID = ?", -1, &statement,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_int64(statement, 1, id);
+      found = sqlite3_step(statement) == SQLITE_ROW;
+    }
+    sqlite3_finalize(statement);
+    return found;
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+// True when a "rows" journal in |data| that is not among |leftovers| names a row of the first
+// database that |hold| does not see committed: its batch is between its journal and its commit.
+bool ARowsJournalBeforeItsCommit(const fs::path& data, const std::set<std::string>& leftovers,
+                                 const CommitHold& hold) {
+  for (const std::string& text : JournalTexts(data)) {
+    if (leftovers.count(text) || text.substr(0, text.find('\n')).find("rows") == std::string::npos)
+      continue;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+      // "1.<row>\t<entry identifier>...": rows of the first database.
+      if (line.rfind("1.", 0) != 0 || line.find('\t') == std::string::npos) continue;
+      if (!hold.Committed(std::stoll(line.substr(2, line.find('\t') - 2)))) return true;
+    }
+  }
+  return false;
+}
+
+// Runs Archive Now in |profile| and kills the host right after a batch's "rows" journal is
+// written, before the commit of its rows (held back by a reader of the first database).
+void KillRightAfterARowsJournal(tamber::test::HostProcess& host, const fs::path& profile,
+                                const fs::path& data) {
+  const std::set<std::string> leftovers = JournalTexts(data);
+  CommitHold hold;
+  hold.Take(data / "1");
+  ASSERT_TRUE(host.Start(ArchiveNow(profile)));
+  const bool aimed = tamber::test::WaitFor(
+      [&] {
+        return !host.Running() ||
+               (hold.Take(data / "1") && ARowsJournalBeforeItsCommit(data, leftovers, hold));
+      },
+      std::chrono::seconds(120));
+  ASSERT_TRUE(aimed && host.Running()) << "no batch was caught before its commit\n"
+                                       << host.Output() << host.ErrorOutput();
+  host.Kill();
+}
+
 // Kills the host |kills| times at random moments of Archive Now runs over |messages| generated
 // messages, then lets a run end. Every database stays sound; every message has one row, which the
 // index finds; each message is where the user's rules say: stamped in the Inbox, or (delivered
@@ -197,16 +360,8 @@ void KillRunsAndCheck(Deletion deletion, int messages, int seed, int kills) {
     tamber::test::PrepareInstalledAddIn(root.path(), profile, options, out, err);
     ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
   }
-  {
-    tamber::test::MailGenerator generator(profile, static_cast<unsigned>(seed));
-    tamber::test::MailShape shape;
-    shape.minBody = 1024;
-    shape.maxBody = 8 * 1024;
-    shape.attachmentEvery = 10;
-    generator.Generate(0, messages, shape);
-  }
-  const std::vector<std::string> run = {"--profile", profile.string(), "run",
-                                        "--press",   "Archive Now",    "--exit-when-idle"};
+  GenerateMail(profile, seed, 0, messages);
+  const std::vector<std::string> run = ArchiveNow(profile);
 
   std::mt19937 random(static_cast<unsigned>(seed) * 7919u);
   int killed = 0;
@@ -232,57 +387,14 @@ void KillRunsAndCheck(Deletion deletion, int messages, int seed, int kills) {
 
   const fs::path archive = FindArchive(root.path());
   ASSERT_FALSE(archive.empty());
-  for (const fs::path& file : tamber::test::ArchiveDatabases(archive))
-    EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
   const auto rows = RowSubjects(archive);
-  // A run finishes the batch a killed one left in flight, so no message gets a second row, and
-  // none is lost.
-  std::map<std::u16string, int> rowsOfSubject;
-  for (const auto& [row, subject] : rows) ++rowsOfSubject[subject];
-  int duplicates = 0;
-  for (const auto& [subject, count] : rowsOfSubject) duplicates += count - 1;
-  EXPECT_EQ(duplicates, 0);
-  EXPECT_EQ(rowsOfSubject.size(), static_cast<size_t>(messages));
-
+  const int duplicates = ExpectArchiveWhole(archive, root.path() / "check", rows, messages);
   // Where each message is: what stays carries the stamp of its row.
-  const auto inbox = FolderStamps(profile, u"Inbox");
-  const auto deletedItems = FolderStamps(profile, u"Deleted Items");
-  std::map<int, int> inInbox, inDeletedItems;
-  int unstamped = 0;
-  for (const auto& [subject, info] : inbox) {
-    ++inInbox[NumberOf(subject)];
-    const auto row = rows.find(info);
-    if (row == rows.end() || row->second != subject) ++unstamped;
-  }
-  for (const auto& [subject, info] : deletedItems) ++inDeletedItems[NumberOf(subject)];
-  EXPECT_EQ(unstamped, 0);
-  int misplaced = 0;
-  std::string where;  // the first few misplaced messages
-  for (int number = 0; number < messages; ++number) {
-    const bool leaves = deletion != Deletion::kNone && LocalDeliveryTime(number) < limit;
-    const int expectedInbox = leaves ? 0 : 1;
-    const int expectedDeleted = leaves && deletion == Deletion::kMove ? 1 : 0;
-    if (inInbox[number] == expectedInbox && inDeletedItems[number] == expectedDeleted) continue;
-    if (++misplaced <= 10) {
-      where += "\n  #" + std::to_string(number) + ": " + std::to_string(inInbox[number]) +
-               " in the Inbox, " + std::to_string(inDeletedItems[number]) + " in Deleted Items";
-    }
-  }
-  EXPECT_EQ(misplaced, 0) << where;
+  const auto [inInboxCount, inDeletedCount] =
+      ExpectMessagesInPlace(profile, rows, deletion, limit, 0, messages);
   std::cout << "seed " << seed << ": " << rows.size() << " rows for " << messages << " messages, "
-            << inbox.size() << " in the Inbox, " << deletedItems.size() << " in Deleted Items, "
+            << inInboxCount << " in the Inbox, " << inDeletedCount << " in Deleted Items, "
             << duplicates << " duplicates after " << killed << " kills\n";
-  // Every archived message is findable: the subjects are made of these words.
-  const auto hits = tamber::test::IndexHits(
-      archive,
-      u"meeting OR report OR quarter OR please OR review OR attached OR thanks OR project OR "
-      u"budget OR team OR update OR client OR schedule OR deadline OR the OR and OR for OR "
-      u"with OR from OR we OR will OR next OR week OR figures OR draft OR final OR numbers OR "
-      u"call");
-  const std::set<std::u16string> found(hits.begin(), hits.end());
-  int unfindable = 0;
-  for (const auto& [row, subject] : rows) unfindable += found.count(row) ? 0 : 1;
-  EXPECT_EQ(unfindable, 0);
 }
 
 TEST(CrashSafetyTest, KilledRunsLoseNothingAndKeepTheDatabasesSound) {
@@ -360,6 +472,56 @@ TEST(CrashSafetyTest, ASignalEndsTheHostInTheMiddleOfARunAndTheNextRunArchivesTh
   int notOnce = 0;
   for (const auto& [number, rows] : rowsOfMessage) notOnce += rows == 1 ? 0 : 1;
   EXPECT_EQ(notOnce, 0);
+}
+
+// Two mail profiles of the user share the archive, and each run is killed in turn right after a
+// batch's "rows" journal, before its commit: the ids that journal names were never stored. Then
+// both profiles run to the end. No run removes, stamps or moves by a row of the other profile:
+// every message of both has one row that the index finds, what stays in an Inbox carries its own
+// row's stamp, and every archived message older than the date left its Inbox once.
+TEST(CrashSafetyTest, ProfilesSharingTheArchiveKilledAfterARowsJournalLoseNothing) {
+  const int messages = FromEnvironment("TAMBER_CRASH_MESSAGES", 150);
+  tamber::test::TestRoot root;
+  const fs::path first = root.path() / "first";
+  const fs::path second = root.path() / "second";
+  tamber::test::HostProcess host(root.path());
+  const ULONGLONG limit = LocalDeliveryTime(messages * 4 / 3);
+  COptions options;
+  options.SetArchiveLocation(CString::FromUtf8((root.path() / "archive").string()));
+  options.SetDeleteArchived(TRUE);
+  options.SetDeletePermanently(FALSE);
+  options.SetDeleteBeforeDate(limit);
+  std::ostringstream out, err;
+  tamber::test::PrepareInstalledAddIn(root.path(), first, options, out, err);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
+  ASSERT_EQ(CreateMailProfile(second, u"Personal Folders"), S_OK);
+  GenerateMail(first, 7, 0, messages);
+  GenerateMail(second, 8, messages, messages);
+
+  const fs::path data = root.path() / "archive" / "Data";
+  for (const fs::path& profile : {first, second}) {
+    SCOPED_TRACE("killed: " + profile.filename().string());
+    KillRightAfterARowsJournal(host, profile, data);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (const fs::path& file : tamber::test::ArchiveDatabases(FindArchive(root.path())))
+      EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
+  }
+  for (const fs::path& profile : {first, second}) {
+    ASSERT_EQ(host.Run(ArchiveNow(profile)), 0) << host.Output() << host.ErrorOutput();
+  }
+
+  const fs::path archive = FindArchive(root.path());
+  ASSERT_FALSE(archive.empty());
+  const auto rows = RowSubjects(archive);
+  ExpectArchiveWhole(archive, root.path() / "check", rows, 2 * messages);
+  {
+    SCOPED_TRACE("first profile");
+    ExpectMessagesInPlace(first, rows, Deletion::kMove, limit, 0, messages);
+  }
+  {
+    SCOPED_TRACE("second profile");
+    ExpectMessagesInPlace(second, rows, Deletion::kMove, limit, messages, messages);
+  }
 }
 
 }  // namespace

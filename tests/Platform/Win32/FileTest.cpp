@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/FindFile.h"
 #include "Platform/Win32/LastError.h"
+#include "Platform/Win32/SyncedReplace.h"
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/WinError.h"
 #include "tests/Support/TestRoot.h"
@@ -219,6 +222,27 @@ TEST_F(FileTest, FindWalksMatchesInOrder) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(FindFirstFileW(At(u"nodir\\*"), &data), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A record replaced through ReplaceFileSynced is the new one whole, owner-only, with no temporary
+// file beside it; a replacement that fails leaves the old record and no temporary file.
+TEST_F(FileTest, SyncedReplaceLeavesTheWholeOldOrNewRecordAndNoTemporaryFile) {
+  namespace fs = std::filesystem;
+  const fs::path record = m_root.path() / "record.jnl";
+  const fs::path temporary = m_root.path() / "record.jnl.new";
+  ASSERT_EQ(platform::ReplaceFileSynced(record, "first"), 0);
+  ASSERT_EQ(platform::ReplaceFileSynced(record, "second, longer"), 0);
+  EXPECT_EQ(ReadText(platform::FromFsPath(record)), "second, longer");
+  EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(temporary));
+  // A folder where the record should be: the rename fails.
+  const fs::path folder = m_root.path() / "taken.jnl";
+  fs::create_directories(folder / "inside");
+  EXPECT_NE(platform::ReplaceFileSynced(folder, "third"), 0);
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_FALSE(fs::exists(m_root.path() / "taken.jnl.new"));
+  EXPECT_EQ(platform::ReplaceFileSynced(m_root.path() / "missing" / "record.jnl", "x"), ENOENT);
 }
 
 }  // namespace
