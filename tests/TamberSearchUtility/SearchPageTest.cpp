@@ -127,7 +127,11 @@ TEST_F(SearchPageTest, DatesSortByTimeInLocalesWithoutAnIdOfTheirOwn) {
   const std::vector<std::u16string> descending(ascending.rbegin(), ascending.rend());
   for (const char* locale : {"en_DK.UTF-8", "eo.UTF-8"}) {
     SCOPED_TRACE(locale);
+    // The search's worker reads the locale: it changes only while no page and no worker live.
+    page.reset();
     tamber::test::LocaleEnvironment environment(locale);
+    page = std::make_unique<CSearchPage>(app);
+    ASSERT_TRUE(page->Create(Host()));
     Search(u"budget");
     ASSERT_EQ(page->GetRowCount(), 3);
     page->SortItems(3);
@@ -135,6 +139,7 @@ TEST_F(SearchPageTest, DatesSortByTimeInLocalesWithoutAnIdOfTheirOwn) {
     EXPECT_EQ(Column(3), (std::vector<std::u16string>{DateText(10), DateText(30), DateText(50)}));
     page->SortItems(3);
     EXPECT_EQ(Column(2), descending);
+    page.reset();
   }
 }
 
