@@ -76,14 +76,16 @@ class CUtility {
   // Automation dates (days since 1899-12-30, fraction = time of day), taken as they are.
   static FILETIME DateToFileTime(double date);
   static double FileTimeToDate(const FILETIME& ft);  // 0.0 when not representable
-  // Converts *pFileTime from UTC to local time in place, then: short date, " ", time.
+  // Converts *pFileTime from UTC to local time in place, then: short date, " ", time, as the
+  // user's locale writes them (its names of months and AM/PM, where it puts them).
   static CString FileTimeToDateTimeString(FILETIME* pFileTime);
   static CString SystemTimeToDateTimeString(const SYSTEMTIME* pSystemTime);
   // strftime-style formats matching the user's locale (TimeFormatting.h); "%#d" and friends mean
   // "no leading zero".
   static void GetLocaleTimeFormats(CString& strDateFormat, CString& strTimeFormat);
   // The local time formatted with each format, joined by one blank. "%#x" forms print without
-  // leading zeros, as the formats of GetLocaleTimeFormats intend.
+  // leading zeros, as the formats of GetLocaleTimeFormats intend; month and day names and AM/PM
+  // are the user's locale's.
   static CString FormatTime(std::time_t time, const char16_t* pszDateFormat,
                             const char16_t* pszTimeFormat);
 

@@ -6,7 +6,9 @@
 
 #include "Common/Utility/CUtility.h"
 #include "Common/Utility/TimeFormatting.h"
+#include "Platform/Win32/DateTimeFormat.h"
 #include "Platform/Win32/LocaleInfo.h"
+#include "Platform/Win32/TimeForms.h"
 
 namespace {
 
@@ -58,17 +60,13 @@ double CUtility::FileTimeToDate(const FILETIME& ft) {
 
 CString CUtility::SystemTimeToDateTimeString(const SYSTEMTIME* pSystemTime) {
   if (!pSystemTime) return CString();
-  std::tm tm{};
-  tm.tm_year = pSystemTime->wYear - 1900;
-  tm.tm_mon = pSystemTime->wMonth - 1;
-  tm.tm_mday = pSystemTime->wDay;
-  tm.tm_hour = pSystemTime->wHour;
-  tm.tm_min = pSystemTime->wMinute;
-  tm.tm_sec = pSystemTime->wSecond;
-  CString dateFormat, timeFormat;
-  LocaleTimeFormats(LOCALE_USER_DEFAULT, dateFormat, timeFormat);
-  return CString(utility::FormatTm(tm, dateFormat.str())) + u" " +
-         CString(utility::FormatTm(tm, timeFormat.str()));
+  // The locale's own pictures and names: its month names and AM/PM texts, placed where the
+  // locale writes them ("2024. 3. 5. 오후 3:04:05").
+  char16_t date[256] = {};
+  char16_t time[256] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, pSystemTime, nullptr, date, 256);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, pSystemTime, nullptr, time, 256);
+  return CString(date) + u" " + CString(time);
 }
 
 CString CUtility::FileTimeToDateTimeString(FILETIME* pFileTime) {
@@ -97,6 +95,9 @@ CString CUtility::FormatTime(std::time_t time, const char16_t* pszDateFormat,
     if (!local) return CString(u" ");
     tm = *local;
   }
-  return CString(utility::FormatTm(tm, pszDateFormat ? pszDateFormat : u"")) + u" " +
-         CString(utility::FormatTm(tm, pszTimeFormat ? pszTimeFormat : u""));
+  auto piece = [&tm](const char16_t* format) {
+    return CString(platform::FormatTimeForms(tm, format ? format : u"", LOCALE_USER_DEFAULT)
+                       .value_or(std::u16string()));
+  };
+  return piece(pszDateFormat) + u" " + piece(pszTimeFormat);
 }

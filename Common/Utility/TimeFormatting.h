@@ -1,13 +1,7 @@
-// The time texts behind CUtility's time helpers: locale pictures ("d/M/yyyy", "h:mm:ss tt")
-// turned into strftime-style formats, and a formatter that reads those formats the way the
-// system means them. In "%#d", "%#H" and the other numeric forms "#" drops the leading zeros
-// ("%#d" of the 5th is "5"); glibc would read the same flag as "swap case" and keep the zero.
-// For the other forms the flag is ignored.
+// The formats behind CUtility's time helpers: locale pictures ("d/M/yyyy", "h:mm:ss tt") turned
+// into the C run time's time formats, in which "%#d" and the other numeric forms drop the leading
+// zeros (platform::FormatTimeForms applies them).
 #pragma once
-
-#include <ctime>
-#include <string>
-#include <string_view>
 
 #include "Platform/Win32/CString.h"
 
@@ -23,9 +17,5 @@ inline constexpr const char16_t* kTimePicture = u"h:mm:ss tt";
 // (each with "#" when the picture has a single letter), and " %p" when the picture has "t".
 void PicturesToTimeFormats(const CString& datePicture, const CString& timePicture,
                            CString& dateFormat, CString& timeFormat);
-
-// |tm| formatted with |format| (in the C library's current locale); empty when a form cannot be
-// applied.
-std::u16string FormatTm(const std::tm& tm, std::u16string_view format);
 
 }  // namespace utility

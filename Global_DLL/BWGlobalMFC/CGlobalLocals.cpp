@@ -3,6 +3,7 @@
 
 #include "Global_DLL/BWGlobalMFC/CBWGlobalFunc.h"
 #include "Global_DLL/BWGlobalMFC/LocaleTimeText.h"
+#include "Platform/Win32/TimeForms.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void CGlobalLocals::Initialize() {
 }
 
 CString CGlobalLocals::Format(const std::tm& fields, const CString& format) const {
-  CString text = BWGlobalMFC::FormatTimeFields(fields, format, m_locale);
+  CString text(
+      platform::FormatTimeForms(fields, format.str(), m_locale).value_or(std::u16string()));
   return text.GetLength() > 128 ? CString() : text;  // the run time's 128-character buffer
 }
 

@@ -28,7 +28,11 @@ std::string PosixToIcuName(std::string_view posix) {
 }
 
 std::optional<std::string> LocaleNameOf(LCID locale) {
-  if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == 0) {
+  // The user's own id (the keyboard layout's language) means the user's locale, whatever name the
+  // table gives back for it: "en_DK" has only the id of neutral English, and the table would
+  // answer "en" with the pictures of the United States.
+  if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == 0 ||
+      locale == LOCALE_CUSTOM_DEFAULT || locale == GetUserDefaultLCID()) {
     return platform::UserLocaleName();
   }
   char name[ULOC_FULLNAME_CAPACITY] = {};
@@ -70,10 +74,22 @@ std::u16string TimePicture(const std::string& locale) {
   return platform::IcuPatternToPicture(Pattern(locale, UDAT_MEDIUM, UDAT_NONE), false);
 }
 
+// Windows counts the days from Monday, ICU from Sunday = 1.
+int IcuWeekday(LCTYPE type, LCTYPE first) { return static_cast<int>(type - first + 1) % 7 + 1; }
+
 std::optional<std::u16string> LocaleValue(const std::string& locale, LCTYPE type) {
   if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12) {
     return Symbol(locale, UDAT_STANDALONE_SHORT_MONTHS,
                   static_cast<int>(type - LOCALE_SABBREVMONTHNAME1));
+  }
+  if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) {
+    return Symbol(locale, UDAT_STANDALONE_MONTHS, static_cast<int>(type - LOCALE_SMONTHNAME1));
+  }
+  if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) {
+    return Symbol(locale, UDAT_STANDALONE_WEEKDAYS, IcuWeekday(type, LOCALE_SDAYNAME1));
+  }
+  if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7) {
+    return Symbol(locale, UDAT_STANDALONE_SHORT_WEEKDAYS, IcuWeekday(type, LOCALE_SABBREVDAYNAME1));
   }
   switch (type) {
     case LOCALE_SSHORTDATE:
@@ -194,7 +210,8 @@ std::u16string IcuPatternToPicture(std::u16string_view pattern, bool fourDigitYe
 LCID GetUserDefaultLCID() {
   std::string name = platform::UserLocaleName();
   LCID lcid = uloc_getLCID(name.c_str());
-  return lcid != 0 ? lcid : LOCALE_EN_US;
+  // A locale without an id of its own is the user's custom locale, as on Windows.
+  return lcid != 0 ? lcid : LOCALE_CUSTOM_DEFAULT;
 }
 
 HKL GetKeyboardLayout(DWORD) {

@@ -1,11 +1,13 @@
 // Stands in for the Windows locale calls the programs make: GetUserDefaultLCID, GetKeyboardLayout
 // (its low word is the user's language) and GetLocaleInfoW for the date and time pictures, the
-// hour's leading zero, the abbreviated month names, the AM/PM designators, the locale's name and
+// hour's leading zero, the names of months and days, the AM/PM designators, the locale's name and
 // its ANSI code page. The user's locale is the POSIX one of the environment (LC_ALL, then LC_TIME,
 // then LANG, read at every call); "C", "POSIX" or nothing means US English. Pictures and names come
 // from ICU's data for that locale, turned into the Windows picture letters ("yyyy", "MMM", "dd",
-// "h", "HH", "tt" ...). Not provided: calendars other than the Gregorian one, number and currency
-// formats, GetDateFormatW/GetTimeFormatW.
+// "h", "HH", "tt" ...). A locale that ICU knows no id for ("eo") is the user's custom locale
+// (LOCALE_CUSTOM_DEFAULT); the user's id, however it came about, always stands for the user's own
+// locale, so that every way to ask for it agrees. Not provided: calendars other than the Gregorian
+// one, number and currency formats (dates and times: DateTimeFormat.h).
 #pragma once
 
 #include <string>
@@ -19,6 +21,7 @@ using HKL = void*;
 
 inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
 inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+inline constexpr LCID LOCALE_CUSTOM_DEFAULT = 0x0C00;
 inline constexpr LCID LOCALE_EN_US = 0x0409;
 
 inline constexpr LCTYPE LOCALE_SSHORTDATE = 0x001F;
@@ -26,6 +29,9 @@ inline constexpr LCTYPE LOCALE_SLONGDATE = 0x0020;
 inline constexpr LCTYPE LOCALE_ITLZERO = 0x0025;
 inline constexpr LCTYPE LOCALE_S1159 = 0x0028;
 inline constexpr LCTYPE LOCALE_S2359 = 0x0029;
+inline constexpr LCTYPE LOCALE_SDAYNAME1 = 0x002A;          // Monday ... LOCALE_SDAYNAME7 = 0x30
+inline constexpr LCTYPE LOCALE_SABBREVDAYNAME1 = 0x0031;    // Monday ... 0x37
+inline constexpr LCTYPE LOCALE_SMONTHNAME1 = 0x0038;        // ... LOCALE_SMONTHNAME12 = 0x43
 inline constexpr LCTYPE LOCALE_SABBREVMONTHNAME1 = 0x0044;  // ... LOCALE_SABBREVMONTHNAME12 = 0x4F
 inline constexpr LCTYPE LOCALE_SNAME = 0x005C;
 inline constexpr LCTYPE LOCALE_STIMEFORMAT = 0x1003;

@@ -17,6 +17,7 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/App/AppStrings.h"
 #include "TamberSearchUtility/App/CTamberSearchUtilityApp.h"
+#include "TamberSearchUtility/Archive1/DecimalText.h"
 #include "TamberSearchUtility/Dialogs/CDlg_AdvSearch.h"
 #include "TamberSearchUtility/Dialogs/MessageDetails.h"
 #include "TamberSearchUtility/Dialogs/ResourceText.h"
@@ -280,6 +281,7 @@ void CSearchPage::Apply(const CPostingSearchView::UPDATE& update) {
 void CSearchPage::InsertRow(const SEARCH_RESULT& record, const CString& strDate) {
   ListedRow row;
   row.texts = {record.Sender, record.MailTo, record.Subject, strDate};
+  row.ullMessageTime = archive1::ParseUnsignedText(record.MessageDT.GetString());
   row.data = MakeRowData(record);
   row.bHasAttachments = record.bHasAttachments;
   m_rows.push_back(row);
@@ -352,8 +354,9 @@ search_page::Row CSearchPage::GetRowTexts(int nRow) const {
 
 void CSearchPage::SortItems(int nColumn) {
   // The rows are reordered as the list shows them; the records keep their own order.
-  m_sorter.SortBy(m_rows, nColumn,
-                  [](const ListedRow& row) -> const search_page::Row& { return row.texts; });
+  m_sorter.SortBy(
+      m_rows, nColumn, [](const ListedRow& row) -> const search_page::Row& { return row.texts; },
+      [](const ListedRow& row) { return row.ullMessageTime; });
   ShowRows();
 }
 

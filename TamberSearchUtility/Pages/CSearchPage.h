@@ -71,6 +71,7 @@ class CSearchPage : public CTPageDlg {
  private:
   struct ListedRow {
     search_page::Row texts;
+    ULONGLONG ullMessageTime = 0;  // the FILETIME the date column shows; the date sorts by it
     ROW_DATA data;
     BOOL bHasAttachments = FALSE;
   };

@@ -1,5 +1,5 @@
-// The user's locale and time zone for one test: sets LC_ALL and TZ, and puts back what the
-// locale and time-zone variables held before.
+// The user's locale and time zone for one test: sets LC_ALL and TZ (or only LC_ALL, keeping the
+// zone), and puts back what the locale and time-zone variables held before.
 #pragma once
 
 #include <cstdlib>
@@ -11,14 +11,16 @@ namespace tamber::test {
 
 class LocaleEnvironment {
  public:
-  LocaleEnvironment(const char* locale, const char* zone) {
+  LocaleEnvironment(const char* locale, const char* zone) : LocaleEnvironment(locale) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  explicit LocaleEnvironment(const char* locale) {
     for (const char* name : {"LC_ALL", "LC_TIME", "LANG", "TZ"}) {
       const char* value = std::getenv(name);
       m_saved.push_back({name, value != nullptr, value != nullptr ? value : ""});
     }
     ::setenv("LC_ALL", locale, 1);
-    ::setenv("TZ", zone, 1);
-    ::tzset();
   }
   ~LocaleEnvironment() {
     for (const auto& saved : m_saved) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Common/Utility/CUtility.h"
 #include "Platform/AFX/AfxModuleState.h"
 #include "Platform/Gdi/WindowPainting.h"
 #include "Platform/Ui/CommCtrl.h"
@@ -18,6 +19,7 @@
 #include "Platform/Win32/Windows.h"
 #include "TamberSearchUtility/Pages/CSearchPage.h"
 #include "TamberSearchUtility/Pages/CTamberSearchUtilityDlg.h"
+#include "tests/Support/LocaleEnvironment.h"
 #include "tests/Support/WaitFor.h"
 #include "tests/TamberSearchUtility/PagesTestSupport.h"
 
@@ -62,6 +64,12 @@ class SearchPageTest : public ::testing::Test, public pages_test::PagesFixture {
     ListView_SetItemState(GetDlgItem(page->m_hWnd, 1002), row, LVIS_SELECTED, LVIS_SELECTED);
   }
 
+  // The date text the list shows for the mail of |minute|.
+  std::u16string DateText(int minute) const {
+    FILETIME ft = CUtility::ULongLongToFileTime(LocalTime(minute));
+    return CUtility::FileTimeToDateTimeString(&ft).GetString();
+  }
+
   std::unique_ptr<CSearchPage> page;
 };
 
@@ -74,7 +82,7 @@ TEST_F(SearchPageTest, ResultsAreListedFilteredAndSorted) {
     EXPECT_FALSE(row[0].IsEmpty());
     EXPECT_FALSE(row[1].IsEmpty());
     EXPECT_NE(row[2].Find(u"udget"), -1);
-    EXPECT_TRUE(search_page::ParseListDate(row[3]).has_value()) << "date column";
+    EXPECT_FALSE(row[3].IsEmpty()) << "date column";
   }
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page->m_hWnd, 1011)));
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(page->m_hWnd, 1015))) << "status shown";
@@ -82,6 +90,7 @@ TEST_F(SearchPageTest, ResultsAreListedFilteredAndSorted) {
   page->SortItems(3);  // ascending by time
   EXPECT_EQ(Column(2), (std::vector<std::u16string>{u"Budget <script>alert(1)</script>",
                                                     u"Budget review", u"budget plan"}));
+  EXPECT_EQ(Column(3), (std::vector<std::u16string>{DateText(10), DateText(30), DateText(50)}));
   page->SortItems(3);  // then descending
   EXPECT_EQ(Column(2).front(), u"budget plan");
   page->SortItems(0);
@@ -107,6 +116,31 @@ TEST_F(SearchPageTest, ResultsAreListedFilteredAndSorted) {
   RECT list{20, 166, 780, 166 + 3 * 18};
   EXPECT_GT(pages_test::CountOther(hdc, list, RGB(255, 255, 255)), 300);
   DeleteDC(hdc);
+}
+
+// The date column sorts by each message's time in whatever form the user's locale writes it: in a
+// locale that the table of locale ids knows only by its language (en_DK, "14/05/2024 08.10.00")
+// and in one it does not know at all (Esperanto, "2024-05-14 08:10:00").
+TEST_F(SearchPageTest, DatesSortByTimeInLocalesWithoutAnIdOfTheirOwn) {
+  const std::vector<std::u16string> ascending = {u"Budget <script>alert(1)</script>",
+                                                 u"Budget review", u"budget plan"};
+  const std::vector<std::u16string> descending(ascending.rbegin(), ascending.rend());
+  for (const char* locale : {"en_DK.UTF-8", "eo.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    // The search's worker reads the locale: it changes only while no page and no worker live.
+    page.reset();
+    tamber::test::LocaleEnvironment environment(locale);
+    page = std::make_unique<CSearchPage>(app);
+    ASSERT_TRUE(page->Create(Host()));
+    Search(u"budget");
+    ASSERT_EQ(page->GetRowCount(), 3);
+    page->SortItems(3);
+    EXPECT_EQ(Column(2), ascending);
+    EXPECT_EQ(Column(3), (std::vector<std::u16string>{DateText(10), DateText(30), DateText(50)}));
+    page->SortItems(3);
+    EXPECT_EQ(Column(2), descending);
+    page.reset();
+  }
 }
 
 TEST_F(SearchPageTest, DetailsOpenAndSaveActOnTheSelectedRow) {

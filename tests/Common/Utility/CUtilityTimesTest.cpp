@@ -57,7 +57,10 @@ TEST(CUtilityTimes, LocalePicturesBecomeFormats) {
   }
 }
 
-// The formats and texts follow the user's locale: its short date and its time.
+// The formats and texts follow the user's locale: its short date and its time, with its own names
+// and its AM/PM where it writes it. The formats (through the keyboard layout's locale id) and the
+// texts (through the user's locale) agree also for a locale that the id table knows only by its
+// language (en_DK) or not at all (Esperanto).
 TEST(CUtilityTimes, FormatsAndTextsFollowTheUsersLocale) {
   SYSTEMTIME st{};
   st.wYear = 2024;
@@ -74,8 +77,13 @@ TEST(CUtilityTimes, FormatsAndTextsFollowTheUsersLocale) {
     const char16_t* timeFormat;
     const char16_t* text;
   };
-  for (const Case& c : {Case{"en_US.UTF-8", u"%#m/%#d/%Y", u"%#I:%M:%S %p", u"3/5/2024 3:04:05 PM"},
-                        Case{"de_DE.UTF-8", u"%d.%m.%Y", u"%H:%M:%S", u"05.03.2024 15:04:05"}}) {
+  for (const Case& c : {
+           Case{"en_US.UTF-8", u"%#m/%#d/%Y", u"%#I:%M:%S %p", u"3/5/2024 3:04:05 PM"},
+           Case{"de_DE.UTF-8", u"%d.%m.%Y", u"%H:%M:%S", u"05.03.2024 15:04:05"},
+           Case{"ko_KR.UTF-8", u"%Y. %#m. %#d.", u"%#I:%M:%S %p", u"2024. 3. 5. 오후 3:04:05"},
+           Case{"en_DK.UTF-8", u"%d/%m/%Y", u"%H:%M:%S", u"05/03/2024 15.04.05"},
+           Case{"eo.UTF-8", u"%Y-%m-%d", u"%H:%M:%S", u"2024-03-05 15:04:05"},
+       }) {
     SCOPED_TRACE(c.locale);
     tamber::test::LocaleEnvironment environment(c.locale, "CET-1");
     CString date, time;
@@ -89,32 +97,16 @@ TEST(CUtilityTimes, FormatsAndTextsFollowTheUsersLocale) {
   }
 }
 
-// "#" drops leading zeros from numbers; glibc would read it as "swap case" instead.
-TEST(CUtilityTimes, HashFlagDropsLeadingZeros) {
-  std::tm tm{};
-  tm.tm_year = 2024 - 1900;
-  tm.tm_mon = 2;  // March
-  tm.tm_mday = 5;
-  tm.tm_hour = 0;
-  tm.tm_min = 4;
-  tm.tm_sec = 9;
-  tm.tm_yday = 64;
-  struct Case {
-    const char16_t* format;
-    const char16_t* text;
-  };
-  for (const Case& c :
-       {Case{u"%#m/%#d/%Y", u"3/5/2024"}, Case{u"%m/%d/%Y", u"03/05/2024"},
-        Case{u"%#H:%#M:%#S", u"0:4:9"}, Case{u"%#I %p", u"12 AM"}, Case{u"%#p %#b", u"AM Mar"},
-        Case{u"%#j", u"65"}, Case{u"100%% %#y", u"100% 24"}}) {
-    SCOPED_TRACE(testing::PrintToString(CString(c.format).str()));
-    EXPECT_EQ(utility::FormatTm(tm, c.format), std::u16string(c.text));
-  }
-}
-
+// The given formats in local time, with the names of the user's locale.
 TEST(CUtilityTimes, FormatTimeTakesTheGivenFormatsInLocalTime) {
-  tamber::test::LocaleEnvironment zone("C", "CET-1");
-  EXPECT_EQ(CUtility::FormatTime(1709647445, u"%d.%m.%Y", u"%#H:%M"), CString(u"05.03.2024 15:04"));
+  {
+    tamber::test::LocaleEnvironment zone("C", "CET-1");
+    EXPECT_EQ(CUtility::FormatTime(1709647445, u"%d.%m.%Y", u"%#H:%M"),
+              CString(u"05.03.2024 15:04"));
+    EXPECT_EQ(CUtility::FormatTime(1709647445, u"%#d %b", u"%#I:%M %p"), CString(u"5 Mar 3:04 PM"));
+  }
+  tamber::test::LocaleEnvironment korean("ko_KR.UTF-8", "CET-1");
+  EXPECT_EQ(CUtility::FormatTime(1709647445, u"%#d %b", u"%p %#I:%M"), CString(u"5 3월 오후 3:04"));
 }
 
 }  // namespace

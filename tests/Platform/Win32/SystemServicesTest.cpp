@@ -1,11 +1,13 @@
-// Drives from the mount table, locale pictures and names, module names, memory, system messages
-// and the shell's open.
+// Drives from the mount table, locale pictures and names, dates and times written by pictures and
+// by run-time formats, module names, memory, system messages and the shell's open.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "Platform/Win32/CString.h"
+#include "Platform/Win32/DateTimeFormat.h"
 #include "Platform/Win32/Drives.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/LocaleInfo.h"
@@ -13,6 +15,7 @@
 #include "Platform/Win32/ModuleFiles.h"
 #include "Platform/Win32/ShellOpen.h"
 #include "Platform/Win32/SystemMessages.h"
+#include "Platform/Win32/TimeForms.h"
 #include "Platform/Win32/WinError.h"
 
 namespace {
@@ -38,9 +41,9 @@ class LocaleVariable {
   std::string m_old;
 };
 
-std::u16string Info(LCTYPE type) {
+std::u16string Info(LCTYPE type, LCID locale = LOCALE_USER_DEFAULT) {
   char16_t buffer[128] = {};
-  return GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buffer, 128) > 0 ? buffer : u"<none>";
+  return GetLocaleInfoW(locale, type, buffer, 128) > 0 ? buffer : u"<none>";
 }
 
 }  // namespace
@@ -67,7 +70,9 @@ TEST(LocaleInfo, IcuPatternsInWindowsLetters) {
   }
 }
 
-TEST(LocaleInfo, TwoLocalesAndTheDefault) {
+// Every way to name the user's locale gives its pictures, also for a locale that the id table knows
+// only by its language (en_DK: the id of neutral English) or not at all (Esperanto: the custom id).
+TEST(LocaleInfo, UserLocalesThroughEveryId) {
   struct Case {
     const char* locale;
     LCID lcid;
@@ -80,15 +85,21 @@ TEST(LocaleInfo, TwoLocalesAndTheDefault) {
       {"en_US.UTF-8", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM"},
       {"de_DE.UTF-8", 0x0407, u"dd.MM.yyyy", u"HH:mm:ss", u"1", u"AM"},
       {"C", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM"},
+      {"ko_KR.UTF-8", 0x0412, u"yyyy. M. d.", u"tt h:mm:ss", u"0", u"오전"},
+      {"en_DK.UTF-8", 0x0009, u"dd/MM/yyyy", u"HH.mm.ss", u"1", u"am"},
+      {"eo.UTF-8", LOCALE_CUSTOM_DEFAULT, u"yyyy-MM-dd", u"HH:mm:ss", u"1", u"atm"},
   };
   for (const Case& c : cases) {
     LocaleVariable locale(c.locale);
     EXPECT_EQ(GetUserDefaultLCID(), c.lcid) << c.locale;
-    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(GetKeyboardLayout(0)) & 0xFFFF, c.lcid) << c.locale;
-    EXPECT_EQ(Info(LOCALE_SSHORTDATE), c.shortDate) << c.locale;
-    EXPECT_EQ(Info(LOCALE_STIMEFORMAT), c.time) << c.locale;
-    EXPECT_EQ(Info(LOCALE_ITLZERO), c.leadingZero) << c.locale;
-    EXPECT_EQ(Info(LOCALE_S1159), c.am) << c.locale;
+    const LCID layout = reinterpret_cast<ULONG_PTR>(GetKeyboardLayout(0)) & 0xFFFF;
+    EXPECT_EQ(layout, c.lcid) << c.locale;
+    for (LCID id : {LOCALE_USER_DEFAULT, layout}) {
+      EXPECT_EQ(Info(LOCALE_SSHORTDATE, id), c.shortDate) << c.locale;
+      EXPECT_EQ(Info(LOCALE_STIMEFORMAT, id), c.time) << c.locale;
+      EXPECT_EQ(Info(LOCALE_ITLZERO, id), c.leadingZero) << c.locale;
+      EXPECT_EQ(Info(LOCALE_S1159, id), c.am) << c.locale;
+    }
   }
   LocaleVariable german("de_DE.UTF-8");
   EXPECT_EQ(Info(LOCALE_SABBREVMONTHNAME1 + 2), u"Mär");
@@ -98,6 +109,92 @@ TEST(LocaleInfo, TwoLocalesAndTheDefault) {
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SSHORTDATE, nullptr, 0), 11);
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, 0xFFFF, small, 3), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+}
+
+// Dates and times written by the locale's pictures or the caller's, with the locale's names.
+TEST(DateTimeFormat, PicturesWithTheLocalesNames) {
+  SYSTEMTIME st{};  // Tuesday, 2024-03-05 15:04:05; the day of the week is not read
+  st.wYear = 2024;
+  st.wMonth = 3;
+  st.wDay = 5;
+  st.wHour = 15;
+  st.wMinute = 4;
+  st.wSecond = 5;
+  st.wDayOfWeek = 6;
+  struct Case {
+    const char* locale;
+    DWORD dateFlags;
+    const char16_t* picture;  // for both calls; null: the locale's own
+    const char16_t* date;
+    const char16_t* time;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", DATE_SHORTDATE, nullptr, u"3/5/2024", u"3:04:05 PM"},
+      {"ko_KR.UTF-8", DATE_SHORTDATE, nullptr, u"2024. 3. 5.", u"오후 3:04:05"},
+      {"de_DE.UTF-8", DATE_LONGDATE, nullptr, u"Dienstag, 5. März 2024", u"15:04:05"},
+      {"en_US.UTF-8", 0, u"ddd d MMM yy 'at' hh 'o''clock' t", u"Tue 5 Mar 24 at hh o'clock t",
+       u"ddd d MMM yy at 03 o'clock P"},
+      {"de_DE.UTF-8", 0, u"dddd MMMM y H:m:s tt", u"Dienstag März 24 H:m:s tt",
+       u"dddd MMMM y 15:4:5 PM"},
+  };
+  for (const Case& c : cases) {
+    LocaleVariable locale(c.locale);
+    char16_t text[64] = {};
+    EXPECT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, c.dateFlags, &st, c.picture, text, 64), 0);
+    EXPECT_EQ(std::u16string(text), c.date) << c.locale;
+    EXPECT_GT(GetTimeFormatW(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, &st, c.picture, text, 64),
+              0);
+    EXPECT_EQ(std::u16string(text), c.time) << c.locale;
+  }
+  LocaleVariable english("en_US.UTF-8");
+  EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, nullptr, 0), 9);
+  char16_t small[4] = {};
+  EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, small, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  SYSTEMTIME february30 = st;
+  february30.wMonth = 2;
+  february30.wDay = 30;
+  EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &february30, nullptr, small, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(GetTimeFormatW(LOCALE_USER_DEFAULT, 0x8, &st, nullptr, small, 4), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+}
+
+// The run time's time forms: "#" drops leading zeros from numbers (glibc would read it as "swap
+// case"), and the names are the locale's.
+TEST(TimeForms, HashFlagAndTheLocalesNames) {
+  std::tm tm{};
+  tm.tm_year = 2024 - 1900;
+  tm.tm_mon = 2;  // March
+  tm.tm_mday = 5;
+  tm.tm_hour = 0;
+  tm.tm_min = 4;
+  tm.tm_sec = 9;
+  tm.tm_yday = 64;
+  tm.tm_wday = 2;  // Tuesday
+  struct Case {
+    const char* locale;
+    const char16_t* format;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {"C", u"%#m/%#d/%Y", u"3/5/2024"},
+      {"C", u"%m/%d/%Y", u"03/05/2024"},
+      {"C", u"%#H:%#M:%#S", u"0:4:9"},
+      {"C", u"%#I %p", u"12 AM"},
+      {"C", u"%#p %#b %B %a %A", u"AM Mar March Tue Tuesday"},
+      {"C", u"%#j", u"65"},
+      {"C", u"100%% %#y", u"100% 24"},
+      {"ko_KR.UTF-8", u"%p %#I:%M %b", u"오전 12:04 3월"},
+      {"de_DE.UTF-8", u"%a, %#d. %B %Y", u"Di, 5. März 2024"},
+  };
+  for (const Case& c : cases) {
+    LocaleVariable locale(c.locale);
+    EXPECT_EQ(platform::FormatTimeForms(tm, c.format, LOCALE_USER_DEFAULT),
+              std::optional<std::u16string>(c.text))
+        << c.locale << " " << CString(c.format).ToUtf8();
+  }
+  EXPECT_EQ(platform::FormatTimeForms(tm, u"%\u00e9", LOCALE_USER_DEFAULT), std::nullopt);
 }
 
 TEST(Drives, MountTableParsing) {
