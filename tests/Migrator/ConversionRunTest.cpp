@@ -415,9 +415,7 @@ void LeaveKilledConversion(const fs::path& target) {
 
 const std::vector<std::uint8_t> kMine{'m', 'i', 'n', 'e'};
 
-std::u16string SystemReason(int error) {
-  return U(std::generic_category().message(error));
-}
+std::u16string SystemReason(int error) { return U(std::generic_category().message(error)); }
 
 TEST_F(ConversionRunTest, IgnoredAndEmptyAndLeftoverCases) {
   TestMail mail;
@@ -475,11 +473,9 @@ TEST_F(ConversionRunTest, TheStagingFolderIsRemovedOnlyWhenTheConverterMadeIt) {
        false},
       {"the user's file of that name", [&] { std::ofstream(staging) << "mine"; }, false},
       {"a link of that name to the user's folder",
-       [&] { fs::create_directory_symlink(mine, staging); },
-       false},
+       [&] { fs::create_directory_symlink(mine, staging); }, false},
       {"an empty folder (a conversion killed before it marked its folder)",
-       [&] { fs::create_directories(staging); },
-       true},
+       [&] { fs::create_directories(staging); }, true},
       {"what a conversion killed half-way left", [&] { LeaveKilledConversion(target); }, true},
   };
   for (const Case& c : cases) {
@@ -542,8 +538,8 @@ TEST_F(ConversionRunTest, EachCauseOfAFailedRunHasItsOwnResult) {
          std::ofstream(root.path() / "a file") << "x";
          target = root.path() / "a file" / "new archive";
        },
-       CConversionRun::kStagingNotMade,
-       [&] { return fs::path(target.string() + ".converting"); }, ENOTDIR},
+       CConversionRun::kStagingNotMade, [&] { return fs::path(target.string() + ".converting"); },
+       ENOTDIR},
       {"the new archive's database cannot be made",
        [&] {
          CConversionRun::SetStagingHook([](const CString& staging) {

@@ -248,7 +248,8 @@ TEST_F(MigratorDlgTest, TellsTheCauseWithItsFolderAndTheSystemsReason) {
   const std::vector<Case> cases = {
       {"the new folder lies under a file", aFile / "new", [] {},
        u"its working folder " + (aFile / "new.converting").u16string() +
-           u" could not be created (" + platform::Utf8ToUtf16(std::generic_category().message(ENOTDIR)) + u")"},
+           u" could not be created (" +
+           platform::Utf8ToUtf16(std::generic_category().message(ENOTDIR)) + u")"},
       {"the user's folder has the working folder's name", newArchive,
        [&] {
          fs::create_directories(newArchive.string() + ".converting");
