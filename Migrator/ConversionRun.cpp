@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "Common/Archive1/CArch1ConfigSQL.h"
@@ -22,10 +25,13 @@
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
+#include "Platform/Win32/PrivateFiles.h"
 
 namespace {
 
 std::atomic<int> g_outputPageAllowance{-1};
+std::mutex g_stagingHookLock;
+std::function<void(const CString&)> g_stagingHook;  // guarded by g_stagingHookLock
 
 // The row record of one version-1 message; its message block goes with it.
 struct RowRecord {
@@ -67,6 +73,21 @@ void CopyArchiveIdentifier(const CString& strFrom, const CString& strTo) {
   }
 }
 
+// Why the output database |strPath| did not open, as far as the system says: its reason for
+// refusing to make or write the file, else that no database could be made in it.
+CString OutputProblem(const CString& strPath) {
+  const std::filesystem::path file = platform::ToFsPath(strPath.str());
+  errno = 0;
+  if (platform::CreatePrivateFileIfMissing(file)) {
+    if (std::FILE* stream = std::fopen(file.c_str(), "r+b")) {
+      std::fclose(stream);
+      errno = 0;
+    }
+  }
+  if (errno != 0) return CString::FromUtf8(std::generic_category().message(errno));
+  return u"it is no archive database and none could be made in its place";
+}
+
 }  // namespace
 
 CConversionRun::CConversionRun(CConversionHost& host, const CString& strArchiveV1Location,
@@ -83,6 +104,28 @@ CString CConversionRun::GetNextDBFile(const CString& strDBFilePath) {
 }
 
 void CConversionRun::SetOutputPageAllowance(int nPages) { g_outputPageAllowance = nPages; }
+
+void CConversionRun::SetStagingHook(std::function<void(const CString&)> hook) {
+  std::lock_guard guard(g_stagingHookLock);
+  g_stagingHook = std::move(hook);
+}
+
+int CConversionRun::OutputNotOpened(const CString& strPath) {
+  m_strProblemPath = strPath;
+  m_strProblemReason = OutputProblem(strPath);
+  return kOutputNotOpened;
+}
+
+int CConversionRun::StagingFailed(int nResult, const CArchiveStaging& staging,
+                                  const CString& strPath) {
+  LOGGER::CBWFuncLog log(u"CMigratorDlg::StagingFailed");
+  m_strProblemPath = strPath;
+  m_strProblemReason = staging.Problem();
+  m_host.HideProgress();
+  log.LogFormat(u"%s: %s", strPath.GetString(), m_strProblemReason.GetString());
+  log.LogReturn(nResult);
+  return nResult;
+}
 
 int CConversionRun::OpenOutput(const CString& strPath) {
   const int nRet = m_SQL.OpenDB(strPath);
@@ -198,7 +241,8 @@ int CConversionRun::RollOver() {
   if (nRet != TAMBER_SUCCESS) {
     BWLOG_CONDITION(log, u"error in m_SQL.OpenDB", LOGGER::SEVERITY_FAILURE);
     log.LogFormat(u"m_SQL.OpenDB - %s returned %d", next.GetString(), nRet);
-    m_nFatal = nRet;
+    m_nFatal = OutputNotOpened(next);
+    return m_nFatal;
   }
   return nRet;
 }
@@ -372,9 +416,17 @@ int CConversionRun::ReadAllArchived() {
     log.LogReturn(kNothingReadable);
     return kNothingReadable;
   }
-  if (!staging.Prepare()) {
-    log.LogReturn(TAMBER_ERROR_DB_EXCEPTION);
-    return TAMBER_ERROR_DB_EXCEPTION;
+  switch (staging.Prepare()) {
+    case CArchiveStaging::Prepared::Ready:
+      break;
+    case CArchiveStaging::Prepared::NotOurs:
+      return StagingFailed(kStagingNotOurs, staging, staging.StagingFolder());
+    case CArchiveStaging::Prepared::NotMade:
+      return StagingFailed(kStagingNotMade, staging, staging.StagingFolder());
+  }
+  {
+    std::lock_guard guard(g_stagingHookLock);
+    if (g_stagingHook) g_stagingHook(staging.StagingFolder());
   }
   const CString dataFolder = staging.StagingFolder() + u"\\Data";
   if (m_bSecure && PrepareArchiveKey(dataFolder) != TAMBER_SUCCESS) {
@@ -401,6 +453,9 @@ int CConversionRun::ReadAllArchived() {
     nRet = OpenOutput(dataFolder + u"\\1");
     if (nRet != TAMBER_SUCCESS) {
       BWLOG_CONDITION(log, u"m_SQL.OpenDB failed", LOGGER::SEVERITY_FAILURE);
+      log.LogFormat(u"m_SQL.OpenDB returned %d", nRet);
+      nRet = OutputNotOpened(dataFolder + u"\\1");
+      m_host.HideProgress();
     } else {
       m_ullTotal = CountRows(files);
       for (const CString& file : files) {
@@ -412,7 +467,9 @@ int CConversionRun::ReadAllArchived() {
     m_SQL.CloseDB();
   }  // the index writer is closed here, before the folder moves
 
-  if (nRet == TAMBER_SUCCESS && !staging.Publish()) nRet = TAMBER_ERROR_DB_EXCEPTION;
+  if (nRet == TAMBER_SUCCESS && !staging.Publish()) {
+    nRet = StagingFailed(kNotPublished, staging, staging.TargetFolder());
+  }
   if (nRet != TAMBER_SUCCESS) {
     staging.Discard();
   } else if (m_nLastPercent != 100) {

@@ -11,6 +11,8 @@
 // they do not end the run. Runs on the converter's worker thread; one run per object.
 #pragma once
 
+#include <functional>
+
 #include "Common/Options/COptions.h"
 #include "Common/SQL/CSQL.h"
 #include "Common/SQL/StorageResults.h"
@@ -26,9 +28,20 @@ class CConversionRun {
   // Result of a run that stopped at a folder check or at the user's Cancel: the user has been
   // told why already.
   static constexpr int kStoppedByUser = 2;
-  // Result of a run that could read none of the version-1 databases (UnreadFiles() says how
-  // many there were): nothing is made.
-  static constexpr int kNothingReadable = TAMBER_ERROR_DB_EXCEPTION;
+  // Results of a run that made no new archive, each for a cause of its own (none of them a
+  // code of the storage layer, which a failing step may return as it is):
+  // none of the version-1 databases could be read (UnreadFiles() says how many there were);
+  static constexpr int kNothingReadable = -101;
+  // the staging folder ProblemPath() could not be made, for ProblemReason();
+  static constexpr int kStagingNotMade = -102;
+  // something that the converter did not make has the staging folder's name, ProblemPath();
+  // it is left as it is;
+  static constexpr int kStagingNotOurs = -103;
+  // the new archive's database ProblemPath() could not be opened, for ProblemReason();
+  static constexpr int kOutputNotOpened = -104;
+  // the finished staging folder could not take the place of the new folder ProblemPath(), for
+  // ProblemReason().
+  static constexpr int kNotPublished = -105;
 
   CConversionRun(CConversionHost& host, const CString& strArchiveV1Location,
                  const CString& strArchiveV25Location, const COptions& options);
@@ -37,14 +50,18 @@ class CConversionRun {
 
   // 1: the new archive is complete in the new folder (FailedRows() and UnreadFiles() say what
   // was passed over); 2: stopped at a folder check or by Cancel, nothing published; 0: no archive
-  // key could be stored; -52: the version-1 archive holds no database "1"; otherwise the failing
-  // step's code (index writer, output database, publication), or kNothingReadable. Only result 1
-  // leaves a new archive in the new folder; the version-1 archive is never changed.
+  // key could be stored; -52: the version-1 archive holds no database "1"; one of the results
+  // above; otherwise the failing step's code (index writer, a full volume). Only result 1 leaves
+  // a new archive in the new folder; the version-1 archive is never changed.
   int ReadAllArchived();
 
   int ConvertedRows() const { return m_nConverted; }
   int FailedRows() const { return m_nFailedRows; }
   int UnreadFiles() const { return m_nUnreadFiles; }
+  // The folder or file of the result's cause (in the system's form), and the system's reason
+  // (empty where the result names none).
+  const CString& ProblemPath() const { return m_strProblemPath; }
+  const CString& ProblemReason() const { return m_strProblemReason; }
 
   // Same folder, the file name's number plus one.
   static CString GetNextDBFile(const CString& strDBFilePath);
@@ -52,6 +69,10 @@ class CConversionRun {
   // Test seam (process-wide): every output file may grow by at most |nPages| pages beyond its
   // size when opened, so that a test meets full files; -1 (the default) sets no limit.
   static void SetOutputPageAllowance(int nPages);
+  // Test seam (process-wide): |hook| runs with the staging folder's path once that is made,
+  // before the run writes anything into it, so that a test can stand in the run's way; an empty
+  // function (the default) for none.
+  static void SetStagingHook(std::function<void(const CString&)> hook);
 
  private:
   enum class RowOutcome { Converted, Skipped, Failed, Cancelled, Fatal };
@@ -78,6 +99,10 @@ class CConversionRun {
                const class CPackedMessage& container, DWORD dwMessageSize, int nFlags);
   int RollOver();
   int OpenOutput(const CString& strPath);
+  // Notes the output database that did not open; kOutputNotOpened.
+  int OutputNotOpened(const CString& strPath);
+  // The result for staging that was not ready or not published, with its cause noted.
+  int StagingFailed(int nResult, const class CArchiveStaging& staging, const CString& strPath);
   void Progress();
   void NoteFailure(const CString& strFile, LONGLONG lRow, int nCode);
 
@@ -101,4 +126,6 @@ class CConversionRun {
   int m_nConverted = 0;
   int m_nFailedRows = 0;
   int m_nUnreadFiles = 0;
+  CString m_strProblemPath;
+  CString m_strProblemReason;
 };

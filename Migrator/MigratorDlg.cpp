@@ -14,6 +14,7 @@
 #include "Platform/Ui/Dialogs.h"
 #include "Platform/Ui/Menus.h"
 #include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/Windows.h"
 
 namespace {
@@ -25,6 +26,23 @@ INT_PTR AboutDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM) {
     return TRUE;
   }
   return FALSE;
+}
+
+// The text that names the cause of a run's result, with its folder or file and the system's
+// reason; 0 for results that have none.
+UINT ProblemTextId(int nResult) {
+  switch (nResult) {
+    case CConversionRun::kStagingNotMade:
+      return IDS_STAGING_NOT_MADE;
+    case CConversionRun::kStagingNotOurs:
+      return IDS_STAGING_NOT_OURS;
+    case CConversionRun::kOutputNotOpened:
+      return IDS_OUTPUT_NOT_OPENED;
+    case CConversionRun::kNotPublished:
+      return IDS_NOT_PUBLISHED;
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -184,6 +202,14 @@ void CMigratorDlg::ShowCounts(UINT nTextId, const CConversionRun& run) {
   MigratorTexts::ShowText(m_hResource, m_hWnd, text);
 }
 
+void CMigratorDlg::ShowProblem(UINT nTextId, const CConversionRun& run) {
+  CString text;
+  text.Format(MigratorTexts::Load(m_hResource, nTextId).GetString(),
+              platform::DisplayPath(run.ProblemPath().str()).GetString(),
+              run.ProblemReason().GetString());
+  MigratorTexts::ShowText(m_hResource, m_hWnd, text);
+}
+
 void CMigratorDlg::ConversionThreadProc() {
   LOGGER::CBWFuncLog log(u"ConversionThreadProc");
   CConversionRun run(*this, m_strArchiveV1Location, m_strArchiveV25Location, m_Options);
@@ -203,5 +229,6 @@ void CMigratorDlg::ConversionThreadProc() {
   if (nRet != CConversionRun::kStoppedByUser) ShowMessage(IDS_CONVERSION_FAILED);
   if (nRet == TAMBER_ERROR_NO_DATA) ShowMessage(IDS_NO_DATA);
   if (nRet == CConversionRun::kNothingReadable) ShowCounts(IDS_NOTHING_CONVERTED, run);
+  if (const UINT nProblem = ProblemTextId(nRet)) ShowProblem(nProblem, run);
   SendMessageW(m_hWnd, WM_CONVERSION_STATE, kStateIdle, 0);
 }

@@ -45,6 +45,8 @@ class CMigratorDlg : public CConversionHost {
   void ConversionThreadProc();
   // A message box with text |nTextId| filled in with the run's failed rows and unread files.
   void ShowCounts(UINT nTextId, const class CConversionRun& run);
+  // A message box with text |nTextId| filled in with the run's problem path and reason.
+  void ShowProblem(UINT nTextId, const class CConversionRun& run);
   void JoinWorker();
 
   HINSTANCE m_hResource;

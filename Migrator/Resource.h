@@ -38,6 +38,10 @@ inline constexpr UINT IDS_ROWS_NOT_CONVERTED = 111;
 inline constexpr UINT IDS_APP_TITLE = 112;
 inline constexpr UINT IDS_NO_ARCHIVE_KEY = 113;
 inline constexpr UINT IDS_NOTHING_CONVERTED = 114;
+inline constexpr UINT IDS_STAGING_NOT_MADE = 115;
+inline constexpr UINT IDS_STAGING_NOT_OURS = 116;
+inline constexpr UINT IDS_OUTPUT_NOT_OPENED = 117;
+inline constexpr UINT IDS_NOT_PUBLISHED = 118;
 
 // The worker's progress report to the dialog: wParam = percent done, lParam 0.
 inline constexpr UINT WM_CONVERSION_PROGRESS = WM_USER + 101;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Import benchmark of the mail host (Release build): generates a Maildir of realistic mail
 # (scripts/make-test-mail.py), imports it into a fresh profile with "tamber-mailhost import" and
-# prints messages per second and the peak resident memory of the import. Then it imports, each into
+# prints messages per second and the peak resident memory of the import; then it imports the same
+# Maildir once more (every message already there) and prints that import's peak memory, which must
+# not grow with the folder's size more than the first one's does. Then it imports, each into
 # a profile of its own, three single messages that are hostile to memory (a 50 MB Subject line, a
 # 50 MB header field, a 287 MB message with a large attachment) and prints each one's peak memory
 # against its size; IMPORT_BENCH_LARGE=0 leaves them out. Not run by CI.
@@ -24,19 +26,32 @@ host="$build/bin/tamber-mailhost"
 "$host" --profile "$work/profile" create >/dev/null
 
 python3 - "$host" "$work/profile" "$work/Maildir" "$count" "$size" <<'PY'
-import resource, subprocess, sys, time
+import os, subprocess, sys, tempfile, time
 host, profile, maildir, count, size = sys.argv[1:6]
-start = time.monotonic()
-result = subprocess.run([host, "--profile", profile, "import", "Inbox", maildir],
-                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-seconds = time.monotonic() - start
-peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-print(result.stdout.strip())
-if result.returncode != 0:
-    print(result.stderr.strip(), file=sys.stderr)
-    sys.exit(result.returncode)
+
+def run_import():
+    """The import's output, wall time and its own peak RSS in MB."""
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        start = time.monotonic()
+        child = subprocess.Popen([host, "--profile", profile, "import", "Inbox", maildir],
+                                 stdout=out, stderr=err, text=True)
+        _, status, usage = os.wait4(child.pid, 0)  # this child's own peak, not the largest so far
+        seconds = time.monotonic() - start
+        out.seek(0)
+        err.seek(0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            print(err.read().strip(), file=sys.stderr)
+            sys.exit(1)
+        return out.read().strip(), seconds, usage.ru_maxrss / 1024.0
+
+summary, seconds, peak = run_import()
+print(summary)
 print("import of %s messages (%s on disk): %.1f s wall, %.0f messages/s, peak RSS %.1f MB"
-      % (count, size, seconds, int(count) / seconds, peak_kb / 1024.0))
+      % (count, size, seconds, int(count) / seconds, peak))
+summary, seconds, peak = run_import()
+print(summary)
+print("second import of the same %s messages (all already there): %.1f s wall, peak RSS %.1f MB"
+      % (count, seconds, peak))
 PY
 
 [ "${IMPORT_BENCH_LARGE:-1}" = 0 ] && exit 0

@@ -111,8 +111,13 @@ void InternetMailImporter::LoadKnownDigests(const GUID& folder) {
   std::string key = GuidFileStem(folder);
   if (m_knownDigests.count(key)) return;
   std::set<Digest>& digests = m_knownDigests[key];
-  for (const PropertyMap& row : m_store.ContentsRows(folder))
+  // One message's row at a time: the rows of the whole folder at once would hold every message's
+  // properties (kilobytes each) where only its digest is kept.
+  PropertyMap row;
+  for (const GUID& message : m_store.MessagesIn(folder)) {
+    if (!m_store.ContentsRow(folder, message, row)) continue;
     if (auto digest = DigestIn(row)) digests.insert(*digest);
+  }
 }
 
 bool InternetMailImporter::Store(MessageData data, const GUID& folder, const std::string& name,

@@ -1,6 +1,9 @@
 // CArchivedMsgActions: Open and Save of a found message.
 #include "TamberSearchUtility/Messages/CArchivedMsgActions.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "Common/SQL/StorageResults.h"
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Ui/MessageBox.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr UINT kTextWrongPassword = 173;
 constexpr UINT kTextTargetFailed = 174;
+constexpr UINT kTextNoPrivateFolder = 175;
 constexpr int kShowNormal = 1;
 
 }  // namespace
@@ -106,6 +110,15 @@ void CArchivedMsgActions::ReportFailure(LOGGER::CBWFuncLog& log, int result, boo
   }
 }
 
+bool CArchivedMsgActions::HasPrivateFolder() const {
+  // Empty when the program could not make its folder: a name built on it would lie at the root
+  // of the file system. A link in the folder's place would lead the message elsewhere.
+  if (m_strTempFolder.IsEmpty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_directory(
+      std::filesystem::symlink_status(platform::ToFsPath(m_strTempFolder.GetString()), ec));
+}
+
 std::optional<CString> CArchivedMsgActions::ReserveOpenName(const CString& messageID) const {
   const CString base = m_strTempFolder + u"\\" + messageID;
   CString name = base + u".msg";
@@ -128,6 +141,11 @@ std::optional<CString> CArchivedMsgActions::ReserveOpenName(const CString& messa
 std::optional<CString> CArchivedMsgActions::OpenMsg(const ROW_DATA* pRow) {
   LOGGER::CBWFuncLog log(u"CSearchPage::OpenMsg");
   if (pRow == nullptr) return std::nullopt;
+  if (!HasPrivateFolder()) {
+    BWLOG_CONDITION(log, u"no private temporary folder", LOGGER::SEVERITY_FAILURE);
+    ShowText(kTextNoPrivateFolder);
+    return std::nullopt;
+  }
   CString password;
   if (GetPassword(*pRow, password) == Password::Cancelled) return std::nullopt;
   const std::optional<CString> reserved = ReserveOpenName(pRow->MessageID);

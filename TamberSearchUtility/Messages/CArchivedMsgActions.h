@@ -3,13 +3,15 @@
 // local database object per action) and, for an encrypted message, first ask for the archive
 // password, showing the hint of the password-history entry under which it was archived.
 //
-// Opened messages go to the program's private temporary folder (files 0600), named after the
+// Opened messages go to the program's private temporary folder (files 0600), and nowhere else:
+// without that folder (the program could not make it, or something else has its place) opening
+// is refused with text 175 before the password is asked for. They are named after the
 // MessageID ("_0", "_1", ... when a file has that name already). A file handed to the opener is
 // never removed or written again by this class: a viewer may read it at any later time, and the
 // program empties the folder only when no instance of it runs any more. A saved message
 // appears whole or not at all: it is written beside the target and renamed over it, so a failed
-// save leaves an existing target as it was. Failures are told with texts 111, 112, 113, 173 and
-// 174 of the resource library in message boxes with OK. The user-interface thread only; the
+// save leaves an existing target as it was. Failures are told with texts 111, 112, 113, 173, 174
+// and 175 of the resource library in message boxes with OK. The user-interface thread only; the
 // password is not kept beyond one action.
 #pragma once
 
@@ -74,6 +76,8 @@ class CArchivedMsgActions {
   // Texts 173, 174 (a save target that cannot be written) or 112.
   void ReportFailure(LOGGER::CBWFuncLog& log, int result, bool saving, UINT nReadFailed) const;
   void ShowText(UINT id, const CString* pArgument = nullptr) const;
+  // True when the private folder is there as a real folder (no link).
+  bool HasPrivateFolder() const;
   // A name for the opened message that no file has, held by an empty file made under it: the
   // MessageID and ".msg", else with "_0", "_1", ...; nullopt when no file can be made there.
   std::optional<CString> ReserveOpenName(const CString& messageID) const;

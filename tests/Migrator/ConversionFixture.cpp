@@ -48,6 +48,8 @@ RunOutcome ConversionFixture::Convert() {
   outcome.converted = run.ConvertedRows();
   outcome.failed = run.FailedRows();
   outcome.unreadFiles = run.UnreadFiles();
+  outcome.problemPath = run.ProblemPath().str();
+  outcome.problemReason = run.ProblemReason().str();
   return outcome;
 }
 

@@ -51,6 +51,8 @@ struct RunOutcome {
   int converted = 0;
   int failed = 0;
   int unreadFiles = 0;
+  std::u16string problemPath;  // the run's ProblemPath() and ProblemReason()
+  std::u16string problemReason;
 };
 
 class ConversionFixture : public ::testing::Test {

@@ -13,8 +13,10 @@
 #include "Common/SQL/CConfigSQL.h"
 #include "Common/SQL/StorageResults.h"
 #include "Common/Utility/CUtility.h"
+#include "Migrator/ArchiveStaging.h"
 #include "Migrator/ConversionRun.h"
 #include "Migrator/Resource.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "tests/Migrator/ConversionFixture.h"
 #include "tests/Support/ChildProcess.h"
@@ -402,6 +404,19 @@ TEST_F(ConversionRunTest, EndsEarlyWithItsReasonAndPublishesNothing) {
   }
 }
 
+// What a conversion killed half-way leaves: its staging folder, made as the converter makes it,
+// with a database half written.
+void LeaveKilledConversion(const fs::path& target) {
+  CArchiveStaging staging(CString(target.u16string()));
+  ASSERT_EQ(staging.Prepare(), CArchiveStaging::Prepared::Ready);
+  fs::create_directories(target.string() + ".converting/Data");
+  std::ofstream(target.string() + ".converting/Data/1") << "half written";
+}
+
+const std::vector<std::uint8_t> kMine{'m', 'i', 'n', 'e'};
+
+std::u16string SystemReason(int error) { return U(std::generic_category().message(error)); }
+
 TEST_F(ConversionRunTest, IgnoredAndEmptyAndLeftoverCases) {
   TestMail mail;
   mail.body = u"heron";
@@ -413,8 +428,7 @@ TEST_F(ConversionRunTest, IgnoredAndEmptyAndLeftoverCases) {
   Builder().Finish();
   fs::remove(v1Root / "Data" / "conf");  // an old archive without its configuration
   // What a killed conversion left behind is thrown away.
-  fs::create_directories(target.string() + ".converting/Data");
-  std::ofstream(target.string() + ".converting/Data/1") << "half written";
+  LeaveKilledConversion(target);
   host.answers = {{IDIGNORE, u""}};
 
   const RunOutcome outcome = Convert();
@@ -427,6 +441,140 @@ TEST_F(ConversionRunTest, IgnoredAndEmptyAndLeftoverCases) {
   EXPECT_FALSE(fs::exists(v1Root / "Data" / "conf")) << "read only: never created";
   EXPECT_EQ(ReadConvertedArchive(target, u"").size(), 1u);
   EXPECT_EQ(SearchIndex(target, u"heron").size(), 1u);
+}
+
+// Only a staging folder that the converter made is ever removed: anything else of that name (the
+// user's folder, file or link) stays as it is and the run is refused, naming it.
+TEST_F(ConversionRunTest, TheStagingFolderIsRemovedOnlyWhenTheConverterMadeIt) {
+  TestMail mail;
+  mail.body = u"plover";
+  AddMail(1, mail);
+  Builder().Finish();
+  const fs::path staging = target.string() + ".converting";
+  const fs::path mine = root.path() / "mine";
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool converted;
+  };
+  const std::vector<Case> cases = {
+      {"the user's folder of that name",
+       [&] {
+         fs::create_directories(staging / "Data");
+         std::ofstream(staging / "Data" / "1") << "mine";
+       },
+       false},
+      {"the user's empty-looking folder holding only a hidden file",
+       [&] {
+         fs::create_directories(staging);
+         std::ofstream(staging / ".notes") << "mine";
+       },
+       false},
+      {"the user's file of that name", [&] { std::ofstream(staging) << "mine"; }, false},
+      {"a link of that name to the user's folder",
+       [&] { fs::create_directory_symlink(mine, staging); }, false},
+      {"an empty folder (a conversion killed before it marked its folder)",
+       [&] { fs::create_directories(staging); }, true},
+      {"what a conversion killed half-way left", [&] { LeaveKilledConversion(target); }, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(target);
+    fs::remove_all(staging);
+    fs::remove_all(mine);
+    fs::create_directories(mine);
+    std::ofstream(mine / "keep.txt") << "mine";
+    host = RecordingHost();
+    c.arrange();
+    std::map<fs::path, std::vector<std::uint8_t>> before;
+    if (fs::is_directory(fs::symlink_status(staging))) before = FilesUnder(staging);
+
+    const RunOutcome outcome = Convert();
+
+    EXPECT_TRUE(host.messages.empty()) << c.what << ": the dialog tells the cause";
+    EXPECT_EQ(FileBytes(mine / "keep.txt"), kMine) << c.what;
+    if (c.converted) {
+      EXPECT_EQ(outcome.result, TAMBER_SUCCESS) << c.what;
+      EXPECT_EQ(SearchIndex(target, u"plover").size(), 1u) << c.what;
+      EXPECT_FALSE(fs::exists(staging)) << c.what;
+      for (const auto& entry : fs::recursive_directory_iterator(target)) {
+        EXPECT_NE(entry.path().filename().string().front(), '.')
+            << c.what << ": the new archive carries nothing of the converter's own";
+      }
+    } else {
+      EXPECT_EQ(outcome.result, CConversionRun::kStagingNotOurs) << c.what;
+      EXPECT_EQ(platform::ToFsPath(outcome.problemPath), staging) << c.what;
+      EXPECT_TRUE(fs::exists(fs::symlink_status(staging))) << c.what << ": left as it was";
+      if (fs::is_directory(fs::symlink_status(staging))) {
+        EXPECT_EQ(FilesUnder(staging), before) << c.what;
+      }
+      EXPECT_FALSE(fs::exists(target)) << c.what;
+    }
+  }
+}
+
+// A run that makes no new archive says which cause it was, with the folder or file and the
+// system's reason; none of them passes for unreadable version-1 files.
+TEST_F(ConversionRunTest, EachCauseOfAFailedRunHasItsOwnResult) {
+  TestMail mail;
+  Archive1Message secured;
+  secured.secured = true;
+  secured.password = u"secret";
+  AddMail(1, mail);
+  AddMail(1, mail, secured);
+  Builder().Finish();
+  const fs::path newArchive = target;
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int result;
+    std::function<fs::path()> problemPath;
+    int reason;  // the system's error number the reason is the text of
+  };
+  const std::vector<Case> cases = {
+      {"the new folder lies under a file",
+       [&] {
+         std::ofstream(root.path() / "a file") << "x";
+         target = root.path() / "a file" / "new archive";
+       },
+       CConversionRun::kStagingNotMade, [&] { return fs::path(target.string() + ".converting"); },
+       ENOTDIR},
+      {"the new archive's database cannot be made",
+       [&] {
+         CConversionRun::SetStagingHook([](const CString& staging) {
+           fs::create_directories(platform::ToFsPath(staging.str()) / "Data" / "1");
+         });
+       },
+       CConversionRun::kOutputNotOpened,
+       [&] { return fs::path(target.string() + ".converting") / "Data" / "1"; }, EISDIR},
+      {"the new folder was filled while the run went on",
+       [&] {
+         host.onPrompt = [&] {
+           fs::create_directories(target);
+           std::ofstream(target / "keep.txt") << "mine";
+         };
+       },
+       CConversionRun::kNotPublished, [&] { return target; }, ENOTEMPTY},
+  };
+  for (const Case& c : cases) {
+    target = newArchive;
+    fs::remove_all(target);
+    host = RecordingHost();
+    host.answers = {{IDOK, u"secret"}};
+    c.arrange();
+
+    const RunOutcome outcome = Convert();
+    CConversionRun::SetStagingHook(nullptr);
+
+    EXPECT_EQ(outcome.result, c.result) << c.what;
+    EXPECT_EQ(platform::ToFsPath(outcome.problemPath), c.problemPath()) << c.what;
+    EXPECT_EQ(outcome.problemReason, SystemReason(c.reason)) << c.what;
+    EXPECT_TRUE(host.messages.empty()) << c.what << ": the dialog tells the cause";
+    EXPECT_FALSE(fs::exists(target.string() + ".converting")) << c.what;
+    EXPECT_FALSE(fs::exists(target / "Data")) << c.what << ": no new archive";
+  }
+  EXPECT_EQ(FileBytes(newArchive / "keep.txt"), kMine) << "the user's file stays";
 }
 
 TEST_F(ConversionRunTest, AnArchiveWithoutRowsConvertsToAnEmptyArchive) {

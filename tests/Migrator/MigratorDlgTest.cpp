@@ -230,6 +230,49 @@ TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
       << platform::Utf16ToUtf8(boxes[1].text);
 }
 
+// A run that made no new archive for a cause outside the version-1 archive tells that cause, the
+// folder and the system's reason, never counts of unreadable files; Convert is offered again.
+TEST_F(MigratorDlgTest, TellsTheCauseWithItsFolderAndTheSystemsReason) {
+  AddMail(1, TestMail{});
+  Builder().Finish();
+  const fs::path newArchive = target;
+  const fs::path aFile = root.path() / "a file";
+  std::ofstream(aFile) << "x";
+
+  struct Case {
+    const char* what;
+    fs::path target;
+    std::function<void()> arrange;
+    std::u16string said;  // the last box holds it
+  };
+  const std::vector<Case> cases = {
+      {"the new folder lies under a file", aFile / "new", [] {},
+       u"its working folder " + (aFile / "new.converting").u16string() +
+           u" could not be created (" +
+           platform::Utf8ToUtf16(std::generic_category().message(ENOTDIR)) + u")"},
+      {"the user's folder has the working folder's name", newArchive,
+       [&] {
+         fs::create_directories(newArchive.string() + ".converting");
+         std::ofstream(newArchive.string() + ".converting/mine.txt") << "mine";
+       },
+       fs::path(newArchive.string() + ".converting").u16string() +
+           u" already exists and was not made by the converter"},
+  };
+  for (const Case& c : cases) {
+    target = c.target;
+    c.arrange();
+    RunDialog(ConvertScript([](UiScript& s) { s.Answer(IDOK).Answer(IDOK); }, IDC_BUTTON_CONVERT));
+    EXPECT_EQ(BoxIds(), (std::vector<UINT>{IDS_CONVERSION_FAILED, 0})) << c.what;
+    for (const auto& problem : ui->Problems()) ADD_FAILURE() << c.what << ": " << problem;
+    ASSERT_FALSE(ui->MessageBoxes().empty()) << c.what;
+    const std::u16string said = ui->MessageBoxes().back().text;
+    EXPECT_NE(said.find(c.said), std::u16string::npos)
+        << c.what << ": " << platform::Utf16ToUtf8(said);
+    EXPECT_EQ(said.find(u"could not be read"), std::u16string::npos) << c.what;
+  }
+  EXPECT_TRUE(fs::exists(newArchive.string() + ".converting/mine.txt"));
+}
+
 // Damaged version-1 databases are shown with their count; only an archive that holds what could be
 // read takes the old one's place in the options.
 TEST_F(MigratorDlgTest, DamagedDatabasesAreShownAndAnArchiveWithoutAnyIsNotRecorded) {

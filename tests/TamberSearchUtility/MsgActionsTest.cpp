@@ -237,6 +237,50 @@ TEST_F(MsgActionsTest, AFileHandedToTheOpenerStaysWhileTheSameMessageIDIsOpenedA
   EXPECT_EQ(3u, tamber::test::WaitForLines(record, 3).size()) << "each opening reached the opener";
 }
 
+// Without its private folder the program refuses to open a message, before asking for its
+// password, and writes it nowhere: not at the root of the file system (where a name built on the
+// empty folder of a program that could not make it points), not in the working folder, not
+// where a link in the folder's place leads.
+TEST_F(MsgActionsTest, OpeningWithoutThePrivateFolderIsRefusedAndWritesNothing) {
+  const fs::path record = UseRecordingOpener();
+  const fs::path elsewhere = root.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  const fs::path folder = platform::ToFsPath(temp.GetString());
+  const fs::path link = root.path() / "link";
+  fs::create_directory_symlink(elsewhere, link);
+  // A file where the program's folder must go: the program could not make it.
+  fs::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  const std::string name = CString(rows[2].MessageID).ToUtf8() + ".msg";
+
+  const struct {
+    const char* what;
+    CString folder;
+  } cases[] = {
+      {"the folder could not be made (the program holds none)", CString()},
+      {"a file in the folder's place", temp},
+      {"a link in the folder's place", CString(U16(link).c_str())},
+  };
+  for (const auto& c : cases) {
+    ScriptedUi ui{UiScript()};
+    prompt.answers = {CString(u"Fido-2")};
+    prompt.hints.clear();
+    CArchivedMsgActions actions(nullptr, res, u"Tamber Archive Search Utility", c.folder,
+                                archiveRoot, prompt);
+    EXPECT_FALSE(actions.OpenMsg(&rows[2])) << c.what;
+    std::vector<UINT> boxes;
+    for (const auto& box : ui.MessageBoxes()) boxes.push_back(box.textId.value_or(0));
+    EXPECT_EQ(std::vector<UINT>{175}, boxes) << c.what;
+    EXPECT_TRUE(prompt.hints.empty()) << c.what << ": no password asked for in vain";
+    EXPECT_FALSE(fs::exists(fs::path("/") / name)) << c.what;
+    EXPECT_FALSE(fs::exists(fs::current_path() / name)) << c.what;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.what;
+    EXPECT_EQ("not a folder", ReadBytes(folder)) << c.what;
+  }
+  ::unsetenv("TAMBER_OPENER");
+  EXPECT_FALSE(fs::exists(record)) << "the opener was never started";
+}
+
 TEST_F(MsgActionsTest, AMissingDatabaseIsToldWithItsPath) {
   ScriptedUi ui{UiScript()};
   ROW_DATA row = rows[0];
