@@ -245,6 +245,12 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Opens m_pIndex when there is none (anew after the data were deleted or moved); 1 or the
   // failure of CIndex::Init.
   int PrepareIndexWriter();
+  // Whether the archived data were deleted and a new, empty index is due: only while the
+  // archive holds no rows. A flag that rows archived since have outlived is cleared here.
+  BOOL IsNewIndexDue();
+  // Clears the "data deleted" flag and puts the user options on the disk, once the new index
+  // exists, so that no later start empties the index again.
+  void EndDataDeletion();
 
   // [folder walk]
   int ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUID,

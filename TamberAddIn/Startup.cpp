@@ -183,17 +183,21 @@ void CConnect::OpenArchiveIndex() {
   // Part of a split archive gets no index: a new one would take the place of the real one.
   if (m_bArchiveSplit) return;
   CUtility::CreateDir(m_strArchiveLocation);
-  // A new, empty index only where none exists or the archived data were moved away: an existing
-  // index is never emptied just because the set-up was not finished yet.
+  // A new, empty index only where none exists or the archived data were deleted and nothing was
+  // archived since: an existing index is never emptied just because the set-up was not finished
+  // yet, nor because a flag outlived the deletion.
   std::vector<CString> indexFiles;
   CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
-  BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
+  const BOOL bAfterDeletion = IsNewIndexDue();
+  BOOL bCreateIndex = indexFiles.empty() || bAfterDeletion;
   auto index = std::make_unique<CIndex>();
   if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(), bCreateIndex) ==
-      1)
+      1) {
     m_pIndex = std::move(index);
-  else
+    if (bAfterDeletion) EndDataDeletion();
+  } else {
     m_pIndex.reset();
+  }
 }
 
 void CConnect::OfferConversion() {
