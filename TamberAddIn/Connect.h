@@ -151,8 +151,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // First run: the wait dialog around the upgrade when a database still has version "2.00".
   void CheckArchiveDatabases();
   // A move of the archive that an earlier process did not live to end is finished or undone
-  // before anything opens the archive, and the user is told. FALSE when the archive may still be
-  // split between two folders (m_bArchiveSplit is then set).
+  // before anything opens the archive, and the user is told; a move record that cannot be used
+  // is set aside and named. FALSE when the archive may still be split between two folders or
+  // files it lists are missing (m_bArchiveSplit is then set).
   BOOL FinishArchiveMove();
 
   // [option files]

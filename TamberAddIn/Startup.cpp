@@ -29,6 +29,9 @@ constexpr UINT IDS_CONVERT_EARLIER_ARCHIVE = 300;
 constexpr UINT IDS_CUT_MOVE_UNDONE = 373;
 constexpr UINT IDS_CUT_MOVE_FINISHED = 374;
 constexpr UINT IDS_CUT_MOVE_SPLIT = 375;
+constexpr UINT IDS_MOVE_RECORD_UNREADABLE = 377;
+constexpr UINT IDS_MOVE_RECORD_NOT_THERE = 378;
+constexpr UINT IDS_CUT_MOVE_FILES_MISSING = 379;
 constexpr char16_t kVersion1DataFolder[] = u"\\Brindlewick\\TamberArchive_Outlook\\Data";
 constexpr char16_t kVersionToUpgrade[] = u"2.00";
 
@@ -148,9 +151,12 @@ BOOL CConnect::FinishArchiveMove() {
   using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
   const ARCHIVE_MOVE_RECOVERY recovery = FinishCutOffArchiveMove(m_strCustomOptionsPath, m_Options);
   if (recovery.outcome == Outcome::None) return TRUE;
-  if (recovery.outcome == Outcome::Failed) m_bArchiveSplit = TRUE;
+  if (recovery.outcome == Outcome::Failed || recovery.outcome == Outcome::Incomplete)
+    m_bArchiveSplit = TRUE;
   const CString strOld = PathAsShown(recovery.strOldFolder);
   const CString strNew = PathAsShown(recovery.strNewFolder);
+  const CString strJournal = PathAsShown(recovery.strJournalPath);
+  const CString strLocation = PathAsShown(m_Options.GetArchiveLocation());
   CString strText;
   switch (recovery.outcome) {
     case Outcome::Undone:
@@ -161,12 +167,35 @@ BOOL CConnect::FinishArchiveMove() {
       strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_FINISHED), strOld.GetString(),
                      strNew.GetString(), strNew.GetString());
       break;
+    case Outcome::Incomplete: {
+      CString strMissing;
+      for (const CString& strFile : recovery.vecMissing) {
+        strMissing += u"\n";
+        strMissing += PathAsShown(strFile);
+      }
+      strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_FILES_MISSING),
+                     strOld.GetString(), strNew.GetString(), strMissing.GetString(),
+                     strJournal.GetString(), strLocation.GetString());
+      break;
+    }
+    case Outcome::SetAside:
+      if (recovery.dwError != 0) {
+        strText.Format(LoadResString(m_hResourceModule, IDS_MOVE_RECORD_UNREADABLE),
+                       strJournal.GetString(), SystemErrorText(recovery.dwError).GetString(),
+                       PathAsShown(recovery.strSetAsidePath).GetString(), strLocation.GetString());
+      } else {
+        strText.Format(LoadResString(m_hResourceModule, IDS_MOVE_RECORD_NOT_THERE),
+                       strJournal.GetString(), strOld.GetString(), strNew.GetString(),
+                       PathAsShown(recovery.strSetAsidePath).GetString(), strLocation.GetString());
+      }
+      break;
     default:
       strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_SPLIT), strOld.GetString(),
                      strNew.GetString(), SystemErrorText(recovery.dwError).GetString());
       break;
   }
-  const BOOL bWhole = recovery.outcome != Outcome::Failed;
+  const BOOL bWhole =
+      recovery.outcome != Outcome::Failed && recovery.outcome != Outcome::Incomplete;
   MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
               MB_OK | (bWhole ? MB_ICONINFORMATION : MB_ICONERROR));
   return bWhole;
