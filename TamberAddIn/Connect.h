@@ -532,6 +532,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // TRUE while a move of the archive that was cut off or failed half-way could not be finished
   // or undone: part of the archive may be in each folder, so no run starts (CreateArchiveThread).
   std::atomic<BOOL> m_bArchiveSplit{FALSE};
+  // How long moving the archive waits for the runs it stopped to end (as long as the data
+  // deletion waits); shortened by tests.
+  DWORD m_dwMoveRunStopLimitMs = 60000;
   HWND m_hWndHidden = nullptr;
   HHOOK m_hCbtHook = nullptr;
   WNDPROC m_pfnSearchBoxProc = nullptr;
