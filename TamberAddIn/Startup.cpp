@@ -266,6 +266,8 @@ void CConnect::UpdateArchivedData() {
   std::vector<CString> files;
   CUtility::GetArchiveDataFiles(m_Options.GetArchiveLocation(), files);
   for (const CString& file : files) {
+    // The client is closing: a database left for now is brought up to date when a run opens it.
+    if (m_bDisconnecting) break;
     CSQL sql;
     if (sql.OpenDB(file) == 1) sql.CloseDB();
   }
