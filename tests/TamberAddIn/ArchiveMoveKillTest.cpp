@@ -164,7 +164,7 @@ TEST_F(ArchiveMoveKillTest, FilesGoneAfterAKillAreNamedAtTheStartAndNoRunMakesAN
   std::ifstream err(m_root.path() / "host.err");
   std::stringstream shown;
   shown << err.rdbuf();
-  EXPECT_NE(shown.str().find("these files of the archive are in neither folder"), std::string::npos)
+  EXPECT_NE(shown.str().find("these files of it are in neither folder"), std::string::npos)
       << shown.str();
   const fs::path journal = OptionsFolder(m_root.path()) / "ArchiveMove.jnl";
   EXPECT_NE(shown.str().find(journal.string()), std::string::npos) << shown.str();

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/ShellFileOperation.h"
 #include "Platform/Win32/WinError.h"
 #include "TamberAddIn/ArchiveMove.h"
 #include "TamberAddIn/ArchiveMoveRecovery.h"
 #include "TamberAddIn/ArchiveMoveSteps.h"
+#include "TamberAddIn/Connect.h"
 #include "tests/TamberAddIn/ProgramStandIns.h"
 #include "tests/TamberAddIn/SampleArchive.h"
 
@@ -395,6 +398,31 @@ TEST_F(CutMoveTest, FilesInNeitherFolderAreNamedNothingMovesAndTheJournalWaitsFo
     EXPECT_EQ(Start(later).outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Undone);
     ExpectWholeIn(Old(), New(), later);
   }
+}
+
+TEST_F(CutMoveTest, TheStartNamesTheRecordItSetAsideAndWhereItKeptItAndArchivesOn) {
+  FreshArchive();
+  std::ofstream(platform::ToFsPath(Journal().str()), std::ios::binary) << "unreadable";
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE hRes = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(hRes, nullptr);
+  {
+    platform::ComPtr<CConnect> connect(new CConnect());
+    connect->m_hResourceModule = hRes;
+    connect->m_strCustomOptionsPath = Custom();
+    ASSERT_TRUE(connect->m_Options.LoadCustomOptions(Custom()));
+    platform::ui::ScriptedUi ui(platform::ui::UiScript().Answer(IDOK));
+    EXPECT_TRUE(connect->FinishArchiveMove());
+    EXPECT_FALSE(connect->m_bArchiveSplit);
+    connect->m_hResourceModule = nullptr;
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    const std::u16string text = ui.MessageBoxes()[0].text;
+    const std::u16string journal = platform::ToFsPath(Journal().str()).u16string();
+    for (const std::u16string& named : {journal + u", cannot be read: The data is invalid",
+                                        journal + u".unusable", u"stays " + Old().u16string()})
+      EXPECT_NE(text.find(named), std::u16string::npos) << CString(text).ToUtf8();
+  }
+  FreeLibrary(hRes);
 }
 
 TEST_F(CutMoveTest, TheJournalReadsBackEveryPathAsWritten) {
