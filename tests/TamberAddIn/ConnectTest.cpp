@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "Common/SQL/CSQL.h"
@@ -163,10 +165,15 @@ TEST_F(ConnectTest, AQuitEndsTheWaitDialogsWaitWhileAnotherProgramHoldsADatabase
   sqlite3* holder = nullptr;
   ASSERT_EQ(sqlite3_open(database.c_str(), &holder), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Each of the update's retries waits as long as the database is held (or a long while).
   std::atomic<bool> updateWaits{false};
+  std::mutex heldMutex;
+  std::condition_variable heldChanged;
+  bool released = false;
   CppSQLite3DB::SetBusySleep([&](int) {
     updateWaits = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::unique_lock lock(heldMutex);
+    heldChanged.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
   });
   // The start-up thread shows the dialog; the client closes meanwhile.
   std::atomic<DWORD> startupThreadId{0};
@@ -184,6 +191,11 @@ TEST_F(ConnectTest, AQuitEndsTheWaitDialogsWaitWhileAnotherProgramHoldsADatabase
   PostThreadMessageW(startupThreadId, WM_QUIT, 0, 0);
   // The dialog and its wait end while the database is still held.
   EXPECT_TRUE(tamber::test::WaitFor([&] { return returned.load(); }, std::chrono::seconds(30)));
+  {
+    std::lock_guard lock(heldMutex);
+    released = true;
+  }
+  heldChanged.notify_all();
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   startup.join();
