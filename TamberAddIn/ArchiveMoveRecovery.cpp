@@ -113,8 +113,7 @@ ARCHIVE_MOVE_RECOVERY FinishCutOffArchiveMove(const CString& strCustomOptionsPat
   }
   const CString& strWhole = bForward ? record.strNewFolder : record.strOldFolder;
   const CString strNamed = options.GetArchiveLocation();
-  if (!FolderHoldsArchive(strWhole) && FolderHoldsArchive(strNamed) &&
-      strWhole.CompareNoCase(strNamed) != 0) {
+  if (!FolderHoldsArchive(strWhole) && FolderHoldsArchive(strNamed)) {
     // The move had nothing of an archive to carry, while the options name one: they stay.
     BWLOG_CONDITION(log, u"the move journal would point away from the archive",
                     LOGGER::SEVERITY_FAILURE);

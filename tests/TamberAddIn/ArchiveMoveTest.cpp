@@ -287,19 +287,22 @@ TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
 
 TEST_F(CutMoveTest, AJournalThatCannotBeUsedIsSetAsideAndTheOptionsKeepTheirArchive) {
   // The options name the archive in the old folder. The journal is damaged, or it speaks of a
-  // move between two folders that are gone: it is kept under another name, and neither the
-  // options nor the registry follow it to a folder without an archive.
+  // move between two folders that are gone, or of a move that had nothing to carry: it is kept
+  // under another name, and neither the options nor the registry follow it to a folder without
+  // an archive.
   const fs::path gone1 = m_root.path() / "Gone1", gone2 = m_root.path() / "Gone2";
   const struct {
     const char* what;
     std::string text;  // the journal's bytes; empty: a whole record of the gone folders
     CArchiveMoveJournal::State state;
-    DWORD reason;  // of the outcome: why it could not be read; 0 when it names nothing there
+    bool emptyList;  // the move found no file of an archive to carry
+    DWORD reason;    // of the outcome: why it could not be read; 0 when it names nothing there
   } cases[] = {
-      {"cut off in writing", "Tamber archive move 1\n7:mov", {}, ERROR_INVALID_DATA},
-      {"not a journal", "\x01\x02garbage", {}, ERROR_INVALID_DATA},
-      {"gone folders, undoing", "", CArchiveMoveJournal::State::Moving, 0},
-      {"gone folders, finishing", "", CArchiveMoveJournal::State::Moved, 0},
+      {"cut off in writing", "Tamber archive move 1\n7:mov", {}, false, ERROR_INVALID_DATA},
+      {"not a journal", "\x01\x02garbage", {}, false, ERROR_INVALID_DATA},
+      {"gone folders, undoing", "", CArchiveMoveJournal::State::Moving, false, 0},
+      {"gone folders, finishing", "", CArchiveMoveJournal::State::Moved, false, 0},
+      {"nothing to carry, finishing", "", CArchiveMoveJournal::State::Moved, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,9 +313,11 @@ TEST_F(CutMoveTest, AJournalThatCannotBeUsedIsSetAsideAndTheOptionsKeepTheirArch
       record.state = c.state;
       record.strOldFolder = PathText(gone1);
       record.strNewFolder = PathText(gone2);
-      MakeSampleArchive(gone1);
-      record.list = BuildArchiveMoveList(PathText(gone1), PathText(gone2));
-      fs::remove_all(gone1);
+      if (!c.emptyList) {
+        MakeSampleArchive(gone1);
+        record.list = BuildArchiveMoveList(PathText(gone1), PathText(gone2));
+        fs::remove_all(gone1);
+      }
       ASSERT_TRUE(CArchiveMoveJournal(Journal()).Write(record));
     } else {
       std::ofstream(platform::ToFsPath(Journal().str()), std::ios::binary) << c.text;
