@@ -63,13 +63,13 @@ int CConnect::PrepareIndexWriter() {
     log.LogFormat(u"m_strArchiveLocation = %s", m_strArchiveLocation.GetString());
     log.LogFormat(u"m_pIndex->Init returned : %d", nRet);
   };
-  if (m_Options.IsDataDeleted()) {
+  if (IsNewIndexDue()) {
     // The data were deleted or moved away: a new, empty index.
     CUtility::CreateDir(m_strArchiveLocation);
     m_pIndex = std::make_unique<CIndex>();
     const int nRet = m_pIndex->Init(folder.c_str(), TRUE);
     if (nRet == TAMBER_SUCCESS) {
-      m_Options.SetDataDeleted(FALSE);
+      EndDataDeletion();
     } else {
       m_pIndex.reset();
       logFailure(nRet);

@@ -170,8 +170,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // First run: the wait dialog around the upgrade when a database still has version "2.00".
   void CheckArchiveDatabases();
   // A move of the archive that an earlier process did not live to end is finished or undone
-  // before anything opens the archive, and the user is told. FALSE when the archive may still be
-  // split between two folders (m_bArchiveSplit is then set).
+  // before anything opens the archive, and the user is told; a move record that cannot be used
+  // is set aside and named. FALSE when the archive may still be split between two folders or
+  // files it lists are missing (m_bArchiveSplit is then set).
   BOOL FinishArchiveMove();
 
   // [option files]
@@ -264,6 +265,12 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // Opens m_pIndex when there is none (anew after the data were deleted or moved); 1 or the
   // failure of CIndex::Init.
   int PrepareIndexWriter();
+  // Whether the archived data were deleted and a new, empty index is due: only while the
+  // archive holds no rows. A flag that rows archived since have outlived is cleared here.
+  BOOL IsNewIndexDue();
+  // Clears the "data deleted" flag and puts the user options on the disk, once the new index
+  // exists, so that no later start empties the index again.
+  void EndDataDeletion();
 
   // [folder walk]
   int ReadFolder(IMAPIFolder* pMapiFolder, const char16_t* pszArchiveGUID,
@@ -565,6 +572,9 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // TRUE while a move of the archive that was cut off or failed half-way could not be finished
   // or undone: part of the archive may be in each folder, so no run starts (CreateArchiveThread).
   std::atomic<BOOL> m_bArchiveSplit{FALSE};
+  // How long moving the archive waits for the runs it stopped to end (as long as the data
+  // deletion waits); shortened by tests.
+  DWORD m_dwMoveRunStopLimitMs = 60000;
   // Read by the add-in's threads to post to it, cleared by FinalRelease on the user-interface
   // thread while a thread left to end by itself may still read it.
   std::atomic<HWND> m_hWndHidden{nullptr};

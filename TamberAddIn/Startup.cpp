@@ -32,6 +32,9 @@ constexpr UINT IDS_CONVERT_EARLIER_ARCHIVE = 300;
 constexpr UINT IDS_CUT_MOVE_UNDONE = 373;
 constexpr UINT IDS_CUT_MOVE_FINISHED = 374;
 constexpr UINT IDS_CUT_MOVE_SPLIT = 375;
+constexpr UINT IDS_MOVE_RECORD_UNREADABLE = 377;
+constexpr UINT IDS_MOVE_RECORD_NOT_THERE = 378;
+constexpr UINT IDS_CUT_MOVE_FILES_MISSING = 379;
 constexpr char16_t kVersion1DataFolder[] = u"\\Brindlewick\\TamberArchive_Outlook\\Data";
 constexpr char16_t kVersionToUpgrade[] = u"2.00";
 
@@ -195,9 +198,12 @@ BOOL CConnect::FinishArchiveMove() {
   using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
   const ARCHIVE_MOVE_RECOVERY recovery = FinishCutOffArchiveMove(m_strCustomOptionsPath, m_Options);
   if (recovery.outcome == Outcome::None) return TRUE;
-  if (recovery.outcome == Outcome::Failed) m_bArchiveSplit = TRUE;
+  if (recovery.outcome == Outcome::Failed || recovery.outcome == Outcome::Incomplete)
+    m_bArchiveSplit = TRUE;
   const CString strOld = PathAsShown(recovery.strOldFolder);
   const CString strNew = PathAsShown(recovery.strNewFolder);
+  const CString strJournal = PathAsShown(recovery.strJournalPath);
+  const CString strLocation = PathAsShown(m_Options.GetArchiveLocation());
   CString strText;
   switch (recovery.outcome) {
     case Outcome::Undone:
@@ -208,12 +214,35 @@ BOOL CConnect::FinishArchiveMove() {
       strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_FINISHED), strOld.GetString(),
                      strNew.GetString(), strNew.GetString());
       break;
+    case Outcome::Incomplete: {
+      CString strMissing;
+      for (const CString& strFile : recovery.vecMissing) {
+        strMissing += u"\n";
+        strMissing += PathAsShown(strFile);
+      }
+      strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_FILES_MISSING),
+                     strOld.GetString(), strNew.GetString(), strMissing.GetString(),
+                     strJournal.GetString(), strLocation.GetString());
+      break;
+    }
+    case Outcome::SetAside:
+      if (recovery.dwError != 0) {
+        strText.Format(LoadResString(m_hResourceModule, IDS_MOVE_RECORD_UNREADABLE),
+                       strJournal.GetString(), SystemErrorText(recovery.dwError).GetString(),
+                       PathAsShown(recovery.strSetAsidePath).GetString(), strLocation.GetString());
+      } else {
+        strText.Format(LoadResString(m_hResourceModule, IDS_MOVE_RECORD_NOT_THERE),
+                       strJournal.GetString(), strOld.GetString(), strNew.GetString(),
+                       PathAsShown(recovery.strSetAsidePath).GetString(), strLocation.GetString());
+      }
+      break;
     default:
       strText.Format(LoadResString(m_hResourceModule, IDS_CUT_MOVE_SPLIT), strOld.GetString(),
                      strNew.GetString(), SystemErrorText(recovery.dwError).GetString());
       break;
   }
-  const BOOL bWhole = recovery.outcome != Outcome::Failed;
+  const BOOL bWhole =
+      recovery.outcome != Outcome::Failed && recovery.outcome != Outcome::Incomplete;
   MessageBoxW(m_hWndOutlook, strText, LoadResString(m_hResourceModule, IDS_MESSAGE_CAPTION),
               MB_OK | (bWhole ? MB_ICONINFORMATION : MB_ICONERROR));
   return bWhole;
@@ -230,17 +259,21 @@ void CConnect::OpenArchiveIndex() {
   // Part of a split archive gets no index: a new one would take the place of the real one.
   if (m_bArchiveSplit) return;
   CUtility::CreateDir(m_strArchiveLocation);
-  // A new, empty index only where none exists or the archived data were moved away: an existing
-  // index is never emptied just because the set-up was not finished yet.
+  // A new, empty index only where none exists or the archived data were deleted and nothing was
+  // archived since: an existing index is never emptied just because the set-up was not finished
+  // yet, nor because a flag outlived the deletion.
   std::vector<CString> indexFiles;
   CUtility::GetIndexFilesInFolder(m_strArchiveLocation, indexFiles);
-  BOOL bCreateIndex = indexFiles.empty() || m_Options.IsDataDeleted();
+  const BOOL bAfterDeletion = IsNewIndexDue();
+  BOOL bCreateIndex = indexFiles.empty() || bAfterDeletion;
   auto index = std::make_unique<CIndex>();
   if (index->Init(platform::Utf16ToUtf8(m_strArchiveLocation.GetString()).c_str(), bCreateIndex) ==
-      1)
+      1) {
     m_pIndex = std::move(index);
-  else
+    if (bAfterDeletion) EndDataDeletion();
+  } else {
     m_pIndex.reset();
+  }
 }
 
 void CConnect::OfferConversion() {
@@ -280,6 +313,8 @@ void CConnect::UpdateArchivedData() {
   std::vector<CString> files;
   CUtility::GetArchiveDataFiles(m_Options.GetArchiveLocation(), files);
   for (const CString& file : files) {
+    // The client is closing: a database left for now is brought up to date when a run opens it.
+    if (m_bDisconnecting) break;
     CSQL sql;
     if (sql.OpenDB(file) == 1) sql.CloseDB();
   }

@@ -47,6 +47,7 @@ constexpr SystemText kTexts[] = {
     {ERROR_NO_MORE_ITEMS, u"No more data is available."},
     {ERROR_DIRECTORY, u"The directory name is invalid."},
     {ERROR_CANCELLED, u"The operation was canceled by the user."},
+    {ERROR_BUSY, u"The requested resource is in use."},
 };
 
 }  // namespace

@@ -38,9 +38,13 @@ enum : UINT {
   IDS_MOVE_FAILED_SPLIT = 372,
   IDS_MOVE_UNFINISHED = 376,
 };
+constexpr UINT IDS_INDEX_NOT_OPENED = 203;
 constexpr DWORD kRunEndCheckMs = 100;
 
 HINSTANCE g_hLocationResource = nullptr;
+// Set while OK moves the archive: the wait below runs the thread's messages, and a second OK
+// among them must not start a second move over the first.
+bool g_bMoving = false;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -62,21 +66,45 @@ bool FolderExistsAndIsNotEmpty(const CString& strFolder) {
 }
 
 // Runs the user-interface thread's messages while the runs end: a run that needs this thread
-// (the mail client's objects live here) must be able to finish for the wait to end.
-void WaitForRunsToEnd(CConnect& connect) {
-  while (connect.m_bActiveAutoRun || connect.m_bActiveManualRun) {
+// (the mail client's objects live here) must be able to finish for the wait to end. FALSE when
+// a run is still busy after the connection's limit (a run finishes its message and its batch well
+// within it; one still busy keeps the archive where it is), or the thread was asked to quit (the
+// request is passed on to the loop outside).
+BOOL WaitForRunsToEnd(CConnect& connect) {
+  for (DWORD dwWaited = 0; connect.m_bActiveAutoRun || connect.m_bActiveManualRun;
+       dwWaited += kRunEndCheckMs) {
+    if (dwWaited >= connect.m_dwMoveRunStopLimitMs) return FALSE;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return FALSE;
+      }
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
     Sleep(kRunEndCheckMs);
   }
+  return TRUE;
 }
 
-void OpenIndexWriter(CConnect& connect, const CString& strFolder) {
-  connect.m_pIndex = std::make_unique<CIndex>();
-  connect.m_pIndex->Init(platform::Utf16ToUtf8(std::u16string(strFolder)).c_str(), FALSE);
+// A new index writer on |strFolder|. One that cannot be opened is not kept: the next batch opens
+// the index again (CConnect::OpenIndexWriter), and the user is told now.
+void OpenIndexWriter(HWND hDlg, CConnect& connect, const CString& strFolder) {
+  auto index = std::make_unique<CIndex>();
+  const int nRet = index->Init(platform::Utf16ToUtf8(std::u16string(strFolder)).c_str(), FALSE);
+  if (nRet == TAMBER_SUCCESS) {
+    connect.m_pIndex = std::move(index);
+    return;
+  }
+  LOGGER::CBWFuncLog log(u"ChangeArchiveLocationDlg_OpenIndexWriter");
+  BWLOG_CONDITION(log, u"m_pIndex->Init failed", LOGGER::SEVERITY_FAILURE);
+  log.LogFormat(u"m_pIndex->Init returned : %d", nRet);
+  connect.m_pIndex.reset();
+  CString strText;
+  strText.Format(LoadResString(g_hLocationResource, IDS_INDEX_NOT_OPENED),
+                 PathAsShown(strFolder).GetString());
+  ShowTextMessageBox(hDlg, g_hLocationResource, strText, MB_OK | MB_ICONERROR);
 }
 
 // The new location everywhere the add-in keeps it: the option sets (saved at once and put on the
@@ -171,14 +199,33 @@ void OnOK(HWND hDlg) {
   // No automatic run may start while the files move: the idle timer keeps ticking in the wait.
   BOOL bHeld = connect.m_bHoldAutoRun.exchange(TRUE);
   connect.StopArchiving();
-  WaitForRunsToEnd(connect);
-  connect.m_pIndex.reset();
-  const BOOL bMoved = MoveArchive(hDlg, connect, pOptions, strOld, strNew);
-  // A split archive gets no index writer: opening one would make a new, empty index.
-  if (!connect.m_bArchiveSplit) OpenIndexWriter(connect, bMoved ? strNew : strOld);
+  BOOL bMoved = FALSE;
+  if (!WaitForRunsToEnd(connect)) {
+    log.WriteLog(CString(u"the runs did not end: nothing moves"));
+    ShowMoveRefused(hDlg, IDS_MOVE_FAILED, strNew, ERROR_BUSY, strOld);
+  } else {
+    connect.m_pIndex.reset();
+    bMoved = MoveArchive(hDlg, connect, pOptions, strOld, strNew);
+    // A split archive gets no index writer: opening one would make a new, empty index.
+    if (!connect.m_bArchiveSplit) OpenIndexWriter(hDlg, connect, bMoved ? strNew : strOld);
+  }
   connect.m_bHoldAutoRun = bHeld;
   if (bWebSearchStopped) StartWebSearch(connect.m_strModulePath);
   if (bMoved) EndDialog(hDlg, IDOK);
+}
+
+// OK with the dialog's buttons off and a second OK refused while it works.
+void OnOKOnce(HWND hDlg) {
+  if (g_bMoving) return;
+  g_bMoving = true;
+  constexpr int kButtons[] = {IDOK, IDCANCEL, IDC_BROWSE};
+  for (int id : kButtons) EnableWindow(GetDlgItem(hDlg, id), FALSE);
+  OnOK(hDlg);
+  // The dialog may have ended; its buttons come back for a folder that was refused.
+  if (IsWindow(hDlg)) {
+    for (int id : kButtons) EnableWindow(GetDlgItem(hDlg, id), TRUE);
+  }
+  g_bMoving = false;
 }
 
 void OnBrowse(HWND hDlg) {
@@ -247,10 +294,11 @@ BOOL ChangeArchiveLocationDlg_OnInitDialog(HWND hDlg, COptions* pOptions) {
 void ChangeArchiveLocationDlg_OnCommand(HWND hDlg, int id, HWND, UINT) {
   switch (id) {
     case IDOK:
-      OnOK(hDlg);
+      OnOKOnce(hDlg);
       return;
     case IDCANCEL:
-      EndDialog(hDlg, IDCANCEL);
+      // No Cancel while a move is under way: it ends the dialog when it is done.
+      if (!g_bMoving) EndDialog(hDlg, IDCANCEL);
       return;
     case IDC_BROWSE:
       OnBrowse(hDlg);

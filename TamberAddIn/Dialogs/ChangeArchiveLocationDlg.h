@@ -2,8 +2,12 @@
 // folder (edit 1062, Browse 1069), checks it, asks an active manual run to stop (question 211),
 // stops what could hold the archive's files open (the local web search, the runs, the index
 // writer), moves the files (MoveArchiveData) and points the add-in, its options, the registry
-// value "Location" and a new index writer at the new folder. It runs on the mail client's
-// user-interface thread, inside the options sheet, and reaches the add-in through g_pConnect.
+// value "Location" and a new index writer at the new folder. The wait for the runs is bounded
+// (a run still busy after it keeps the archive where it is) and ends on a quit; while OK works,
+// the dialog's buttons are off and a second OK is refused. An index writer that cannot be opened
+// afterwards is told and not kept, so that the next batch opens the index again. It runs on the
+// mail client's user-interface thread, inside the options sheet, and reaches the add-in through
+// g_pConnect.
 #pragma once
 
 #include "Common/Options/COptions.h"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Common/SQL/CSQL.h"
 #include "Common/Utility/CUtility.h"
@@ -46,8 +47,11 @@ struct STATUS_CONTEXT {
   // Set with the close events and never cleared: an auto-reset event is taken by one wait only,
   // and a refresh that starts after the close must still see it.
   std::atomic<bool> bClosing{false};
-  std::mutex mutexValues;  // guards the three texts below
+  std::mutex mutexValues;  // guards the three texts and the list below
   CString strCount, strLastArchived, strError;
+  // Databases the worker could not read and the dialog has not told of yet: the boxes belong to
+  // the dialog's thread, which must never wait for a worker that waits for a user.
+  std::vector<CString> vecUnreadable;
 
   ~STATUS_CONTEXT() {
     for (HANDLE h : {hStartingEvent, hCloseEvent, hClose2Event}) {
@@ -75,12 +79,6 @@ void UpdateStatus(STATUS_CONTEXT& context) {
   }
   log.WriteLog(CString(u"UpdateStatus - After waiting"));
   ARCHIVE_STATUS status = ReadArchiveStatus(pConnect->m_strArchiveLocation);
-  for (const CString& strPath : status.unreadable) {
-    CString strText;
-    strText.Format(LoadResString(context.hResource, IDS_DATABASE_UNREADABLE),
-                   platform::DisplayPath(strPath.GetString()).GetString());
-    MessageBoxW(context.hDlg, strText, LoadResString(context.hResource, IDS_CAPTION), MB_OK);
-  }
   CString strCount;
   strCount.Format(u"%lld", static_cast<long long>(status.llMessages));
   CString strLast;
@@ -97,6 +95,8 @@ void UpdateStatus(STATUS_CONTEXT& context) {
     context.strError = !strIndexError.IsEmpty() ? strIndexError
                        : !strDBError.IsEmpty()  ? strDBError
                                                 : pConnect->m_strMailStoreErrorText.Get();
+    context.vecUnreadable.insert(context.vecUnreadable.end(), status.unreadable.begin(),
+                                 status.unreadable.end());
   }
   PostMessageW(context.hDlg, WM_STATUS_REFRESHED, 0, 0);
 }
@@ -116,13 +116,25 @@ void ArchivingUpdateThread(STATUS_CONTEXT* context) {
   log.LogFormat(u"<Return> %d", 1);
 }
 
+// The worker's latest values into the controls, then a box for each database it could not read.
 void ShowValues(HWND hDlg, STATUS_CONTEXT& context) {
-  std::lock_guard<std::mutex> lock(context.mutexValues);
-  SetDlgItemTextW(hDlg, IDC_MESSAGE_COUNT, context.strCount);
-  SetDlgItemTextW(hDlg, IDC_LAST_ARCHIVED, context.strLastArchived);
-  HWND hError = GetDlgItem(hDlg, IDC_ERROR_TEXT);
-  SetWindowTextW(hError, context.strError);
-  ShowWindow(hError, context.strError.IsEmpty() ? SW_HIDE : SW_SHOW);
+  std::vector<CString> vecUnreadable;
+  {
+    std::lock_guard<std::mutex> lock(context.mutexValues);
+    SetDlgItemTextW(hDlg, IDC_MESSAGE_COUNT, context.strCount);
+    SetDlgItemTextW(hDlg, IDC_LAST_ARCHIVED, context.strLastArchived);
+    HWND hError = GetDlgItem(hDlg, IDC_ERROR_TEXT);
+    SetWindowTextW(hError, context.strError);
+    ShowWindow(hError, context.strError.IsEmpty() ? SW_HIDE : SW_SHOW);
+    vecUnreadable.swap(context.vecUnreadable);
+  }
+  // Without the lock: the worker goes on while the user reads.
+  for (const CString& strPath : vecUnreadable) {
+    CString strText;
+    strText.Format(LoadResString(context.hResource, IDS_DATABASE_UNREADABLE),
+                   platform::DisplayPath(strPath.GetString()).GetString());
+    MessageBoxW(hDlg, strText, LoadResString(context.hResource, IDS_CAPTION), MB_OK);
+  }
 }
 
 HANDLE CreateStatusEvent(const char16_t* pszName, LOGGER::CBWFuncLog& log) {

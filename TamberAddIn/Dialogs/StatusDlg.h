@@ -3,8 +3,9 @@
 // each written batch (the archive-updated event), never in the middle of a transaction.
 //
 // Each opening has its own context (events, worker, values) that the dialog and the worker
-// share; the worker only posts to the dialog and the dialog waits for the worker after its
-// window is gone, so no event is set after it was closed and the two never wait on each other.
+// share; the worker only posts to the dialog (what it could not read too: the dialog's thread
+// tells the user) and the dialog waits for the worker after its window is gone, so no event is
+// set after it was closed and the two never wait on each other.
 #pragma once
 
 #include <vector>

@@ -145,5 +145,38 @@ TEST_F(ArchiveMoveKillTest, AStartAfterAKillFindsTheArchiveWholeWhereTheOptionsP
   }
 }
 
+TEST_F(ArchiveMoveKillTest, FilesGoneAfterAKillAreNamedAtTheStartAndNoRunMakesANewArchive) {
+  // Killed after its first files had moved; then the user deletes the new folder.
+  MakeSampleArchive(Old());
+  ASSERT_TRUE(MoveKilledAt(3));
+  ASSERT_FALSE(FilesUnder(New()).empty());
+  fs::remove_all(New());
+  const FolderFiles left = FilesUnder(Old());
+
+  tamber::test::HostProcess host(m_root.path());
+  fs::remove(m_root.path() / "host.err");
+  // The box carries the error icon: the host ends with 3.
+  EXPECT_EQ(host.Run({"--profile", Profile().string(), "run", "--press", "Archive Now",
+                      "--exit-when-idle"}),
+            3)
+      << host.Output();
+
+  std::ifstream err(m_root.path() / "host.err");
+  std::stringstream shown;
+  shown << err.rdbuf();
+  EXPECT_NE(shown.str().find("these files of it are in neither folder"), std::string::npos)
+      << shown.str();
+  const fs::path journal = OptionsFolder(m_root.path()) / "ArchiveMove.jnl";
+  EXPECT_NE(shown.str().find(journal.string()), std::string::npos) << shown.str();
+  EXPECT_TRUE(fs::exists(journal));
+  // Nothing was made anew in the old folder, and the options still name it.
+  EXPECT_TRUE(SameFiles(FilesUnder(Old()), left));
+  EXPECT_FALSE(fs::exists(New()));
+  COptions saved;
+  ASSERT_TRUE(saved.LoadCustomOptions(PathText(OptionsFolder(m_root.path()) / "cusoptions.xml")));
+  EXPECT_EQ(std::u16string(saved.GetArchiveLocation()), Old().u16string());
+  EXPECT_EQ(RegistryArchiveLocation(), Old().u16string());
+}
+
 }  // namespace
 }  // namespace addin::test

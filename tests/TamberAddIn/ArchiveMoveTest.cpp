@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/ShellFileOperation.h"
 #include "Platform/Win32/WinError.h"
 #include "TamberAddIn/ArchiveMove.h"
 #include "TamberAddIn/ArchiveMoveRecovery.h"
 #include "TamberAddIn/ArchiveMoveSteps.h"
+#include "TamberAddIn/Connect.h"
 #include "tests/TamberAddIn/ProgramStandIns.h"
 #include "tests/TamberAddIn/SampleArchive.h"
 
@@ -144,9 +147,8 @@ TEST_F(ArchiveMoveTest, TheListHoldsIndexDatabasesConfGuidAndJournalsButNothingE
     EXPECT_EQ(moved[name], expected);
   }
   for (const char* foreign : kForeignFiles) EXPECT_FALSE(moved.count(foreign)) << foreign;
-  for (const char* required :
-       {"Data/conf", "Data/GUID.dat", "Data/1", "Data/2", "Data/2-journal", "Data/Batch2.jnl",
-        "Data/Batch3.jnl"})
+  for (const char* required : {"Data/conf", "Data/GUID.dat", "Data/1", "Data/2", "Data/2-journal",
+                               "Data/Batch2.jnl", "Data/Batch3.jnl"})
     EXPECT_TRUE(moved.count(required)) << required;
 }
 
@@ -283,15 +285,149 @@ TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
   }
 }
 
-TEST_F(CutMoveTest, AJournalThatCannotBeReadStopsTheStartFromTrustingEitherFolder) {
+TEST_F(CutMoveTest, AJournalThatCannotBeUsedIsSetAsideAndTheOptionsKeepTheirArchive) {
+  // The options name the archive in the old folder. The journal is damaged, or it speaks of a
+  // move between two folders that are gone, or of a move that had nothing to carry: it is kept
+  // under another name, and neither the options nor the registry follow it to a folder without
+  // an archive.
+  const fs::path gone1 = m_root.path() / "Gone1", gone2 = m_root.path() / "Gone2";
+  const struct {
+    const char* what;
+    std::string text;  // the journal's bytes; empty: a whole record of the gone folders
+    CArchiveMoveJournal::State state;
+    bool emptyList;  // the move found no file of an archive to carry
+    DWORD reason;    // of the outcome: why it could not be read; 0 when it names nothing there
+  } cases[] = {
+      {"cut off in writing", "Tamber archive move 1\n7:mov", {}, false, ERROR_INVALID_DATA},
+      {"not a journal", "\x01\x02garbage", {}, false, ERROR_INVALID_DATA},
+      {"gone folders, undoing", "", CArchiveMoveJournal::State::Moving, false, 0},
+      {"gone folders, finishing", "", CArchiveMoveJournal::State::Moved, false, 0},
+      {"nothing to carry, finishing", "", CArchiveMoveJournal::State::Moved, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshArchive();
+    const std::u16string registryBefore = RegistryArchiveLocation();
+    if (c.text.empty()) {
+      CArchiveMoveJournal::Record record;
+      record.state = c.state;
+      record.strOldFolder = PathText(gone1);
+      record.strNewFolder = PathText(gone2);
+      if (!c.emptyList) {
+        MakeSampleArchive(gone1);
+        record.list = BuildArchiveMoveList(PathText(gone1), PathText(gone2));
+        fs::remove_all(gone1);
+      }
+      ASSERT_TRUE(CArchiveMoveJournal(Journal()).Write(record));
+    } else {
+      std::ofstream(platform::ToFsPath(Journal().str()), std::ios::binary) << c.text;
+    }
+    const std::string bytes = FilesUnder(m_root.path() / "Data")["ArchiveMove.jnl"];
+    COptions started;
+    const ARCHIVE_MOVE_RECOVERY recovery = Start(started);
+    EXPECT_EQ(recovery.outcome, ARCHIVE_MOVE_RECOVERY::Outcome::SetAside);
+    EXPECT_EQ(recovery.dwError, c.reason);
+    EXPECT_EQ(recovery.strJournalPath, Journal());
+    EXPECT_EQ(recovery.strSetAsidePath, Journal() + u".unusable");
+    FolderFiles options = FilesUnder(m_root.path() / "Data");
+    EXPECT_FALSE(options.count("ArchiveMove.jnl"));
+    EXPECT_EQ(options["ArchiveMove.jnl.unusable"], bytes);
+    fs::remove(m_root.path() / "Data" / "ArchiveMove.jnl.unusable");
+    EXPECT_EQ(std::u16string(started.GetArchiveLocation()), std::u16string(PathText(Old())));
+    COptions saved;
+    ASSERT_TRUE(saved.LoadCustomOptions(Custom()));
+    EXPECT_EQ(std::u16string(saved.GetArchiveLocation()), std::u16string(PathText(Old())));
+    EXPECT_EQ(RegistryArchiveLocation(), registryBefore);
+    FolderFiles there = FilesUnder(Old());
+    for (const char* foreign : kForeignFiles) there.erase(foreign);
+    EXPECT_TRUE(SameFiles(there, m_archive));
+    EXPECT_FALSE(fs::exists(gone1));
+    EXPECT_FALSE(fs::exists(gone2));
+    ExpectArchiveWorks(Old());
+    // The next start has nothing left to do.
+    COptions again;
+    EXPECT_EQ(Start(again).outcome, ARCHIVE_MOVE_RECOVERY::Outcome::None);
+  }
+}
+
+TEST_F(CutMoveTest, FilesInNeitherFolderAreNamedNothingMovesAndTheJournalWaitsForThem) {
+  // A move cut after its first files; then the user deletes the new folder, or renames the old
+  // one. Neither folder can be whole: the start names what is missing, moves nothing and keeps
+  // the journal, and once the files are back a start ends the move.
+  const fs::path renamed = m_root.path() / "Old Archive 2";
+  const struct {
+    const char* what;
+    bool deleteNew;  // else the old folder is renamed
+  } cases[] = {{"the new folder deleted", true}, {"the old folder renamed", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshArchive();
+    fs::remove_all(renamed);
+    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+    ASSERT_TRUE(move.Begin());
+    int moves = 0;
+    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
+    EXPECT_EQ(move.MoveFiles(nullptr), 0);
+    platform::SetFileOperationFault(nullptr);
+    CArchiveMoveJournal::Record record;
+    ASSERT_EQ(CArchiveMoveJournal(Journal()).Read(record), 1);
+    // What the user's step takes away: the files that had moved, or those that had not.
+    std::vector<CString> expectedMissing;
+    for (size_t i = 0; i < record.list.vecSources.size(); ++i) {
+      const bool moved = fs::exists(platform::ToFsPath(record.list.vecDestinations[i].str()));
+      if (moved == c.deleteNew) expectedMissing.push_back(record.list.vecSources[i]);
+    }
+    ASSERT_FALSE(expectedMissing.empty());
+    if (c.deleteNew) {
+      fs::remove_all(New());
+    } else {
+      fs::rename(Old(), renamed);
+    }
+    const FolderFiles oldBefore = FilesUnder(Old()), newBefore = FilesUnder(New());
+    COptions started;
+    const ARCHIVE_MOVE_RECOVERY recovery = Start(started);
+    EXPECT_EQ(recovery.outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Incomplete);
+    EXPECT_EQ(recovery.vecMissing, expectedMissing);
+    EXPECT_EQ(recovery.strJournalPath, Journal());
+    EXPECT_TRUE(fs::exists(platform::ToFsPath(Journal().str())));
+    EXPECT_TRUE(SameFiles(FilesUnder(Old()), oldBefore));
+    EXPECT_TRUE(SameFiles(FilesUnder(New()), newBefore));
+    EXPECT_EQ(std::u16string(started.GetArchiveLocation()), std::u16string(PathText(Old())));
+    if (c.deleteNew) {
+      fs::remove(platform::ToFsPath(Journal().str()));
+      continue;
+    }
+    // The old folder gets its name back: the next start undoes the move.
+    fs::rename(renamed, Old());
+    COptions later;
+    EXPECT_EQ(Start(later).outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Undone);
+    ExpectWholeIn(Old(), New(), later);
+  }
+}
+
+TEST_F(CutMoveTest, TheStartNamesTheRecordItSetAsideAndWhereItKeptItAndArchivesOn) {
   FreshArchive();
-  std::ofstream(platform::ToFsPath(Journal().str()), std::ios::binary)
-      << "Tamber archive move 1\n7:mov";
-  COptions started;
-  const ARCHIVE_MOVE_RECOVERY recovery = Start(started);
-  EXPECT_EQ(recovery.outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Failed);
-  EXPECT_EQ(recovery.dwError, static_cast<DWORD>(ERROR_INVALID_DATA));
-  EXPECT_TRUE(fs::exists(platform::ToFsPath(Journal().str())));
+  std::ofstream(platform::ToFsPath(Journal().str()), std::ios::binary) << "unreadable";
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE hRes = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(hRes, nullptr);
+  {
+    platform::ComPtr<CConnect> connect(new CConnect());
+    connect->m_hResourceModule = hRes;
+    connect->m_strCustomOptionsPath = Custom();
+    ASSERT_TRUE(connect->m_Options.LoadCustomOptions(Custom()));
+    platform::ui::ScriptedUi ui(platform::ui::UiScript().Answer(IDOK));
+    EXPECT_TRUE(connect->FinishArchiveMove());
+    EXPECT_FALSE(connect->m_bArchiveSplit);
+    connect->m_hResourceModule = nullptr;
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    const std::u16string text = ui.MessageBoxes()[0].text;
+    const std::u16string journal = platform::ToFsPath(Journal().str()).u16string();
+    for (const std::u16string& named : {journal + u", cannot be read: The data is invalid",
+                                        journal + u".unusable", u"stays " + Old().u16string()})
+      EXPECT_NE(text.find(named), std::u16string::npos) << CString(text).ToUtf8();
+  }
+  FreeLibrary(hRes);
 }
 
 TEST_F(CutMoveTest, TheJournalReadsBackEveryPathAsWritten) {

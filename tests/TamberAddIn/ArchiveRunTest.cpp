@@ -438,6 +438,48 @@ TEST(ArchiveRunTest, SecuredArchiveNeedsItsPasscodeAndStoresNothingInTheClear) {
 
 namespace {
 
+TEST(ArchiveRunTest, AfterTheDataWereDeletedNoLaterStartEmptiesTheNewIndex) {
+  // The security page deleted the archived data: the user options say so until a new index
+  // exists. Whatever the flag's file says at a later start, an index whose rows exist stays.
+  const struct {
+    const char* what;
+    bool flagWrittenBack;  // an option set that still held the flag saved it again after the run
+  } cases[] = {{"the flag as the deletion left it", false},
+               {"the flag saved again after the run", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveProfile p;
+    const CString userOptions = CString::FromUtf8((p.root.path() / "usroptions.vqx").string());
+    p.connect->m_strUserOptionsPath = userOptions;
+    p.connect->m_Options.SetDataDeleted(TRUE);
+    ASSERT_TRUE(p.connect->m_Options.SaveUserOptions(userOptions));
+    const GUID inbox = p.Folder(u"Inbox");
+    for (const char16_t* subject : {u"alpha quay", u"beta quay", u"gamma quay"})
+      p.AddMail(inbox, subject, u"moorings");
+    ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+    ASSERT_EQ(p.Search(u"moorings").size(), 3u);
+    if (c.flagWrittenBack) {
+      COptions stale;
+      ASSERT_TRUE(stale.LoadUserOptions(userOptions));
+      stale.SetDataDeleted(TRUE);
+      ASSERT_TRUE(stale.SaveUserOptions(userOptions));
+    }
+    // Three starts of the mail client, each with Archive Now.
+    for (int start = 0; start < 3; ++start) {
+      SCOPED_TRACE(start);
+      p.connect->m_pIndex.reset();
+      ASSERT_TRUE(p.connect->m_Options.LoadUserOptions(userOptions));
+      p.connect->OpenArchiveIndex();
+      ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+      EXPECT_EQ(p.Rows().size(), 3u);
+      EXPECT_EQ(Sorted(p.Search(u"moorings")), SortedRowTexts(p.Rows()));
+    }
+    COptions saved;
+    ASSERT_TRUE(saved.LoadUserOptions(userOptions));
+    EXPECT_FALSE(saved.IsDataDeleted());
+  }
+}
+
 TEST(FolderSelectionTest, AFolderFindsItsSelectionNodeByEntryIdentifierAndByNameOnlyWithoutOne) {
   CFolderTree root(tag_FOLDER{u"Personal Folders", TRUE, u"", u""});
   root.AddChild(tag_FOLDER{u"Projects", TRUE, u"", u"AA01"});

@@ -3,6 +3,7 @@
 // not the largest row identifier).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,17 +16,21 @@
 #include "Common/Index/CIndex.h"
 #include "Common/SQL/CSQL.h"
 #include "Common/Utility/CUtility.h"
+#include "Platform/Ui/MessageBoxWatch.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
-#include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/HandleTable.h"
+#include "Platform/Win32/MessageQueue.h"
+#include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/PrivateFolders.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
+#include "Platform/Win32/Windows.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/OptionsSheet.h"
 #include "TamberAddIn/Dialogs/SecurityPage.h"
 #include "TamberAddIn/Dialogs/StatusDlg.h"
+#include "tests/Support/FirstThreadWindow.h"
 #include "tests/Support/TestRoot.h"
 #include "tests/Support/WaitFor.h"
 
@@ -234,6 +239,34 @@ TEST_F(ArchivedDataDialogsTest, StatusDialogOpensTwiceAndClosesAtOnceDuringATran
   CloseHandle(m_connect->m_hSQLTransactionRunningEvent);
   m_connect->m_hEvent = nullptr;
   m_connect->m_hSQLTransactionRunningEvent = nullptr;
+}
+
+TEST_F(ArchivedDataDialogsTest, StatusDialogTellsOfAnUnreadableDatabaseOnItsOwnThreadWhileOpen) {
+  // The dialog's thread waits for the worker once the dialog is gone: a box the worker showed
+  // itself could hold both, with nobody to answer it.
+  WriteDatabase(m_location / "Data" / "1", 2, 1);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_location / "Data" / "2").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE other(x);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  tamber::test::FirstThreadWindow dialog;
+  std::atomic<bool> onTheDialogsThread{false}, whileOpen{false};
+  const std::thread::id dialogsThread = std::this_thread::get_id();
+  platform::ui::MessageBoxWatch watch([&](const platform::ui::ShownMessageBox&) {
+    onTheDialogsThread = std::this_thread::get_id() == dialogsThread;
+    whileOpen = IsWindow(dialog.Get()) != FALSE;
+    PostMessageW(dialog.Get(), WM_COMMAND, IDCANCEL, 0);
+  });
+  ScriptedUi ui(UiScript().Wait().Answer(IDOK));
+  EXPECT_EQ(ShowStatusDlg(m_hRes, nullptr, m_connect.get()), IDCANCEL);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"could not be read"), std::u16string::npos) << CString(text).ToUtf8();
+  EXPECT_NE(text.find(u"/Data/2"), std::u16string::npos) << CString(text).ToUtf8();
+  EXPECT_TRUE(onTheDialogsThread);
+  EXPECT_TRUE(whileOpen);
 }
 
 }  // namespace

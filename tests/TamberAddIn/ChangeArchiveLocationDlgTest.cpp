@@ -2,24 +2,34 @@
 // the checks of the typed folder, the question about a running manual run, the web search stopped
 // and started around the move, and where the new location ends up.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "Common/Index/CIndex.h"
+#include "Common/SQL/StorageResults.h"
 #include "Common/Utility/ProgramObjectNames.h"
+#include "Platform/Ui/CommCtrl.h"
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/FilePath.h"
+#include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/NamedMutex.h"
 #include "Platform/Win32/ShellFileOperation.h"
+#include "Platform/Win32/Windows.h"
 #include "TamberAddIn/ArchiveMove.h"
 #include "TamberAddIn/ArchiveMoveRecovery.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Dialogs/ChangeArchiveLocationDlg.h"
 #include "TamberAddIn/SystemPrograms.h"
+#include "tests/Support/FirstThreadWindow.h"
 #include "tests/TamberAddIn/ProgramStandIns.h"
 #include "tests/TamberAddIn/SampleArchive.h"
 
@@ -40,6 +50,15 @@ CString PathText(const fs::path& path) { return platform::FromFsPath(path); }
 FolderFiles WithoutIndex(FolderFiles files) {
   std::erase_if(files, [](const auto& file) { return file.first.find('/') == std::string::npos; });
   return files;
+}
+
+// Sets the user version of the index file in |folder|: 7 is a layout no writer opens.
+void SetIndexVersion(const fs::path& folder, int version) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "FastFind.idx").c_str(), &db), SQLITE_OK);
+  const std::string sql = "PRAGMA user_version = " + std::to_string(version);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }
 
 class ChangeArchiveLocationDlgTest : public storage::test::StorageTest {
@@ -344,6 +363,89 @@ TEST_F(ChangeArchiveLocationDlgTest, AFolderThatCannotBeMadeIsNamedWithTheReason
   // The web search was never stopped for a folder that could not be used.
   EXPECT_TRUE(WaitForRecordedLines(TrayRecord(), 0).empty());
   fs::permissions(m_root.path() / "Locked", fs::perms::owner_all);
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, AnIndexThatDoesNotOpenAfterTheMoveIsToldAndOpenedAgainLater) {
+  // The moved index is of a layout no writer opens: the move itself succeeds.
+  SetIndexVersion(Old(), 7);
+  ScriptedUi ui(
+      UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Answer(IDOK));
+  ASSERT_EQ(Show(), IDOK);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"The search index in " + New().u16string() + u" could not be opened"),
+            std::u16string::npos)
+      << CString(text).ToUtf8();
+  EXPECT_EQ(std::u16string(m_connect->m_strArchiveLocation), std::u16string(PathText(New())));
+  // No dead writer is kept: once the index can be opened, the next batch has a working one.
+  EXPECT_EQ(m_connect->m_pIndex, nullptr);
+  SetIndexVersion(New(), 1);
+  ASSERT_EQ(m_connect->OpenIndexWriter(), TAMBER_SUCCESS);
+  ASSERT_NE(m_connect->m_pIndex, nullptr);
+  EXPECT_EQ(m_connect->m_pIndex->BeginBatch(), TAMBER_SUCCESS);
+  EXPECT_EQ(m_connect->m_pIndex->RollbackBatch(), TAMBER_SUCCESS);
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, ARunThatDoesNotStopInTimeKeepsTheArchiveWhereItIs) {
+  m_connect->m_dwMoveRunStopLimitMs = 200;
+  m_connect->m_bActiveAutoRun = TRUE;
+  const BOOL bHeldBefore = m_connect->m_bHoldAutoRun;
+  // The run ignores the stop request until the dialog is over (or, should the wait never end by
+  // itself, a long while).
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool dialogOver = false;
+  std::thread run([&] {
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return dialogOver; });
+    m_connect->m_bActiveAutoRun = FALSE;
+  });
+  ScriptedUi ui(RefusedWithABox(PathText(New()).GetString()));
+  const INT_PTR result = Show();
+  {
+    std::lock_guard lock(mutex);
+    dialogOver = true;
+  }
+  changed.notify_all();
+  run.join();
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  const std::u16string text = ui.MessageBoxes()[0].text;
+  EXPECT_NE(text.find(u"could not be moved to " + New().u16string() +
+                      u": The requested resource is in use"),
+            std::u16string::npos)
+      << CString(text).ToUtf8();
+  ExpectStillAtTheOldPlace();
+  EXPECT_FALSE(fs::exists(m_root.path() / "ArchiveMove.jnl"));
+  EXPECT_EQ(m_connect->m_bHoldAutoRun, bHeldBefore);
+}
+
+TEST_F(ChangeArchiveLocationDlgTest, ASecondOkWhileTheRunsEndStartsNoSecondMove) {
+  tamber::test::FirstThreadWindow dialog;
+  m_connect->m_bActiveManualRun = TRUE;
+  std::atomic<bool> okEnabledInTheWait{true};
+  // The run: once asked to stop, the user presses OK again before it ends.
+  std::thread run([&] {
+    while (!m_connect->m_bStopManualRun) std::this_thread::yield();
+    const HWND hDlg = dialog.Get();
+    okEnabledInTheWait = IsWindowEnabled(GetDlgItem(hDlg, IDOK)) != FALSE;
+    PostMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(hDlg, IDOK)));
+    // Answered once the dialog's thread takes its messages again: the press is in its hands.
+    SendMessageW(hDlg, WM_NULL, 0, 0);
+    m_connect->m_bActiveManualRun = FALSE;
+  });
+  ScriptedUi ui(
+      UiScript().Type(IDC_NEW_FOLDER, PathText(New()).GetString()).Click(IDOK).Answer(IDYES));
+  EXPECT_EQ(Show(), IDOK);
+  run.join();
+  EXPECT_FALSE(okEnabledInTheWait);
+  // The one question of the first press, and nothing of a second move.
+  ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+  EXPECT_EQ(ui.MessageBoxes()[0].textId, 211u);
+  EXPECT_TRUE(ui.Problems().empty()) << ui.Problems().front();
+  EXPECT_TRUE(SameFiles(WithoutIndex(FilesUnder(New())), WithoutIndex(m_archive)));
+  EXPECT_EQ(std::u16string(m_connect->m_strArchiveLocation), std::u16string(PathText(New())));
 }
 
 }  // namespace

@@ -1,19 +1,26 @@
 // The add-in object's own operations, called directly: its initial values, the first-run flag in
 // the registry, the converter launch and the wait dialog of the database upgrade.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
+#include "Common/SQL/CSQL.h"
+#include "Common/SQL/CppSQLite3DB.h"
 #include "Platform/Office/CommandBarObjects.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Ui/UiScript.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Registry.h"
 #include "Platform/Win32/SystemMetrics.h"
+#include "Platform/Win32/ThreadId.h"
 #include "Platform/Win32/Threads.h"
 #include "Platform/Win32/WinError.h"
 #include "Platform/Win32/Windows.h"
@@ -22,6 +29,7 @@
 #include "TamberAddIn/WaitDlg.h"
 #include "TamberAddIn/WinHidden.h"
 #include "tests/Support/TestRoot.h"
+#include "tests/Support/WaitFor.h"
 
 namespace {
 
@@ -135,6 +143,66 @@ TEST_F(ConnectTest, TheWaitDialogRunsTheUpdateAndEndsEvenWithoutItsThread) {
     platform::FailNextThreadCreations(0);
     EXPECT_EQ(platform::BusyThreadCount(), 0);
   }
+  _Module.SetResourceInstance(nullptr);
+  FreeLibrary(resources);
+}
+
+TEST_F(ConnectTest, AQuitEndsTheWaitDialogsWaitWhileAnotherProgramHoldsADatabase) {
+  platform::ui::AddResourceSearchFolder(TAMBER_SOURCE_DIR "/Platform/Ui/Resources");
+  HMODULE resources = LoadLibraryW(u"TamberAddInRes.dll");
+  ASSERT_NE(resources, nullptr);
+  _Module.SetResourceInstance(resources);
+  const fs::path archive = root.path() / "Archive";
+  fs::create_directories(archive / "Data");
+  const fs::path database = archive / "Data" / "1";
+  {
+    CSQL sql;
+    ASSERT_EQ(sql.OpenDB(CString::FromUtf8(database.string())), 1);
+    sql.CloseDB();
+  }
+  connect->m_Options.SetArchiveLocation(CString::FromUtf8(archive.string()));
+  // Another program holds the database: the update waits for it, retrying.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(database.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // Each of the update's retries waits as long as the database is held (or a long while).
+  std::atomic<bool> updateWaits{false};
+  std::mutex heldMutex;
+  std::condition_variable heldChanged;
+  bool released = false;
+  CppSQLite3DB::SetBusySleep([&](int) {
+    updateWaits = true;
+    std::unique_lock lock(heldMutex);
+    heldChanged.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
+  });
+  // The start-up thread shows the dialog; the client closes meanwhile.
+  std::atomic<DWORD> startupThreadId{0};
+  std::atomic<bool> returned{false};
+  std::thread startup([&] {
+    startupThreadId = GetCurrentThreadId();
+    platform::ui::ScriptedUi ui(platform::ui::UiScript().Wait());
+    CUpdatingDialogWait dialog(connect.get());
+    dialog.m_dwQuitWaitMs = 200;
+    dialog.DoModal(nullptr);
+    returned = true;
+  });
+  ASSERT_TRUE(tamber::test::WaitFor([&] { return updateWaits.load(); }, std::chrono::seconds(30)));
+  connect->m_bDisconnecting = true;
+  PostThreadMessageW(startupThreadId, WM_QUIT, 0, 0);
+  // The dialog and its wait end while the database is still held.
+  EXPECT_TRUE(tamber::test::WaitFor([&] { return returned.load(); }, std::chrono::seconds(30)));
+  {
+    std::lock_guard lock(heldMutex);
+    released = true;
+  }
+  heldChanged.notify_all();
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  startup.join();
+  // The update, left to end by itself, ends once the database is free.
+  EXPECT_TRUE(tamber::test::WaitFor([] { return platform::BusyThreadCount() == 0; },
+                                    std::chrono::seconds(30)));
+  CppSQLite3DB::SetBusySleep(nullptr);
   _Module.SetResourceInstance(nullptr);
   FreeLibrary(resources);
 }
