@@ -408,13 +408,11 @@ std::vector<GUID> MailStore::ChildFolders(const GUID& folder) {
   return result;
 }
 
-PropertyMap MailStore::FolderProps(const GUID& folder) {
+PropertyMap MailStore::FolderProps(const GUID& folder, MessageCount count) {
   std::lock_guard guard(m_lock);
   auto found = m_folders.find(Stem(folder));
   if (found == m_folders.end()) return {};
   PropertyMap props = found->second.props;
-  std::vector<GUID> messages;
-  ListMessagesLocked(folder, &messages, nullptr);
   bool hasChildren = std::any_of(m_folders.begin(), m_folders.end(),
                                  [&](const auto& entry) { return entry.second.parent == folder; });
   Bytes id = EntryIdOf(EntryKind::Folder, folder);
@@ -431,7 +429,12 @@ PropertyMap MailStore::FolderProps(const GUID& folder) {
   props[PROP_ID(PR_FOLDER_TYPE)] =
       MakeLong(PR_FOLDER_TYPE, found->second.parent == GUID_NULL ? FOLDER_ROOT : FOLDER_GENERIC);
   props[PROP_ID(PR_ACCESS)] = MakeLong(PR_ACCESS, kFolderAccess);
-  props[PROP_ID(PR_CONTENT_COUNT)] = MakeLong(PR_CONTENT_COUNT, static_cast<LONG>(messages.size()));
+  if (count == MessageCount::Included) {
+    std::vector<GUID> messages;
+    ListMessagesLocked(folder, &messages, nullptr);
+    props[PROP_ID(PR_CONTENT_COUNT)] =
+        MakeLong(PR_CONTENT_COUNT, static_cast<LONG>(messages.size()));
+  }
   props[PROP_ID(PR_SUBFOLDERS)] = MakeBool(PR_SUBFOLDERS, hasChildren);
   return props;
 }

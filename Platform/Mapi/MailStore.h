@@ -80,10 +80,13 @@ class MailStore : public std::enable_shared_from_this<MailStore> {
   bool HasFolder(const GUID& folder);
   std::optional<GUID> ParentOf(const GUID& folder);
   std::vector<GUID> ChildFolders(const GUID& folder);
+  // Whether FolderProps gives PR_CONTENT_COUNT, which lists the folder's message files: a caller
+  // that does not need the count spares a look at every file of a large folder.
+  enum class MessageCount { Included, Omitted };
   // Stored and computed properties (PR_ENTRYID, PR_PARENT_ENTRYID, PR_CONTENT_COUNT, ...).
   // PR_CONTENT_COUNT counts the message files without opening each one (a damaged file under a
   // store name is counted); ContentsRows(...).size() is the count of readable messages.
-  PropertyMap FolderProps(const GUID& folder);
+  PropertyMap FolderProps(const GUID& folder, MessageCount count = MessageCount::Included);
   HRESULT UpdateFolderProps(const GUID& folder, const std::function<void(PropertyMap&)>& change);
   // A child of `parent` named `name`. With `openIfExists` an existing child of that name
   // (compared without regard to case) is given back; without it, MAPI_E_COLLISION.

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/MessageOnStorage.h"
+#include "Platform/Mapi/StreamLengthQuery.h"
 
 namespace platform::mapi {
 namespace {
@@ -50,8 +52,14 @@ std::vector<StringToCopy> StringsOf(const SPropValue* values, ULONG count) {
   return strings;
 }
 
-HRESULT CopyLongerStream(IMAPIProp* source, const StringToCopy& string, ULONG targetTag,
-                         IMAPIProp* target) {
+// `lengths`, when the source offers them, tells a string that its value holds whole without
+// opening its stream; the others are opened and measured.
+HRESULT CopyLongerStream(IMAPIProp* source, StreamLengthQuery* lengths, const StringToCopy& string,
+                         ULONG targetTag, IMAPIProp* target) {
+  if (lengths) {
+    const std::optional<std::size_t> length = lengths->PropertyStreamLength(string.sourceTag);
+    if (!length || *length <= string.valueBytes) return S_OK;
+  }
   ComPtr<IUnknown> fromUnknown;
   if (FAILED(source->OpenProperty(string.sourceTag, &IID_IStream, 0, 0, fromUnknown.Out())))
     return S_OK;  // no stream: the value was all there is
@@ -199,10 +207,12 @@ HRESULT CopyPropsBetween(IMAPIProp* source, LPSPropTagArray excluded, IMAPIProp*
     if (PROP_TYPE(values.get()[i].ulPropTag) != PT_ERROR) settable.push_back(values.get()[i]);
   }
   hr = target->SetProps(static_cast<ULONG>(settable.size()), settable.data(), nullptr);
+  auto* lengths = dynamic_cast<StreamLengthQuery*>(source);
   for (const StringToCopy& string : strings) {
     if (FAILED(hr)) break;
     const ULONG targetTag = values.get()[string.index].ulPropTag;
-    if (PROP_TYPE(targetTag) != PT_ERROR) hr = CopyLongerStream(source, string, targetTag, target);
+    if (PROP_TYPE(targetTag) != PT_ERROR)
+      hr = CopyLongerStream(source, lengths, string, targetTag, target);
   }
   return hr;
 }

@@ -1,19 +1,22 @@
 // The IMAPIProp part common to the MAPI stand-in objects whose properties sit in a PropertyMap:
-// property reads and writes, named-property ids, and values opened as streams. The derived
-// object says where its map and names are and what SaveChanges, CopyTo and objects mean for it.
+// property reads and writes, named-property ids, and values opened as streams (and their lengths,
+// StreamLengthQuery). The derived object says where its map and names are and what SaveChanges,
+// CopyTo and objects mean for it.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "Platform/Mapi/MapiInterfaces.h"
 #include "Platform/Mapi/MessageCodePage.h"
 #include "Platform/Mapi/PropertyAccess.h"
+#include "Platform/Mapi/StreamLengthQuery.h"
 #include "Platform/Ole/MemoryStream.h"
 
 namespace platform::mapi {
 
 template <class Interface>
-class PropObject : public ComObject<Interface> {
+class PropObject : public ComObject<Interface>, public StreamLengthQuery {
  public:
   HRESULT GetLastError(HRESULT, ULONG, LPMAPIERROR* error) override {
     if (error) *error = nullptr;
@@ -50,7 +53,7 @@ class PropObject : public ComObject<Interface> {
   // stream's Commit writes the value back; with MAPI_CREATE the value starts empty.
   HRESULT OpenPropertyStream(ULONG tag, ULONG flags, LPUNKNOWN* object) {
     ULONG type = PROP_TYPE(tag);
-    if (type != PT_BINARY && type != PT_UNICODE && type != PT_STRING8) return MAPI_E_NO_SUPPORT;
+    if (!IsStreamType(type)) return MAPI_E_NO_SUPPORT;
     bool modify = (flags & (MAPI_MODIFY | MAPI_CREATE)) != 0;
     if (modify && !m_writable) return MAPI_E_NO_ACCESS;
     auto bytes = std::make_shared<ole::StreamBytes>();
@@ -76,7 +79,23 @@ class PropObject : public ComObject<Interface> {
     return S_OK;
   }
 
+  // What OpenPropertyStream's stream for reading holds, without the copies it makes.
+  std::optional<std::size_t> PropertyStreamLength(ULONG tag) override {
+    const ULONG type = PROP_TYPE(tag);
+    if (!IsStreamType(type)) return std::nullopt;
+    auto found = Props().find(PROP_ID(tag));
+    if (found == Props().end()) return std::nullopt;
+    if (PROP_TYPE(found->second.tag) == type) return found->second.bytes.size();
+    auto value = ConvertValue(found->second, type);
+    if (!value) return std::nullopt;
+    return value->bytes.size();
+  }
+
  protected:
+  static bool IsStreamType(ULONG type) {
+    return type == PT_BINARY || type == PT_UNICODE || type == PT_STRING8;
+  }
+
   PropObject(std::shared_ptr<NamedPropertyMap> names, bool writable)
       : m_names(std::move(names)), m_writable(writable) {}
   virtual PropertyMap& Props() = 0;

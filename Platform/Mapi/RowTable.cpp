@@ -24,17 +24,23 @@ HRESULT BuildPropValues(const PropertyMap& props, const std::vector<ULONG>& tags
   for (std::size_t i = 0; i < tags.size(); ++i) {
     ULONG tag = tags[i];
     auto found = props.find(PROP_ID(tag));
-    std::optional<PropertyValue> value;
+    // A value of the wanted type is read where it is; only a conversion makes a new one.
+    const PropertyValue* value = nullptr;
+    std::optional<PropertyValue> converted;
     if (found != props.end()) {
+      ULONG have = PROP_TYPE(found->second.tag);
       ULONG wanted = PROP_TYPE(tag);
       if (wanted == PT_UNSPECIFIED) {
-        ULONG have = PROP_TYPE(found->second.tag);
         wanted = have;
         if ((flags & MAPI_UNICODE) && (have & ~MV_FLAG) == PT_STRING8) {
           wanted = (have & MV_FLAG) | PT_UNICODE;
         }
       }
-      value = ConvertValue(found->second, wanted);
+      if (wanted == have) {
+        value = &found->second;
+      } else if ((converted = ConvertValue(found->second, wanted))) {
+        value = &*converted;
+      }
     }
     if (value) {
       hr = ToSPropValue(*value, out[i], block);

@@ -2,6 +2,8 @@
 // the call ends with MAPI_W_PARTIAL_COMPLETION, as a store does.
 #include "Platform/Mapi/StoreFolder.h"
 
+#include <algorithm>
+
 #include "Platform/Mapi/MapiFaults.h"
 #include "Platform/Mapi/StoreMessage.h"
 #include "Platform/Mapi/StoreTable.h"
@@ -94,7 +96,14 @@ HRESULT StoreFolder::OpenProperty(ULONG tag, LPCIID iid, ULONG, ULONG, LPUNKNOWN
   return MAPI_E_NO_SUPPORT;
 }
 
-PropertyMap StoreFolder::CurrentProps(LPSPropTagArray) { return m_store->FolderProps(m_folder); }
+PropertyMap StoreFolder::CurrentProps(LPSPropTagArray tags) {
+  // The message count looks at every file of the folder: only a call that asks for it pays.
+  const bool countAsked =
+      !tags || std::any_of(tags->aulPropTag, tags->aulPropTag + tags->cValues,
+                           [](ULONG tag) { return PROP_ID(tag) == PROP_ID(PR_CONTENT_COUNT); });
+  return m_store->FolderProps(m_folder, countAsked ? MailStore::MessageCount::Included
+                                                   : MailStore::MessageCount::Omitted);
+}
 
 HRESULT StoreFolder::UpdateProps(const std::function<void(PropertyMap&)>& change) {
   return m_store->UpdateFolderProps(m_folder, change);

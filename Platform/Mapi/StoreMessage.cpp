@@ -92,22 +92,44 @@ HRESULT StoreMessage::Create(std::shared_ptr<MailStore> store, const GUID& folde
 }
 
 PropertyMap StoreMessage::CurrentProps(LPSPropTagArray tags) {
-  bool askedForHtml =
-      tags && std::any_of(tags->aulPropTag, tags->aulPropTag + tags->cValues,
-                          [](ULONG tag) { return PROP_ID(tag) == PROP_ID(PR_HTML); });
-  PropertyMap merged = data().props;
-  for (auto& [id, value] : m_store->ComputedMessageProps(m_message, m_folder, data()))
-    merged[id] = std::move(value);
-  if (askedForHtml && !merged.count(PROP_ID(PR_HTML)) &&
-      !merged.count(PROP_ID(PR_RTF_COMPRESSED))) {
-    auto body = merged.find(PROP_ID(PR_BODY_W));
-    if (body != merged.end()) {
-      auto text = ConvertValue(body->second, PT_UNICODE);
+  const PropertyMap& own = data().props;
+  PropertyMap computed = m_store->ComputedMessageProps(m_message, m_folder, data());
+  PropertyMap merged;
+  if (!tags) {
+    merged = own;
+    for (auto& [id, value] : computed) merged[id] = std::move(value);
+    return merged;
+  }
+  // Only the values asked for are copied: a message's body and HTML are large, and most calls
+  // ask for one or two small values.
+  auto current = [&](ULONG id) -> const PropertyValue* {
+    if (auto found = computed.find(id); found != computed.end()) return &found->second;
+    if (auto found = own.find(id); found != own.end()) return &found->second;
+    return nullptr;
+  };
+  bool askedForHtml = false;
+  for (ULONG i = 0; i < tags->cValues; ++i) {
+    const ULONG id = PROP_ID(tags->aulPropTag[i]);
+    askedForHtml |= id == PROP_ID(PR_HTML);
+    if (const PropertyValue* value = current(id)) merged.try_emplace(id, *value);
+  }
+  if (askedForHtml && !current(PROP_ID(PR_HTML)) && !current(PROP_ID(PR_RTF_COMPRESSED))) {
+    if (const PropertyValue* body = current(PROP_ID(PR_BODY_W))) {
+      auto text = ConvertValue(*body, PT_UNICODE);
       std::string html = HtmlOfText(text ? UnicodeOf(*text) : std::u16string());
       merged[PROP_ID(PR_HTML)] = MakeBinary(PR_HTML, Bytes(html.begin(), html.end()));
     }
   }
   return merged;
+}
+
+HRESULT StoreMessage::GetPropList(ULONG, LPSPropTagArray* tags) {
+  // The list needs the tags alone: no value of the file is copied for it.
+  PropertyMap listed;
+  for (const auto& [id, value] : data().props) listed[id].tag = value.tag;
+  for (const auto& [id, value] : m_store->ComputedMessageProps(m_message, m_folder, data()))
+    listed[id].tag = value.tag;
+  return GetPropListOf(listed, tags);
 }
 
 HRESULT StoreMessage::UpdateProps(const std::function<void(PropertyMap&)>& change) {

@@ -39,11 +39,15 @@ class StoreMessage final : public StorePropObject<IMessage, MessageOnStorage> {
                                     progress, iid, target, flags, problems);
   }
 
+  // The same list as the store's objects give (the file's properties and the computed ones).
+  HRESULT GetPropList(ULONG flags, LPSPropTagArray* tags) override;
+
   const GUID& Id() const { return m_message; }
   const GUID& Folder() const { return m_folder; }
 
  protected:
-  // The file's properties with the computed ones, and PR_HTML when `tags` ask for it.
+  // The file's properties with the computed ones, and PR_HTML when `tags` ask for it; with
+  // `tags`, only the properties they ask for.
   PropertyMap CurrentProps(LPSPropTagArray tags) override;
   // Changes the working content; SaveChanges writes it.
   HRESULT UpdateProps(const std::function<void(PropertyMap&)>& change) override;

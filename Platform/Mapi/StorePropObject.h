@@ -97,7 +97,8 @@ class StorePropObject : public Base {
         m_store(std::move(store)),
         m_modifiable(writable) {}
 
-  // The properties as GetProps shows them; `tags` are the ones asked for (null: every one).
+  // The properties as GetProps shows them; `tags` are the ones asked for (null: every one), and
+  // those not asked for may be left out.
   virtual PropertyMap CurrentProps(LPSPropTagArray tags) = 0;
   // Applies `change` to the properties the object keeps.
   virtual HRESULT UpdateProps(const std::function<void(PropertyMap&)>& change) = 0;
