@@ -38,6 +38,7 @@
 #include "TamberAddIn/BatchJournalFile.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/MapiCallHelpers.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ std::vector<CBatchJournalFile::Entry> CConnect::FinishJournalOriginals(
   FreeMsgStore(pStore, FALSE);
   if (!unfinished.empty()) {
     log.LogFormat(u"originals not finished: %d", static_cast<int>(unfinished.size()));
-    ShowUnsavedMarkMsg(strUnsavedSubject, strStoreName, hrUnsaved);
+    ShowUnsavedMarkMsg(IDS_UNSAVED_MARK_NOTICE, strUnsavedSubject, strStoreName, hrUnsaved);
   }
   return unfinished;
 }

@@ -26,6 +26,7 @@
 #include "Platform/Win32/TextConversion.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/MapiCallHelpers.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
 
@@ -392,13 +393,17 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
   int nRet = TAMBER_SUCCESS;
   try {
     std::vector<size_t> unfinished;
+    HRESULT hrFirstRefused = S_OK;  // why the store did not keep the first unfinished message
     int nFinished = 0;
     for (size_t i = 0; i < batch.records.size(); ++i) {
       MAIL_INFO& info = batch.records[i];
       if (!IsWritten(info)) continue;
-      if (FinishArchivedMessage(batch.folder.get(), info.pMessage, BatchRowText(info))) {
+      HRESULT hrRefused = S_OK;
+      if (FinishArchivedMessage(batch.folder.get(), info.pMessage, BatchRowText(info),
+                                &hrRefused)) {
         ++nFinished;
       } else {
+        if (unfinished.empty()) hrFirstRefused = hrRefused;
         unfinished.push_back(i);
       }
     }
@@ -425,7 +430,15 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
       // stays): the user learns that the mail store refuses the change.
       log.LogFormat(u"messages whose stamps were not saved: %d",
                     static_cast<int>(unfinished.size()));
-      ShowMailStoreErrorMsg(DisplayNameOf(m_pCurrentMsgStore));
+      if (FAILED(hr) || hrFirstRefused == STG_E_MEDIUMFULL || SUCCEEDED(hrFirstRefused)) {
+        ShowMailStoreErrorMsg(DisplayNameOf(m_pCurrentMsgStore));
+      } else {
+        // A store that refuses one message for a reason of its own (access denied, the message
+        // gone) is not full: the user learns which message and why.
+        ShowUnsavedMarkMsg(bRowsStay ? IDS_UNSAVED_MARK_NOTICE : IDS_UNMARKED_NOT_ARCHIVED,
+                           batch.records[unfinished.front()].Subject,
+                           DisplayNameOf(m_pCurrentMsgStore), hrFirstRefused);
+      }
     }
     // A store that takes none of the batch's stamps (a full one) would take none of the next
     // batch's either: the walk ends rather than archive and remove every message.

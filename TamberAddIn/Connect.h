@@ -132,10 +132,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // The error notice of archived messages whose stamps the mail store |pszStoreName| did not
   // save (a full store, for one); once a run.
   void ShowMailStoreErrorMsg(const char16_t* pszStoreName);
-  // The notice of an archived original of an interrupted batch whose stamp the mail store
-  // |strStoreName| did not keep: its subject and why (|hrRefused|: full, access denied, gone, or
-  // the code). Kept as the mail-store error text, once a run.
-  void ShowUnsavedMarkMsg(const CString& strSubject, const CString& strStoreName,
+  // The notice |uTextId| of a message whose stamp the mail store |strStoreName| did not keep:
+  // its subject and why (|hrRefused|: full, access denied, gone, or the code). Kept as the
+  // mail-store error text, once a run.
+  void ShowUnsavedMarkMsg(UINT uTextId, const CString& strSubject, const CString& strStoreName,
                           HRESULT hrRefused);
   // An error notice's look and box (only with |bShowBox|) on the user-interface thread: posted
   // to the hidden window (WM_ERROR_NOTICE), or shown at once without one. ShowErrorNoticeNow

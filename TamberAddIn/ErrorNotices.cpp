@@ -95,12 +95,12 @@ void CConnect::ShowMailStoreErrorMsg(const char16_t* pszStoreName) {
                   pszStoreName, m_strMailStoreErrorText, true);
 }
 
-void CConnect::ShowUnsavedMarkMsg(const CString& strSubject, const CString& strStoreName,
-                                  HRESULT hrRefused) {
+void CConnect::ShowUnsavedMarkMsg(UINT uTextId, const CString& strSubject,
+                                  const CString& strStoreName, HRESULT hrRefused) {
   if (!m_strMailStoreErrorText.IsEmpty()) return;
   ShowErrorNoticeText(*this, u"CConnect::ShowUnsavedMarkMsg", m_strMailStoreErrorText, [&] {
     CString strText;
-    strText.Format(LoadResString(m_hResourceModule, IDS_UNSAVED_MARK_NOTICE),
+    strText.Format(LoadResString(m_hResourceModule, uTextId),
                    strSubject.GetString(), strStoreName.GetString(),
                    RefusalText(m_hResourceModule, hrRefused).GetString());
     return strText;

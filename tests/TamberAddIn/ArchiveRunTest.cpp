@@ -13,6 +13,7 @@
 #include "Common/SQL/StorageResults.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Mapi/MailStore.h"
+#include "Platform/Mapi/MapiFaults.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "tests/Support/FileSizeLimit.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
@@ -317,6 +318,34 @@ TEST(ArchiveRunTest, AFullDiskLosesNothingAndSaysSo) {
     EXPECT_EQ(stamped(), messages.size());
     EXPECT_EQ(Sorted(p.Search(u"pebble")), SortedRowTexts(rows));
   }
+}
+
+// The mail store refuses one message's stamp for a reason of its own (the file cannot be
+// written) while the run goes on: the user is told which message and why, not that the store may
+// be full; that message is not kept in the archive, and a later run archives it once.
+TEST(ArchiveRunTest, AMessageWhoseStampIsRefusedIsNamedWithItsCauseAndArchivedLater) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 4; ++i) {
+    p.AddMail(inbox, u"ledger " + CString::FromUtf8(std::to_string(i)).str(), u"quill");
+  }
+  // The stamps are the run's first saves of its messages.
+  platform::mapi::MapiFaults::Arm(platform::mapi::FaultPoint::SaveChanges, MAPI_E_NO_ACCESS, 1);
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  platform::mapi::MapiFaults::Reset();
+  const CString notice = p.connect->m_strMailStoreErrorText.Get();
+  EXPECT_NE(notice.Find(u"\"ledger 0\""), -1) << notice.ToUtf8();
+  EXPECT_NE(notice.Find(u"access to the message file is denied"), -1) << notice.ToUtf8();
+  EXPECT_NE(notice.Find(u"was not archived"), -1) << notice.ToUtf8();
+  EXPECT_EQ(notice.Find(u"may be full"), -1) << notice.ToUtf8();
+  EXPECT_EQ(RowsBySubject(p.Rows()).count(u"ledger 0"), 0u);
+  EXPECT_EQ(p.Rows().size(), 3u);
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  const auto rows = p.Rows();
+  EXPECT_EQ(rows.size(), 4u);
+  EXPECT_EQ(RowsBySubject(rows).size(), 4u);
+  EXPECT_EQ(p.Search(u"quill").size(), 4u);
 }
 
 // An index entry left behind by a batch that failed (or by anything else) names a row number

@@ -30,6 +30,7 @@ constexpr Use kUses[] = {
     {Kind::String, IDS_UNSAVED_MARK_ACCESS_DENIED, "unmarked: access denied"},
     {Kind::String, IDS_UNSAVED_MARK_GONE, "unmarked: message or folder gone"},
     {Kind::String, IDS_UNSAVED_MARK_REFUSED, "unmarked: refused with a code"},
+    {Kind::String, IDS_UNMARKED_NOT_ARCHIVED, "notice of a message not archived for its mark"},
     {Kind::String, IDS_STATUS_ERROR_CAPTION, "error caption of the Status button"},
     {Kind::String, IDS_MESSAGE_CAPTION, "caption of every message box"},
     {Kind::String, IDS_ARCHIVE_KEY_NOT_STORED, "archive key not stored"},
