@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "Platform/Win32/PrivateFolders.h"
@@ -91,7 +92,7 @@ LONG Resolve(HKEY handle, OpenKey& key) {
   auto found = KeyTable::Instance().Find(handle);
   if (!found) return ERROR_INVALID_HANDLE;
   key = *found;
-  return key.hive->KeyExists(key.id) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+  return static_cast<LONG>(key.hive->CheckKey(key.id));
 }
 
 std::u16string_view View(LPCWSTR text) {
@@ -164,10 +165,11 @@ LONG RegQueryValueExW(HKEY handle, LPCWSTR valueName, LPDWORD, LPDWORD type, LPB
                       LPDWORD dataSize) {
   OpenKey key;
   if (LONG error = Resolve(handle, key); error != ERROR_SUCCESS) return error;
-  auto value = key.hive->GetValue(key.id, View(valueName));
-  if (!value) return ERROR_FILE_NOT_FOUND;
-  if (type) *type = value->type;
-  return CopyData(value->data, data, dataSize);
+  RegistryHive::Value value;
+  if (DWORD error = key.hive->GetValue(key.id, View(valueName), value); error != ERROR_SUCCESS)
+    return static_cast<LONG>(error);
+  if (type) *type = value.type;
+  return CopyData(value.data, data, dataSize);
 }
 
 LONG RegSetValueExW(HKEY handle, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
@@ -208,22 +210,24 @@ LONG RegEnumKeyExW(HKEY handle, DWORD index, LPWSTR name, LPDWORD nameSize, LPDW
                    LPDWORD classSize, FILETIME* lastWriteTime) {
   OpenKey key;
   if (LONG error = Resolve(handle, key); error != ERROR_SUCCESS) return error;
-  auto found = key.hive->EnumKey(key.id, index);
-  if (!found) return ERROR_NO_MORE_ITEMS;
+  std::u16string found;
+  if (DWORD error = key.hive->EnumKey(key.id, index, found); error != ERROR_SUCCESS)
+    return static_cast<LONG>(error);
   if (classSize) *classSize = 0;
   if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
-  return CopyName(*found, name, nameSize);
+  return CopyName(found, name, nameSize);
 }
 
 LONG RegEnumValueW(HKEY handle, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD dataSize) {
   OpenKey key;
   if (LONG error = Resolve(handle, key); error != ERROR_SUCCESS) return error;
-  auto found = key.hive->EnumValue(key.id, index);
-  if (!found) return ERROR_NO_MORE_ITEMS;
-  if (LONG error = CopyName(found->name, name, nameSize); error != ERROR_SUCCESS) return error;
-  if (type) *type = found->type;
-  return CopyData(found->data, data, dataSize);
+  RegistryHive::Value found;
+  if (DWORD error = key.hive->EnumValue(key.id, index, found); error != ERROR_SUCCESS)
+    return static_cast<LONG>(error);
+  if (LONG error = CopyName(found.name, name, nameSize); error != ERROR_SUCCESS) return error;
+  if (type) *type = found.type;
+  return CopyData(found.data, data, dataSize);
 }
 
 LONG RegFlushKey(HKEY handle) {

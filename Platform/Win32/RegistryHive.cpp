@@ -1,12 +1,11 @@
 #include "Platform/Win32/RegistryHive.h"
 
-#include <chrono>
-#include <thread>
-
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "Platform/Win32/CaseMapping.h"
 #include "Platform/Win32/PrivateFiles.h"
@@ -93,6 +92,19 @@ std::vector<std::u16string_view> SplitPath(std::u16string_view path) {
 
 std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
 
+// The error of a read whose step gave neither a row nor the end: a hive still busy after the busy
+// time-out, or one that cannot be read. Never "not found", which would hide a value that is there.
+DWORD ReadError(int step) {
+  int primary = step & 0xFF;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? ERROR_BUSY : ERROR_CANTREAD;
+}
+
+// ERROR_SUCCESS when |step| gave a row, |missing| at the end, else the read's error.
+DWORD RowOr(int step, DWORD missing) {
+  if (step == SQLITE_ROW) return ERROR_SUCCESS;
+  return step == SQLITE_DONE ? missing : ReadError(step);
+}
+
 std::mutex g_hivesMutex;  // guards g_hives
 std::map<std::filesystem::path, std::weak_ptr<RegistryHive>> g_hives;
 
@@ -149,27 +161,29 @@ bool RegistryHive::Exec(const char* sql) {
   }
 }
 
-bool RegistryHive::KeyExists(KeyId key) {
+DWORD RegistryHive::CheckKey(KeyId key) {
   std::lock_guard lock(m_dbMutex);
-  Statement find(m_db, "SELECT 1 FROM keys WHERE id = ?");
-  return find.Bind(1, key).Step() == SQLITE_ROW;
+  return FindKey(key);
 }
 
-std::optional<RegistryHive::KeyId> RegistryHive::FindChild(KeyId parent, std::u16string_view name) {
+DWORD RegistryHive::FindKey(KeyId key) {
+  Statement find(m_db, "SELECT 1 FROM keys WHERE id = ?");
+  return RowOr(find.Bind(1, key).Step(), ERROR_KEY_DELETED);
+}
+
+DWORD RegistryHive::FindChild(KeyId parent, std::u16string_view name, KeyId& child) {
   Statement find(m_db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
   find.Bind(1, parent).Bind(2, RegistryFold(name));
-  if (find.Step() != SQLITE_ROW) return std::nullopt;
-  return find.Int(0);
+  DWORD error = RowOr(find.Step(), ERROR_FILE_NOT_FOUND);
+  if (error == ERROR_SUCCESS) child = find.Int(0);
+  return error;
 }
 
 DWORD RegistryHive::FindPath(KeyId parent, std::u16string_view path, KeyId& key) {
-  Statement exists(m_db, "SELECT 1 FROM keys WHERE id = ?");
-  if (exists.Bind(1, parent).Step() != SQLITE_ROW) return ERROR_KEY_DELETED;
+  if (DWORD error = FindKey(parent); error != ERROR_SUCCESS) return error;
   key = parent;
   for (auto part : SplitPath(path)) {
-    auto child = FindChild(key, part);
-    if (!child) return ERROR_FILE_NOT_FOUND;
-    key = *child;
+    if (DWORD error = FindChild(key, part, key); error != ERROR_SUCCESS) return error;
   }
   return ERROR_SUCCESS;
 }
@@ -184,14 +198,12 @@ DWORD RegistryHive::CreateKey(KeyId parent, std::u16string_view path, KeyId& key
   created = false;
   Transaction transaction(m_db);
   if (!transaction.open()) return ERROR_BUSY;
-  Statement exists(m_db, "SELECT 1 FROM keys WHERE id = ?");
-  if (exists.Bind(1, parent).Step() != SQLITE_ROW) return ERROR_KEY_DELETED;
+  if (DWORD error = FindKey(parent); error != ERROR_SUCCESS) return error;
   key = parent;
   for (auto part : SplitPath(path)) {
-    if (auto child = FindChild(key, part)) {
-      key = *child;
-      continue;
-    }
+    DWORD found = FindChild(key, part, key);
+    if (found == ERROR_SUCCESS) continue;
+    if (found != ERROR_FILE_NOT_FOUND) return found;
     Statement insert(m_db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
     if (insert.Bind(1, key).Bind(2, Utf8(part)).Bind(3, RegistryFold(part)).Step() != SQLITE_DONE) {
       return ERROR_CANTWRITE;
@@ -207,7 +219,9 @@ DWORD RegistryHive::DeleteTree(KeyId key) {
   {
     Statement list(m_db, "SELECT id FROM keys WHERE parent = ?");
     list.Bind(1, key);
-    while (list.Step() == SQLITE_ROW) children.push_back(list.Int(0));
+    int step = SQLITE_ROW;
+    while ((step = list.Step()) == SQLITE_ROW) children.push_back(list.Int(0));
+    if (step != SQLITE_DONE) return ReadError(step);
   }
   for (KeyId child : children) {
     if (DWORD error = DeleteTree(child); error != ERROR_SUCCESS) return error;
@@ -229,18 +243,22 @@ DWORD RegistryHive::DeleteKey(KeyId parent, std::u16string_view path, bool recur
   if (key == kRootKey) return ERROR_ACCESS_DENIED;
   if (!recursive) {
     Statement children(m_db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
-    if (children.Bind(1, key).Step() == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    int step = children.Bind(1, key).Step();
+    if (step == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (step != SQLITE_DONE) return ReadError(step);
   }
   if (DWORD error = DeleteTree(key); error != ERROR_SUCCESS) return error;
   return transaction.Commit() ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
-std::optional<RegistryHive::Value> RegistryHive::GetValue(KeyId key, std::u16string_view name) {
+DWORD RegistryHive::GetValue(KeyId key, std::u16string_view name, Value& value) {
   std::lock_guard lock(m_dbMutex);
   Statement find(m_db, "SELECT name, type, data FROM vals WHERE key = ? AND fold = ?");
   find.Bind(1, key).Bind(2, RegistryFold(name));
-  if (find.Step() != SQLITE_ROW) return std::nullopt;
-  return Value{find.Text(0), static_cast<DWORD>(find.Int(1)), find.Blob(2)};
+  DWORD error = RowOr(find.Step(), ERROR_FILE_NOT_FOUND);
+  if (error == ERROR_SUCCESS)
+    value = Value{find.Text(0), static_cast<DWORD>(find.Int(1)), find.Blob(2)};
+  return error;
 }
 
 DWORD RegistryHive::SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data,
@@ -248,8 +266,7 @@ DWORD RegistryHive::SetValue(KeyId key, std::u16string_view name, DWORD type, co
   std::lock_guard lock(m_dbMutex);
   Transaction transaction(m_db);
   if (!transaction.open()) return ERROR_BUSY;
-  Statement exists(m_db, "SELECT 1 FROM keys WHERE id = ?");
-  if (exists.Bind(1, key).Step() != SQLITE_ROW) return ERROR_KEY_DELETED;
+  if (DWORD error = FindKey(key); error != ERROR_SUCCESS) return error;
   Statement upsert(m_db,
                    "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?) "
                    "ON CONFLICT(key, fold) DO UPDATE SET name = excluded.name, "
@@ -269,21 +286,24 @@ DWORD RegistryHive::DeleteValue(KeyId key, std::u16string_view name) {
   return sqlite3_changes(m_db) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-std::optional<std::u16string> RegistryHive::EnumKey(KeyId key, DWORD index) {
+DWORD RegistryHive::EnumKey(KeyId key, DWORD index, std::u16string& name) {
   std::lock_guard lock(m_dbMutex);
   Statement list(m_db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?");
   list.Bind(1, key).Bind(2, static_cast<std::int64_t>(index));
-  if (list.Step() != SQLITE_ROW) return std::nullopt;
-  return list.Text(0);
+  DWORD error = RowOr(list.Step(), ERROR_NO_MORE_ITEMS);
+  if (error == ERROR_SUCCESS) name = list.Text(0);
+  return error;
 }
 
-std::optional<RegistryHive::Value> RegistryHive::EnumValue(KeyId key, DWORD index) {
+DWORD RegistryHive::EnumValue(KeyId key, DWORD index, Value& value) {
   std::lock_guard lock(m_dbMutex);
   Statement list(m_db,
                  "SELECT name, type, data FROM vals WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?");
   list.Bind(1, key).Bind(2, static_cast<std::int64_t>(index));
-  if (list.Step() != SQLITE_ROW) return std::nullopt;
-  return Value{list.Text(0), static_cast<DWORD>(list.Int(1)), list.Blob(2)};
+  DWORD error = RowOr(list.Step(), ERROR_NO_MORE_ITEMS);
+  if (error == ERROR_SUCCESS)
+    value = Value{list.Text(0), static_cast<DWORD>(list.Int(1)), list.Blob(2)};
+  return error;
 }
 
 }  // namespace platform

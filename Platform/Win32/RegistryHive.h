@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,9 @@ class RegistryHive {
   RegistryHive(const RegistryHive&) = delete;
   RegistryHive& operator=(const RegistryHive&) = delete;
 
-  bool KeyExists(KeyId key);
+  // ERROR_SUCCESS, ERROR_KEY_DELETED, or the error of a hive that could not be read. Every read
+  // below reports such an error rather than "not found" or the end of a list.
+  DWORD CheckKey(KeyId key);
   // Opens or creates the key at |path| ('\'-separated) below |parent|. ERROR_SUCCESS or an error.
   DWORD CreateKey(KeyId parent, std::u16string_view path, KeyId& key, bool& created);
   // Opens the key at |path| below |parent|: ERROR_FILE_NOT_FOUND when a part is missing.
@@ -53,18 +54,21 @@ class RegistryHive {
   // ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED when it has subkeys (unless |recursive|).
   DWORD DeleteKey(KeyId parent, std::u16string_view path, bool recursive);
 
-  std::optional<Value> GetValue(KeyId key, std::u16string_view name);
+  // ERROR_FILE_NOT_FOUND when the key has no such value.
+  DWORD GetValue(KeyId key, std::u16string_view name, Value& value);
   DWORD SetValue(KeyId key, std::u16string_view name, DWORD type, const BYTE* data, DWORD size);
   DWORD DeleteValue(KeyId key, std::u16string_view name);
 
-  // The |index|th subkey name / value in name order; nullopt past the end.
-  std::optional<std::u16string> EnumKey(KeyId key, DWORD index);
-  std::optional<Value> EnumValue(KeyId key, DWORD index);
+  // The |index|th subkey name / value in name order; ERROR_NO_MORE_ITEMS past the end.
+  DWORD EnumKey(KeyId key, DWORD index, std::u16string& name);
+  DWORD EnumValue(KeyId key, DWORD index, Value& value);
 
  private:
   bool Exec(const char* sql);
-  // The child of |parent| named |name| (any case); m_dbMutex held.
-  std::optional<KeyId> FindChild(KeyId parent, std::u16string_view name);
+  // CheckKey with m_dbMutex held.
+  DWORD FindKey(KeyId key);
+  // The child of |parent| named |name| (any case), or ERROR_FILE_NOT_FOUND; m_dbMutex held.
+  DWORD FindChild(KeyId parent, std::u16string_view name, KeyId& child);
   DWORD FindPath(KeyId parent, std::u16string_view path, KeyId& key);
   DWORD DeleteTree(KeyId key);
 
