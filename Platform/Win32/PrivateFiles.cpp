@@ -21,7 +21,8 @@ bool CreatePrivateFileIfMissing(const std::filesystem::path& file) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) return false;
   if (S_ISREG(info.st_mode)) return true;
-  errno = S_ISLNK(info.st_mode) ? ELOOP : EEXIST;
+  // The reason an open of it would have given.
+  errno = S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : EEXIST;
   return false;
 }
 
