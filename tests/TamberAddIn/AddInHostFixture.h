@@ -14,6 +14,7 @@
 
 #include "Common/Options/COptions.h"
 #include "Platform/Outlook/AddInHost.h"
+#include "Platform/Win32/MessageClock.h"
 #include "tests/Support/TestRoot.h"
 
 namespace tamber::test {
@@ -44,6 +45,23 @@ class AddInHostFixture : public ::testing::Test {
   std::ostringstream m_out, m_err;
   std::filesystem::path m_profile;
   std::unique_ptr<platform::outlook::AddInHost> m_host;
+};
+
+// The same on a message clock that the test moves by hand (idle times, the add-in's timers).
+class ManualClockAddInHostFixture : public AddInHostFixture {
+ protected:
+  void SetUp() override {
+    platform::SetMessageClock(m_clock);
+    AddInHostFixture::SetUp();
+  }
+  void TearDown() override {
+    m_host.reset();
+    platform::SetMessageClock(nullptr);
+    AddInHostFixture::TearDown();
+  }
+
+  std::shared_ptr<platform::ManualMessageClock> m_clock =
+      std::make_shared<platform::ManualMessageClock>(10'000'000);
 };
 
 }  // namespace tamber::test

@@ -43,7 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr ULONGLONG kClockStartMs = 10'000'000;
 constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
 constexpr char16_t kAppPathsKey[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tamber Archive for Outlook 2";
@@ -106,18 +105,8 @@ int SearchHits(const fs::path& folder, const char16_t* query) {
   return hits;
 }
 
-class AddInHostTest : public tamber::test::AddInHostFixture {
+class AddInHostTest : public tamber::test::ManualClockAddInHostFixture {
  protected:
-  void SetUp() override {
-    SetMessageClock(m_clock);
-    AddInHostFixture::SetUp();
-  }
-  void TearDown() override {
-    m_host.reset();
-    SetMessageClock(nullptr);
-    AddInHostFixture::TearDown();
-  }
-
   // The contents of the files that |file| was kept aside as.
   std::vector<std::string> KeptAside(const fs::path& file) const {
     std::vector<std::string> kept;
@@ -159,8 +148,6 @@ class AddInHostTest : public tamber::test::AddInHostFixture {
     m_clock->Advance(ms);
     m_host->PumpUntilIdle();
   }
-
-  std::shared_ptr<ManualMessageClock> m_clock = std::make_shared<ManualMessageClock>(kClockStartMs);
 };
 
 TEST_F(AddInHostTest, InstallRegistersTheClassAndTheAddInListEntryAndUninstallTakesThemAway) {

@@ -78,18 +78,8 @@ class SlowReader {
   ui::MessageBoxWatch m_watch;  // last: it calls into the members above
 };
 
-class HostStartupTest : public tamber::test::AddInHostFixture {
+class HostStartupTest : public tamber::test::ManualClockAddInHostFixture {
  protected:
-  void SetUp() override {
-    SetMessageClock(m_clock);
-    AddInHostFixture::SetUp();
-  }
-  void TearDown() override {
-    m_host.reset();
-    SetMessageClock(nullptr);
-    AddInHostFixture::TearDown();
-  }
-
   std::string Toolbar() const {
     std::string text;
     for (const auto& line : m_host->DescribeToolbars()) text += line + "\n";
@@ -142,8 +132,6 @@ class HostStartupTest : public tamber::test::AddInHostFixture {
     m_host->PumpUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; });
     return done();
   }
-
-  std::shared_ptr<ManualMessageClock> m_clock = std::make_shared<ManualMessageClock>(10'000'000);
 };
 
 // The start-up thread's last word, the toolbar's state (mode, enabled controls), reaches the
