@@ -334,11 +334,19 @@ TEST(ArchiveRunTest, AMessageWhoseStampIsRefusedIsNamedWithItsCauseAndArchivedLa
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
   platform::mapi::MapiFaults::Reset();
   const CString notice = p.connect->m_strMailStoreErrorText.Get();
-  EXPECT_NE(notice.Find(u"\"ledger 0\""), -1) << notice.ToUtf8();
   EXPECT_NE(notice.Find(u"access to the message file is denied"), -1) << notice.ToUtf8();
   EXPECT_NE(notice.Find(u"was not archived"), -1) << notice.ToUtf8();
   EXPECT_EQ(notice.Find(u"may be full"), -1) << notice.ToUtf8();
-  EXPECT_EQ(RowsBySubject(p.Rows()).count(u"ledger 0"), 0u);
+  // The walk takes the folder's messages in no set order: the one named is the one left out.
+  const auto rowsBySubject = RowsBySubject(p.Rows());
+  int named = 0;
+  for (int i = 0; i < 4; ++i) {
+    const CString subject = u"ledger " + CString::FromUtf8(std::to_string(i));
+    if (notice.Find(u"\"" + subject + u"\"") == -1) continue;
+    ++named;
+    EXPECT_EQ(rowsBySubject.count(subject.str()), 0u) << subject.ToUtf8();
+  }
+  EXPECT_EQ(named, 1) << notice.ToUtf8();
   EXPECT_EQ(p.Rows().size(), 3u);
 
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
