@@ -207,22 +207,28 @@ TEST(BatchReplayTest, AnOriginalThatCannotBeMarkedHoldsUpNothingElse) {
   ASSERT_TRUE(fs::exists(journal));
   for (int i = 0; i < 3; ++i) p.AddMail(inbox, Numbered(u"new", i), u"quay");
 
-  // The replay saves the batch's first original first.
+  // The replay's first save of an original fails: the batch's originals in the walk's order,
+  // which is not set for messages written within one tick of the clock.
   platform::mapi::MapiFaults::Arm(platform::mapi::FaultPoint::SaveChanges, MAPI_E_NO_ACCESS, 1);
   ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
   platform::mapi::MapiFaults::Reset();
   const CString notice = c.m_strMailStoreErrorText.Get();
-  EXPECT_NE(notice.Find(u"lantern 0"), -1) << notice.ToUtf8();
+  int left = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (notice.Find(CString(u"\"" + Numbered(u"lantern", i) + u"\"")) != -1) left = i;
+  }
+  ASSERT_NE(left, -1) << notice.ToUtf8();
   EXPECT_NE(notice.Find(u"access to the message file is denied"), -1) << notice.ToUtf8();
   EXPECT_EQ(notice.Find(u"may be full"), -1) << notice.ToUtf8();
   ASSERT_TRUE(fs::exists(journal));
   EXPECT_EQ(JournalRows(journal).size(), 1u);
-  EXPECT_EQ(p.InfoStamp(batch[0]), u"");
+  EXPECT_EQ(p.InfoStamp(batch[left]), u"");
   for (const auto& [subject, rows] : RowCount(p)) {
     EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
   }
   EXPECT_EQ(p.Rows().size(), 7u);
-  EXPECT_EQ(StampsOfOtherRows(p, inbox), std::vector<std::string>{"lantern 0 -> "});
+  EXPECT_EQ(StampsOfOtherRows(p, inbox),
+            std::vector<std::string>{platform::Utf16ToUtf8(Numbered(u"lantern", left)) + " -> "});
 
   ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
   EXPECT_FALSE(fs::exists(journal));
