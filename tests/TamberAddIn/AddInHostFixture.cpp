@@ -4,6 +4,7 @@
 
 #include "Platform/Logging/BWLog.h"
 #include "Platform/Mapi/MapiSession.h"
+#include "Platform/Win32/Registry.h"
 
 namespace tamber::test {
 
@@ -54,6 +55,17 @@ std::string AddInHostFixture::Log() const {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void WriteFirstRunFlag(DWORD value) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                            u"Software\\Brindlewick\\Tamber Archive for Outlook 2", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &handle, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(handle, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                 sizeof value);
+  RegCloseKey(handle);
 }
 
 }  // namespace tamber::test

@@ -47,7 +47,10 @@ class AddInHostFixture : public ::testing::Test {
   std::unique_ptr<platform::outlook::AddInHost> m_host;
 };
 
-// The same on a message clock that the test moves by hand (idle times, the add-in's timers).
+// The add-in's first-run flag ("FIRST" under the product's key of the user's hive) set to |value|.
+void WriteFirstRunFlag(DWORD value);
+
+// The same fixture on a message clock that the test moves by hand (idle times, the add-in's timers).
 class ManualClockAddInHostFixture : public AddInHostFixture {
  protected:
   void SetUp() override {

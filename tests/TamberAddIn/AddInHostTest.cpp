@@ -42,6 +42,7 @@ namespace platform::outlook {
 namespace {
 
 namespace fs = std::filesystem;
+using tamber::test::WriteFirstRunFlag;
 
 constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
 constexpr char16_t kAppPathsKey[] =
@@ -80,16 +81,6 @@ void WriteText(HKEY root, const char16_t* key, const char16_t* name, const std::
             ERROR_SUCCESS);
   RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>((value.size() + 1) * 2));
-  RegCloseKey(handle);
-}
-
-void WriteFirstRunFlag(DWORD value) {
-  HKEY handle = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &handle, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(handle, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                 sizeof value);
   RegCloseKey(handle);
 }
 

@@ -33,18 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr char16_t kProductKey[] = u"Software\\Brindlewick\\Tamber Archive for Outlook 2";
-
-void WriteFirstRunFlag(DWORD value) {
-  HKEY handle = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                            &handle, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(handle, u"FIRST", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                 sizeof value);
-  RegCloseKey(handle);
-}
+using tamber::test::WriteFirstRunFlag;
 
 // A message box that the user reads for a while: the thread that shows it waits in it until the
 // test lets it go (or a generous bound passes).
