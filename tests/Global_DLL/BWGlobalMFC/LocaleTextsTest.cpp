@@ -53,6 +53,10 @@ TEST(BWLocaleTexts, DateAndTimeInTwoLocales) {
       {"en_US.UTF-8", u"%#m/%#d/%Y", u"3/5/2024 2:07 PM", u"3/5/2024 2:07:09 PM"},
       {"de_DE.UTF-8", u"%d.%m.%Y", u"05.03.2024 14:07", u"05.03.2024 14:07:09"},
       {"C", u"%#m/%#d/%Y", u"3/5/2024 2:07 PM", u"3/5/2024 2:07:09 PM"},
+      // Without the era of the locale's own (Hijri) calendar.
+      {"ar_SA.UTF-8", u"%#d\u200F/%#m\u200F/%Y", u"5\u200F/3\u200F/2024 2:07 م",
+       u"5\u200F/3\u200F/2024 2:07:09 م"},
+      {"th_TH.UTF-8", u"%#d/%#m/%Y", u"5/3/2024 14:07", u"5/3/2024 14:07:09"},
   };
   for (const Case& c : cases) {
     LocaleEnvironment environment(c.locale, "UTC");
