@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "Platform/Ui/CommCtrl.h"
@@ -13,6 +11,7 @@
 #include "Platform/Ui/MonthCalendarPainter.h"
 #include "Platform/Ui/PaintKit.h"
 #include "Platform/Ui/WindowFonts.h"
+#include "Platform/Win32/DateTimeFormat.h"
 #include "Platform/Win32/MessageQueue.h"
 #include "Platform/Win32/Time.h"
 #include "Platform/Win32/Windows.h"
@@ -202,9 +201,9 @@ void PaintDatePicker(HWND hwnd, HDC hdc, RECT r) {
   const RECT text = PaintDropButton(hwnd, hdc, r);
   SYSTEMTIME t{};
   if (SendMessageW(hwnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&t)) != GDT_VALID) return;
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", t.wYear, t.wMonth, t.wDay);
-  const std::u16string date(buffer, buffer + std::strlen(buffer));
+  // The user's short date, as a Windows date picker shows it.
+  char16_t date[128] = {};
+  if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, date, 128) == 0) return;
   Text(hdc, date, text, kLine | DT_NOPREFIX, TextColor(hwnd));
 }
 

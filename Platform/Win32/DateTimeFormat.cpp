@@ -71,8 +71,6 @@ std::optional<std::u16string> Field(char16_t letter, std::size_t count, const SY
         AppendNumber(out, st.wYear, 4);
       }
       return out;
-    case u'g':
-      return out;  // eras are not provided
     case u'h':
       AppendNumber(out, st.wHour % 12 == 0 ? 12 : st.wHour % 12, digits);
       return out;
@@ -144,18 +142,16 @@ int CopyOut(const std::u16string& text, LPWSTR out, int size) {
   return needed;
 }
 
-int Format(LCID locale, const SYSTEMTIME& st, LPCWSTR picture, LCTYPE localePicture,
+// The caller's picture, or the locale's own of |type| when the caller gives none.
+std::optional<std::u16string> PictureOf(LCID locale, LPCWSTR picture, LCTYPE type) {
+  if (picture != nullptr) return std::u16string(picture);
+  return LocaleText(locale, type);
+}
+
+int Format(LCID locale, const SYSTEMTIME& st, const std::optional<std::u16string>& picture,
            std::u16string_view letters, LPWSTR out, int size) {
-  std::optional<std::u16string> own;
-  if (picture == nullptr) {
-    own = LocaleText(locale, localePicture);
-    if (!own) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
-  }
-  std::optional<std::u16string> text =
-      ApplyPicture(picture != nullptr ? std::u16string_view(picture) : *own, letters, st, locale);
+  std::optional<std::u16string> text;
+  if (picture) text = ApplyPicture(*picture, letters, st, locale);
   if (!text) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -176,8 +172,11 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR pic
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Format(locale, *date, picture,
-                kind == DATE_LONGDATE ? LOCALE_SLONGDATE : LOCALE_SSHORTDATE, u"dMyg", out, size);
+  std::optional<std::u16string> chosen =
+      PictureOf(locale, picture, kind == DATE_LONGDATE ? LOCALE_SLONGDATE : LOCALE_SSHORTDATE);
+  // A caller's picture may name the era; the locale's own never does.
+  if (chosen) chosen = platform::PictureWithoutEra(*chosen);
+  return Format(locale, *date, chosen, u"dMy", out, size);
 }
 
 int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture, LPWSTR out,
@@ -190,5 +189,5 @@ int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR pic
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  return Format(locale, *time, picture, LOCALE_STIMEFORMAT, u"hHmst", out, size);
+  return Format(locale, *time, PictureOf(locale, picture, LOCALE_STIMEFORMAT), u"hHmst", out, size);
 }

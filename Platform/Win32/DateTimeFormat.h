@@ -2,9 +2,10 @@
 // picture, the locale's own ("M/d/yyyy", "tt h:mm:ss") or the caller's, with the locale's names of
 // months and days and its AM/PM designators where the picture puts them. Date pictures: d, dd, ddd,
 // dddd, M, MM, MMM, MMMM, y, yy, yyyy; time pictures: h, hh, H, HH, m, mm, s, ss, t, tt; text in
-// single quotes is copied ('' is one quote); every other character is copied as it is. Not
-// provided: eras ("g" gives nothing), calendars other than the Gregorian one, the flags beyond
-// those declared here (ERROR_INVALID_FLAGS), a null SYSTEMTIME for "now".
+// single quotes is copied ('' is one quote); every other character is copied as it is. An era
+// ("g", "gg") is left out together with a blank beside it: every date here is Gregorian. Not
+// provided: calendars other than the Gregorian one, the flags beyond those declared here
+// (ERROR_INVALID_FLAGS), a null SYSTEMTIME for "now".
 #pragma once
 
 #include "Platform/Win32/LocaleInfo.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/WinError.h"
@@ -20,11 +21,43 @@ struct DateFormatCloser {
 };
 using DateFormatHolder = std::unique_ptr<UDateFormat, DateFormatCloser>;
 
-// "de_DE.UTF-8@euro" -> "de_DE"; "C", "POSIX" and "" -> nothing.
+// The script a POSIX modifier names ("sr_RS@latin"); nothing for the other modifiers ("@euro").
+std::string_view ScriptOfModifier(std::string_view modifier) {
+  static constexpr std::pair<std::string_view, std::string_view> kScripts[] = {
+      {"latin", "Latn"}, {"cyrillic", "Cyrl"}, {"devanagari", "Deva"}};
+  for (const auto& [name, script] : kScripts) {
+    if (modifier == name) return script;
+  }
+  return {};
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE"; "sr_RS.UTF-8@latin" -> "sr_Latn_RS", so that the names are
+// written in the script the user chose; "C", "POSIX" and "" -> nothing.
 std::string PosixToIcuName(std::string_view posix) {
+  std::string_view modifier;
+  if (std::size_t at = posix.find('@'); at != std::string_view::npos) {
+    modifier = posix.substr(at + 1);
+    modifier = modifier.substr(0, modifier.find('.'));
+  }
   posix = posix.substr(0, posix.find_first_of(".@"));
   if (posix.empty() || posix == "C" || posix == "POSIX") return {};
-  return std::string(posix);
+  std::string name(posix);
+  if (std::string_view script = ScriptOfModifier(modifier); !script.empty()) {
+    name.insert(std::min(name.find('_'), name.size()), "_" + std::string(script));
+  }
+  return name;
+}
+
+// ICU's id for a locale's pictures and names: always with the Gregorian calendar, whatever the
+// locale's own one, because the days, months and years written into the pictures are Gregorian
+// ones; a Hijri month name beside a Gregorian day and year would name a different date.
+std::string GregorianId(const std::string& locale) {
+  char id[ULOC_FULLNAME_CAPACITY] = {};
+  if (locale.size() >= sizeof id) return locale;
+  locale.copy(id, locale.size());
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setKeywordValue("calendar", "gregorian", id, sizeof id, &status);
+  return U_SUCCESS(status) ? std::string(id) : locale;
 }
 
 std::optional<std::string> LocaleNameOf(LCID locale) {
@@ -45,7 +78,8 @@ std::optional<std::string> LocaleNameOf(LCID locale) {
 DateFormatHolder OpenFormat(const std::string& locale, UDateFormatStyle time,
                             UDateFormatStyle date) {
   UErrorCode status = U_ZERO_ERROR;
-  DateFormatHolder format(udat_open(time, date, locale.c_str(), nullptr, 0, nullptr, 0, &status));
+  DateFormatHolder format(
+      udat_open(time, date, GregorianId(locale).c_str(), nullptr, 0, nullptr, 0, &status));
   if (U_FAILURE(status)) return nullptr;
   return format;
 }
@@ -202,7 +236,27 @@ std::u16string IcuPatternToPicture(std::u16string_view pattern, bool fourDigitYe
     }
     i += run;
   }
-  return picture;
+  return PictureWithoutEra(picture);
+}
+
+std::u16string PictureWithoutEra(std::u16string_view picture) {
+  std::u16string out;
+  bool quoted = false;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const char16_t ch = picture[i];
+    if (ch == u'\'') quoted = !quoted;
+    if (quoted || ch != u'g') {
+      out += ch;
+      continue;
+    }
+    while (i + 1 < picture.size() && picture[i + 1] == u'g') ++i;
+    if (!out.empty() && out.back() == u' ') {
+      out.pop_back();
+    } else if (i + 1 < picture.size() && picture[i + 1] == u' ') {
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace platform

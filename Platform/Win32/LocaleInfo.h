@@ -6,8 +6,11 @@
 // from ICU's data for that locale, turned into the Windows picture letters ("yyyy", "MMM", "dd",
 // "h", "HH", "tt" ...). A locale that ICU knows no id for ("eo") is the user's custom locale
 // (LOCALE_CUSTOM_DEFAULT); the user's id, however it came about, always stands for the user's own
-// locale, so that every way to ask for it agrees. Not provided: calendars other than the Gregorian
-// one, number and currency formats (dates and times: DateTimeFormat.h).
+// locale, so that every way to ask for it agrees. A script modifier of the POSIX name is kept
+// ("sr_RS@latin" is "sr_Latn_RS"). Names and pictures are always those of the Gregorian calendar,
+// also for a locale whose own calendar is another (ar_SA, fa_IR, th_TH): the dates written are
+// Gregorian ones. Not provided: other calendars, number and currency formats (dates and times:
+// DateTimeFormat.h).
 #pragma once
 
 #include <string>
@@ -47,10 +50,15 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int size);
 
 namespace platform {
 
-// The ICU name ("de_DE") of the user's locale; "en_US" when none is set.
+// The ICU name ("de_DE", "sr_Latn_RS") of the user's locale; "en_US" when none is set.
 std::string UserLocaleName();
 // An ICU locale pattern ("dd.MM.yy", "h:mm:ss\u202fa") in Windows picture letters; with
-// |fourDigitYear| a two-digit year becomes "yyyy", as Windows' short dates are.
+// |fourDigitYear| a two-digit year becomes "yyyy", as Windows' short dates are. The era is left
+// out (PictureWithoutEra).
 std::u16string IcuPatternToPicture(std::u16string_view pattern, bool fourDigitYear);
+// A Windows picture without its era ("g", "gg") and without one blank beside it, so that no blank
+// stands where the era was; quoted text is kept. Every date here is Gregorian: its era says
+// nothing a reader needs.
+std::u16string PictureWithoutEra(std::u16string_view picture);
 
 }  // namespace platform

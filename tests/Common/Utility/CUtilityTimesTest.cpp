@@ -83,6 +83,10 @@ TEST(CUtilityTimes, FormatsAndTextsFollowTheUsersLocale) {
            Case{"ko_KR.UTF-8", u"%Y. %#m. %#d.", u"%#I:%M:%S %p", u"2024. 3. 5. 오후 3:04:05"},
            Case{"en_DK.UTF-8", u"%d/%m/%Y", u"%H:%M:%S", u"05/03/2024 15.04.05"},
            Case{"eo.UTF-8", u"%Y-%m-%d", u"%H:%M:%S", u"2024-03-05 15:04:05"},
+           // No era of the locale's own calendar is left in the format or the text.
+           Case{"ar_SA.UTF-8", u"%#d\u200F/%#m\u200F/%Y", u"%#I:%M:%S %p",
+                u"5\u200F/3\u200F/2024 3:04:05 م"},
+           Case{"sr_RS.UTF-8@latin", u"%#d.%#m.%Y.", u"%H:%M:%S", u"5.3.2024. 15:04:05"},
        }) {
     SCOPED_TRACE(c.locale);
     tamber::test::LocaleEnvironment environment(c.locale, "CET-1");
@@ -107,6 +111,18 @@ TEST(CUtilityTimes, FormatTimeTakesTheGivenFormatsInLocalTime) {
   }
   tamber::test::LocaleEnvironment korean("ko_KR.UTF-8", "CET-1");
   EXPECT_EQ(CUtility::FormatTime(1709647445, u"%#d %b", u"%p %#I:%M"), CString(u"5 3월 오후 3:04"));
+  // The Gregorian month's name, also where the locale's own calendar is another, and in the
+  // script the locale's name chooses.
+  struct Case {
+    const char* locale;
+    const char16_t* text;
+  };
+  for (const Case& c : {Case{"ar_SA.UTF-8", u"الثلاثاء 5 مارس 2024"},
+                        Case{"fa_IR.UTF-8", u"سه\u200Cشنبه 5 مارس 2024"},
+                        Case{"sr_RS.UTF-8@latin", u"utorak 5 mart 2024"}}) {
+    tamber::test::LocaleEnvironment environment(c.locale, "CET-1");
+    EXPECT_EQ(CUtility::FormatTime(1709647445, u"%A %#d %B", u"%Y"), CString(c.text)) << c.locale;
+  }
 }
 
 }  // namespace

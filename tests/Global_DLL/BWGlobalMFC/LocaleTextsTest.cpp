@@ -48,17 +48,25 @@ TEST(BWLocaleTexts, DateAndTimeInTwoLocales) {
     const char16_t* dateFormat;
     const char16_t* text;
     const char16_t* withSeconds;
+    const char16_t* longDate;
   };
   const Case cases[] = {
-      {"en_US.UTF-8", u"%#m/%#d/%Y", u"3/5/2024 2:07 PM", u"3/5/2024 2:07:09 PM"},
-      {"de_DE.UTF-8", u"%d.%m.%Y", u"05.03.2024 14:07", u"05.03.2024 14:07:09"},
-      {"C", u"%#m/%#d/%Y", u"3/5/2024 2:07 PM", u"3/5/2024 2:07:09 PM"},
+      {"en_US.UTF-8", u"%#m/%#d/%Y", u"3/5/2024 2:07 PM", u"3/5/2024 2:07:09 PM",
+       u"dddd, MMMM d, yyyy"},
+      {"de_DE.UTF-8", u"%d.%m.%Y", u"05.03.2024 14:07", u"05.03.2024 14:07:09",
+       u"dddd, d. MMMM yyyy"},
+      {"C", u"%#m/%#d/%Y", u"3/5/2024 2:07 PM", u"3/5/2024 2:07:09 PM", u"dddd, MMMM d, yyyy"},
+      // Without the era of the locale's own calendar (Hijri, Buddhist), and without its blank.
+      {"ar_SA.UTF-8", u"%#d\u200F/%#m\u200F/%Y", u"5\u200F/3\u200F/2024 2:07 م",
+       u"5\u200F/3\u200F/2024 2:07:09 م", u"dddd، d MMMM yyyy"},
+      {"th_TH.UTF-8", u"%#d/%#m/%Y", u"5/3/2024 14:07", u"5/3/2024 14:07:09", u"ddddที่ d MMMM yyyy"},
   };
   for (const Case& c : cases) {
     LocaleEnvironment environment(c.locale, "UTC");
     CGlobalLocals locals;
     locals.Initialize();
     EXPECT_EQ(locals.m_strDateFormat, c.dateFormat) << c.locale;
+    EXPECT_EQ(locals.m_strLongDate, c.longDate) << c.locale;
     EXPECT_EQ(locals.GetDateTimeFormat(moment, 0), c.text) << c.locale;
     EXPECT_EQ(locals.GetDateTimeFormat(static_cast<LONGLONG>(fileTime), 1), c.withSeconds)
         << c.locale;

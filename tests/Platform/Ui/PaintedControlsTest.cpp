@@ -1,8 +1,8 @@
 // What the runtime paints, read back from its pictures and its drawing calls: a property sheet's
 // tabs and their clicks, a wizard's header band and watermark, tree views, progress bars, the
 // scroll bars of lists that overflow, round radio buttons, list-view images, full-row selection,
-// the animation, the progress bar's marquee, and the small icon and close box in a picture's
-// caption.
+// the animation, the progress bar's marquee, a date picker's date in the user's short form, and
+// the small icon and close box in a picture's caption.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 #include "Platform/Win32/TextConversion.h"
 #include "Platform/Win32/Windows.h"
 #include "tests/Platform/Ui/ReadableText.h"
+#include "tests/Support/LocaleEnvironment.h"
 #include "tests/Support/PngPixels.h"
 #include "tests/Support/TestRoot.h"
 #include "tests/Support/WindowGeometry.h"
@@ -146,7 +147,8 @@ class PaintedControlsTest : public ::testing::Test {
                                           "  radio 64 \"Round\" 140 54 100 12 group\n"
                                           "  radio 65 \"Square\" 140 68 100 12\n"
                                           "  listview 66 \"\" 8 90 250 60\n"
-                                          "  animation 67 \"\" 270 8 20 20\nend\n";
+                                          "  animation 67 \"\" 270 8 20 20\n"
+                                          "  datepicker 68 \"\" 140 160 100 14\nend\n";
     platform::ui::AddResourceSearchFolder(m_root.path() / "res");
     m_hRes = LoadLibraryW(u"PaintRes.dll");
     ASSERT_NE(m_hRes, nullptr);
@@ -626,6 +628,32 @@ TEST_F(PaintedControlsTest, AMarqueeBlockMovesWhileItRunsOnABarOfTheMarqueeStyle
   // Turned off, the bar shows its position again.
   SendMessageW(progress, PBM_SETMARQUEE, FALSE, 0);
   EXPECT_EQ(PixelsOf(dialog, progress), empty);
+  DestroyWindow(dialog);
+}
+
+// A date picker shows its date as the user's short date, as the locale writes it.
+TEST_F(PaintedControlsTest, ADatePickerShowsItsDateAsTheUsersShortDate) {
+  HWND dialog = OpenControls();
+  HWND picker = GetDlgItem(dialog, 68);
+  SYSTEMTIME date{};
+  date.wYear = 2024;
+  date.wMonth = 1;
+  date.wDay = 15;
+  ASSERT_TRUE(DateTime_SetSystemtime(picker, GDT_VALID, &date));
+  struct Case {
+    const char* locale;
+    const char16_t* shown;
+  };
+  for (const Case& c :
+       {Case{"en_US.UTF-8", u"1/15/2024"}, Case{"de_DE.UTF-8", u"15.01.2024"},
+        Case{"ko_KR.UTF-8", u"2024. 1. 15."}, Case{"ar_SA.UTF-8", u"15\u200F/1\u200F/2024"}}) {
+    SCOPED_TRACE(c.locale);
+    tamber::test::LocaleEnvironment environment(c.locale);
+    Picture picture(dialog);
+    const DrawnText* shown = picture.Find(c.shown);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->window, picker);
+  }
   DestroyWindow(dialog);
 }
 

@@ -63,6 +63,11 @@ TEST(LocaleInfo, IcuPatternsInWindowsLetters) {
       {u"HH:mm:ss", false, u"HH:mm:ss"},
       {u"d 'de' MMMM 'de' y", true, u"d 'de' MMMM 'de' yyyy"},
       {u"H:mm:ss zzzz", false, u"H:mm:ss "},
+      // The era is left out, and with it one blank beside it.
+      {u"EEEEที่ d MMMM G y", true, u"ddddที่ d MMMM yyyy"},
+      {u"d\u200F/M\u200F/y GGGGG", true, u"d\u200F/M\u200F/yyyy"},
+      {u"G y-MM-dd", true, u"yyyy-MM-dd"},
+      {u"y 'G' G", true, u"yyyy 'G'"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::IcuPatternToPicture(c.pattern, c.fourDigitYear), c.picture)
@@ -72,6 +77,8 @@ TEST(LocaleInfo, IcuPatternsInWindowsLetters) {
 
 // Every way to name the user's locale gives its pictures, also for a locale that the id table knows
 // only by its language (en_DK: the id of neutral English) or not at all (Esperanto: the custom id).
+// The names are those of the Gregorian calendar also where the locale's own calendar is another
+// (Hijri in ar_SA, Persian in fa_IR), and in the script the POSIX name chooses (sr_RS@latin).
 TEST(LocaleInfo, UserLocalesThroughEveryId) {
   struct Case {
     const char* locale;
@@ -80,14 +87,26 @@ TEST(LocaleInfo, UserLocalesThroughEveryId) {
     const char16_t* time;
     const char16_t* leadingZero;
     const char16_t* am;
+    const char16_t* january;
+    const char16_t* name;
   };
   const Case cases[] = {
-      {"en_US.UTF-8", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM"},
-      {"de_DE.UTF-8", 0x0407, u"dd.MM.yyyy", u"HH:mm:ss", u"1", u"AM"},
-      {"C", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM"},
-      {"ko_KR.UTF-8", 0x0412, u"yyyy. M. d.", u"tt h:mm:ss", u"0", u"오전"},
-      {"en_DK.UTF-8", 0x0009, u"dd/MM/yyyy", u"HH.mm.ss", u"1", u"am"},
-      {"eo.UTF-8", LOCALE_CUSTOM_DEFAULT, u"yyyy-MM-dd", u"HH:mm:ss", u"1", u"atm"},
+      {"en_US.UTF-8", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM", u"January", u"en-US"},
+      {"de_DE.UTF-8", 0x0407, u"dd.MM.yyyy", u"HH:mm:ss", u"1", u"AM", u"Januar", u"de-DE"},
+      {"C", 0x0409, u"M/d/yyyy", u"h:mm:ss tt", u"0", u"AM", u"January", u"en-US"},
+      {"ko_KR.UTF-8", 0x0412, u"yyyy. M. d.", u"tt h:mm:ss", u"0", u"오전", u"1월", u"ko-KR"},
+      {"en_DK.UTF-8", 0x0009, u"dd/MM/yyyy", u"HH.mm.ss", u"1", u"am", u"January", u"en-DK"},
+      {"eo.UTF-8", LOCALE_CUSTOM_DEFAULT, u"yyyy-MM-dd", u"HH:mm:ss", u"1", u"atm", u"januaro",
+       u"eo"},
+      {"ar_SA.UTF-8", 0x0401, u"d\u200F/M\u200F/yyyy", u"h:mm:ss tt", u"0", u"ص", u"يناير",
+       u"ar-SA"},
+      {"fa_IR.UTF-8", 0x0429, u"yyyy/M/d", u"H:mm:ss", u"0", u"قبل\u200Cازظهر", u"ژانویه",
+       u"fa-IR"},
+      {"th_TH.UTF-8", 0x041E, u"d/M/yyyy", u"HH:mm:ss", u"1", u"ก่อนเที่ยง", u"มกราคม", u"th-TH"},
+      {"sr_RS.UTF-8@latin", 0x241A, u"d.M.yyyy.", u"HH:mm:ss", u"1", u"AM", u"januar",
+       u"sr-Latn-RS"},
+      {"sr_RS.UTF-8", 0x7C1A, u"d.M.yyyy.", u"HH:mm:ss", u"1", u"AM", u"јануар", u"sr-RS"},
+      {"de_DE.UTF-8@euro", 0x0407, u"dd.MM.yyyy", u"HH:mm:ss", u"1", u"AM", u"Januar", u"de-DE"},
   };
   for (const Case& c : cases) {
     LocaleVariable locale(c.locale);
@@ -99,6 +118,8 @@ TEST(LocaleInfo, UserLocalesThroughEveryId) {
       EXPECT_EQ(Info(LOCALE_STIMEFORMAT, id), c.time) << c.locale;
       EXPECT_EQ(Info(LOCALE_ITLZERO, id), c.leadingZero) << c.locale;
       EXPECT_EQ(Info(LOCALE_S1159, id), c.am) << c.locale;
+      EXPECT_EQ(Info(LOCALE_SMONTHNAME1, id), c.january) << c.locale;
+      EXPECT_EQ(Info(LOCALE_SNAME, id), c.name) << c.locale;
     }
   }
   LocaleVariable german("de_DE.UTF-8");
@@ -136,6 +157,13 @@ TEST(DateTimeFormat, PicturesWithTheLocalesNames) {
        u"ddd d MMM yy at 03 o'clock P"},
       {"de_DE.UTF-8", 0, u"dddd MMMM y H:m:s tt", u"Dienstag März 24 H:m:s tt",
        u"dddd MMMM y 15:4:5 PM"},
+      // Locales whose own calendar is not the Gregorian one write Gregorian names beside the
+      // Gregorian numbers, and leave no blank where the era of their own calendar stood.
+      {"ar_SA.UTF-8", DATE_SHORTDATE, nullptr, u"5\u200F/3\u200F/2024", u"3:04:05 م"},
+      {"ar_SA.UTF-8", DATE_LONGDATE, nullptr, u"الثلاثاء، 5 مارس 2024", u"3:04:05 م"},
+      {"fa_IR.UTF-8", DATE_LONGDATE, nullptr, u"سه\u200Cشنبه 5 مارس 2024", u"15:04:05"},
+      {"th_TH.UTF-8", DATE_LONGDATE, nullptr, u"วันอังคารที่ 5 มีนาคม 2024", u"15:04:05"},
+      {"sr_RS.UTF-8@latin", DATE_LONGDATE, nullptr, u"utorak, 5. mart 2024.", u"15:04:05"},
   };
   for (const Case& c : cases) {
     LocaleVariable locale(c.locale);
@@ -147,6 +175,12 @@ TEST(DateTimeFormat, PicturesWithTheLocalesNames) {
     EXPECT_EQ(std::u16string(text), c.time) << c.locale;
   }
   LocaleVariable english("en_US.UTF-8");
+  // A caller's era is left out with the blank beside it.
+  for (const char16_t* picture : {u"d MMMM gg yyyy", u"gg d MMMM yyyy", u"d MMMM yyyy g"}) {
+    char16_t text[64] = {};
+    EXPECT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, 0, &st, picture, text, 64), 0);
+    EXPECT_EQ(std::u16string(text), u"5 March 2024") << CString(picture).ToUtf8();
+  }
   EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, nullptr, 0), 9);
   char16_t small[4] = {};
   EXPECT_EQ(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, small, 4), 0);
