@@ -387,12 +387,13 @@ bool CConversionRun::ConvertFile(const CString& strFile, CIndex& index) {
 
 int CConversionRun::ReadAllArchived() {
   LOGGER::CBWFuncLog log(u"CMigratorDlg::ReadAllArchived");
+  CArchiveStaging staging(m_strArchiveV25Location);
+  staging.RemoveMarkLeftInTarget();
   int nRet = CheckFolders();
   if (nRet != TAMBER_SUCCESS) {
     log.LogReturn(nRet);
     return nRet;
   }
-  CArchiveStaging staging(m_strArchiveV25Location);
   const CString v1DataFolder = m_strArchiveV1Location + u"\\Data";
   std::vector<CString> files;
   CUtility::GetArchiveDataFiles(m_strArchiveV1Location, files);

@@ -513,6 +513,92 @@ TEST_F(ConversionRunTest, TheStagingFolderIsRemovedOnlyWhenTheConverterMadeIt) {
   }
 }
 
+// A run killed just after its publishing rename leaves the new archive with the converter's mark
+// in it: the next run removes that mark and nothing else, and asks for another folder as for any
+// folder that holds something.
+TEST_F(ConversionRunTest, TheNextRunRemovesTheMarkThatAKillJustAfterPublishingLeft) {
+  AddMail(1, TestMail{});
+  Builder().Finish();
+  LeaveKilledConversion(target);
+  fs::rename(target.string() + ".converting", target);
+  std::ofstream(target / ".notes") << "mine";
+
+  const RunOutcome outcome = Convert();
+
+  EXPECT_EQ(outcome.result, CConversionRun::kStoppedByUser);
+  EXPECT_EQ(host.messages, std::vector<UINT>{IDS_TARGET_NOT_EMPTY});
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{".notes", "Data"}));
+  EXPECT_EQ(FileBytes(target / ".notes"), kMine);
+  EXPECT_TRUE(fs::exists(target / "Data" / "1"));
+}
+
+// A new folder that is a link gets the archive in the folder the link names (what the user sees
+// through the link), and the link stays. A link whose chain does not end names no folder: the
+// run is refused, naming it, and the link stays as it is.
+TEST_F(ConversionRunTest, ANewFolderThatIsALinkGetsTheArchiveInTheFolderItNames) {
+  TestMail mail;
+  mail.body = u"grebe";
+  AddMail(1, mail);
+  Builder().Finish();
+  const fs::path chosen = root.path() / "chosen";
+  const fs::path via = root.path() / "via";
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // makes the new folder a link
+    bool converted;
+  };
+  const std::vector<Case> cases = {
+      {"a link to an empty folder",
+       [&] {
+         fs::create_directories(chosen);
+         fs::create_directory_symlink(chosen, target);
+       },
+       true},
+      {"a relative link to a link to an empty folder",
+       [&] {
+         fs::create_directories(chosen);
+         fs::create_directory_symlink("chosen", via);
+         fs::create_directory_symlink("via", target);
+       },
+       true},
+      {"a link to a folder not made yet", [&] { fs::create_directory_symlink(chosen, target); },
+       true},
+      {"a link in a loop",
+       [&] {
+         fs::create_directory_symlink("via", target);
+         fs::create_directory_symlink(target.filename(), via);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& path : {target, chosen, via}) fs::remove_all(path);
+    host = RecordingHost();
+    c.arrange();
+
+    const RunOutcome outcome = Convert();
+
+    EXPECT_TRUE(fs::is_symlink(target)) << "the link stays a link";
+    for (const auto& entry : fs::directory_iterator(root.path())) {
+      EXPECT_EQ(entry.path().string().find(".converting"), std::string::npos) << entry.path();
+    }
+    if (c.converted) {
+      EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+      EXPECT_EQ(SearchIndex(chosen, u"grebe").size(), 1u);
+      EXPECT_EQ(ReadConvertedArchive(chosen, u"").size(), 1u);
+    } else {
+      EXPECT_EQ(outcome.result, CConversionRun::kNotPublished);
+      EXPECT_EQ(platform::ToFsPath(outcome.problemPath), target);
+      EXPECT_EQ(outcome.problemReason, SystemReason(ELOOP));
+      EXPECT_FALSE(fs::exists(chosen));
+    }
+  }
+}
+
 // A run that makes no new archive says which cause it was, with the folder or file and the
 // system's reason; none of them passes for unreadable version-1 files.
 TEST_F(ConversionRunTest, EachCauseOfAFailedRunHasItsOwnResult) {
