@@ -6,7 +6,14 @@
 //
 // The converter marks each staging folder it makes, before anything else goes in, and removes a
 // folder of that name only when it carries the mark (or is empty): a folder or file of that name
-// that the user keeps is never touched, and the conversion is refused instead.
+// that the user keeps is never touched, and the conversion is refused instead. The mark comes out
+// only after the rename, and last when a staging folder is removed, so that a conversion killed at
+// any point leaves a marked (or empty) staging folder or the published archive, never an unmarked
+// staging folder that the next run would have to refuse.
+//
+// A target folder that is a link is followed: the archive is made in the folder the link names
+// (the folder the user sees through the link), with the staging folder beside that one, on its
+// volume. A link is never replaced by the archive.
 #pragma once
 
 #include "Platform/Win32/CString.h"
@@ -20,6 +27,8 @@ class CArchiveStaging {
     NotMade,  // the staging folder (or a leftover of an earlier run) failed; Problem() says why
   };
 
+  // |strTargetFolder| is followed when it is a link (a chain of links); TargetFolder() is the
+  // folder it names.
   explicit CArchiveStaging(const CString& strTargetFolder);
 
   const CString& TargetFolder() const { return m_strTarget; }
@@ -31,11 +40,15 @@ class CArchiveStaging {
   // carries the converter's mark, or is an empty folder) and makes the folder afresh with its
   // mark.
   Prepared Prepare();
-  // Takes the mark away and moves the staging folder onto the target folder (absent, or present
-  // and empty) in one rename, then syncs the parent folder. FALSE, with the staging folder left
-  // in place, when the target has been filled meanwhile or the rename fails.
+  // Removes the mark that a run killed between its rename and the mark's removal left in the
+  // published archive at the target folder; anything else there stays.
+  void RemoveMarkLeftInTarget();
+  // Moves the staging folder onto the target folder (absent, or present and empty) in one rename,
+  // syncs the parent folder, and only then takes the mark away. FALSE, with the staging folder
+  // left in place and marked, when the target has been filled meanwhile, is a link that names no
+  // folder, or the rename fails.
   BOOL Publish();
-  // Removes the staging folder and everything in it, when this object made it.
+  // Removes the staging folder and everything in it, its mark last, when this object made it.
   void Discard();
 
   // TRUE for an existing folder that holds at least one entry.

@@ -111,16 +111,22 @@ void CConversionRun::SetStagingHook(std::function<void(const CString&)> hook) {
 }
 
 int CConversionRun::OutputNotOpened(const CString& strPath) {
+  if (DiskIsFull()) return kDiskFull;
   m_strProblemPath = strPath;
   m_strProblemReason = OutputProblem(strPath);
   return kOutputNotOpened;
 }
 
-int CConversionRun::StagingFailed(int nResult, const CArchiveStaging& staging,
-                                  const CString& strPath) {
-  LOGGER::CBWFuncLog log(u"CMigratorDlg::StagingFailed");
+bool CConversionRun::DiskIsFull() const {
+  return !m_strStagingFolder.IsEmpty() &&
+         CUtility::GetDeviceFreeSpace(m_strStagingFolder.GetString()) <
+             TAMBER_MIN_FREE_SPACE_FOR_DB_FULL;
+}
+
+int CConversionRun::NoteCause(int nResult, const CString& strPath, const CString& strReason) {
+  LOGGER::CBWFuncLog log(u"CMigratorDlg::NoteCause");
   m_strProblemPath = strPath;
-  m_strProblemReason = staging.Problem();
+  m_strProblemReason = strReason;
   m_host.HideProgress();
   log.LogFormat(u"%s: %s", strPath.GetString(), m_strProblemReason.GetString());
   log.LogReturn(nResult);
@@ -273,9 +279,10 @@ int CConversionRun::WriteRow(const CONVERTING_MSG_DATA& record, const MESSAGE_PA
     if (RollOver() != TAMBER_SUCCESS) return m_nFatal;
     nRet = add();
   }
-  if (nRet == TAMBER_ERROR_DB_FULL) {
-    // Even a fresh file takes no row: the volume is full, nothing further can be written.
-    m_nFatal = nRet;
+  if (nRet == TAMBER_ERROR_DB_FULL || (nRet != TAMBER_SUCCESS && DiskIsFull())) {
+    // Even a fresh file takes no row, or the volume has no room left: nothing further can be
+    // written.
+    m_nFatal = kDiskFull;
   }
   if (nRet == TAMBER_SUCCESS) m_bOutputHasRows = true;
   return nRet;
@@ -327,7 +334,9 @@ CConversionRun::RowOutcome CConversionRun::ConvertRow(CSQL& source, LONGLONG lRo
     // A row that the index cannot find is taken out again, as the add-in does.
     m_SQL.DeleteMessage(lNewRow);
     NoteFailure(strFile, lRow, nIndex);
-    return RowOutcome::Failed;
+    if (!DiskIsFull()) return RowOutcome::Failed;
+    m_nFatal = kDiskFull;
+    return RowOutcome::Fatal;
   }
   ++m_nConverted;
   return RowOutcome::Converted;
@@ -387,12 +396,13 @@ bool CConversionRun::ConvertFile(const CString& strFile, CIndex& index) {
 
 int CConversionRun::ReadAllArchived() {
   LOGGER::CBWFuncLog log(u"CMigratorDlg::ReadAllArchived");
+  CArchiveStaging staging(m_strArchiveV25Location);
+  staging.RemoveMarkLeftInTarget();
   int nRet = CheckFolders();
   if (nRet != TAMBER_SUCCESS) {
     log.LogReturn(nRet);
     return nRet;
   }
-  CArchiveStaging staging(m_strArchiveV25Location);
   const CString v1DataFolder = m_strArchiveV1Location + u"\\Data";
   std::vector<CString> files;
   CUtility::GetArchiveDataFiles(m_strArchiveV1Location, files);
@@ -420,10 +430,11 @@ int CConversionRun::ReadAllArchived() {
     case CArchiveStaging::Prepared::Ready:
       break;
     case CArchiveStaging::Prepared::NotOurs:
-      return StagingFailed(kStagingNotOurs, staging, staging.StagingFolder());
+      return NoteCause(kStagingNotOurs, staging.StagingFolder(), staging.Problem());
     case CArchiveStaging::Prepared::NotMade:
-      return StagingFailed(kStagingNotMade, staging, staging.StagingFolder());
+      return NoteCause(kStagingNotMade, staging.StagingFolder(), staging.Problem());
   }
+  m_strStagingFolder = staging.StagingFolder();
   {
     std::lock_guard guard(g_stagingHookLock);
     if (g_stagingHook) g_stagingHook(staging.StagingFolder());
@@ -467,8 +478,12 @@ int CConversionRun::ReadAllArchived() {
     m_SQL.CloseDB();
   }  // the index writer is closed here, before the folder moves
 
+  if (nRet == kDiskFull) {
+    nRet = NoteCause(kDiskFull, staging.TargetFolder(),
+                     CString::FromUtf8(std::generic_category().message(ENOSPC)));
+  }
   if (nRet == TAMBER_SUCCESS && !staging.Publish()) {
-    nRet = StagingFailed(kNotPublished, staging, staging.TargetFolder());
+    nRet = NoteCause(kNotPublished, staging.TargetFolder(), staging.Problem());
   }
   if (nRet != TAMBER_SUCCESS) {
     staging.Discard();

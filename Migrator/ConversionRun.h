@@ -40,8 +40,12 @@ class CConversionRun {
   // the new archive's database ProblemPath() could not be opened, for ProblemReason();
   static constexpr int kOutputNotOpened = -104;
   // the finished staging folder could not take the place of the new folder ProblemPath(), for
-  // ProblemReason().
+  // ProblemReason();
   static constexpr int kNotPublished = -105;
+  // the disk of the new folder ProblemPath() is full (ProblemReason() the system's text for it):
+  // a write into the new archive failed while the volume had less room left than the storage
+  // layer needs to tell a full file from a full disk, or a fresh database file took no row.
+  static constexpr int kDiskFull = -106;
 
   CConversionRun(CConversionHost& host, const CString& strArchiveV1Location,
                  const CString& strArchiveV25Location, const COptions& options);
@@ -51,8 +55,8 @@ class CConversionRun {
   // 1: the new archive is complete in the new folder (FailedRows() and UnreadFiles() say what
   // was passed over); 2: stopped at a folder check or by Cancel, nothing published; 0: no archive
   // key could be stored; -52: the version-1 archive holds no database "1"; one of the results
-  // above; otherwise the failing step's code (index writer, a full volume). Only result 1 leaves
-  // a new archive in the new folder; the version-1 archive is never changed.
+  // above; otherwise the failing step's code (index writer). Only result 1 leaves a new archive
+  // in the new folder; the version-1 archive is never changed.
   int ReadAllArchived();
 
   int ConvertedRows() const { return m_nConverted; }
@@ -93,16 +97,22 @@ class CConversionRun {
   int ReadRow(CSQL& source, LONGLONG lRow, CONVERTING_MSG_DATA& record);
   int AskPassword(LONGLONG lPasswordID);
   // Writes the row into the current output file, rolling over at the size limit and when the
-  // file is full: 1, or the failing code (m_nFatal set when no output file can be had).
+  // file is full: 1, or the failing code (m_nFatal set when no output file can be had or the
+  // disk is full).
   // |dwMessageSize| is the unpacked message's length, the row's MessageSize.
   int WriteRow(const CONVERTING_MSG_DATA& record, const struct MESSAGE_PARTS& parts,
                const class CPackedMessage& container, DWORD dwMessageSize, int nFlags);
   int RollOver();
   int OpenOutput(const CString& strPath);
-  // Notes the output database that did not open; kOutputNotOpened.
+  // Notes the output database that did not open; kOutputNotOpened, or kDiskFull when the disk is
+  // full (its cause noted at the end of the run).
   int OutputNotOpened(const CString& strPath);
-  // The result for staging that was not ready or not published, with its cause noted.
-  int StagingFailed(int nResult, const class CArchiveStaging& staging, const CString& strPath);
+  // After a failed write into the new archive: true when the volume of the staging folder has
+  // less room left than the storage layer's bound between a full file and a full disk.
+  bool DiskIsFull() const;
+  // The result of a run that made no new archive, with its cause noted: the folder or file and
+  // the system's reason.
+  int NoteCause(int nResult, const CString& strPath, const CString& strReason);
   void Progress();
   void NoteFailure(const CString& strFile, LONGLONG lRow, int nCode);
 
@@ -113,6 +123,7 @@ class CConversionRun {
   CString m_strPasscode;
   ULONGLONG m_ullMaxDBFileSize = 0;
 
+  CString m_strStagingFolder;  // where the run writes, once made
   CString m_strV1ConfigPath;
   CString m_strReadingPassword;
   CString m_strArchiveKey;

@@ -40,6 +40,8 @@ UINT ProblemTextId(int nResult) {
       return IDS_OUTPUT_NOT_OPENED;
     case CConversionRun::kNotPublished:
       return IDS_NOT_PUBLISHED;
+    case CConversionRun::kDiskFull:
+      return IDS_DISK_FULL;
     default:
       return 0;
   }

@@ -42,6 +42,7 @@ inline constexpr UINT IDS_STAGING_NOT_MADE = 115;
 inline constexpr UINT IDS_STAGING_NOT_OURS = 116;
 inline constexpr UINT IDS_OUTPUT_NOT_OPENED = 117;
 inline constexpr UINT IDS_NOT_PUBLISHED = 118;
+inline constexpr UINT IDS_DISK_FULL = 119;
 
 // The worker's progress report to the dialog: wParam = percent done, lParam 0.
 inline constexpr UINT WM_CONVERSION_PROGRESS = WM_USER + 101;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "Common/SQL/CConfigSQL.h"
@@ -20,6 +21,7 @@
 #include "Platform/Win32/PrivateFolders.h"
 #include "tests/Migrator/ConversionFixture.h"
 #include "tests/Support/ChildProcess.h"
+#include "tests/Support/FileSizeLimit.h"
 
 namespace tamber::test {
 namespace {
@@ -69,7 +71,20 @@ void ExpectProgressWithinBoundsToTheEnd(const std::vector<UINT>& progress) {
   EXPECT_LE(*std::max_element(progress.begin(), progress.end()), 100u);
 }
 
-class ConversionRunTest : public ConversionFixture {};
+class ConversionRunTest : public ConversionFixture {
+ protected:
+  // |count| messages "full0x", "full1x", ... in database 1, each with a body of random letters
+  // that does not pack small.
+  void AddRandomMails(int count) {
+    std::mt19937 random(5);
+    for (int i = 0; i < count; ++i) {
+      TestMail mail;
+      mail.subject = u"full" + U(std::to_string(i)) + u"x";
+      for (int c = 0; c < 6000; ++c) mail.body += static_cast<char16_t>(u'a' + random() % 26);
+      AddMail(1, mail);
+    }
+  }
+};
 
 // Damage done to a version-1 database file as a broken disk or copy would do it.
 void TruncateToHalf(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
@@ -298,21 +313,17 @@ TEST_F(ConversionRunTest, RollsOverAtTheSizeLimitOfTheOptions) {
   }
 }
 
-// Full output files, as a full disk file meets them: the row goes into the next numbered file;
-// a fresh file that takes nothing ends the run without publishing.
-TEST_F(ConversionRunTest, AFullFileRollsOverAndAFreshFullFileEndsTheRun) {
+// Full output files (a cap on each file while the volume has room): the row goes into the next
+// numbered file.
+TEST_F(ConversionRunTest, AFullFileRollsOverIntoTheNextNumberedFile) {
   CUtility::SetDeviceFreeSpaceProbe([](const char16_t*) { return 1ull << 40; });
-  std::mt19937 random(5);
-  for (int i = 0; i < 8; ++i) {
-    TestMail mail;
-    mail.subject = u"full" + U(std::to_string(i)) + u"x";
-    for (int c = 0; c < 6000; ++c) mail.body += static_cast<char16_t>(u'a' + random() % 26);
-    AddMail(1, mail);
-  }
+  AddRandomMails(8);
   Builder().Finish();
 
   CConversionRun::SetOutputPageAllowance(6);
-  RunOutcome outcome = Convert();
+  const RunOutcome outcome = Convert();
+  CConversionRun::SetOutputPageAllowance(-1);
+  CUtility::SetDeviceFreeSpaceProbe(nullptr);
   EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
   EXPECT_EQ(outcome.converted, 8);
   EXPECT_EQ(outcome.failed, 0);
@@ -326,16 +337,53 @@ TEST_F(ConversionRunTest, AFullFileRollsOverAndAFreshFullFileEndsTheRun) {
     EXPECT_EQ(SearchIndex(target, r.subject),
               std::vector<std::u16string>{U(r.file) + u"." + U(std::to_string(r.id))});
   }
+}
 
-  fs::remove_all(target);
-  CConversionRun::SetOutputPageAllowance(0);
-  outcome = Convert();
-  CConversionRun::SetOutputPageAllowance(-1);
-  CUtility::SetDeviceFreeSpaceProbe(nullptr);
-  EXPECT_EQ(outcome.result, TAMBER_ERROR_DB_FULL);
-  EXPECT_EQ(outcome.converted, 0);
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::exists(target.string() + ".converting"));
+std::u16string SystemReason(int error) { return U(std::generic_category().message(error)); }
+
+// A full disk ends the run at once, publishes nothing and is named, with the new folder and the
+// system's text for it. The disk is full for the run when even a fresh file takes no row, or when
+// a write fails while the volume has less room than the storage layer's bound between a full file
+// and a full disk.
+TEST_F(ConversionRunTest, AFullDiskEndsTheRunNamingItAndPublishesNothing) {
+  AddRandomMails(8);
+  Builder().Finish();
+
+  struct Case {
+    const char* what;
+    unsigned long long freeBytes;  // the room the volume reports
+    int pageAllowance;             // the pages each output file may grow by; -1 for no cap
+    rlim_t fileSizeLimit;          // the bytes any file may reach; RLIM_INFINITY for no limit
+  };
+  const std::vector<Case> cases = {
+      {"a fresh database file takes no row", 1ull << 40, 0, RLIM_INFINITY},
+      {"the database meets the full disk", 1ull << 20, 2, RLIM_INFINITY},
+      {"every file meets the full disk", 1ull << 20, -1, 48 * 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target);
+    host = RecordingHost();
+    CUtility::SetDeviceFreeSpaceProbe([&c](const char16_t*) { return c.freeBytes; });
+    CConversionRun::SetOutputPageAllowance(c.pageAllowance);
+    RunOutcome outcome;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.fileSizeLimit != RLIM_INFINITY) limit.emplace(c.fileSizeLimit);
+      outcome = Convert();
+    }
+    CConversionRun::SetOutputPageAllowance(-1);
+    CUtility::SetDeviceFreeSpaceProbe(nullptr);
+
+    EXPECT_EQ(outcome.result, CConversionRun::kDiskFull);
+    EXPECT_EQ(outcome.failed, 1) << "the run ended at the first write the disk refused";
+    EXPECT_EQ(platform::ToFsPath(outcome.problemPath), target);
+    EXPECT_EQ(outcome.problemReason, SystemReason(ENOSPC));
+    EXPECT_TRUE(host.messages.empty()) << "the dialog tells the cause";
+    EXPECT_GE(host.hides, 1);
+    EXPECT_FALSE(fs::exists(target)) << "no part of an archive to point the options at";
+    EXPECT_FALSE(fs::exists(target.string() + ".converting"));
+  }
 }
 
 // Runs that end early or find nothing: result, what the user was told, and what is left.
@@ -414,8 +462,6 @@ void LeaveKilledConversion(const fs::path& target) {
 }
 
 const std::vector<std::uint8_t> kMine{'m', 'i', 'n', 'e'};
-
-std::u16string SystemReason(int error) { return U(std::generic_category().message(error)); }
 
 TEST_F(ConversionRunTest, IgnoredAndEmptyAndLeftoverCases) {
   TestMail mail;
@@ -509,6 +555,92 @@ TEST_F(ConversionRunTest, TheStagingFolderIsRemovedOnlyWhenTheConverterMadeIt) {
         EXPECT_EQ(FilesUnder(staging), before) << c.what;
       }
       EXPECT_FALSE(fs::exists(target)) << c.what;
+    }
+  }
+}
+
+// A run killed just after its publishing rename leaves the new archive with the converter's mark
+// in it: the next run removes that mark and nothing else, and asks for another folder as for any
+// folder that holds something.
+TEST_F(ConversionRunTest, TheNextRunRemovesTheMarkThatAKillJustAfterPublishingLeft) {
+  AddMail(1, TestMail{});
+  Builder().Finish();
+  LeaveKilledConversion(target);
+  fs::rename(target.string() + ".converting", target);
+  std::ofstream(target / ".notes") << "mine";
+
+  const RunOutcome outcome = Convert();
+
+  EXPECT_EQ(outcome.result, CConversionRun::kStoppedByUser);
+  EXPECT_EQ(host.messages, std::vector<UINT>{IDS_TARGET_NOT_EMPTY});
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(target)) left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{".notes", "Data"}));
+  EXPECT_EQ(FileBytes(target / ".notes"), kMine);
+  EXPECT_TRUE(fs::exists(target / "Data" / "1"));
+}
+
+// A new folder that is a link gets the archive in the folder the link names (what the user sees
+// through the link), and the link stays. A link whose chain does not end names no folder: the
+// run is refused, naming it, and the link stays as it is.
+TEST_F(ConversionRunTest, ANewFolderThatIsALinkGetsTheArchiveInTheFolderItNames) {
+  TestMail mail;
+  mail.body = u"grebe";
+  AddMail(1, mail);
+  Builder().Finish();
+  const fs::path chosen = root.path() / "chosen";
+  const fs::path via = root.path() / "via";
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;  // makes the new folder a link
+    bool converted;
+  };
+  const std::vector<Case> cases = {
+      {"a link to an empty folder",
+       [&] {
+         fs::create_directories(chosen);
+         fs::create_directory_symlink(chosen, target);
+       },
+       true},
+      {"a relative link to a link to an empty folder",
+       [&] {
+         fs::create_directories(chosen);
+         fs::create_directory_symlink("chosen", via);
+         fs::create_directory_symlink("via", target);
+       },
+       true},
+      {"a link to a folder not made yet", [&] { fs::create_directory_symlink(chosen, target); },
+       true},
+      {"a link in a loop",
+       [&] {
+         fs::create_directory_symlink("via", target);
+         fs::create_directory_symlink(target.filename(), via);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& path : {target, chosen, via}) fs::remove_all(path);
+    host = RecordingHost();
+    c.arrange();
+
+    const RunOutcome outcome = Convert();
+
+    EXPECT_TRUE(fs::is_symlink(target)) << "the link stays a link";
+    for (const auto& entry : fs::directory_iterator(root.path())) {
+      EXPECT_EQ(entry.path().string().find(".converting"), std::string::npos) << entry.path();
+    }
+    if (c.converted) {
+      EXPECT_EQ(outcome.result, TAMBER_SUCCESS);
+      EXPECT_EQ(SearchIndex(chosen, u"grebe").size(), 1u);
+      EXPECT_EQ(ReadConvertedArchive(chosen, u"").size(), 1u);
+    } else {
+      EXPECT_EQ(outcome.result, CConversionRun::kNotPublished);
+      EXPECT_EQ(platform::ToFsPath(outcome.problemPath), target);
+      EXPECT_EQ(outcome.problemReason, SystemReason(ELOOP));
+      EXPECT_FALSE(fs::exists(chosen));
     }
   }
 }

@@ -4,8 +4,10 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "Common/Options/CArchive1Options.h"
+#include "Migrator/ConversionRun.h"
 #include "Migrator/ConverterOptions.h"
 #include "Migrator/MigratorDlg.h"
 #include "Migrator/Resource.h"
@@ -233,7 +235,11 @@ TEST_F(MigratorDlgTest, TellsHowTheRunEnded) {
 // A run that made no new archive for a cause outside the version-1 archive tells that cause, the
 // folder and the system's reason, never counts of unreadable files; Convert is offered again.
 TEST_F(MigratorDlgTest, TellsTheCauseWithItsFolderAndTheSystemsReason) {
-  AddMail(1, TestMail{});
+  // A body of random letters: its row needs more room than a fresh database file has spare.
+  TestMail mail;
+  std::mt19937 random(3);
+  for (int c = 0; c < 6000; ++c) mail.body += static_cast<char16_t>(u'a' + random() % 26);
+  AddMail(1, mail);
   Builder().Finish();
   const fs::path newArchive = target;
   const fs::path aFile = root.path() / "a file";
@@ -257,11 +263,16 @@ TEST_F(MigratorDlgTest, TellsTheCauseWithItsFolderAndTheSystemsReason) {
        },
        fs::path(newArchive.string() + ".converting").u16string() +
            u" already exists and was not made by the converter"},
+      {"the disk is full", root.path() / "on a full disk",
+       [] { CConversionRun::SetOutputPageAllowance(0); },
+       u"the disk that holds " + (root.path() / "on a full disk").u16string() + u" is full (" +
+           platform::Utf8ToUtf16(std::generic_category().message(ENOSPC)) + u")"},
   };
   for (const Case& c : cases) {
     target = c.target;
     c.arrange();
     RunDialog(ConvertScript([](UiScript& s) { s.Answer(IDOK).Answer(IDOK); }, IDC_BUTTON_CONVERT));
+    CConversionRun::SetOutputPageAllowance(-1);
     EXPECT_EQ(BoxIds(), (std::vector<UINT>{IDS_CONVERSION_FAILED, 0})) << c.what;
     for (const auto& problem : ui->Problems()) ADD_FAILURE() << c.what << ": " << problem;
     ASSERT_FALSE(ui->MessageBoxes().empty()) << c.what;
