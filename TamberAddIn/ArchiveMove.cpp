@@ -133,6 +133,8 @@ DWORD PutArchiveBack(HWND hOwner, const ARCHIVE_MOVE_LIST& list) {
   for (size_t i = 0; i < list.vecSources.size(); ++i) {
     const CString& strSource = list.vecSources[i];
     const CString& strTarget = list.vecDestinations[i];
+    // A copy cut off before it was renamed into place is only part of a file.
+    platform::RemoveCutOffMoveCopy(strTarget);
     if (!Exists(strTarget)) continue;
     if (!Exists(strSource)) {
       vecBackFrom.push_back(strTarget);

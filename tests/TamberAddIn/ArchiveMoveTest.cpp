@@ -333,6 +333,31 @@ TEST_F(CutMoveTest, AStartAfterACutWhenOneFolderIsALinkToTheOtherKeepsTheArchive
   }
 }
 
+TEST_F(CutMoveTest, AnUndoRemovesWhatACopyCutOffHalfWayLeftBesideItsDestination) {
+  // Across file systems a file is copied beside its destination and renamed into place once
+  // whole; a process that ends in the copy leaves that part of a file behind.
+  FreshArchive();
+  CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+  ASSERT_TRUE(move.Begin());
+  int moves = 0;
+  platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
+  EXPECT_EQ(move.MoveFiles(nullptr), 0);
+  platform::SetFileOperationFault(nullptr);
+  CArchiveMoveJournal::Record record;
+  ASSERT_EQ(CArchiveMoveJournal(Journal()).Read(record), 1);
+  const fs::path source = platform::ToFsPath(record.list.vecSources[3].str());
+  fs::path partial = platform::ToFsPath(record.list.vecDestinations[3].str());
+  partial += ".tamber-move";
+  const std::string bytes = FilesUnder(source.parent_path())[source.filename().string()];
+  fs::create_directories(partial.parent_path());
+  std::ofstream(partial, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+  COptions started;
+  EXPECT_EQ(Start(started).outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Undone);
+  EXPECT_FALSE(fs::exists(partial));
+  ExpectWholeIn(Old(), New(), started);
+}
+
 TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
   // A cut move across file systems can leave a file both at its source and, copied whole, at its
   // destination. A different file at the source (something made anew there) is never given up
