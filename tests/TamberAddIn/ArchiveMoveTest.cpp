@@ -310,18 +310,7 @@ TEST_F(CutMoveTest, AStartAfterACutWhenOneFolderIsALinkToTheOtherKeepsTheArchive
       }
     }
     const fs::path linked = c.newIsLink ? New() : Old();
-    const fs::path real = c.newIsLink ? Old() : New();
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(linked)) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    for (const fs::path& file : files) {
-      const fs::path there = real / fs::relative(file, linked);
-      fs::create_directories(there.parent_path());
-      fs::rename(file, there);
-    }
-    fs::remove_all(linked);
-    fs::create_directory_symlink(real, linked);
+    GatherIntoAndLink(linked, c.newIsLink ? Old() : New());
 
     COptions started;
     EXPECT_EQ(Start(started).outcome, c.outcome);
