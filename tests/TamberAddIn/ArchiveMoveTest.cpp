@@ -80,6 +80,16 @@ class CutMoveTest : public ArchiveMoveTest {
     options.SetArchiveLocation(PathText(Old()));
     ASSERT_TRUE(options.SaveCustomOptions(Custom()));
   }
+  // A move begun and cut off before its fourth file: three files in the new folder, the
+  // journal saying the move is under way.
+  void CutBeforeTheFourthFile() {
+    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+    ASSERT_TRUE(move.Begin());
+    int moves = 0;
+    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
+    EXPECT_EQ(move.MoveFiles(nullptr), 0);
+    platform::SetFileOperationFault(nullptr);
+  }
   // What the dialog does once the files have moved: the options name the new folder.
   void SaveNewLocation() {
     COptions options;
@@ -326,12 +336,7 @@ TEST_F(CutMoveTest, AnUndoRemovesWhatACopyCutOffHalfWayLeftBesideItsDestination)
   // Across file systems a file is copied beside its destination and renamed into place once
   // whole; a process that ends in the copy leaves that part of a file behind.
   FreshArchive();
-  CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
-  ASSERT_TRUE(move.Begin());
-  int moves = 0;
-  platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
-  EXPECT_EQ(move.MoveFiles(nullptr), 0);
-  platform::SetFileOperationFault(nullptr);
+  CutBeforeTheFourthFile();
   CArchiveMoveJournal::Record record;
   ASSERT_EQ(CArchiveMoveJournal(Journal()).Read(record), 1);
   const fs::path source = platform::ToFsPath(record.list.vecSources[3].str());
@@ -361,12 +366,7 @@ TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FreshArchive();
-    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
-    ASSERT_TRUE(move.Begin());
-    int moves = 0;
-    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
-    EXPECT_EQ(move.MoveFiles(nullptr), 0);
-    platform::SetFileOperationFault(nullptr);
+    CutBeforeTheFourthFile();
     const fs::path database = Old() / "Data" / "1";
     ASSERT_FALSE(fs::exists(database));
     if (c.sameBytes) {
@@ -467,12 +467,7 @@ TEST_F(CutMoveTest, FilesInNeitherFolderAreNamedNothingMovesAndTheJournalWaitsFo
     SCOPED_TRACE(c.what);
     FreshArchive();
     fs::remove_all(renamed);
-    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
-    ASSERT_TRUE(move.Begin());
-    int moves = 0;
-    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
-    EXPECT_EQ(move.MoveFiles(nullptr), 0);
-    platform::SetFileOperationFault(nullptr);
+    CutBeforeTheFourthFile();
     CArchiveMoveJournal::Record record;
     ASSERT_EQ(CArchiveMoveJournal(Journal()).Read(record), 1);
     // What the user's step takes away: the files that had moved, or those that had not.
