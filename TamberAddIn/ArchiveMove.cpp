@@ -133,10 +133,16 @@ DWORD PutArchiveBack(HWND hOwner, const ARCHIVE_MOVE_LIST& list) {
   for (size_t i = 0; i < list.vecSources.size(); ++i) {
     const CString& strSource = list.vecSources[i];
     const CString& strTarget = list.vecDestinations[i];
+    // A copy cut off before it was renamed into place is only part of a file.
+    platform::RemoveCutOffMoveCopy(strTarget);
     if (!Exists(strTarget)) continue;
     if (!Exists(strSource)) {
       vecBackFrom.push_back(strTarget);
       vecBackTo.push_back(strSource);
+    } else if (platform::SameFile(strSource, strTarget)) {
+      // One file reached by both names (a folder linked to the other): it is where it belongs,
+      // and removing the destination would remove the archive's only copy.
+      continue;
     } else if (SameBytes(strSource, strTarget)) {
       // The copy of a move across file systems that had not yet removed its source.
       DeleteFileW(strTarget);

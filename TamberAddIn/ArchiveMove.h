@@ -34,7 +34,9 @@ int MoveArchiveFiles(HWND hOwner, const ARCHIVE_MOVE_LIST& list);
 // Takes every file of |list| that is at its destination back to its source. A source that is
 // still there wins over its destination: a destination with the same bytes is the copy of a move
 // across file systems that had not yet removed its source, and goes; one with other bytes is
-// kept beside it, and the answer is ERROR_FILE_EXISTS. 0 when every file is back.
+// kept beside it, and the answer is ERROR_FILE_EXISTS. A destination that is the source's own
+// file under another name (through a link) stays: it is the source. A partial copy left beside a
+// destination by a move cut off in its copy goes. 0 when every file is back.
 DWORD PutArchiveBack(HWND hOwner, const ARCHIVE_MOVE_LIST& list);
 // Moves the files of |list| still at their source, where their destination is free. 0 or the
 // error of the move.

@@ -120,8 +120,14 @@ ARCHIVE_MOVE_RECOVERY FinishCutOffArchiveMove(const CString& strCustomOptionsPat
     return SetAside(result, 0, log);
   }
 
-  const DWORD dwMoved = bForward ? MoveArchiveRest(nullptr, list) : PutArchiveBack(nullptr, list);
-  if (dwMoved != 0) {
+  // Both folders one directory (one a link to the other, made after the cut): every file is in
+  // both already, and moving or removing any of them could only lose it.
+  const bool bOneFolder = platform::SameFile(record.strOldFolder, record.strNewFolder);
+  if (bOneFolder) {
+    log.WriteLog(CString(u"both folders are one directory: nothing moves"));
+  } else if (const DWORD dwMoved =
+                 bForward ? MoveArchiveRest(nullptr, list) : PutArchiveBack(nullptr, list);
+             dwMoved != 0) {
     BWLOG_CONDITION(log, u"the archive could not be made whole", LOGGER::SEVERITY_FATAL);
     return Failure(result, dwMoved);
   }

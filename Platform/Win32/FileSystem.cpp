@@ -159,6 +159,16 @@ BOOL PathFileExistsW(LPCWSTR path) {
   return ::stat(platform::ToFsPath(path).c_str(), &info) == 0 ? TRUE : FALSE;
 }
 
+bool platform::SameFile(LPCWSTR one, LPCWSTR other) {
+  if (!one || !other) return false;
+  struct stat first {
+  }, second{};
+  if (::stat(platform::ToFsPath(one).c_str(), &first) != 0 ||
+      ::stat(platform::ToFsPath(other).c_str(), &second) != 0)
+    return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES /*security*/) {
   if (!pathName) return Fail(ERROR_INVALID_PARAMETER);
   fs::path path = platform::ToFsPath(pathName);

@@ -47,3 +47,11 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 UINT GetTempFileNameW(LPCWSTR path, LPCWSTR prefix, UINT unique, LPWSTR tempFileName);
 BOOL GetDiskFreeSpaceExW(LPCWSTR directory, PULARGE_INTEGER freeBytesAvailableToCaller,
                          PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes);
+
+namespace platform {
+// True when both paths reach one file or folder, links followed: the same device and inode (what
+// the volume serial number and file index of GetFileInformationByHandle tell on Windows). Two
+// names of one file are not two copies of it: removing one may remove the only one. False when
+// either path cannot be reached.
+bool SameFile(LPCWSTR one, LPCWSTR other);
+}  // namespace platform

@@ -63,6 +63,13 @@ int CopyAndSync(const fs::path& from, const fs::path& to) {
   return 0;
 }
 
+// Where the copy of a move across file systems is made before it is renamed over |to|.
+fs::path CopyBeside(const fs::path& to) {
+  fs::path copy = to;
+  copy += ".tamber-move";
+  return copy;
+}
+
 // Moves one file; 0 or an errno. Across file systems the destination appears whole or not at all,
 // and the source goes only once the destination is safe.
 int MoveOne(const fs::path& from, const fs::path& to) {
@@ -74,8 +81,7 @@ int MoveOne(const fs::path& from, const fs::path& to) {
   struct stat info {};
   if (::lstat(from.c_str(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return EXDEV;  // folders and links are not moved across
-  fs::path temporary = to;
-  temporary += ".tamber-move";
+  const fs::path temporary = CopyBeside(to);
   ::unlink(temporary.c_str());
   int error = CopyAndSync(from, temporary);
   if (error == 0 && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
@@ -90,6 +96,12 @@ int MoveOne(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+bool RemoveCutOffMoveCopy(LPCWSTR destination) {
+  if (destination == nullptr) return false;
+  const fs::path copy = CopyBeside(ToFsPath(destination));
+  return ::unlink(copy.c_str()) == 0 || errno == ENOENT;
+}
 
 void SetFileOperationFault(FileOperationFault fault) {
   std::lock_guard lock(g_faultLock);

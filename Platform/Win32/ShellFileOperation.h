@@ -41,6 +41,11 @@ struct SHFILEOPSTRUCTW {
 int SHFileOperationW(SHFILEOPSTRUCTW* operation);
 
 namespace platform {
+// Removes what a move to |destination| across file systems leaves beside it when the process ends
+// during the copy: the partial copy that was never renamed into place. The destination itself is
+// not touched. True when none is left.
+bool RemoveCutOffMoveCopy(LPCWSTR destination);
+
 // Test seam: called before each source is moved; true makes that move fail (ERROR_WRITE_FAULT)
 // as a full or failing disk would. Null removes it. Process-wide.
 using FileOperationFault = std::function<bool(const std::filesystem::path& source)>;

@@ -86,6 +86,13 @@ class ArchiveMoveKillTest : public storage::test::StorageTest {
   fs::path Old() const { return m_root.path() / "Old Archive"; }
   fs::path New() const { return m_root.path() / "New Archive"; }
   fs::path Profile() const { return m_root.path() / "profile"; }
+  // What the host's start showed the user (its message boxes).
+  std::string Shown() const {
+    std::ifstream err(m_root.path() / "host.err");
+    std::stringstream shown;
+    shown << err.rdbuf();
+    return shown.str();
+  }
 
   // Runs the moving process; true when it ended by SIGKILL.
   bool MoveKilledAt(int killAt) {
@@ -135,13 +142,56 @@ TEST_F(ArchiveMoveKillTest, AStartAfterAKillFindsTheArchiveWholeWhereTheOptionsP
       EXPECT_FALSE(left.count(name)) << name << " was left in " << other;
     }
     ExpectArchiveWorks(whole);
-    std::ifstream err(m_root.path() / "host.err");
-    std::stringstream shown;
-    shown << err.rdbuf();
-    EXPECT_NE(shown.str().find("The move of the archive from " + Old().string() + " to " +
-                               New().string() + " was cut off"),
+    const std::string shown = Shown();
+    EXPECT_NE(shown.find("The move of the archive from " + Old().string() + " to " +
+                         New().string() + " was cut off"),
               std::string::npos)
-        << shown.str();
+        << shown;
+  }
+}
+
+TEST_F(ArchiveMoveKillTest, AStartAfterAKillAndALinkBetweenTheFoldersKeepsTheArchiveWhole) {
+  // Killed after its first files had moved; then the user gathers the archive in one folder and
+  // makes the other one a link to it. Both folders are one: the start moves and removes nothing,
+  // says the move is undone, and no error stops the runs.
+  const struct {
+    const char* what;
+    bool newIsLink;  // else the old folder is the link
+  } cases[] = {{"the new folder a link to the old", true},
+               {"the old folder a link to the new", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(Old());
+    fs::remove_all(New());
+    const FolderFiles archive = MakeSampleArchive(Old());
+    ASSERT_TRUE(MoveKilledAt(3));
+    if (c.newIsLink) {
+      GatherIntoAndLink(New(), Old());
+    } else {
+      GatherIntoAndLink(Old(), New());
+    }
+
+    tamber::test::HostProcess host(m_root.path());
+    fs::remove(m_root.path() / "host.err");
+    EXPECT_EQ(host.Run({"--profile", Profile().string(), "run", "--exit-when-idle"}), 0)
+        << host.Output();
+
+    const std::string shown = Shown();
+    EXPECT_NE(
+        shown.find("was cut off. It has been undone: the archive is whole in " + Old().string()),
+        std::string::npos)
+        << shown;
+    EXPECT_FALSE(fs::exists(OptionsFolder(m_root.path()) / "ArchiveMove.jnl"));
+    COptions saved;
+    ASSERT_TRUE(saved.LoadCustomOptions(PathText(OptionsFolder(m_root.path()) / "cusoptions.xml")));
+    EXPECT_EQ(std::u16string(saved.GetArchiveLocation()), Old().u16string());
+    EXPECT_EQ(RegistryArchiveLocation(), Old().u16string());
+    EXPECT_TRUE(fs::is_symlink(c.newIsLink ? New() : Old()));
+    const FolderFiles there = FilesUnder(Old());
+    for (const auto& [name, bytes] : archive) {
+      EXPECT_TRUE(there.count(name)) << name << " is not in " << Old();
+    }
+    ExpectArchiveWorks(Old());
   }
 }
 
@@ -161,13 +211,10 @@ TEST_F(ArchiveMoveKillTest, FilesGoneAfterAKillAreNamedAtTheStartAndNoRunMakesAN
             3)
       << host.Output();
 
-  std::ifstream err(m_root.path() / "host.err");
-  std::stringstream shown;
-  shown << err.rdbuf();
-  EXPECT_NE(shown.str().find("these files of it are in neither folder"), std::string::npos)
-      << shown.str();
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("these files of it are in neither folder"), std::string::npos) << shown;
   const fs::path journal = OptionsFolder(m_root.path()) / "ArchiveMove.jnl";
-  EXPECT_NE(shown.str().find(journal.string()), std::string::npos) << shown.str();
+  EXPECT_NE(shown.find(journal.string()), std::string::npos) << shown;
   EXPECT_TRUE(fs::exists(journal));
   // Nothing was made anew in the old folder, and the options still name it.
   EXPECT_TRUE(SameFiles(FilesUnder(Old()), left));

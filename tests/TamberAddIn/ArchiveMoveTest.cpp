@@ -80,6 +80,16 @@ class CutMoveTest : public ArchiveMoveTest {
     options.SetArchiveLocation(PathText(Old()));
     ASSERT_TRUE(options.SaveCustomOptions(Custom()));
   }
+  // A move begun and cut off before its fourth file: three files in the new folder, the
+  // journal saying the move is under way.
+  void CutBeforeTheFourthFile() {
+    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+    ASSERT_TRUE(move.Begin());
+    int moves = 0;
+    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
+    EXPECT_EQ(move.MoveFiles(nullptr), 0);
+    platform::SetFileOperationFault(nullptr);
+  }
   // What the dialog does once the files have moved: the options name the new folder.
   void SaveNewLocation() {
     COptions options;
@@ -92,9 +102,9 @@ class CutMoveTest : public ArchiveMoveTest {
     EXPECT_TRUE(options.LoadCustomOptions(Custom()));
     return FinishCutOffArchiveMove(Custom(), options);
   }
-  // The whole archive in |whole|, none of it in |other|, and the options on the disk, the
-  // started add-in's options and the registry all naming |whole|.
-  void ExpectWholeIn(const fs::path& whole, const fs::path& other, const COptions& started) {
+  // The whole archive in |whole|, and the options on the disk, the started add-in's options and
+  // the registry all naming |whole|.
+  void ExpectNamedAndWhole(const fs::path& whole, const COptions& started) {
     const std::u16string location = PathText(whole).GetString();
     EXPECT_EQ(std::u16string(started.GetArchiveLocation()), location);
     COptions saved;
@@ -104,12 +114,16 @@ class CutMoveTest : public ArchiveMoveTest {
     FolderFiles there = FilesUnder(whole);
     for (const char* foreign : kForeignFiles) there.erase(foreign);
     EXPECT_TRUE(SameFiles(there, m_archive));
+    ExpectArchiveWorks(whole);
+  }
+  // As ExpectNamedAndWhole, and none of the archive in |other|.
+  void ExpectWholeIn(const fs::path& whole, const fs::path& other, const COptions& started) {
+    ExpectNamedAndWhole(whole, started);
     for (const auto& [name, bytes] : FilesUnder(other)) {
       EXPECT_TRUE(std::find(std::begin(kForeignFiles), std::end(kForeignFiles), name) !=
                   std::end(kForeignFiles))
           << name << " was left in " << other;
     }
-    ExpectArchiveWorks(whole);
   }
 
   FolderFiles m_archive;
@@ -192,6 +206,39 @@ TEST_F(ArchiveMoveTest, AnEmptyArchiveFolderHasNothingToMove) {
   EXPECT_FALSE(fs::exists(m_root.path() / "New"));
 }
 
+TEST_F(ArchiveMoveTest, AMoveOntoTheArchivesOwnFolderUnderAnotherNameLosesNoFile) {
+  // The new folder is the old one through a link, or the old one is a link to the new one: each
+  // file is its own destination. Whether the move runs through or fails half-way and is put back,
+  // every file stays.
+  const fs::path linked = m_root.path() / "Linked";
+  const struct {
+    const char* what;
+    bool newIsLink;  // else the old folder is the link
+    int failAtMove;  // 0: none
+    int result;
+  } cases[] = {{"to a link to it", true, 0, 1},
+               {"to a link to it, failing half-way", true, 4, 0},
+               {"from a link to it", false, 0, 1},
+               {"from a link to it, failing half-way", false, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path real = m_root.path() / "Real";
+    fs::remove_all(real);
+    fs::remove(linked);
+    MakeSampleArchive(real);
+    const FolderFiles before = FilesUnder(real);
+    fs::create_directory_symlink(real, linked);
+    int moves = 0;
+    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == c.failAtMove; });
+    EXPECT_EQ(MoveArchiveData(nullptr, PathText(c.newIsLink ? real : linked),
+                              PathText(c.newIsLink ? linked : real)),
+              c.result);
+    platform::SetFileOperationFault(nullptr);
+    EXPECT_TRUE(SameFiles(FilesUnder(real), before));
+    ExpectArchiveWorks(real);
+  }
+}
+
 TEST_F(CutMoveTest, AStartAfterACutAtAnyStepFindsTheArchiveWholeWhereTheOptionsPoint) {
   using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
   enum Step { kBegin, kMoveFiles, kCommit, kSaveLocation, kFinish };
@@ -243,6 +290,68 @@ TEST_F(CutMoveTest, AStartAfterACutAtAnyStepFindsTheArchiveWholeWhereTheOptionsP
   }
 }
 
+TEST_F(CutMoveTest, AStartAfterACutWhenOneFolderIsALinkToTheOtherKeepsTheArchiveWhereItIs) {
+  // A move cut off, then the user gathers the archive in one of its folders and makes the other
+  // one a link to it. The record's two folders are one directory now: every file it lists is at
+  // its source and at its destination alike, as one file. The start moves and removes nothing,
+  // the options name a folder that reaches the archive, and the record goes.
+  using Outcome = ARCHIVE_MOVE_RECOVERY::Outcome;
+  const struct {
+    const char* what;
+    bool newIsLink;  // the new folder made a link to the old one; else the old one to the new
+    bool marked;     // the record says every file had arrived
+    Outcome outcome;
+  } cases[] = {{"new a link to old, cut half-way", true, false, Outcome::Undone},
+               {"old a link to new, cut half-way", false, false, Outcome::Undone},
+               {"new a link to old, every file arrived", true, true, Outcome::Finished},
+               {"old a link to new, every file arrived", false, true, Outcome::Finished}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshArchive();
+    {
+      CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
+      ASSERT_TRUE(move.Begin());
+      int moves = 0;
+      platform::SetFileOperationFault([&](const fs::path&) { return !c.marked && ++moves == 4; });
+      EXPECT_EQ(move.MoveFiles(nullptr), c.marked ? 1 : 0);
+      platform::SetFileOperationFault(nullptr);
+      if (c.marked) {
+        ASSERT_TRUE(move.Commit());
+      }
+    }
+    const fs::path linked = c.newIsLink ? New() : Old();
+    GatherIntoAndLink(linked, c.newIsLink ? Old() : New());
+
+    COptions started;
+    EXPECT_EQ(Start(started).outcome, c.outcome);
+    EXPECT_FALSE(fs::exists(platform::ToFsPath(Journal().str())));
+    EXPECT_TRUE(fs::is_symlink(linked));
+    ExpectNamedAndWhole(c.outcome == Outcome::Undone ? Old() : New(), started);
+    COptions again;
+    EXPECT_EQ(Start(again).outcome, Outcome::None);
+  }
+}
+
+TEST_F(CutMoveTest, AnUndoRemovesWhatACopyCutOffHalfWayLeftBesideItsDestination) {
+  // Across file systems a file is copied beside its destination and renamed into place once
+  // whole; a process that ends in the copy leaves that part of a file behind.
+  FreshArchive();
+  CutBeforeTheFourthFile();
+  CArchiveMoveJournal::Record record;
+  ASSERT_EQ(CArchiveMoveJournal(Journal()).Read(record), 1);
+  const fs::path source = platform::ToFsPath(record.list.vecSources[3].str());
+  fs::path partial = platform::ToFsPath(record.list.vecDestinations[3].str());
+  partial += ".tamber-move";
+  const std::string bytes = FilesUnder(source.parent_path())[source.filename().string()];
+  fs::create_directories(partial.parent_path());
+  std::ofstream(partial, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+
+  COptions started;
+  EXPECT_EQ(Start(started).outcome, ARCHIVE_MOVE_RECOVERY::Outcome::Undone);
+  EXPECT_FALSE(fs::exists(partial));
+  ExpectWholeIn(Old(), New(), started);
+}
+
 TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
   // A cut move across file systems can leave a file both at its source and, copied whole, at its
   // destination. A different file at the source (something made anew there) is never given up
@@ -257,12 +366,7 @@ TEST_F(CutMoveTest, AFileInBothFoldersIsKeptOnceWhenTheSameAndBothWhenNot) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FreshArchive();
-    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
-    ASSERT_TRUE(move.Begin());
-    int moves = 0;
-    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
-    EXPECT_EQ(move.MoveFiles(nullptr), 0);
-    platform::SetFileOperationFault(nullptr);
+    CutBeforeTheFourthFile();
     const fs::path database = Old() / "Data" / "1";
     ASSERT_FALSE(fs::exists(database));
     if (c.sameBytes) {
@@ -363,12 +467,7 @@ TEST_F(CutMoveTest, FilesInNeitherFolderAreNamedNothingMovesAndTheJournalWaitsFo
     SCOPED_TRACE(c.what);
     FreshArchive();
     fs::remove_all(renamed);
-    CArchiveMove move(Journal(), PathText(Old()), PathText(New()));
-    ASSERT_TRUE(move.Begin());
-    int moves = 0;
-    platform::SetFileOperationFault([&](const fs::path&) { return ++moves == 4; });
-    EXPECT_EQ(move.MoveFiles(nullptr), 0);
-    platform::SetFileOperationFault(nullptr);
+    CutBeforeTheFourthFile();
     CArchiveMoveJournal::Record record;
     ASSERT_EQ(CArchiveMoveJournal(Journal()).Read(record), 1);
     // What the user's step takes away: the files that had moved, or those that had not.

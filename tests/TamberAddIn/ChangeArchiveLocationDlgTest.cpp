@@ -165,6 +165,8 @@ TEST_F(ChangeArchiveLocationDlgTest, BrowsePutsThePickedFolderIntoTheField) {
 TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNothing) {
   fs::create_directories(m_root.path() / "Full");
   std::ofstream(m_root.path() / "Full" / "file.txt") << "x";
+  // The archive's own folder under another name: moving onto itself would only lose files.
+  fs::create_directory_symlink(Old(), m_root.path() / "Linked");
   // The web search runs: a refused folder must not stop it.
   HANDLE tray = CreateMutexW(nullptr, TRUE, kTrayInstanceMutexName);
   const struct {
@@ -174,7 +176,8 @@ TEST_F(ChangeArchiveLocationDlgTest, ARefusedFolderKeepsTheDialogOpenAndStopsNot
                {u"D:\\", 301},
                {u"Archive", 299},
                {PathText(Old()).GetString() + std::u16string(u"\\"), 162},
-               {PathText(m_root.path() / "Full").GetString(), 183}};
+               {PathText(m_root.path() / "Full").GetString(), 183},
+               {PathText(m_root.path() / "Linked").GetString(), 183}};
   for (const auto& c : cases) {
     ScriptedUi ui(RefusedWithABox(c.typed));
     EXPECT_EQ(Show(), IDCANCEL);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "Common/Index/CIndex.h"
 #include "Common/SQL/CConfigSQL.h"
@@ -113,6 +114,20 @@ void ExpectArchiveWorks(const fs::path& folder) {
   EXPECT_FALSE(indexFiles.empty());
   CIndex index;
   EXPECT_EQ(index.Init(folder.string().c_str(), FALSE), 1);
+}
+
+void GatherIntoAndLink(const fs::path& from, const fs::path& into) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  for (const fs::path& file : files) {
+    const fs::path there = into / fs::relative(file, from);
+    fs::create_directories(there.parent_path());
+    fs::rename(file, there);
+  }
+  fs::remove_all(from);
+  fs::create_directory_symlink(into, from);
 }
 
 }  // namespace addin::test

@@ -29,4 +29,8 @@ inline const char* const kForeignFiles[] = {"Data/notes.txt", "Data/4"};
 // database with the key, the key row of conf, the index. Failures are gtest failures.
 void ExpectArchiveWorks(const std::filesystem::path& folder);
 
+// What a user may do to put an archive that a cut-off move left in two folders back in one: every
+// file under |from| moved to its place under |into|, then |from| made a link to |into|.
+void GatherIntoAndLink(const std::filesystem::path& from, const std::filesystem::path& into);
+
 }  // namespace addin::test

@@ -19,6 +19,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class FileTest : public ::testing::Test {
  protected:
   // A Windows-style path under the test root.
@@ -192,6 +194,36 @@ TEST_F(FileTest, NamedOperationsAndTheirErrorNumbers) {
   ULARGE_INTEGER available{}, total{};
   EXPECT_TRUE(GetDiskFreeSpaceExW(At(u""), &available, &total, nullptr));
   EXPECT_GT(total.QuadPart, 0u);
+}
+
+TEST_F(FileTest, SameFileTellsOneFileReachedTwoWaysFromTwoFilesAlike) {
+  WriteText(At(u"a"), "bytes");
+  WriteText(At(u"copy"), "bytes");
+  ASSERT_TRUE(CreateDirectoryW(At(u"dir"), nullptr));
+  const fs::path root = m_root.path();
+  fs::create_symlink(root / "a", root / "link");
+  fs::create_hard_link(root / "a", root / "hard");
+  fs::create_directory_symlink(root / "dir", root / "dirlink");
+  fs::create_symlink(root / "missing", root / "dangling");
+  const struct {
+    const char16_t* one;
+    const char16_t* other;
+    bool same;
+  } cases[] = {
+      {u"a", u"a", true},
+      {u"a", u"link", true},
+      {u"hard", u"a", true},
+      {u"dirlink", u"dir", true},
+      {u"dirlink\\..\\dir\\..\\a", u"a", true},
+      {u"a", u"copy", false},
+      {u"a", u"dir", false},
+      {u"dangling", u"missing", false},
+      {u"missing", u"missing", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.one).ToUtf8() + " and " + CString(c.other).ToUtf8());
+    EXPECT_EQ(platform::SameFile(At(c.one), At(c.other)), c.same);
+  }
 }
 
 TEST_F(FileTest, FindWalksMatchesInOrder) {
