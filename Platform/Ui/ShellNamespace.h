@@ -34,8 +34,8 @@ struct IShellFolder : IUnknown {
   // (the caller frees it with the task allocator) and sets *eaten (when given) to the characters
   // parsed. A path that does not exist gives HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), a null or
   // empty one E_INVALIDARG, and *list null. |owner|, |context| and |attributes| are ignored.
-  virtual HRESULT ParseDisplayName(HWND owner, IBindCtx* context, LPWSTR displayName,
-                                   ULONG* eaten, PIDLIST_RELATIVE* list, ULONG* attributes) = 0;
+  virtual HRESULT ParseDisplayName(HWND owner, IBindCtx* context, LPWSTR displayName, ULONG* eaten,
+                                   PIDLIST_RELATIVE* list, ULONG* attributes) = 0;
 };
 using LPSHELLFOLDER = IShellFolder*;
 
