@@ -72,11 +72,13 @@ class CTDGlobalData {
 
   // ---- drawing and styling (CTDGlobalDataDrawing.cpp)
   // The one look of the programs' themed buttons (the about boxes' links, the timeline's Previous
-  // and Next, the search page's Advanced button): no borders, the face colour (-1: the product
-  // blue 0x966E4A) also when the mouse is over it, margins of 4 pixels beside and 2 above and
-  // below the content, the hand cursor, and, for an image index other than -1, that picture of
-  // the 16-pixel image list in every state.
+  // and Next, the search page's Advanced button): no borders, a blue caption also when the mouse
+  // is over it, no face of its own (its parent shows through) but the face colour (-1: the
+  // product blue 0x966E4A) when the mouse is over it, no focus frame, margins of 4 pixels beside
+  // and 2 above and below the content, the hand cursor, and, for an image index other than -1,
+  // that picture of the 16-pixel image list in every state.
   static constexpr COLORREF kDefaultButtonFace = 0x966E4A;
+  static constexpr COLORREF kButtonText = RGB(0, 0, 255);
   void SetBCGButtonStyle(CBCGButton& button, int nImage, COLORREF clrFace) const;
   // Bitmaps are selected into a memory context compatible with the target and copied with
   // SRCCOPY; nothing is drawn for a bitmap that is not one.

@@ -14,7 +14,9 @@ void CTDGlobalData::SetBCGButtonStyle(CBCGButton& button, int nImage, COLORREF c
   button.m_nFlatStyle = CBCGButton::BUTTONSTYLE_NOBORDERS;
   button.m_bRighImage = FALSE;
   button.m_nAlignStyle = CBCGButton::ALIGN_CENTER;
-  button.m_bTransparent = FALSE;
+  button.SetTextColor(kButtonText);
+  button.SetTextColorHot(kButtonText);
+  button.m_bTransparent = TRUE;
   button.m_bDrawFocus = FALSE;
   button.SetFaceColor(clrFace);
   button.SetFaceColorHot(clrFace);

@@ -11,7 +11,9 @@
 
 #include "Global_DLL/BWGlobalMFC/BWGlobalMFCApp.h"
 #include "Global_DLL/BWGlobalMFC/BWPathText.h"
+#include "Platform/Com/Bstr.h"
 #include "Platform/Ui/ResourceLibrary.h"
+#include "Platform/Win32/FileSystem.h"
 #include "Platform/Win32/KnownFolders.h"
 #include "Platform/Win32/LastError.h"
 #include "Platform/Win32/ModuleFiles.h"
@@ -61,9 +63,18 @@ DWORD ShortPathToLongPath(LPCWSTR shortPath, LPWSTR out, DWORD outChars) {
   return GetLongPathNameW(shortPath, out, outChars);
 }
 
-LPITEMIDLIST BW_GetPathIDList(CString) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return nullptr;
+LPITEMIDLIST BW_GetPathIDList(CString path) {
+  if (!PathFileExistsW(path.GetString())) return nullptr;
+  platform::ComPtr<IShellFolder> desktop;
+  if (FAILED(SHGetDesktopFolder(desktop.Out()))) return nullptr;
+  BSTR name = SysAllocString(path.GetString());
+  LPITEMIDLIST list = nullptr;
+  if (name != nullptr &&
+      FAILED(desktop->ParseDisplayName(nullptr, nullptr, name, nullptr, &list, nullptr))) {
+    list = nullptr;
+  }
+  SysFreeString(name);
+  return list;
 }
 
 CString BWMakeFile(LPCWSTR name, HINSTANCE module) {

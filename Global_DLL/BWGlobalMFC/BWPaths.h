@@ -13,7 +13,8 @@ CString BW_GetSpecialFolder(int csidl);
 // The long form of |shortPath| (here the path itself, since Linux has no 8.3 names): the length
 // written, or the size needed when |outChars| is too small; 0 when the path does not exist.
 DWORD ShortPathToLongPath(LPCWSTR shortPath, LPWSTR out, DWORD outChars);
-// No shell namespace exists here: always null (ERROR_NOT_SUPPORTED).
+// The shell item list of |path| when it exists (the caller frees it with ILFree or
+// CoTaskMemFree), parsed by the desktop folder; null otherwise.
 LPITEMIDLIST BW_GetPathIDList(CString path);
 // The full name of |module|'s file (the helper library's own when null), or with |name| the
 // path of |name| in that file's folder.

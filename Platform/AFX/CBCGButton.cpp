@@ -1,6 +1,7 @@
 #include "Platform/AFX/CBCGButton.h"
 
 #include "Platform/AFX/ResourceImages.h"
+#include "Platform/Win32/Windows.h"
 
 namespace {
 
@@ -14,12 +15,21 @@ COLORREF Edge() { return HighContrastOn() ? GetSysColor(COLOR_3DDKSHADOW) : RGB(
 
 int CBCGButton::CurrentImage() const {
   if (!IsWindowEnabled()) return m_order[2];
-  return m_bPressed ? m_order[3] : m_order[0];
+  if (m_bPressed) return m_order[3];
+  return m_bHot ? m_order[1] : m_order[0];
 }
 
 LRESULT CBCGButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    return PaintClient([this](CDC& dc, const RECT& client) { Paint(dc, client); });
+  switch (message) {
+    case WM_PAINT:
+      return PaintClient([this](CDC& dc, const RECT& client) { Paint(dc, client); });
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+      m_bHot = message == WM_MOUSEMOVE;
+      Invalidate();
+      break;
+    default:
+      break;
   }
   return Default(message, wParam, lParam);
 }
@@ -30,7 +40,10 @@ void CBCGButton::Paint(CDC& dc, const RECT& client) {
     ImageList_Draw(m_hImages, CurrentImage(), dc, 0, 0, ILD_TRANSPARENT);
     return;
   }
-  dc.FillSolidRect(&client, Face(m_clrFace));
+  const bool hot = m_bHot && IsWindowEnabled();
+  if (!m_bTransparent || hot || HighContrastOn()) {
+    dc.FillSolidRect(&client, Face(hot ? m_clrFaceHot : m_clrFace));
+  }
   if (m_nFlatStyle != BUTTONSTYLE_NOBORDERS) {
     CBrush frame(Edge());
     FrameRect(dc, &client, frame.m_hObject);
@@ -47,9 +60,22 @@ void CBCGButton::Paint(CDC& dc, const RECT& client) {
     ImageList_Draw(m_hImages, CurrentImage(), dc, client.left + margin, top, ILD_TRANSPARENT);
     text.left += margin + cx;
   }
+  const COLORREF ink =
+      IsWindowEnabled() ? Ink(hot ? m_clrTextHot : m_clrText) : GetSysColor(COLOR_GRAYTEXT);
   dc.SetBkMode(TRANSPARENT);
-  dc.SetTextColor(IsWindowEnabled() ? Ink(m_clrText) : GetSysColor(COLOR_GRAYTEXT));
+  dc.SetTextColor(ink);
   dc.DrawText(caption, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  if (m_bDrawFocus && ::GetFocus() == m_hWnd) {
+    const int inset = platform::gdi::ScaledToScreen(2);
+    RECT frame = client;
+    InflateRect(&frame, -inset, -inset);
+    CPen dots(PS_DOT, 1, ink);
+    HGDIOBJ oldPen = dc.SelectObject(&dots);
+    HGDIOBJ oldBrush = dc.SelectStockObject(NULL_BRUSH);
+    dc.Rectangle(&frame);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+  }
 }
 
 CButtonST::~CButtonST() {

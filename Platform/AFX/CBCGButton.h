@@ -1,6 +1,7 @@
 // Stands in for the buttons of TamberAFX: CBCGButton (a flat button with a face colour and a
 // caption, beside a picture from an image list chosen by state; a button without a caption shows
-// only its picture) and CButtonST / CXPStyleButtonST (a button with an
+// only its picture; hot while the mouse is over it, from WM_MOUSEMOVE to WM_MOUSELEAVE) and
+// CButtonST / CXPStyleButtonST (a button with an
 // icon beside its text, flat or raised, drawn in the visual style of a CThemeHelperST), plus
 // CThemeHelperST itself and CAccessibility, which reports the high-contrast setting. The buttons
 // draw themselves when their window paints; clicks reach the parent as for any button.
@@ -45,12 +46,16 @@ class CBCGButton : public CButton {
     m_order = {normal, hot, disabled, pressed};
   }
   void SetFaceColor(COLORREF color) { m_clrFace = color; }
-  // The face while the mouse is over the button (there is no pointer here: it is kept, not
-  // drawn).
+  // The face while the button is hot.
   void SetFaceColorHot(COLORREF color) { m_clrFaceHot = color; }
   COLORREF GetFaceColor() const { return m_clrFace; }
   COLORREF GetFaceColorHot() const { return m_clrFaceHot; }
+  // The caption's colour, and its colour while the button is hot (black unless set).
   void SetTextColor(COLORREF color) { m_clrText = color; }
+  void SetTextColorHot(COLORREF color) { m_clrTextHot = color; }
+  COLORREF GetTextColor() const { return m_clrText; }
+  COLORREF GetTextColorHot() const { return m_clrTextHot; }
+  BOOL IsHot() const { return m_bHot; }
   void SetHandCursor(BOOL bHand) { m_bHandCursor = bHand; }
   void SetMouseCursorHand() { m_bHandCursor = TRUE; }
   BOOL HasHandCursor() const { return m_bHandCursor; }
@@ -70,7 +75,10 @@ class CBCGButton : public CButton {
   int m_nFlatStyle = BUTTONSTYLE_3D;
   BOOL m_bRighImage = FALSE;
   int m_nAlignStyle = ALIGN_CENTER;
+  // The face is not filled unless the button is hot, so that its parent shows through (in high
+  // contrast the system's face is always filled).
   BOOL m_bTransparent = FALSE;
+  // A dotted frame inside the edge while the button has the focus.
   BOOL m_bDrawFocus = TRUE;
 
  protected:
@@ -82,8 +90,10 @@ class CBCGButton : public CButton {
   COLORREF m_clrFace = RGB(225, 225, 225);
   COLORREF m_clrFaceHot = RGB(225, 225, 225);
   COLORREF m_clrText = RGB(0, 0, 0);
+  COLORREF m_clrTextHot = RGB(0, 0, 0);
   BOOL m_bHandCursor = FALSE;
   BOOL m_bPressed = FALSE;
+  BOOL m_bHot = FALSE;
   int m_nHorzMargin = 4;
   int m_nVerticalMargin = 2;
   int m_nVertMargin = 0;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "Platform/Com/Malloc.h"
 #include "Platform/Ui/UiSession.h"
 #include "Platform/Win32/FileSystem.h"
 
@@ -31,9 +30,6 @@ std::size_t NameStart(const std::u16string& path) {
   std::size_t slash = path.find_last_of(u"\\/");
   return slash == std::u16string::npos ? 0 : slash + 1;
 }
-
-// A block of the task allocator: the first item's size, the path, and the closing zero size.
-constexpr USHORT kMagic = 0x7A11;
 
 }  // namespace
 
@@ -102,34 +98,5 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info) {
     std::copy(name.begin(), name.end(), info->pszDisplayName);
     info->pszDisplayName[name.size()] = 0;
   }
-  std::size_t bytes = sizeof(USHORT) * 2 + (path.size() + 1) * sizeof(char16_t) + sizeof(USHORT);
-  auto* block = static_cast<unsigned char*>(CoTaskMemAlloc(bytes));
-  if (block == nullptr) return nullptr;
-  auto cb = static_cast<USHORT>(bytes - sizeof(USHORT));
-  USHORT magic = kMagic, end = 0;
-  std::memcpy(block, &cb, sizeof cb);
-  std::memcpy(block + 2, &magic, sizeof magic);
-  std::memcpy(block + 4, path.c_str(), (path.size() + 1) * sizeof(char16_t));
-  std::memcpy(block + bytes - sizeof end, &end, sizeof end);
-  return reinterpret_cast<PIDLIST_ABSOLUTE>(block);
+  return platform::ui::MakeItemList(path);
 }
-
-BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path) {
-  if (list == nullptr || path == nullptr) return FALSE;
-  const auto* block = reinterpret_cast<const unsigned char*>(list);
-  USHORT magic = 0;
-  std::memcpy(&magic, block + 2, sizeof magic);
-  if (magic != kMagic) {
-    path[0] = 0;
-    return FALSE;
-  }
-  std::size_t n = 0;
-  for (char16_t c = 0; n < kMaxPath; ++n) {
-    std::memcpy(&c, block + 4 + n * sizeof(char16_t), sizeof c);
-    path[n] = c;
-    if (c == 0) break;
-  }
-  return TRUE;
-}
-
-void ILFree(PIDLIST_ABSOLUTE list) { CoTaskMemFree(list); }

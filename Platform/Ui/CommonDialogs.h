@@ -4,11 +4,11 @@
 // empty path or no step left cancels it, and each showing is recorded (ScriptedUi::Pickers).
 // The save dialog adds the default extension to a name without one and fills the offsets; it
 // does not ask before replacing a file, does not check the folder, and knows no filters beyond
-// keeping nFilterIndex. The picker's item list is one block of the task allocator (free it with
-// CoTaskMemFree or ILFree) that only SHGetPathFromIDListW reads; no roots, no callbacks beyond
-// BFFM_INITIALIZED (without a window).
+// keeping nFilterIndex. The picker's item list is one of ShellNamespace.h; no roots, no callbacks
+// beyond BFFM_INITIALIZED (without a window).
 #pragma once
 
+#include "Platform/Ui/ShellNamespace.h"
 #include "Platform/Win32/WinUser.h"
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
@@ -54,17 +54,6 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 DWORD CommDlgExtendedError();
 
-struct SHITEMID {
-  USHORT cb;
-  BYTE abID[1];
-};
-struct ITEMIDLIST {
-  SHITEMID mkid;
-};
-using LPITEMIDLIST = ITEMIDLIST*;
-using LPCITEMIDLIST = const ITEMIDLIST*;
-using PIDLIST_ABSOLUTE = ITEMIDLIST*;
-using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
 using BFFCALLBACK = int (*)(HWND, UINT message, LPARAM lParam, LPARAM data);
 
 struct BROWSEINFOW {
@@ -89,6 +78,3 @@ constexpr UINT BFFM_INITIALIZED = 1;
 
 // The chosen folder, or null when cancelled.
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW info);
-// Copies the folder's path (MAX_PATH characters at most); FALSE for a list it did not make.
-BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE list, LPWSTR path);
-void ILFree(PIDLIST_ABSOLUTE list);

@@ -165,6 +165,9 @@ class WatchedEncryptionPasswordDlg : public CTamberEncryptionPasswordDlg {
     int flatStyle;
     COLORREF face;
     COLORREF faceHot;
+    COLORREF text;
+    COLORREF textHot;
+    BOOL transparent;
     BOOL handCursor;
     BOOL drawFocus;
     int horzMargin;
@@ -174,8 +177,9 @@ class WatchedEncryptionPasswordDlg : public CTamberEncryptionPasswordDlg {
   std::optional<Look> hintButton;
 
   static Look LookOf(const CBCGButton& b) {
-    return {b.m_nFlatStyle, b.GetFaceColor(),  b.GetFaceColorHot(),  b.HasHandCursor(),
-            b.m_bDrawFocus, b.GetHorzMargin(), b.GetVerticalMargin()};
+    return {b.m_nFlatStyle,      b.GetFaceColor(),     b.GetFaceColorHot(), b.GetTextColor(),
+            b.GetTextColorHot(), b.m_bTransparent,     b.HasHandCursor(),   b.m_bDrawFocus,
+            b.GetHorzMargin(),   b.GetVerticalMargin()};
   }
 
  protected:

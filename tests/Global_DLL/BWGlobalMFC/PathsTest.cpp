@@ -1,9 +1,12 @@
-// Resource files of the resource libraries, read as the helper library reads them.
+// Resource files of the resource libraries, read as the helper library reads them, and the shell
+// item lists of paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Global_DLL/BWGlobalMFC/BWPaths.h"
+#include "Platform/Com/Malloc.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/WinUser.h"
@@ -90,6 +93,45 @@ TEST(BWPaths, MyLoadStringGivesATextOfAnyLengthWhole) {
   }
   EXPECT_TRUE(MyLoadString(99, module).IsEmpty()) << "no such string";
   FreeLibrary(module);
+}
+
+// Only a path that exists gets an item list, and the list gives that path back whole, whatever
+// letters and separators it is written with; one too long for a MAX_PATH buffer is not cut.
+TEST(BWPaths, PathIDListOfAnExistingPathGivesThePathBack) {
+  tamber::test::TestRoot root;
+  const fs::path folder = root.path() / u8"Mein Ordner \u00fc \u65e5\u672c";
+  fs::create_directories(folder);
+  std::ofstream(folder / "notes.txt") << "x";
+  fs::path deep = root.path();
+  while (deep.native().size() < 300) deep /= "a folder of some length";
+  fs::create_directories(deep);
+  const std::u16string folderText = platform::FromFsPath(folder).str();
+  std::u16string backslashed = platform::FromFsPath(folder / "notes.txt").str();
+  std::replace(backslashed.begin(), backslashed.end(), u'/', u'\\');
+
+  const struct {
+    const char* what;
+    std::u16string path;
+    bool listed;
+    bool givenBack;
+  } cases[] = {
+      {"a folder with spaces and non-ASCII letters", folderText, true, true},
+      {"a file, written with backslashes", backslashed, true, true},
+      {"longer than MAX_PATH", platform::FromFsPath(deep).str(), true, false},
+      {"missing", folderText + u"/gone", false, false},
+      {"empty", u"", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LPITEMIDLIST list = BW_GetPathIDList(CString(c.path.c_str()));
+    ASSERT_EQ(list != nullptr, c.listed);
+    if (list == nullptr) continue;
+    char16_t back[MAX_PATH];
+    back[0] = u'?';
+    EXPECT_EQ(SHGetPathFromIDListW(list, back), c.givenBack ? TRUE : FALSE);
+    EXPECT_EQ(std::u16string(back), c.givenBack ? c.path : u"");
+    CoTaskMemFree(list);
+  }
 }
 
 }  // namespace
