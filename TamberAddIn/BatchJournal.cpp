@@ -63,6 +63,7 @@ BOOL CConnect::WriteBatchJournal(const WRITTEN_BATCH& batch, BOOL bIndexed,
     entry.strRowText = BatchRowText(info);
     entry.strEntryID = info.EntryID;
     entry.ullEntryDT = info.EntryDT;
+    entry.strSearchKey = info.SearchKey;
     journal.m_entries.push_back(std::move(entry));
   }
   const BOOL bOK = journal.Write(CBatchJournalFile::SlotPath(m_strArchiveLocation, batch.journal))
