@@ -141,9 +141,8 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
   std::getline(in, header);
   std::string state;
   int nFormat = 0;
-  for (const auto& [prefix, format] :
-       {std::pair{kHeader, 4}, std::pair{kHeaderThird, 3}, std::pair{kHeaderSecond, 2},
-        std::pair{kHeaderFirst, 1}}) {
+  for (const auto& [prefix, format] : {std::pair{kHeader, 4}, std::pair{kHeaderThird, 3},
+                                       std::pair{kHeaderSecond, 2}, std::pair{kHeaderFirst, 1}}) {
     if (header.rfind(prefix, 0) == 0) {
       state = header.substr(std::string_view(prefix).size());
       nFormat = format;
@@ -194,9 +193,9 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
       entry.strEntryID = CString::FromUtf8(entryID);
     }
     // A key that cannot be read finds nothing: the entry is replayed as one of the third format.
-    const std::string key =
-        keyTab == std::string::npos ? std::string() : line.substr(keyTab + 1);
-    if (key.size() % 2 == 0 && IsHexText(key)) entry.strSearchKey = CString::FromUtf8(key).MakeUpper();
+    const std::string key = keyTab == std::string::npos ? std::string() : line.substr(keyTab + 1);
+    if (key.size() % 2 == 0 && IsHexText(key))
+      entry.strSearchKey = CString::FromUtf8(key).MakeUpper();
     m_entries.push_back(std::move(entry));
   }
   return ReadResult::Read;

@@ -96,7 +96,8 @@ std::multimap<CString, CString> CConnect::FindMovedOriginals(
         continue;
       // A copy keeps the search key too: an original still where it was is not another's.
       const CString strEntryID = EntryIdText(row.lpProps[0].Value.bin);
-      if (!named.count(strEntryID)) found.emplace(EntryIdText(row.lpProps[1].Value.bin), strEntryID);
+      if (!named.count(strEntryID))
+        found.emplace(EntryIdText(row.lpProps[1].Value.bin), strEntryID);
     }
   };
   search(subtree.get());
