@@ -47,8 +47,8 @@ std::multimap<CString, CString> CConnect::FindMovedOriginals(
     return found;
   }
 
-  // Not stamped with this archive (a finished original is, and so is every message the walk
-  // passes over), with one of the keys.
+  // Not stamped with this archive, as the walk selects (an original that the cut-off run
+  // finished carries the stamp), and with one of the keys.
   std::vector<std::vector<BYTE>> keyBytes;
   std::vector<SPropValue> keyValues(keys.size());
   std::vector<SRestriction> anyKey(keys.size());
