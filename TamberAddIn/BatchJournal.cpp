@@ -6,11 +6,11 @@
 //
 // The journal is written whole before each commit of the batch's rows, listing the rows (each
 // with the EntryDT its insert wrote, which tells the row from another message's that took the
-// same id), the originals' entry identifiers, the store they are in and the archive: state
-// "rows". Once the index entries are committed it is written again: state "indexed". It is
-// removed when the batch is finished; a row that must go (its original could not be stamped) is
-// taken out of the journal before it goes. What a run does with a journal it finds at its start
-// is in BatchReplay.cpp.
+// same id), the originals' entry identifiers and search keys (which a move keeps), the store
+// they are in and the archive: state "rows". Once the index entries are committed it is written
+// again: state "indexed". It is removed when the batch is finished; a row that must go (its
+// original could not be stamped) is taken out of the journal before it goes. What a run does with
+// a journal it finds at its start is in BatchReplay.cpp.
 //
 // A row id that a journal names is never given to another message while the journal lives:
 // rows are numbered the largest + 1, and the rows of a "rows" journal whose commit a kill cut off
@@ -63,6 +63,7 @@ BOOL CConnect::WriteBatchJournal(const WRITTEN_BATCH& batch, BOOL bIndexed,
     entry.strRowText = BatchRowText(info);
     entry.strEntryID = info.EntryID;
     entry.ullEntryDT = info.EntryDT;
+    entry.strSearchKey = info.SearchKey;
     journal.m_entries.push_back(std::move(entry));
   }
   const BOOL bOK = journal.Write(CBatchJournalFile::SlotPath(m_strArchiveLocation, batch.journal))

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 constexpr char kHeaderFirst[] = "TAMBER-BATCH 1 ";
 constexpr char kHeaderSecond[] = "TAMBER-BATCH 2 ";
-constexpr char kHeader[] = "TAMBER-BATCH 3 ";
+constexpr char kHeaderThird[] = "TAMBER-BATCH 3 ";
+constexpr char kHeader[] = "TAMBER-BATCH 4 ";
 constexpr char kStoreLine[] = "STORE ";
 constexpr char kArchiveLine[] = "ARCHIVE ";
 // Far more than a run ever needs (two slots per profile that left a journal).
@@ -123,7 +124,7 @@ bool CBatchJournalFile::Write(const fs::path& file) const {
   text += std::string(kArchiveLine) + m_strArchiveGUID.ToUtf8() + "\n";
   for (const Entry& entry : m_entries) {
     text += entry.strRowText.ToUtf8() + "\t" + entry.strEntryID.ToUtf8() + "\t" +
-            std::to_string(entry.ullEntryDT) + "\n";
+            std::to_string(entry.ullEntryDT) + "\t" + entry.strSearchKey.ToUtf8() + "\n";
   }
   return platform::ReplaceFileSynced(file, text) == 0;
 }
@@ -140,8 +141,8 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
   std::getline(in, header);
   std::string state;
   int nFormat = 0;
-  for (const auto& [prefix, format] :
-       {std::pair{kHeader, 3}, std::pair{kHeaderSecond, 2}, std::pair{kHeaderFirst, 1}}) {
+  for (const auto& [prefix, format] : {std::pair{kHeader, 4}, std::pair{kHeaderThird, 3},
+                                       std::pair{kHeaderSecond, 2}, std::pair{kHeaderFirst, 1}}) {
     if (header.rfind(prefix, 0) == 0) {
       state = header.substr(std::string_view(prefix).size());
       nFormat = format;
@@ -169,6 +170,9 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) continue;
     const size_t markTab = line.find('\t', tab + 1);
+    const size_t keyTab = nFormat >= 4 && markTab != std::string::npos
+                              ? line.find('\t', markTab + 1)
+                              : std::string::npos;
     Entry entry;
     const std::string rowText = line.substr(0, tab);
     const std::string entryID =
@@ -177,7 +181,10 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
     if (m_bMarksRows) {
       // Without its mark an entry cannot tell its row from another message's.
       const std::string mark =
-          markTab == std::string::npos ? std::string() : line.substr(markTab + 1);
+          markTab == std::string::npos
+              ? std::string()
+              : line.substr(markTab + 1,
+                            keyTab == std::string::npos ? std::string::npos : keyTab - markTab - 1);
       if (!IsDecimalText(mark)) continue;
       entry.ullEntryDT = std::stoull(mark);
     }
@@ -185,6 +192,10 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
     if (entryID.size() % 2 == 0 && IsHexText(entryID)) {
       entry.strEntryID = CString::FromUtf8(entryID);
     }
+    // A key that cannot be read finds nothing: the entry is replayed as one of the third format.
+    const std::string key = keyTab == std::string::npos ? std::string() : line.substr(keyTab + 1);
+    if (key.size() % 2 == 0 && IsHexText(key))
+      entry.strSearchKey = CString::FromUtf8(key).MakeUpper();
     m_entries.push_back(std::move(entry));
   }
   return ReadResult::Read;

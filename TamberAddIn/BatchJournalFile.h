@@ -6,13 +6,15 @@
 // the journal of another store (another mail profile of the same user, sharing the archive)
 // stays where it is until a run that has that store finishes it.
 //
-// The text: a header "TAMBER-BATCH 3 rows" or "TAMBER-BATCH 3 indexed", the line
+// The text: a header "TAMBER-BATCH 4 rows" or "TAMBER-BATCH 4 indexed", the line
 // "STORE <hex>" naming the store of the batch's messages (its PR_STORE_ENTRYID), the line
 // "ARCHIVE <identifier>" naming the archive of its rows (the text of its GUID.dat), then one line
-// per written record: its row text ("3.1542"), its message's entry identifier in hex and the
-// row's EntryDT, tab-separated. A row id alone does not say whose a row is (ids are the
-// largest + 1, so another writer may hold it by now): its EntryDT, written by the same insert,
-// does. Journals of the second format name no archive and mark no row, of the first no store.
+// per written record: its row text ("3.1542"), its message's entry identifier in hex, the row's
+// EntryDT and the message's search key in hex (empty when it has none), tab-separated. A row id
+// alone does not say whose a row is (ids are the largest + 1, so another writer may hold it by
+// now): its EntryDT, written by the same insert, does. A message the user moves gets a new entry
+// identifier but keeps its search key, by which it is found again. Journals of the third format
+// name no search key, of the second no archive and mark no row, of the first no store.
 #pragma once
 
 #include <filesystem>
@@ -30,6 +32,8 @@ class CBatchJournalFile {
     CString strEntryID;  // the original's entry identifier, upper-case hex
     // The EntryDT its row was written with; 0 in journals of the earlier formats.
     ULONGLONG ullEntryDT = 0;
+    // The original's search key, upper-case hex; empty in journals of the earlier formats.
+    CString strSearchKey;
   };
 
   enum class ReadResult { Read, Missing, Unknown };

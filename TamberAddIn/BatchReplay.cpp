@@ -13,6 +13,9 @@
 //   "indexed"          rows and entries are durable: each original still in its store whose row
 //                      is the journal's is finished as the batch would have finished it
 //                      (stamped, moved to Deleted Items or deleted, by the deletion options).
+//                      One the user moved since (a new entry identifier) is found by its search
+//                      key and finished where it is now; one found nowhere was deleted, and its
+//                      row, all that is left of it, stays.
 //
 // An original that cannot be finished (a message file that cannot be written, a folder that
 // does not open) is left as an uncut run leaves it: the rest of the batch is finished, the user
@@ -24,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -303,7 +307,12 @@ std::vector<CBatchJournalFile::Entry> CConnect::FinishJournalOriginals(
     }
   };
   JournalRows rows(m_strArchiveLocation, journal.m_bMarksRows);
-  for (const CBatchJournalFile::Entry& entry : journal.m_entries) {
+  // An original the user moved since is named by its new identifier from here on, so that a
+  // journal written again for it holds it back from the walk.
+  std::vector<CBatchJournalFile::Entry> entries = journal.m_entries;
+  // Looked for once, when the first original does not open by its identifier.
+  std::optional<std::multimap<CString, CString>> moved;
+  for (CBatchJournalFile::Entry& entry : entries) {
     // A row that is no longer the journal's (taken out because its original could not be
     // stamped, or its id given to another message since) must never be named by a stamp: the
     // original stays unstamped, and the walk archives it again.
@@ -312,7 +321,17 @@ std::vector<CBatchJournalFile::Entry> CConnect::FinishJournalOriginals(
       continue;
     }
     platform::ComPtr<IUnknown> object = OpenByHex(pStore, entry.strEntryID);
-    // A message that has gone (deleted, or moved with a new identifier) was finished already.
+    if (!object && !entry.strSearchKey.IsEmpty()) {
+      // Moved: a new identifier, the same search key. Each message stands for one original.
+      if (!moved) moved = FindMovedOriginals(pStore, entries, strGUID);
+      auto [it, end] = moved->equal_range(entry.strSearchKey);
+      for (; it != end && !object; it = moved->erase(it)) {
+        object = OpenByHex(pStore, it->second);
+        if (object) entry.strEntryID = it->second;
+      }
+    }
+    // A message found nowhere was deleted (its row is all that is left of it) or finished
+    // already (moved to Deleted Items or deleted by the cut-off run).
     if (!object) continue;
     auto* message = static_cast<IMessage*>(object.get());
     CMapiBuffer<SPropValue> subject;

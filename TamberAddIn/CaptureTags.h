@@ -19,6 +19,7 @@ namespace capture_tags {
 inline constexpr ULONG PR_IMPORTANCE = 0x00170003;
 inline constexpr ULONG PR_SENT_REPRESENTING_NAME_W = 0x0042001F;
 inline constexpr ULONG PR_SENT_REPRESENTING_EMAIL_ADDRESS_W = 0x0065001F;
+inline constexpr ULONG PR_SEARCH_KEY = 0x300B0102;
 
 // Importance values of PR_IMPORTANCE.
 inline constexpr LONG IMPORTANCE_LOW = 0;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -418,6 +419,13 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   std::vector<CBatchJournalFile::Entry> FinishJournalOriginals(const CBatchJournalFile& journal,
                                                                LPSRowSet lpPSTs, ULONG uStoreRow,
                                                                const CString& strGUID);
+  // The messages of |pStore| with the search key of one of |entries| that none of them names by
+  // its identifier and that are not stamped with the archive |strGUID|, as key and entry
+  // identifier (upper-case hex): the originals of a journal that the user moved, which their
+  // search key still names (MovedOriginals.cpp).
+  std::multimap<CString, CString> FindMovedOriginals(
+      IMsgStore* pStore, const std::vector<CBatchJournalFile::Entry>& entries,
+      const CString& strGUID);
 
   // [archive key]
   static CString CreateGUID(BOOL bHexDigitsOnly);

@@ -29,6 +29,7 @@ DWORD RecordEstimate(const MAIL_INFO& record) {
   estimate += 4;  // the message reference
   estimate += TextEstimate(record.FolderPath, 2);
   estimate += TextEstimate(record.EntryID, 2);
+  estimate += TextEstimate(record.SearchKey, 2);
   return estimate;
 }
 

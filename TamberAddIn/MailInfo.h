@@ -38,6 +38,7 @@ struct MAIL_INFO {
   HGLOBAL hData = nullptr;       // message container or compound-file bytes
   IMessage* pMessage = nullptr;  // the open message, kept until the batch is written
   CString EntryID;               // its entry identifier (hex), for the batch journal
+  CString SearchKey;             // its search key (hex), which a move keeps: for the batch journal
   ULONGLONG EntryDT = 0;         // the EntryDT of its row once written: the journal's mark of it
   CString FolderPath;
   MAIL_ATTACHMENT_VECTOR Attachments;

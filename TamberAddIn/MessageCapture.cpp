@@ -43,6 +43,7 @@ enum : ULONG {
   kHasAttach,
   kImportance,
   kMessageSize,
+  kSearchKey,
   kPropCount
 };
 
@@ -206,7 +207,7 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
                               PR_DISPLAY_BCC_W, capture_tags::PR_SENT_REPRESENTING_NAME_W,
                               capture_tags::PR_SENT_REPRESENTING_EMAIL_ADDRESS_W,
                               PR_MESSAGE_DELIVERY_TIME, PR_HASATTACH, capture_tags::PR_IMPORTANCE,
-                              PR_MESSAGE_SIZE});
+                              PR_MESSAGE_SIZE, capture_tags::PR_SEARCH_KEY});
     ULONG ulCount = 0;
     LPSPropValue raw = nullptr;
     HRESULT hr = pMessage->GetProps(tags.get(), 0, &ulCount, &raw);
@@ -266,6 +267,10 @@ int CConnect::AddMessageToMessagesArray(IMessage* pMessage, const char16_t* pszF
     record.pMessage = pMessage;
     pMessage->AddRef();
     record.EntryID = strEntryID;
+    // Read with the rest: the journal finds the message by it should the user move it.
+    if (Present(values[kSearchKey], capture_tags::PR_SEARCH_KEY))
+      record.SearchKey = CUtility::BinToHexString(values[kSearchKey].Value.bin.lpb,
+                                                  values[kSearchKey].Value.bin.cb);
     try {
       m_MailsVector.push_back(record);
     } catch (...) {

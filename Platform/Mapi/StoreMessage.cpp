@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "Platform/Com/Guid.h"
+#include "Platform/Mapi/InternetMessageTags.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiFaults.h"
+#include "Platform/Mapi/StoreEntryId.h"
 #include "Platform/Win32/TextConversion.h"
 
 namespace platform::mapi {
@@ -87,6 +90,9 @@ HRESULT StoreMessage::Create(std::shared_ptr<MailStore> store, const GUID& folde
   MessageData data;
   data.props[PROP_ID(PR_MESSAGE_CLASS_W)] = MakeUnicode(PR_MESSAGE_CLASS_W, u"IPM.Note");
   data.props[PROP_ID(PR_MESSAGE_FLAGS)] = MakeLong(PR_MESSAGE_FLAGS, MSGFLAG_UNSENT);
+  // A stored property, not a computed one: a move or a copy keeps it, as a client's store does.
+  const auto key = GuidToBytes(NewGuid());
+  data.props[PROP_ID(PR_SEARCH_KEY)] = MakeBinary(PR_SEARCH_KEY, Bytes(key.begin(), key.end()));
   *result = new StoreMessage(store, NewGuid(), folder, std::move(data), true);
   return S_OK;
 }

@@ -26,7 +26,8 @@ class StoreMessage final : public StorePropObject<IMessage, MessageOnStorage> {
   // An existing message. STG_E_FILENOTFOUND when its file is gone.
   static HRESULT Open(std::shared_ptr<MailStore> store, const GUID& message, const GUID& folder,
                       bool writable, IMessage** result);
-  // A new message of `folder`; its file appears at the first SaveChanges.
+  // A new message of `folder` with a search key of its own (PR_SEARCH_KEY); its file appears at
+  // the first SaveChanges.
   static HRESULT Create(std::shared_ptr<MailStore> store, const GUID& folder, IMessage** result);
 
   HRESULT SaveChanges(ULONG flags) override;

@@ -1,7 +1,8 @@
 // A run that finds the journal of a batch a killed client left: the batch's originals are
 // finished as an uncut run finishes them (the deletion options and their date applied), the
 // journal names only originals not yet finished on the disk, an original that cannot be finished
-// holds neither the journal's other originals nor the walk back, and the temporary file of a
+// holds neither the journal's other originals nor the walk back, an original the user moved since
+// the cut is finished where it is now (its search key names it), and the temporary file of a
 // journal cut off while it was written is cleared. A journal acts only on rows that are still
 // its own, and none outlives its archive. Two mail profiles of one user sharing the archive: a
 // journal is finished only by the profile that has its store, and touches no row of the other.
@@ -21,6 +22,7 @@
 #include "Platform/Win32/TextConversion.h"
 #include "TamberAddIn/Dialogs/SecurityPage.h"
 #include "tests/Support/FileSizeLimit.h"
+#include "tests/Support/TestRoot.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 namespace {
@@ -235,6 +237,140 @@ TEST(BatchReplayTest, AnOriginalThatCannotBeMarkedHoldsUpNothingElse) {
   EXPECT_EQ(p.Rows().size(), 7u);
   EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
   EXPECT_EQ(p.Search(u"quay").size(), 7u);
+}
+
+// After a cut following the batch's index entries, the user moves some of its originals (each
+// gets a new entry identifier) and deletes one. The next run finishes the moved ones where they
+// are now, with the batch's rows, by the deletion options; the deleted one's row, all that is
+// left of it, stays. Every message ends with one row, found by the index and named by its stamp.
+TEST(BatchReplayTest, OriginalsMovedAfterACutAreFinishedWithTheBatchsRows) {
+  for (const bool deleteArchived : {false, true}) {
+    SCOPED_TRACE(deleteArchived ? "moved to Deleted Items" : "kept");
+    ArchiveProfile p;
+    CConnect& c = *p.connect.get();
+    c.m_Options.SetDeleteArchived(deleteArchived);
+    c.m_Options.SetDeletePermanently(FALSE);
+    c.m_Options.SetDeleteBeforeDate(kLimit);
+    const GUID inbox = p.Folder(u"Inbox");
+    const GUID other = p.AddFolder(inbox, u"Other");
+    const GUID deletedItems = p.Folder(u"Deleted Items");
+    std::vector<GUID> batch;
+    for (int i = 0; i < 8; ++i)
+      batch.push_back(p.AddMail(inbox, Numbered(u"lantern", i), u"harbour", u"IPM.Note", kOlder));
+    p.CutOffRun({{inbox, CutAfter::kIndex, 0}});
+    const fs::path journal = p.archive / "Data" / "Batch.jnl";
+    ASSERT_TRUE(fs::exists(journal));
+    for (const auto& [i, folder] : {std::pair{1, other}, {3, other}, {6, deletedItems}}) {
+      GUID moved{};
+      ASSERT_EQ(p.store->TransferMessage(batch[i], *p.store, folder, true, moved), S_OK);
+    }
+    ASSERT_EQ(p.store->DeleteMessage(batch[4]), S_OK);
+
+    ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+    EXPECT_FALSE(fs::exists(journal));
+    const auto count = RowCount(p);
+    EXPECT_EQ(count.size(), batch.size());
+    for (const auto& [subject, rows] : count) {
+      EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+    }
+    EXPECT_EQ(p.Rows().size(), batch.size());
+    EXPECT_EQ(p.Search(u"harbour").size(), batch.size());
+    if (deleteArchived) {
+      CString guid;
+      ASSERT_EQ(c.ReadArchiveGUID(guid), TAMBER_SUCCESS);
+      EXPECT_TRUE(p.Messages(inbox).empty());
+      EXPECT_TRUE(p.Messages(other).empty());
+      const auto finished = p.Messages(deletedItems);
+      EXPECT_EQ(finished.size(), batch.size() - 1);
+      for (const auto& [subject, id] : finished) EXPECT_EQ(p.GuidStamp(id), guid.str());
+    } else {
+      EXPECT_EQ(p.Messages(inbox).size(), 4u);
+      EXPECT_EQ(p.Messages(other).size(), 2u);
+      EXPECT_EQ(p.Messages(deletedItems).size(), 1u);
+      for (const GUID& folder : {inbox, other, deletedItems})
+        EXPECT_TRUE(StampsOfOtherRows(p, folder).empty());
+    }
+  }
+}
+
+// Every original of the cut-off batch was moved, and the first the replay finds cannot be marked:
+// the journal names it by its new identifier, so that the walk does not store it a second time,
+// and the next run marks it with its row.
+TEST(BatchReplayTest, AMovedOriginalThatCannotBeMarkedIsHeldByItsNewIdentifier) {
+  ArchiveProfile p;
+  CConnect& c = *p.connect.get();
+  const GUID inbox = p.Folder(u"Inbox");
+  const GUID other = p.AddFolder(inbox, u"Other");
+  std::vector<GUID> batch;
+  for (int i = 0; i < 4; ++i) batch.push_back(p.AddMail(inbox, Numbered(u"lantern", i), u"quay"));
+  p.CutOffRun({{inbox, CutAfter::kIndex, 0}});
+  const fs::path journal = p.archive / "Data" / "Batch.jnl";
+  ASSERT_TRUE(fs::exists(journal));
+  for (const GUID& message : batch) {
+    GUID moved{};
+    ASSERT_EQ(p.store->TransferMessage(message, *p.store, other, true, moved), S_OK);
+  }
+
+  platform::mapi::MapiFaults::Arm(platform::mapi::FaultPoint::SaveChanges, MAPI_E_NO_ACCESS, 1);
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  platform::mapi::MapiFaults::Reset();
+  EXPECT_NE(c.m_strMailStoreErrorText.Get().Find(u"access to the message file is denied"), -1)
+      << c.m_strMailStoreErrorText.Get().ToUtf8();
+  ASSERT_TRUE(fs::exists(journal));
+  EXPECT_EQ(JournalRows(journal).size(), 1u);
+  EXPECT_EQ(p.Rows().size(), batch.size());
+  EXPECT_EQ(StampsOfOtherRows(p, other).size(), 1u);
+
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(p.Rows().size(), batch.size());
+  EXPECT_TRUE(StampsOfOtherRows(p, other).empty());
+  EXPECT_EQ(p.Search(u"quay").size(), batch.size());
+}
+
+// A journal names each original's search key, by which a moved original is found; a journal of
+// the earlier format is read as it was written, and a key that cannot be read leaves its entry
+// without one.
+TEST(BatchReplayTest, AJournalNamesTheSearchKeyOfEachOriginal) {
+  tamber::test::TestRoot root;
+  const fs::path file = root.path() / "Batch.jnl";
+  CBatchJournalFile written;
+  written.m_bIndexed = true;
+  written.m_strStoreID = u"0A0B";
+  written.m_strArchiveGUID = u"F8ED6504DCDF470BA8E7250FA15B0765";
+  written.m_entries.push_back({u"1.5", 1, 5, u"AB01", 123, u"C0FFEE"});
+  ASSERT_TRUE(written.Write(file));
+  const std::string header = "indexed\nSTORE 0A0B\nARCHIVE F8ED6504DCDF470BA8E7250FA15B0765\n";
+  const struct {
+    const char* what;
+    std::string text;  // "" for the journal written above
+    size_t entries;
+    const char16_t* key;
+  } cases[] = {
+      {"written", "", 1, u"C0FFEE"},
+      {"key in lower case", "TAMBER-BATCH 4 " + header + "1.5\tAB01\t123\tc0ffee\n", 1, u"C0FFEE"},
+      {"no key", "TAMBER-BATCH 4 " + header + "1.5\tAB01\t123\t\n", 1, u""},
+      {"no key column", "TAMBER-BATCH 4 " + header + "1.5\tAB01\t123\n", 1, u""},
+      {"key not hex", "TAMBER-BATCH 4 " + header + "1.5\tAB01\t123\tC0FFEG\n", 1, u""},
+      {"earlier format", "TAMBER-BATCH 3 " + header + "1.5\tAB01\t123\n", 1, u""},
+      {"earlier format, a fourth column", "TAMBER-BATCH 3 " + header + "1.5\tAB01\t123\tC0FFEE\n",
+       0, u""},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.what);
+    if (!t.text.empty()) std::ofstream(file, std::ios::binary | std::ios::trunc) << t.text;
+    CBatchJournalFile journal;
+    ASSERT_EQ(journal.Read(file), CBatchJournalFile::ReadResult::Read);
+    EXPECT_TRUE(journal.m_bIndexed);
+    EXPECT_TRUE(journal.m_bMarksRows);
+    ASSERT_EQ(journal.m_entries.size(), t.entries);
+    if (t.entries == 0) continue;
+    const CBatchJournalFile::Entry& entry = journal.m_entries.front();
+    EXPECT_EQ(entry.strRowText.str(), u"1.5");
+    EXPECT_EQ(entry.strEntryID.str(), u"AB01");
+    EXPECT_EQ(entry.ullEntryDT, 123u);
+    EXPECT_EQ(entry.strSearchKey.str(), t.key);
+  }
 }
 
 // The row of one original of the batch went after its journal was written (as the row of an

@@ -1,5 +1,6 @@
 // The folder-based store through its MAPI interfaces: a profile filled with the fixture corpus,
-// named ids across messages, the folder walk's restriction, notifications and busy tables.
+// named ids across messages, the folder walk's restriction, notifications and busy tables, and
+// the search key a message keeps wherever it is moved or copied.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <mutex>
 
+#include "Platform/Mapi/InternetMessageTags.h"
 #include "Platform/Mapi/MapiFaults.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
@@ -511,6 +513,52 @@ TEST_F(MailStoreTest, MoveRaisesOneMovedEventAndCreateRaisesCreated) {
                                reinterpret_cast<LPENTRYID>(const_cast<BYTE*>(moved.entryId.data())),
                                nullptr, 0, nullptr, reopened.Out()),
             S_OK);
+}
+
+// A client's store gives every new message a search key of its own and keeps it when the message
+// is moved or copied (a move gives the message a new entry id): the key finds it again.
+TEST_F(MailStoreTest, ANewMessageHasASearchKeyOfItsOwnThatAMoveAndACopyKeep) {
+  auto inbox = OpenFolder(FolderNamed(u"Inbox"));
+  auto deleted = OpenFolder(FolderNamed(u"Deleted Items"));
+  auto keyOf = [&](Bytes id) {
+    ComPtr<IUnknown> object;
+    ULONG type = 0;
+    EXPECT_EQ(
+        session->OpenEntry(static_cast<ULONG>(id.size()), reinterpret_cast<LPENTRYID>(id.data()),
+                           nullptr, 0, &type, object.Out()),
+        S_OK);
+    LPSPropValue key = nullptr;
+    if (!object || FAILED(HrGetOneProp(static_cast<IMessage*>(object.get()), PR_SEARCH_KEY, &key)))
+      return Bytes{};
+    Bytes bytes(key->Value.bin.lpb, key->Value.bin.lpb + key->Value.bin.cb);
+    MAPIFreeBuffer(key);
+    return bytes;
+  };
+  const Bytes moved = AddMessage(inbox.get(), u"IPM.Note", u"");
+  const Bytes copied = AddMessage(inbox.get(), u"IPM.Note", u"");
+  const Bytes movedKey = keyOf(moved), copiedKey = keyOf(copied);
+  ASSERT_FALSE(movedKey.empty());
+  ASSERT_FALSE(copiedKey.empty());
+  EXPECT_NE(movedKey, copiedKey);
+  for (const auto& [id, flags] : {std::pair{moved, MESSAGE_MOVE}, std::pair{copied, 0u}}) {
+    Bytes bytes = id;
+    SBinary entry{static_cast<ULONG>(bytes.size()), bytes.data()};
+    ENTRYLIST list{1, &entry};
+    ASSERT_EQ(inbox->CopyMessages(&list, nullptr, deleted.get(), 0, nullptr, flags), S_OK);
+  }
+  ComPtr<IMAPITable> table;
+  ASSERT_EQ(deleted->GetContentsTable(0, table.Out()), S_OK);
+  std::vector<Bytes> keys;
+  for (const Bytes& id : RowIds(table.get())) {
+    EXPECT_NE(id, moved);
+    EXPECT_NE(id, copied);
+    keys.push_back(keyOf(id));
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<Bytes> expected{movedKey, copiedKey};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(keyOf(copied), copiedKey);
 }
 
 TEST_F(MailStoreTest, BusyTableInjectedTwiceStillReturnsEveryRow) {
