@@ -3,17 +3,26 @@
 // a power cut leaves either the record before or the record after, never part of one, and a
 // record is on the disk before the step it guards is taken.
 //
-// The temporary file is "<file>.new" beside the target (owner-only), so that a reader of the
-// folder can recognise and clear one a kill left behind.
+// The temporary file is "<file>.<6 random characters>.new" beside the target (owner-only, made
+// with O_EXCL), the writer's own, so that writers of one record in two processes never share it,
+// and a reader of the folder can recognise and clear one a kill left behind (while no writer can
+// be at work: the caller's to know).
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// What ReplaceFileSynced appends to the target's name for its temporary file.
+// What ends the name of ReplaceFileSynced's temporary file.
 inline constexpr std::string_view kSyncedReplaceSuffix = ".new";
+
+// The name of the file that the temporary file |name| (a name in a folder, not a path) was
+// written for, also in the fixed form "<file>.new" of earlier versions; nullopt when |name| is
+// not the name of such a temporary file.
+std::optional<std::string> SyncedReplaceTarget(std::string_view name);
 
 // Writes |bytes| into the temporary file, syncs it, renames it over |file| and syncs the folder:
 // one file sync and one folder sync. 0 once all of that is done; otherwise the errno of the step
