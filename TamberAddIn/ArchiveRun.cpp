@@ -13,6 +13,7 @@
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Time.h"
+#include "TamberAddIn/ArchiveRunLock.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Resource.h"
 
@@ -251,6 +252,20 @@ int CConnect::Start() {
   m_strDBErrorText.Empty();
   m_strMailStoreErrorText.Empty();
   LPSRowSet lpPSTs = nullptr;
+  // Held until this run's last batch is finished: another profile's run on the same archive
+  // waits, and so does this one while another holds it.
+  CArchiveRunLock runLock(m_strArchiveLocation);
+  bool bWaited = false;
+  if (!runLock.Take([this] { return !m_bRunning || CaptureStopRequested(); },
+                    [this, &bWaited] {
+                      bWaited = true;
+                      PostRunStatus(RUN_STATUS_WAITING);
+                    })) {
+    log.WriteLog(CString(u"stopped while another run held the archive"));
+    log.LogReturn(2);
+    return 2;
+  }
+  if (bWaited) PostRunStatus(RUN_STATUS_ARCHIVING);
   try {
     const int nIndex = PrepareIndexWriter();
     if (nIndex != TAMBER_SUCCESS) {
