@@ -13,7 +13,8 @@ constexpr DWORD kRetryMs = 100;
 }  // namespace
 
 CArchiveRunLock::CArchiveRunLock(const CString& strArchiveLocation)
-    : m_strDataFolder(strArchiveLocation + u"\\Data"), m_lock(LockFile(strArchiveLocation)) {}
+    : m_strDataFolder(strArchiveLocation.IsEmpty() ? CString() : strArchiveLocation + u"\\Data"),
+      m_lock(LockFile(strArchiveLocation)) {}
 
 std::filesystem::path CArchiveRunLock::LockFile(const CString& strArchiveLocation) {
   return platform::ToFsPath((strArchiveLocation + u"\\Data\\Run.lock").str());
@@ -21,6 +22,8 @@ std::filesystem::path CArchiveRunLock::LockFile(const CString& strArchiveLocatio
 
 bool CArchiveRunLock::Take(const std::function<bool()>& stop,
                            const std::function<void()>& waiting) {
+  // No archive location: the run fails at its first step, and there is nothing to share.
+  if (m_strDataFolder.IsEmpty()) return true;
   CUtility::CreateDir(m_strDataFolder);
   bool bWaiting = false;
   for (;;) {
