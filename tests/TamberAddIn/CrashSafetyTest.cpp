@@ -255,6 +255,22 @@ std::vector<std::string> ArchiveNow(const fs::path& profile) {
   return {"--profile", profile.string(), "run", "--press", "Archive Now", "--exit-when-idle"};
 }
 
+// Two mail profiles of the user sharing the archive |root|/archive: |first| with the add-in
+// installed and its options saved (archived mail delivered before |limit| moved to Deleted
+// Items), |second| a profile beside it.
+void PrepareProfilesSharingTheArchive(const fs::path& root, const fs::path& first,
+                                      const fs::path& second, ULONGLONG limit) {
+  COptions options;
+  options.SetArchiveLocation(CString::FromUtf8((root / "archive").string()));
+  options.SetDeleteArchived(TRUE);
+  options.SetDeletePermanently(FALSE);
+  options.SetDeleteBeforeDate(limit);
+  std::ostringstream out, err;
+  tamber::test::PrepareInstalledAddIn(root, first, options, out, err);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
+  ASSERT_EQ(CreateMailProfile(second, u"Personal Folders"), S_OK);
+}
+
 // A read transaction on an archive database, held while the object lives: a writer's commit in
 // that file waits for it (within its busy wait), so rows written before a commit stay
 // uncommitted, and this reader tells them from committed ones.
@@ -489,15 +505,8 @@ TEST(CrashSafetyTest, ProfilesSharingTheArchiveKilledAfterARowsJournalLoseNothin
   const fs::path second = root.path() / "second";
   tamber::test::HostProcess host(root.path());
   const ULONGLONG limit = LocalDeliveryTime(messages * 4 / 3);
-  COptions options;
-  options.SetArchiveLocation(CString::FromUtf8((root.path() / "archive").string()));
-  options.SetDeleteArchived(TRUE);
-  options.SetDeletePermanently(FALSE);
-  options.SetDeleteBeforeDate(limit);
-  std::ostringstream out, err;
-  tamber::test::PrepareInstalledAddIn(root.path(), first, options, out, err);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
-  ASSERT_EQ(CreateMailProfile(second, u"Personal Folders"), S_OK);
+  PrepareProfilesSharingTheArchive(root.path(), first, second, limit);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   GenerateMail(first, 7, 0, messages);
   GenerateMail(second, 8, messages, messages);
 
@@ -597,15 +606,8 @@ void ArchiveAtOnceKillTogetherAndCheck(KillPoint point) {
   fs::create_directories(root.path() / "first-host");
   fs::create_directories(root.path() / "second-host");
   const ULONGLONG limit = LocalDeliveryTime(kFirst + kSecond / 2);
-  COptions options;
-  options.SetArchiveLocation(CString::FromUtf8((root.path() / "archive").string()));
-  options.SetDeleteArchived(TRUE);
-  options.SetDeletePermanently(FALSE);
-  options.SetDeleteBeforeDate(limit);
-  std::ostringstream out, err;
-  tamber::test::PrepareInstalledAddIn(root.path(), first, options, out, err);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
-  ASSERT_EQ(CreateMailProfile(second, u"Personal Folders"), S_OK);
+  PrepareProfilesSharingTheArchive(root.path(), first, second, limit);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   GenerateMail(first, 11, 0, kFirst);
   MoveIntoLater(first, kInbox);
   ASSERT_FALSE(::testing::Test::HasFatalFailure());
