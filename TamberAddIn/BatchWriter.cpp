@@ -98,10 +98,9 @@ int CConnect::CommitBatchRows(size_t first, size_t end) {
   // that no journal names would be stored once more by the next run: without it, none is kept.
   const bool bJournal = WriteBatchJournal(m_WritingBatch, FALSE) != FALSE;
   if (!bJournal) {
-    ShowBatchJournalErrorMsg(
-        platform::FromFsPath(CBatchJournalFile::SlotPath(m_strArchiveLocation,
-                                                         m_WritingBatch.journal))
-            .GetString());
+    const std::filesystem::path journal =
+        CBatchJournalFile::SlotPath(m_strArchiveLocation, m_WritingBatch.journal);
+    ShowBatchJournalErrorMsg(platform::FromFsPath(journal).GetString());
   }
   const int nRet = bJournal ? m_SQL.CommitTransaction() : 0;
   if (nRet != TAMBER_SUCCESS) {

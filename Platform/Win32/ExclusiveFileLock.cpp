@@ -12,7 +12,8 @@ namespace {
 // True when |fd| is the file that |file| names now (not one removed or replaced since it was
 // opened).
 bool StillNamedBy(int fd, const std::filesystem::path& file) {
-  struct stat opened {}, named {};
+  struct stat opened {};
+  struct stat named {};
   return ::fstat(fd, &opened) == 0 && ::lstat(file.c_str(), &named) == 0 &&
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }

@@ -1,9 +1,11 @@
-// A lock file that one holder at a time owns, across processes: an exclusive flock on a file the
-// holder makes, which the kernel lets go when the holder's process ends however it ends (a kill
-// -9 included). The holder removes the file when it lets go, so that nothing stays behind in the
-// folder; a taker that finds its locked file removed or replaced meanwhile takes the new one, so
-// two holders never lock two different files of one name. Not provided: waiting inside the call
-// (a caller that must be able to give up polls TryTake), shared holders, recursion.
+// Stands in for a lock file as Windows programs keep one (a file opened without sharing and with
+// FILE_FLAG_DELETE_ON_CLOSE): one holder at a time, across processes. Here an exclusive flock on
+// a file the holder makes, which the kernel lets go when the holder's process ends however it
+// ends (a kill -9 included). The holder removes the file when it lets go, so that nothing stays
+// behind in the folder; a taker that finds its locked file removed or replaced meanwhile takes
+// the new one, so two holders never lock two different files of one name. Not provided: waiting
+// inside the call (a caller that must be able to give up polls TryTake), shared holders,
+// recursion.
 #pragma once
 
 #include <filesystem>

@@ -36,8 +36,8 @@ int ReplaceFileSynced(const fs::path& file, std::string_view bytes) {
       file.string() + std::string(kUniquePart) + std::string(kSyncedReplaceSuffix);
   int error = 0;
   {
-    UniqueFd out(::mkostemps(temporary.data(), static_cast<int>(kSyncedReplaceSuffix.size()),
-                             O_CLOEXEC));
+    UniqueFd out(
+        ::mkostemps(temporary.data(), static_cast<int>(kSyncedReplaceSuffix.size()), O_CLOEXEC));
     if (!out.valid()) return errno;
     while (error == 0 && !bytes.empty()) {
       const ssize_t put = ::write(out.get(), bytes.data(), bytes.size());

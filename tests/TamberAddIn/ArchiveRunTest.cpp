@@ -413,8 +413,8 @@ TEST(ArchiveRunTest, ABatchWhoseJournalCannotBeWrittenIsNotStoredAndTheRunSaysSo
   const GUID inbox = p.Folder(u"Inbox");
   std::vector<GUID> messages;
   for (int i = 0; i < 3; ++i) {
-    messages.push_back(p.AddMail(inbox, u"tally " + CString::FromUtf8(std::to_string(i)).str(),
-                                 u"abacus"));
+    messages.push_back(
+        p.AddMail(inbox, u"tally " + CString::FromUtf8(std::to_string(i)).str(), u"abacus"));
   }
   const fs::path data = p.archive / "Data";
   for (const char* name : {"Batch.jnl", "Batch2.jnl"}) fs::create_directories(data / name / "x");

@@ -26,10 +26,10 @@
 
 #include "Common/Options/COptions.h"
 #include "Platform/FastFind/FastFind.h"
-#include "Platform/Mapi/MapiAllocator.h"
-#include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/FolderLock.h"
 #include "Platform/Mapi/MailStore.h"
+#include "Platform/Mapi/MapiAllocator.h"
+#include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
 #include "Platform/Mapi/PropertyValue.h"
 #include "Platform/Mapi/StoreFolder.h"
@@ -571,8 +571,8 @@ void MoveIntoLater(const fs::path& profile, int first) {
 
 // The folder of the store of |profile| that holds the mail folder |name|.
 fs::path MailFolderDir(const fs::path& profile, const std::string& name) {
-  for (auto it = fs::recursive_directory_iterator(profile); it != fs::recursive_directory_iterator();
-       ++it) {
+  for (auto it = fs::recursive_directory_iterator(profile);
+       it != fs::recursive_directory_iterator(); ++it) {
     if (it->is_directory() && it->path().filename() == name) return it->path();
   }
   return {};
@@ -629,9 +629,9 @@ void ArchiveAtOnceKillTogetherAndCheck(KillPoint point) {
   watched.push_back("--show-toolbar");
   ASSERT_TRUE(firstHost.Start(ArchiveNow(first)));
   // The first run's Inbox batch is durable, its originals wait for their stamps.
-  ASSERT_TRUE(tamber::test::WaitFor(
-      [&] { return !firstHost.Running() || ANewIndexedJournal(data, {}); },
-      std::chrono::seconds(120)));
+  ASSERT_TRUE(
+      tamber::test::WaitFor([&] { return !firstHost.Running() || ANewIndexedJournal(data, {}); },
+                            std::chrono::seconds(120)));
   ASSERT_TRUE(firstHost.Running()) << outputs();
   const std::set<std::string> firstBatch = JournalTexts(data);
   ASSERT_TRUE(secondHost.Start(watched));

@@ -267,12 +267,9 @@ TEST(SyncedReplaceTargetTest, TellsTheFileATemporaryNameWasWrittenFor) {
     const char* name;
     std::optional<std::string> target;
   } cases[] = {
-      {"Batch.jnl.a1B2c3.new", "Batch.jnl"},
-      {"Batch2.jnl.Zz9Yy8.new", "Batch2.jnl"},
-      {"Batch.jnl.new", "Batch.jnl"},
-      {"Batch2.jnl.new", "Batch2.jnl"},
-      {"Batch.jnl", std::nullopt},
-      {".new", std::nullopt},
+      {"Batch.jnl.a1B2c3.new", "Batch.jnl"}, {"Batch2.jnl.Zz9Yy8.new", "Batch2.jnl"},
+      {"Batch.jnl.new", "Batch.jnl"},        {"Batch2.jnl.new", "Batch2.jnl"},
+      {"Batch.jnl", std::nullopt},           {".new", std::nullopt},
       {"notes.txt", std::nullopt},
   };
   for (const auto& c : cases) {
