@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "Platform/Win32/UniqueFd.h"
 
@@ -27,6 +29,17 @@ std::optional<std::string> SyncedReplaceTarget(std::string_view name) {
   if (dot > 0 && name[dot] == '.' && name.find('.', dot + 1) == std::string_view::npos)
     return std::string(name.substr(0, dot));
   return std::string(name);
+}
+
+void RemoveSyncedReplaceLeftovers(const fs::path& folder,
+                                  const std::function<bool(const std::string&)>& isTarget) {
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::optional<std::string> target = SyncedReplaceTarget(it->path().filename().string());
+    if (target && isTarget(*target)) leftovers.push_back(it->path());
+  }
+  for (const fs::path& leftover : leftovers) fs::remove(leftover, ec);
 }
 
 int ReplaceFileSynced(const fs::path& file, std::string_view bytes) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +30,11 @@ std::optional<std::string> SyncedReplaceTarget(std::string_view name);
 // that failed, the temporary file removed and |file| as it was (or, when only the folder's sync
 // failed, already replaced).
 int ReplaceFileSynced(const std::filesystem::path& file, std::string_view bytes);
+
+// Removes from |folder| the temporary files of ReplaceFileSynced that writers cut off (a kill, a
+// power cut) left, of the files whose names |isTarget| accepts. Only while no writer of those
+// files can be at work: the caller's to know.
+void RemoveSyncedReplaceLeftovers(const std::filesystem::path& folder,
+                                  const std::function<bool(const std::string&)>& isTarget);
 
 }  // namespace platform
