@@ -245,13 +245,6 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
 int CConnect::Start() {
   LOGGER::CBWFuncLog log(u"CConnect::Start");
   m_strIndexErrorText.Empty();
-  // Containers are packed beside the walk, for this run only: the workers end with it.
-  m_pPacker =
-      std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);
-  const PackerScope packerScope(m_pPacker);
-  m_strDBErrorText.Empty();
-  m_strMailStoreErrorText.Empty();
-  LPSRowSet lpPSTs = nullptr;
   // Held until this run's last batch is finished: another profile's run on the same archive
   // waits, and so does this one while another holds it.
   CArchiveRunLock runLock(m_strArchiveLocation);
@@ -266,6 +259,13 @@ int CConnect::Start() {
     return 2;
   }
   if (bWaited) PostRunStatus(RUN_STATUS_ARCHIVING);
+  // Containers are packed beside the walk, for this run only: the workers end with it.
+  m_pPacker =
+      std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);
+  const PackerScope packerScope(m_pPacker);
+  m_strDBErrorText.Empty();
+  m_strMailStoreErrorText.Empty();
+  LPSRowSet lpPSTs = nullptr;
   try {
     const int nIndex = PrepareIndexWriter();
     if (nIndex != TAMBER_SUCCESS) {
