@@ -153,6 +153,11 @@ int CArchiveMoveJournal::Read(Record& record) const {
 
 BOOL CArchiveMoveJournal::Remove() {
   if (m_strPath.IsEmpty()) return TRUE;
+  // The move is over: a record a kill cut off while it was written is of no use any more.
+  const std::filesystem::path file = platform::ToFsPath(m_strPath.str());
+  platform::RemoveSyncedReplaceLeftovers(file.parent_path(), [&](const std::string& target) {
+    return target == file.filename().string();
+  });
   if (DeleteFileW(m_strPath)) return TRUE;
   return GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
 }

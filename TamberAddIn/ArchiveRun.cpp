@@ -13,6 +13,7 @@
 #include "Platform/Ui/MessageBox.h"
 #include "Platform/Ui/ResourceLibrary.h"
 #include "Platform/Win32/Time.h"
+#include "TamberAddIn/ArchiveRunLock.h"
 #include "TamberAddIn/Connect.h"
 #include "TamberAddIn/Resource.h"
 
@@ -244,6 +245,20 @@ int CConnect::ArchiveStore(LPSRowSet lpPSTs, ULONG uRow) {
 int CConnect::Start() {
   LOGGER::CBWFuncLog log(u"CConnect::Start");
   m_strIndexErrorText.Empty();
+  // Held until this run's last batch is finished: another profile's run on the same archive
+  // waits, and so does this one while another holds it.
+  CArchiveRunLock runLock(m_strArchiveLocation);
+  bool bWaited = false;
+  if (!runLock.Take([this] { return !m_bRunning || CaptureStopRequested(); },
+                    [this, &bWaited] {
+                      bWaited = true;
+                      PostRunStatus(RUN_STATUS_WAITING);
+                    })) {
+    log.WriteLog(CString(u"stopped while another run held the archive"));
+    log.LogReturn(2);
+    return 2;
+  }
+  if (bWaited) PostRunStatus(RUN_STATUS_ARCHIVING);
   // Containers are packed beside the walk, for this run only: the workers end with it.
   m_pPacker =
       std::make_unique<CContainerPacker>(CContainerPacker::DefaultWorkerCount(), kQueuedPackJobs);

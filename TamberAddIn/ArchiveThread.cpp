@@ -10,6 +10,7 @@
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/Threads.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/Resource.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ void CConnect::ShowRunStatus(int nStatus) {
   try {
     if (nStatus == RUN_STATUS_ARCHIVING) {
       SetStatusLook(kArchivingCaption, PICTURE_ARCHIVING, PICTURE_STATUS_MASK);
+      return;
+    }
+    if (nStatus == RUN_STATUS_WAITING) {
+      // Another run (another mail profile's) holds the archive: this one starts after it.
+      SetStatusLook(IDS_STATUS_WAITING_FOR_ARCHIVE, PICTURE_ARCHIVING, PICTURE_STATUS_MASK);
       return;
     }
     // The end of a run: the mode's buttons (an Archive Now run went back to automatic), and the

@@ -105,17 +105,9 @@ void CBatchJournalFile::RemoveAll(const std::filesystem::path& dataFolder) {
 }
 
 void CBatchJournalFile::RemoveLeftovers(const CString& strArchiveLocation) {
-  std::error_code ec;
-  std::vector<fs::path> leftovers;
-  for (fs::directory_iterator it(DataFolder(strArchiveLocation), ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    constexpr std::string_view suffix = platform::kSyncedReplaceSuffix;
-    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
-    if (SlotOfName(name.substr(0, name.size() - suffix.size())) >= 0)
-      leftovers.push_back(it->path());
-  }
-  for (const fs::path& file : leftovers) fs::remove(file, ec);
+  platform::RemoveSyncedReplaceLeftovers(
+      DataFolder(strArchiveLocation),
+      [](const std::string& target) { return SlotOfName(target) >= 0; });
 }
 
 bool CBatchJournalFile::Write(const fs::path& file) const {

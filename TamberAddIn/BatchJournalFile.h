@@ -46,8 +46,9 @@ class CBatchJournalFile {
   static std::vector<std::filesystem::path> JournalFiles(const std::filesystem::path& dataFolder);
   // Removes every journal in |dataFolder|: its archive's data is going.
   static void RemoveAll(const std::filesystem::path& dataFolder);
-  // Removes the temporary files of journals whose writing a kill cut off ("Batch.jnl.new"):
-  // never renamed into place, they hold nothing a run needs.
+  // Removes the temporary files of journals whose writing a kill cut off ("Batch.jnl.<6
+  // characters>.new"): never renamed into place, they hold nothing a run needs. Only while no
+  // other run can be writing a journal of the archive (CArchiveRunLock held).
   static void RemoveLeftovers(const CString& strArchiveLocation);
 
   // Writes the journal whole (platform::ReplaceFileSynced). False when any step fails.

@@ -135,7 +135,8 @@ void CConnect::FinishInterruptedBatch() {
     for (int nSlot : slots) FinishInterruptedJournal(nSlot, lpPSTs, strGUID);
     if (lpPSTs) FreePSTsSet(lpPSTs);
   }
-  // This run's batches go where no journal is left: one kept for another store stays whole.
+  // This run's batches go where no journal is left: one kept for another store stays whole. No
+  // other run takes a slot meanwhile: this one holds the archive (CArchiveRunLock).
   const std::vector<int> used = CBatchJournalFile::UsedSlots(m_strArchiveLocation);
   int nCandidate = 0;
   for (int& nSlot : m_journalSlots) {

@@ -21,6 +21,7 @@
 #include "Common/SQL/VersionStamp.h"
 #include "Platform/FastFind/FastFind.h"
 #include "Platform/Logging/BWLog.h"
+#include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/GlobalMemory.h"
 #include "Platform/Win32/Synchronization.h"
 #include "Platform/Win32/TextConversion.h"
@@ -93,9 +94,15 @@ int CConnect::BeginBatchTransaction() {
 }
 
 int CConnect::CommitBatchRows(size_t first, size_t end) {
-  // Before the rows become durable, so that a run cut off after the commit can find them.
-  WriteBatchJournal(m_WritingBatch, FALSE);
-  const int nRet = m_SQL.CommitTransaction();
+  // Before the rows become durable, so that a run cut off after the commit can find them. Rows
+  // that no journal names would be stored once more by the next run: without it, none is kept.
+  const bool bJournal = WriteBatchJournal(m_WritingBatch, FALSE) != FALSE;
+  if (!bJournal) {
+    const std::filesystem::path journal =
+        CBatchJournalFile::SlotPath(m_strArchiveLocation, m_WritingBatch.journal);
+    ShowBatchJournalErrorMsg(platform::FromFsPath(journal).GetString());
+  }
+  const int nRet = bJournal ? m_SQL.CommitTransaction() : 0;
   if (nRet != TAMBER_SUCCESS) {
     // Nothing of this file's part of the batch is stored until a commit answered 1.
     m_SQL.RollbackTransaction();
@@ -147,7 +154,12 @@ int CConnect::WriteBatchRows() {
       // gone and is written again, whole, into the next file.
       size_t redo = i;
       if (m_SQL.IsInTransaction()) {
-        if (CommitBatchRows(first, i) != TAMBER_SUCCESS) redo = first;
+        const int nCommit = CommitBatchRows(first, i);
+        if (nCommit == 0) {
+          nRet = 0;  // no journal: the run ends, as it does below
+          break;
+        }
+        if (nCommit != TAMBER_SUCCESS) redo = first;
       } else {
         for (size_t j = first; j < i; ++j) MarkUnwritten(m_WritingBatch.records[j]);
         redo = first;
@@ -175,7 +187,7 @@ int CConnect::WriteBatchRows() {
   if (m_SQL.IsInTransaction()) {
     const int nCommit = CommitBatchRows(first, m_WritingBatch.records.size());
     if (nCommit != TAMBER_SUCCESS) {
-      ShowDBErrorMsg(m_SQL.GetDBFilePath());
+      if (nCommit != 0) ShowDBErrorMsg(m_SQL.GetDBFilePath());
       if (nRet == TAMBER_SUCCESS) nRet = nCommit;
     }
   }

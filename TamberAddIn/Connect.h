@@ -126,6 +126,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void StopArchiving();
   // The error notices of a failed database or index step, formatted with that path.
   void ShowDBErrorMsg(const char16_t* pszPath);
+  // A batch journal |pszPath| that could not be written: its batch was not stored.
+  void ShowBatchJournalErrorMsg(const char16_t* pszPath);
   void ShowIndexerErrorMsg(const char16_t* pszPath);
   // The same notice for a run that cannot use the archive key: string |uTextId| names the cause
   // (formatted with |pszPath| when it has a %s); kept as the database error text.
@@ -249,12 +251,13 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   void EndActiveRun();
   // The Status button's state, set on the user-interface thread: from another thread the change
   // is posted to the hidden window (WM_RUN_STATUS), since the command bars belong to that thread.
-  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_ENDED = 1 };
+  enum RunStatus { RUN_STATUS_ARCHIVING = 0, RUN_STATUS_ENDED = 1, RUN_STATUS_WAITING = 2 };
   void ShowRunStatus(int nStatus);
   void PostRunStatus(int nStatus);
 
   // [archiving run]
-  // 1 when the store loop ran; 0 without a store table; an index opening failure otherwise.
+  // 1 when the store loop ran; 0 without a store table; 2 when stopped while another run held
+  // the archive (CArchiveRunLock); an index opening failure otherwise.
   int Start();
   // One store of the run: 1 to go on with the next store, anything else ends the run.
   int ArchiveStore(LPSRowSet lpPSTs, ULONG uRow);
@@ -365,6 +368,8 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // row another journal names in that file.
   int BeginBatchTransaction();
   // Commits the rows of records [first, end); on failure rolls back and marks them unwritten.
+  // 0 (reported here) when the batch's journal could not be written first: rows no journal
+  // names are never committed, and the run ends as after a failed flush.
   int CommitBatchRows(size_t first, size_t end);
   // Closes the database and opens the next numbered file.
   int RollOverDatabase(BOOL bReportException);

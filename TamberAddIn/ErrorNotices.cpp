@@ -79,6 +79,11 @@ void CConnect::ShowDBErrorMsg(const char16_t* pszPath) {
                   m_strDBErrorText);
 }
 
+void CConnect::ShowBatchJournalErrorMsg(const char16_t* pszPath) {
+  ShowErrorNotice(*this, u"CConnect::ShowBatchJournalErrorMsg", IDS_BATCH_JOURNAL_NOT_WRITTEN,
+                  pszPath, m_strDBErrorText);
+}
+
 void CConnect::ShowArchiveKeyErrorMsg(UINT uTextId, const char16_t* pszPath) {
   ShowErrorNotice(*this, u"CConnect::ShowArchiveKeyErrorMsg", uTextId, pszPath, m_strDBErrorText);
 }

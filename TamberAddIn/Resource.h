@@ -15,6 +15,8 @@ inline constexpr UINT IDS_UNSAVED_MARK_ACCESS_DENIED = 364;
 inline constexpr UINT IDS_UNSAVED_MARK_GONE = 365;
 inline constexpr UINT IDS_UNSAVED_MARK_REFUSED = 366;
 inline constexpr UINT IDS_UNMARKED_NOT_ARCHIVED = 367;
+// A batch whose journal could not be written: it was not stored, and the run ended.
+inline constexpr UINT IDS_BATCH_JOURNAL_NOT_WRITTEN = 401;
 inline constexpr UINT IDS_STATUS_ERROR_CAPTION = 283;
 inline constexpr UINT IDS_MESSAGE_CAPTION = 284;
 inline constexpr UINT IDS_ARCHIVE_KEY_NOT_STORED = 296;
@@ -49,6 +51,8 @@ inline constexpr UINT IDS_FOLDER_IN_LIST = 294;
 inline constexpr UINT IDS_STATUS_ARCHIVING = 241;
 inline constexpr UINT IDS_STATUS_READY = 242;
 inline constexpr UINT IDS_STATUS_PAUSED = 276;
+// The Status button while a run waits for another profile's run on the same archive.
+inline constexpr UINT IDS_STATUS_WAITING_FOR_ARCHIVE = 400;
 inline constexpr UINT IDS_STATUS_TIP = 247;
 inline constexpr UINT IDS_ARCHIVING_POPUP = 254;
 inline constexpr UINT IDS_ARCHIVE_NOW = 255;

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "Platform/Win32/UniqueFd.h"
 
@@ -11,12 +14,43 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view kUniquePart = ".XXXXXX";
+
+}  // namespace
+
+std::optional<std::string> SyncedReplaceTarget(std::string_view name) {
+  if (name.size() <= kSyncedReplaceSuffix.size() || !name.ends_with(kSyncedReplaceSuffix))
+    return std::nullopt;
+  name.remove_suffix(kSyncedReplaceSuffix.size());
+  // "<target>.new" is what earlier versions left; "<target>.<6 characters>.new" today's.
+  const size_t dot = name.size() > kUniquePart.size() ? name.size() - kUniquePart.size() : 0;
+  if (dot > 0 && name[dot] == '.' && name.find('.', dot + 1) == std::string_view::npos)
+    return std::string(name.substr(0, dot));
+  return std::string(name);
+}
+
+void RemoveSyncedReplaceLeftovers(const fs::path& folder,
+                                  const std::function<bool(const std::string&)>& isTarget) {
+  std::error_code ec;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::optional<std::string> target = SyncedReplaceTarget(it->path().filename().string());
+    if (target && isTarget(*target)) leftovers.push_back(it->path());
+  }
+  for (const fs::path& leftover : leftovers) fs::remove(leftover, ec);
+}
+
 int ReplaceFileSynced(const fs::path& file, std::string_view bytes) {
-  fs::path temporary = file;
-  temporary += kSyncedReplaceSuffix;
+  // A name of this writer's own, made with O_EXCL: two writers of one record (two processes, or
+  // a cleaner of leftovers) never write into or remove each other's temporary file.
+  std::string temporary =
+      file.string() + std::string(kUniquePart) + std::string(kSyncedReplaceSuffix);
   int error = 0;
   {
-    UniqueFd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    UniqueFd out(
+        ::mkostemps(temporary.data(), static_cast<int>(kSyncedReplaceSuffix.size()), O_CLOEXEC));
     if (!out.valid()) return errno;
     while (error == 0 && !bytes.empty()) {
       const ssize_t put = ::write(out.get(), bytes.data(), bytes.size());

@@ -549,5 +549,26 @@ TEST_F(CutMoveTest, TheJournalReadsBackEveryPathAsWritten) {
   EXPECT_EQ(journal.Read(read), 0);
 }
 
+// A kill while the record was being written leaves the writer's temporary file beside it: once
+// the move is over (its record removed) nothing of it stays; files of other names stay.
+TEST_F(CutMoveTest, TheTemporaryFilesOfARecordCutOffWhileWrittenGoWithTheRecord) {
+  CArchiveMoveJournal journal(Journal());
+  CArchiveMoveJournal::Record written;
+  written.strOldFolder = PathText(Old());
+  written.strNewFolder = PathText(New());
+  ASSERT_TRUE(journal.Write(written));
+  const fs::path record = platform::ToFsPath(Journal().str());
+  const fs::path folder = record.parent_path();
+  const std::string name = record.filename().string();
+  for (const std::string& leftover : {name + ".new", name + ".k3Xq9Z.new"})
+    std::ofstream(folder / leftover) << "cut off";
+  std::ofstream(folder / "notes.k3Xq9Z.new") << "another file's";
+  ASSERT_TRUE(journal.Remove());
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_FALSE(fs::exists(folder / (name + ".new")));
+  EXPECT_FALSE(fs::exists(folder / (name + ".k3Xq9Z.new")));
+  EXPECT_TRUE(fs::exists(folder / "notes.k3Xq9Z.new"));
+}
+
 }  // namespace
 }  // namespace addin::test

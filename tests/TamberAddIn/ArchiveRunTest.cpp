@@ -1,6 +1,6 @@
 // The archiving run over a stand-in mail profile: what is archived once and stamped, what is
-// passed over, roll-over, a full database in the middle of a batch, index failures, stops and
-// secured archives.
+// passed over, roll-over, a full database in the middle of a batch, index failures, a batch
+// journal that cannot be written, stops and secured archives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -402,6 +402,35 @@ TEST(ArchiveRunTest, IndexEntriesThatCannotBeWrittenLeaveNoRowsAndNoStamps) {
   EXPECT_EQ(p.Search(u"anchor").size(), 3u);
   EXPECT_NE(p.InfoStamp(first), u"");
   EXPECT_NE(p.InfoStamp(third), u"");
+}
+
+// The journal of a batch cannot be written (its files' names are taken by folders): the batch's
+// rows are not committed, since no journal would name them for a run that a kill cut off. The
+// run ends and says which record could not be written; once it can be, every message is
+// archived once.
+TEST(ArchiveRunTest, ABatchWhoseJournalCannotBeWrittenIsNotStoredAndTheRunSaysSo) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  std::vector<GUID> messages;
+  for (int i = 0; i < 3; ++i) {
+    messages.push_back(
+        p.AddMail(inbox, u"tally " + CString::FromUtf8(std::to_string(i)).str(), u"abacus"));
+  }
+  const fs::path data = p.archive / "Data";
+  for (const char* name : {"Batch.jnl", "Batch2.jnl"}) fs::create_directories(data / name / "x");
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_TRUE(p.Rows().empty());
+  EXPECT_TRUE(p.Search(u"abacus").empty());
+  for (const GUID& message : messages) EXPECT_EQ(p.InfoStamp(message), u"");
+  const CString notice = p.connect->m_strDBErrorText.Get();
+  EXPECT_NE(notice.Find(u"Data/Batch.jnl, could not be written"), -1) << notice.ToUtf8();
+
+  for (const char* name : {"Batch.jnl", "Batch2.jnl"}) fs::remove_all(data / name);
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_EQ(RowsBySubject(p.Rows()).size(), 3u);
+  EXPECT_EQ(p.Rows().size(), 3u);
+  EXPECT_EQ(p.Search(u"abacus").size(), 3u);
+  for (const GUID& message : messages) EXPECT_NE(p.InfoStamp(message), u"");
 }
 
 TEST(ArchiveRunTest, AStopRequestEndsTheWalkAtTheNextMessageAndEntersNoFurtherFolder) {

@@ -451,13 +451,12 @@ TEST(BatchReplayTest, TheTemporaryFileOfAJournalCutOffWhileWrittenIsCleared) {
   ArchiveProfile p;
   const fs::path data = p.archive / "Data";
   fs::create_directories(data);
-  for (const char* name : {"Batch.jnl.new", "Batch2.jnl.new"}) {
-    std::ofstream(data / name) << "TAMBER-BATCH 2 ro";
-  }
+  // Each writer's own name, and the one name that earlier versions wrote through.
+  const char* leftovers[] = {"Batch.jnl.new", "Batch2.jnl.new", "Batch.jnl.Q7rT2a.new"};
+  for (const char* name : leftovers) std::ofstream(data / name) << "TAMBER-BATCH 2 ro";
   std::ofstream(data / "notes.new") << "the user's own file";
   ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
-  EXPECT_FALSE(fs::exists(data / "Batch.jnl.new"));
-  EXPECT_FALSE(fs::exists(data / "Batch2.jnl.new"));
+  for (const char* name : leftovers) EXPECT_FALSE(fs::exists(data / name)) << name;
   EXPECT_TRUE(fs::exists(data / "notes.new"));
 }
 

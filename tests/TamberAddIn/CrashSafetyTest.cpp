@@ -4,9 +4,9 @@
 // with the deletion options on every archived message older than their date has left its
 // folder exactly once. TAMBER_CRASH_MESSAGES and TAMBER_CRASH_SEEDS make the run longer. Two
 // mail profiles sharing the archive are killed in turn right after a batch's "rows" journal,
-// before its commit, and lose nothing of each other's either. A SIGTERM in the middle of a run
-// ends the host without waiting for the run to finish; the next run archives the rest, each
-// message once.
+// before its commit, and lose nothing of each other's either; archiving at the same moment and
+// killed together, each message is stored once. A SIGTERM in the middle of a run ends the host
+// without waiting for the run to finish; the next run archives the rest, each message once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -18,6 +18,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,6 +26,8 @@
 
 #include "Common/Options/COptions.h"
 #include "Platform/FastFind/FastFind.h"
+#include "Platform/Mapi/FolderLock.h"
+#include "Platform/Mapi/MailStore.h"
 #include "Platform/Mapi/MapiAllocator.h"
 #include "Platform/Mapi/MapiSession.h"
 #include "Platform/Mapi/MapiUtil.h"
@@ -250,6 +253,22 @@ void GenerateMail(const fs::path& profile, int seed, int first, int count) {
 // The host's arguments for an Archive Now run in |profile| that ends when the run is over.
 std::vector<std::string> ArchiveNow(const fs::path& profile) {
   return {"--profile", profile.string(), "run", "--press", "Archive Now", "--exit-when-idle"};
+}
+
+// Two mail profiles of the user sharing the archive |root|/archive: |first| with the add-in
+// installed and its options saved (archived mail delivered before |limit| moved to Deleted
+// Items), |second| a profile beside it.
+void PrepareProfilesSharingTheArchive(const fs::path& root, const fs::path& first,
+                                      const fs::path& second, ULONGLONG limit) {
+  COptions options;
+  options.SetArchiveLocation(CString::FromUtf8((root / "archive").string()));
+  options.SetDeleteArchived(TRUE);
+  options.SetDeletePermanently(FALSE);
+  options.SetDeleteBeforeDate(limit);
+  std::ostringstream out, err;
+  tamber::test::PrepareInstalledAddIn(root, first, options, out, err);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
+  ASSERT_EQ(CreateMailProfile(second, u"Personal Folders"), S_OK);
 }
 
 // A read transaction on an archive database, held while the object lives: a writer's commit in
@@ -486,15 +505,8 @@ TEST(CrashSafetyTest, ProfilesSharingTheArchiveKilledAfterARowsJournalLoseNothin
   const fs::path second = root.path() / "second";
   tamber::test::HostProcess host(root.path());
   const ULONGLONG limit = LocalDeliveryTime(messages * 4 / 3);
-  COptions options;
-  options.SetArchiveLocation(CString::FromUtf8((root.path() / "archive").string()));
-  options.SetDeleteArchived(TRUE);
-  options.SetDeletePermanently(FALSE);
-  options.SetDeleteBeforeDate(limit);
-  std::ostringstream out, err;
-  tamber::test::PrepareInstalledAddIn(root.path(), first, options, out, err);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure()) << err.str();
-  ASSERT_EQ(CreateMailProfile(second, u"Personal Folders"), S_OK);
+  PrepareProfilesSharingTheArchive(root.path(), first, second, limit);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   GenerateMail(first, 7, 0, messages);
   GenerateMail(second, 8, messages, messages);
 
@@ -521,6 +533,165 @@ TEST(CrashSafetyTest, ProfilesSharingTheArchiveKilledAfterARowsJournalLoseNothin
   {
     SCOPED_TRACE("second profile");
     ExpectMessagesInPlace(second, rows, Deletion::kMove, limit, messages, messages);
+  }
+}
+
+// Moves the messages of the Inbox of |profile| numbered from |first| into a new top-level folder
+// "Later", which the walk reaches after the Inbox (folders are walked by name).
+void MoveIntoLater(const fs::path& profile, int first) {
+  IMAPISession* raw = nullptr;
+  ASSERT_EQ(MapiSession::Logon(profile, &raw), S_OK);
+  ComPtr<IMAPISession> session(raw);
+  auto store = static_cast<MapiSession*>(raw)->DefaultStore();
+  GUID inbox{}, later{};
+  for (const GUID& child : store->ChildFolders(store->RootFolder())) {
+    if (UnicodeOf(store->FolderProps(child)[PROP_ID(PR_DISPLAY_NAME_W)]) == u"Inbox") inbox = child;
+  }
+  ASSERT_EQ(store->CreateFolder(store->RootFolder(), u"Later", u"", u"IPF.Note", false, later),
+            S_OK);
+  for (const GUID& message : store->MessagesIn(inbox)) {
+    ComPtr<IMAPIFolder> folder(new StoreFolder(store, inbox, false));
+    Bytes entry = store->EntryIdOf(EntryKind::Message, message);
+    ComPtr<IUnknown> object;
+    ULONG type = 0;
+    ASSERT_EQ(folder->OpenEntry(static_cast<ULONG>(entry.size()),
+                                reinterpret_cast<LPENTRYID>(entry.data()), nullptr, 0, &type,
+                                object.Out()),
+              S_OK);
+    LPSPropValue subject = nullptr;
+    ASSERT_EQ(HrGetOneProp(static_cast<IMessage*>(object.get()), PR_SUBJECT_W, &subject), S_OK);
+    const int number = NumberOf(subject->Value.lpszW);
+    MAPIFreeBuffer(subject);
+    object.Reset();
+    GUID moved{};
+    if (number < first) continue;
+    ASSERT_EQ(store->TransferMessage(message, *store, later, true, moved), S_OK);
+  }
+}
+
+// The folder of the store of |profile| that holds the mail folder |name|.
+fs::path MailFolderDir(const fs::path& profile, const std::string& name) {
+  for (auto it = fs::recursive_directory_iterator(profile);
+       it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory() && it->path().filename() == name) return it->path();
+  }
+  return {};
+}
+
+// Where both runs are when the two hosts are killed together.
+enum class KillPoint {
+  // The first run is finishing its first batch, the second one has just started.
+  kSecondJustStarted,
+  // The first run has finished that batch and is finishing its next one.
+  kFirstWentOn,
+};
+
+// Two mail profiles of the user share the archive (archived mail moved to Deleted Items when
+// older than the date) and press Archive Now one just after the other. The first run is held
+// while it finishes a batch (its Inbox is locked, so the stamps of the batch's originals wait),
+// the second starts, and both hosts are killed together at |point|; then both run to the end at
+// the same moment. Each message of both profiles has exactly one row, which the index finds,
+// each message left in an Inbox carries its own row's stamp, each older one left its folder
+// once, and no journal is left. Every step waits for what the runs show (journals, the
+// toolbar), never for a time.
+void ArchiveAtOnceKillTogetherAndCheck(KillPoint point) {
+  constexpr int kInbox = 20, kLater = 20, kSecond = 40;
+  constexpr int kFirst = kInbox + kLater;
+  tamber::test::TestRoot root;
+  const fs::path first = root.path() / "first";
+  const fs::path second = root.path() / "second";
+  const fs::path data = root.path() / "archive" / "Data";
+  tamber::test::HostProcess firstHost(root.path() / "first-host");
+  tamber::test::HostProcess secondHost(root.path() / "second-host");
+  fs::create_directories(root.path() / "first-host");
+  fs::create_directories(root.path() / "second-host");
+  const ULONGLONG limit = LocalDeliveryTime(kFirst + kSecond / 2);
+  PrepareProfilesSharingTheArchive(root.path(), first, second, limit);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  GenerateMail(first, 11, 0, kFirst);
+  MoveIntoLater(first, kInbox);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  GenerateMail(second, 12, kFirst, kSecond);
+  // One batch each (fewer messages than a batch holds): the first run's Inbox, its Later, and
+  // the second run's Inbox.
+  std::optional<platform::mapi::FolderLock> firstInbox, firstLater, secondInbox;
+  firstInbox.emplace(MailFolderDir(first, "Inbox"), platform::mapi::FolderLock::Mode::Exclusive);
+  firstLater.emplace(MailFolderDir(first, "Later"), platform::mapi::FolderLock::Mode::Exclusive);
+  secondInbox.emplace(MailFolderDir(second, "Inbox"), platform::mapi::FolderLock::Mode::Exclusive);
+  ASSERT_TRUE(firstInbox->Held() && firstLater->Held() && secondInbox->Held());
+  const auto bothRunning = [&] { return firstHost.Running() && secondHost.Running(); };
+  const auto outputs = [&] {
+    return "first:\n" + firstHost.Output() + firstHost.ErrorOutput() + "second:\n" +
+           secondHost.Output() + secondHost.ErrorOutput();
+  };
+
+  std::vector<std::string> watched = ArchiveNow(second);
+  watched.push_back("--show-toolbar");
+  ASSERT_TRUE(firstHost.Start(ArchiveNow(first)));
+  // The first run's Inbox batch is durable, its originals wait for their stamps.
+  ASSERT_TRUE(
+      tamber::test::WaitFor([&] { return !firstHost.Running() || ANewIndexedJournal(data, {}); },
+                            std::chrono::seconds(120)));
+  ASSERT_TRUE(firstHost.Running()) << outputs();
+  const std::set<std::string> firstBatch = JournalTexts(data);
+  ASSERT_TRUE(secondHost.Start(watched));
+  // The second run is under way: waiting for the archive, or with a batch of its own.
+  ASSERT_TRUE(tamber::test::WaitFor(
+      [&] {
+        return !secondHost.Running() ||
+               secondHost.Output().find("Waiting for the archive") != std::string::npos ||
+               ANewIndexedJournal(data, firstBatch);
+      },
+      std::chrono::seconds(120)));
+  ASSERT_TRUE(bothRunning()) << outputs();
+  if (point == KillPoint::kFirstWentOn) {
+    const std::set<std::string> seen = JournalTexts(data);
+    firstInbox.reset();
+    // The first batch is finished and its journal gone; the Later batch is durable and waits.
+    ASSERT_TRUE(tamber::test::WaitFor(
+        [&] {
+          if (!firstHost.Running()) return true;
+          const std::set<std::string> now = JournalTexts(data);
+          for (const std::string& text : firstBatch) {
+            if (now.count(text)) return false;
+          }
+          return ANewIndexedJournal(data, seen);
+        },
+        std::chrono::seconds(120)));
+    ASSERT_TRUE(bothRunning()) << outputs();
+  }
+  firstHost.Kill();
+  secondHost.Kill();
+  for (const fs::path& file : tamber::test::ArchiveDatabases(root.path() / "archive"))
+    EXPECT_EQ(IntegrityCheck(file, root.path() / "check"), "ok") << file;
+
+  firstInbox.reset();
+  firstLater.reset();
+  secondInbox.reset();
+  ASSERT_TRUE(firstHost.Start(ArchiveNow(first)));
+  ASSERT_TRUE(secondHost.Start(ArchiveNow(second)));
+  EXPECT_EQ(firstHost.Wait(), 0) << outputs();
+  EXPECT_EQ(secondHost.Wait(), 0) << outputs();
+
+  const fs::path archive = root.path() / "archive";
+  const auto rows = RowSubjects(archive);
+  ExpectArchiveWhole(archive, root.path() / "check", rows, kFirst + kSecond);
+  {
+    SCOPED_TRACE("first profile");
+    ExpectMessagesInPlace(first, rows, Deletion::kMove, limit, 0, kFirst);
+  }
+  {
+    SCOPED_TRACE("second profile");
+    ExpectMessagesInPlace(second, rows, Deletion::kMove, limit, kFirst, kSecond);
+  }
+  EXPECT_TRUE(JournalTexts(data).empty());
+}
+
+TEST(CrashSafetyTest, ProfilesArchivingAtOnceAndKilledTogetherStoreEachMessageOnce) {
+  for (const KillPoint point : {KillPoint::kSecondJustStarted, KillPoint::kFirstWentOn}) {
+    SCOPED_TRACE(point == KillPoint::kSecondJustStarted ? "killed as the second run started"
+                                                        : "killed as the first run went on");
+    ArchiveAtOnceKillTogetherAndCheck(point);
   }
 }
 

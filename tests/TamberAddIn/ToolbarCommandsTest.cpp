@@ -1,10 +1,15 @@
 // The toolbar's commands pressed by the scripted user in the mail client: Pause and Auto Archive
-// through the modes, Status, Contents, Support and About, and where their targets went.
+// through the modes, Status, Contents, Support and About, and where their targets went; Archive
+// Now while another profile's run holds the archive.
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "Platform/Ui/UiScript.h"
+#include "Platform/Win32/ExclusiveFileLock.h"
+#include "tests/TamberAddIn/ArchiveReadBack.h"
 #include "tests/TamberAddIn/CommandsHost.h"
+#include "tests/TamberAddIn/MailGenerator.h"
 #include "tests/TamberAddIn/ProgramStandIns.h"
 
 namespace addin::test {
@@ -103,6 +108,49 @@ TEST_F(ToolbarCommandsTest, StatusShowsTheStatusDialog) {
   ASSERT_TRUE(Press(u"Ready"));
   ASSERT_EQ(ui.Dialogs().size(), 1u);
   EXPECT_EQ(ui.Dialogs()[0].templateId, 146);
+}
+
+// Another mail profile's run holds the shared archive (its lock file in the Data folder): Archive
+// Now waits, stores nothing meanwhile and says so on the Status button; Pause ends the waiting
+// run, and a run that waits until the other lets go archives everything once.
+TEST_F(ToolbarCommandsTest, ArchiveNowWaitsWhileAnotherRunHoldsTheArchiveAndSaysSo) {
+  SaveOptions([](COptions& options) { options.SetDontShowPausedWarning(TRUE); });
+  {
+    tamber::test::MailGenerator generator(m_profile, 5);
+    generator.Generate(0, 3, tamber::test::MailShape{});
+  }
+  fs::create_directories(ArchiveFolder() / "Data");
+  platform::ExclusiveFileLock otherRun(ArchiveFolder() / "Data" / "Run.lock");
+  int error = 0;
+  ASSERT_EQ(otherRun.TryTake(error), platform::ExclusiveFileLock::Result::Taken) << error;
+  ASSERT_EQ(StartClient(), S_OK) << m_err.str();
+  // Bounded only to end a hang: the run thread is on its own time.
+  const auto showsWithin = [&](const std::string& caption) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    m_host->PumpUntil([&] {
+      return !ToolbarLine(caption).empty() || std::chrono::steady_clock::now() > deadline;
+    });
+    return !ToolbarLine(caption).empty();
+  };
+  const auto pressArchiveNow = [&] {
+    ASSERT_TRUE(m_host->Perform({platform::outlook::HostStep::Kind::Press, u"Archive Now", 0}));
+  };
+
+  pressArchiveNow();
+  ASSERT_TRUE(showsWithin("Waiting for the archive...")) << ToolbarLine("");
+  EXPECT_TRUE(tamber::test::ReadArchiveRows(ArchiveFolder()).empty());
+  ASSERT_TRUE(Press(u"Pause"));  // returns once the add-in is idle: the run has ended
+  EXPECT_FALSE(ToolbarLine("Paused").empty()) << ToolbarLine("");
+  EXPECT_TRUE(tamber::test::ReadArchiveRows(ArchiveFolder()).empty());
+
+  pressArchiveNow();
+  ASSERT_TRUE(showsWithin("Waiting for the archive...")) << ToolbarLine("");
+  otherRun.Release();
+  m_host->PumpUntilIdle();
+  EXPECT_FALSE(ToolbarLine("Ready").empty()) << ToolbarLine("");
+  EXPECT_EQ(tamber::test::ReadArchiveRows(ArchiveFolder()).size(), 3u);
+  // The run let go of the archive as it ended: nothing of it is left in the Data folder.
+  EXPECT_FALSE(fs::exists(ArchiveFolder() / "Data" / "Run.lock"));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/Win32/CString.h"
+#include "Platform/Win32/ExclusiveFileLock.h"
 #include "Platform/Win32/FileHandle.h"
 #include "Platform/Win32/FilePath.h"
 #include "Platform/Win32/FileSystem.h"
@@ -257,24 +261,78 @@ TEST_F(FileTest, FindWalksMatchesInOrder) {
 }
 
 // A record replaced through ReplaceFileSynced is the new one whole, owner-only, with no temporary
-// file beside it; a replacement that fails leaves the old record and no temporary file.
+// file beside it; a replacement that fails leaves the old record and no temporary file. The
+// temporary file is the writer's own: one that another writer of the same record is filling (or
+// one a kill left) is neither written into nor taken away.
 TEST_F(FileTest, SyncedReplaceLeavesTheWholeOldOrNewRecordAndNoTemporaryFile) {
   namespace fs = std::filesystem;
+  const auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(m_root.path()))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
   const fs::path record = m_root.path() / "record.jnl";
-  const fs::path temporary = m_root.path() / "record.jnl.new";
+  const fs::path otherWriters = m_root.path() / "record.jnl.new";
+  std::ofstream(otherWriters) << "another writer's record, half written";
   ASSERT_EQ(platform::ReplaceFileSynced(record, "first"), 0);
   ASSERT_EQ(platform::ReplaceFileSynced(record, "second, longer"), 0);
   EXPECT_EQ(ReadText(platform::FromFsPath(record)), "second, longer");
   EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(ReadText(platform::FromFsPath(otherWriters)), "another writer's record, half written");
+  EXPECT_EQ(names(), (std::vector<std::string>{"record.jnl", "record.jnl.new"}));
   // A folder where the record should be: the rename fails.
   const fs::path folder = m_root.path() / "taken.jnl";
   fs::create_directories(folder / "inside");
   EXPECT_NE(platform::ReplaceFileSynced(folder, "third"), 0);
   EXPECT_TRUE(fs::is_directory(folder / "inside"));
-  EXPECT_FALSE(fs::exists(m_root.path() / "taken.jnl.new"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"record.jnl", "record.jnl.new", "taken.jnl"}));
   EXPECT_EQ(platform::ReplaceFileSynced(m_root.path() / "missing" / "record.jnl", "x"), ENOENT);
+}
+
+// The temporary files of synced replaces are known by their names, today's and the fixed name of
+// earlier versions, and name the file they were written for.
+TEST(SyncedReplaceTargetTest, TellsTheFileATemporaryNameWasWrittenFor) {
+  const struct {
+    const char* name;
+    std::optional<std::string> target;
+  } cases[] = {
+      {"Batch.jnl.a1B2c3.new", "Batch.jnl"}, {"Batch2.jnl.Zz9Yy8.new", "Batch2.jnl"},
+      {"Batch.jnl.new", "Batch.jnl"},        {"Batch2.jnl.new", "Batch2.jnl"},
+      {"Batch.jnl", std::nullopt},           {".new", std::nullopt},
+      {"notes.txt", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::SyncedReplaceTarget(c.name), c.target) << c.name;
+  }
+}
+
+// One holder of a lock file at a time: a second taker is told it is held elsewhere until the
+// holder lets go, which removes the file; a lock in a folder that is not there cannot be taken.
+TEST_F(FileTest, AnExclusiveLockFileHasOneHolderAtATimeAndGoesWithIt) {
+  namespace fs = std::filesystem;
+  using Result = platform::ExclusiveFileLock::Result;
+  const fs::path file = m_root.path() / "Run.lock";
+  platform::ExclusiveFileLock first(file), second(file);
+  int error = 0;
+  ASSERT_EQ(first.TryTake(error), Result::Taken);
+  EXPECT_EQ(first.TryTake(error), Result::Taken);  // held already
+  EXPECT_EQ(second.TryTake(error), Result::HeldElsewhere);
+  EXPECT_FALSE(second.Held());
+  first.Release();
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_EQ(second.TryTake(error), Result::Taken);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(first.TryTake(error), Result::HeldElsewhere);
+  second.Release();
+  ASSERT_EQ(first.TryTake(error), Result::Taken);
+  first.Release();
+
+  platform::ExclusiveFileLock nowhere(m_root.path() / "missing" / "Run.lock");
+  EXPECT_EQ(nowhere.TryTake(error), Result::Failed);
+  EXPECT_EQ(error, ENOENT);
 }
 
 }  // namespace
