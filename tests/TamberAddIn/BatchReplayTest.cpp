@@ -21,6 +21,7 @@
 #include "Platform/Win32/TextConversion.h"
 #include "TamberAddIn/Dialogs/SecurityPage.h"
 #include "tests/Support/FileSizeLimit.h"
+#include "tests/Support/TestRoot.h"
 #include "tests/TamberAddIn/ArchiveProfile.h"
 
 namespace {
@@ -235,6 +236,88 @@ TEST(BatchReplayTest, AnOriginalThatCannotBeMarkedHoldsUpNothingElse) {
   EXPECT_EQ(p.Rows().size(), 7u);
   EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
   EXPECT_EQ(p.Search(u"quay").size(), 7u);
+}
+
+// A journal's entries are outside data: one that cannot be read (a number no integer holds, a
+// mark that is no number) is passed over as a line that is no entry, the entries around it are
+// read, and nothing in the file makes reading throw.
+TEST(BatchJournalFileTest, AnEntryThatCannotBeReadIsPassedOverAndNeverThrows) {
+  struct Case {
+    const char* what;
+    std::string line;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a mark of 20 digits above 64 bits", "1.7\tAB01\t99999999999999999999", false},
+      {"a mark one above the largest", "1.7\tAB01\t18446744073709551616", false},
+      {"the largest mark", "1.7\tAB01\t18446744073709551615", true},
+      {"a mark of 21 digits", "1.7\tAB01\t100000000000000000000", false},
+      {"a negative mark", "1.7\tAB01\t-5", false},
+      {"a mark with a plus sign", "1.7\tAB01\t+5", false},
+      {"a mark with letters after it", "1.7\tAB01\t12ab", false},
+      {"an empty mark", "1.7\tAB01\t", false},
+      {"no mark", "1.7\tAB01", false},
+      {"a row above 63 bits", "1.9223372036854775808\tAB01\t5", false},
+      {"a row of 20 digits", "1.99999999999999999999\tAB01\t5", false},
+      {"the largest row of 18 digits", "1.999999999999999999\tAB01\t5", true},
+      {"a file number of 10 digits", "9999999999.7\tAB01\t5", false},
+      {"row 0", "1.0\tAB01\t5", false},
+      {"file 0", "0.7\tAB01\t5", false},
+      {"no file", ".7\tAB01\t5", false},
+      {"no row", "1.\tAB01\t5", false},
+      {"a second dot", "1.7.8\tAB01\t5", false},
+      {"a negative row", "1.-7\tAB01\t5", false},
+  };
+  tamber::test::TestRoot root;
+  const fs::path file = root.path() / "Batch.jnl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "TAMBER-BATCH 3 rows\nSTORE 00AB\nARCHIVE 0123\n2.1\tCD02\t42\n"
+        << c.line << "\n2.3\tEF03\t43\n";
+    CBatchJournalFile journal;
+    ASSERT_EQ(journal.Read(file), CBatchJournalFile::ReadResult::Read);
+    std::vector<std::string> rows;
+    for (const auto& entry : journal.m_entries) {
+      rows.push_back(entry.strRowText.ToUtf8() + " " + std::to_string(entry.llFile) + " " +
+                     std::to_string(entry.llRow) + " " + std::to_string(entry.ullEntryDT));
+    }
+    std::vector<std::string> expected = {"2.1 2 1 42"};
+    if (c.read) {
+      const std::string rowText = c.line.substr(0, c.line.find('\t'));
+      const std::string row = rowText.substr(rowText.find('.') + 1);
+      expected.push_back(rowText + " 1 " + row + " " + c.line.substr(c.line.rfind('\t') + 1));
+    }
+    expected.push_back("2.3 2 3 43");
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+// A run cut off the moment its first journal said "rows"; the mark of the journal's first entry
+// is then more than 64 bits hold. The next run passes that entry over, finishes the journal and
+// archives every message once.
+TEST(BatchReplayTest, AJournalEntryThatCannotBeReadHoldsUpNoRun) {
+  ArchiveProfile p;
+  CConnect& c = *p.connect.get();
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 6; ++i) p.AddMail(inbox, Numbered(u"beacon", i), u"quay");
+  p.CutOffRun({{inbox, CutAfter::kRowsJournal, 0}});
+  const fs::path journal = p.archive / "Data" / "Batch.jnl";
+  ASSERT_TRUE(fs::exists(journal));
+  std::string text = FileText(journal);
+  const size_t firstEntry = text.find("\n1.");
+  ASSERT_NE(firstEntry, std::string::npos) << text;
+  const size_t mark = text.rfind('\t', text.find('\n', firstEntry + 1)) + 1;
+  text.replace(mark, text.find('\n', mark) - mark, "99999999999999999999");
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_FALSE(fs::exists(journal));
+  const auto count = RowCount(p);
+  EXPECT_EQ(count.size(), 6u);
+  for (const auto& [subject, rows] : count) EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+  EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
+  EXPECT_EQ(p.Search(u"quay").size(), 6u);
 }
 
 // The row of one original of the batch went after its journal was written (as the row of an
