@@ -320,6 +320,47 @@ TEST(BatchReplayTest, AJournalEntryThatCannotBeReadHoldsUpNoRun) {
   EXPECT_EQ(p.Search(u"quay").size(), 6u);
 }
 
+// A cut-off run's journal whose header is of no known format ("TAMBER-BATCH 9", a later version's
+// or a damaged one): the next run sets it aside beside itself with its bytes, past a file set
+// aside before, names both paths, and archives as usual. No later run takes the file set aside
+// for a journal, nor removes it.
+TEST(BatchReplayTest, AJournalOfNoKnownFormatIsSetAsideWithItsBytesAndTheUserIsTold) {
+  ArchiveProfile p;
+  CConnect& c = *p.connect.get();
+  const GUID inbox = p.Folder(u"Inbox");
+  for (int i = 0; i < 4; ++i) p.AddMail(inbox, Numbered(u"lantern", i), u"quay");
+  p.CutOffRun({{inbox, CutAfter::kRowsJournal, 0}});
+  const fs::path data = p.archive / "Data";
+  const fs::path journal = data / "Batch.jnl";
+  ASSERT_TRUE(fs::exists(journal));
+  std::string text = FileText(journal);
+  ASSERT_EQ(text.rfind("TAMBER-BATCH 3 ", 0), 0u) << text;
+  text.replace(0, std::string_view("TAMBER-BATCH 3").size(), "TAMBER-BATCH 9");
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+  std::ofstream(data / "Batch.jnl.unusable") << "set aside before";
+  const fs::path aside = data / "Batch.jnl.unusable2";
+
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(FileText(aside), text);
+  const std::string notice = c.m_strMailStoreErrorText.Get().ToUtf8();
+  EXPECT_NE(notice.find(journal.string() + ", is damaged or of a kind"), std::string::npos)
+      << notice;
+  EXPECT_NE(notice.find("set aside as " + aside.string() + "."), std::string::npos) << notice;
+  EXPECT_EQ(p.Rows().size(), 4u);
+
+  p.AddMail(inbox, u"late", u"quay");
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_TRUE(c.m_strMailStoreErrorText.IsEmpty()) << c.m_strMailStoreErrorText.Get().ToUtf8();
+  EXPECT_EQ(FileText(aside), text);
+  EXPECT_EQ(FileText(data / "Batch.jnl.unusable"), "set aside before");
+  EXPECT_TRUE(CBatchJournalFile::JournalFiles(data).empty());
+  const auto count = RowCount(p);
+  EXPECT_EQ(count.size(), 5u);
+  for (const auto& [subject, rows] : count) EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+  EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
+}
+
 // The row of one original of the batch went after its journal was written (as the row of an
 // original that could not be stamped goes) and its id was given to another message: the replay
 // neither stamps the original with that row nor takes it away; the original is archived anew.
