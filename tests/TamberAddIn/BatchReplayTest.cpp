@@ -71,6 +71,20 @@ std::vector<std::string> StampsOfOtherRows(ArchiveProfile& p, const GUID& folder
   return wrong;
 }
 
+// The journal a run leaves that was cut off the moment it said "rows" for a batch of |count|
+// messages "lantern <n>" in |folder|, holding "quay".
+fs::path CutOffAtRowsJournal(ArchiveProfile& p, const GUID& folder, int count) {
+  for (int i = 0; i < count; ++i) p.AddMail(folder, Numbered(u"lantern", i), u"quay");
+  p.CutOffRun({{folder, CutAfter::kRowsJournal, 0}});
+  const fs::path journal = p.archive / "Data" / "Batch.jnl";
+  EXPECT_TRUE(fs::exists(journal));
+  return journal;
+}
+
+void WriteFileText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 // The row texts a journal file names.
 std::set<std::u16string> JournalRows(const fs::path& file) {
   CBatchJournalFile journal;
@@ -272,9 +286,8 @@ TEST(BatchJournalFileTest, AnEntryThatCannotBeReadIsPassedOverAndNeverThrows) {
   const fs::path file = root.path() / "Batch.jnl";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::ofstream(file, std::ios::binary | std::ios::trunc)
-        << "TAMBER-BATCH 3 rows\nSTORE 00AB\nARCHIVE 0123\n2.1\tCD02\t42\n"
-        << c.line << "\n2.3\tEF03\t43\n";
+    WriteFileText(file, "TAMBER-BATCH 3 rows\nSTORE 00AB\nARCHIVE 0123\n2.1\tCD02\t42\n" + c.line +
+                            "\n2.3\tEF03\t43\n");
     CBatchJournalFile journal;
     ASSERT_EQ(journal.Read(file), CBatchJournalFile::ReadResult::Read);
     std::vector<std::string> rows;
@@ -300,16 +313,13 @@ TEST(BatchReplayTest, AJournalEntryThatCannotBeReadHoldsUpNoRun) {
   ArchiveProfile p;
   CConnect& c = *p.connect.get();
   const GUID inbox = p.Folder(u"Inbox");
-  for (int i = 0; i < 6; ++i) p.AddMail(inbox, Numbered(u"beacon", i), u"quay");
-  p.CutOffRun({{inbox, CutAfter::kRowsJournal, 0}});
-  const fs::path journal = p.archive / "Data" / "Batch.jnl";
-  ASSERT_TRUE(fs::exists(journal));
+  const fs::path journal = CutOffAtRowsJournal(p, inbox, 6);
   std::string text = FileText(journal);
   const size_t firstEntry = text.find("\n1.");
   ASSERT_NE(firstEntry, std::string::npos) << text;
   const size_t mark = text.rfind('\t', text.find('\n', firstEntry + 1)) + 1;
   text.replace(mark, text.find('\n', mark) - mark, "99999999999999999999");
-  std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+  WriteFileText(journal, text);
 
   ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
   EXPECT_FALSE(fs::exists(journal));
@@ -328,16 +338,13 @@ TEST(BatchReplayTest, AJournalOfNoKnownFormatIsSetAsideWithItsBytesAndTheUserIsT
   ArchiveProfile p;
   CConnect& c = *p.connect.get();
   const GUID inbox = p.Folder(u"Inbox");
-  for (int i = 0; i < 4; ++i) p.AddMail(inbox, Numbered(u"lantern", i), u"quay");
-  p.CutOffRun({{inbox, CutAfter::kRowsJournal, 0}});
-  const fs::path data = p.archive / "Data";
-  const fs::path journal = data / "Batch.jnl";
-  ASSERT_TRUE(fs::exists(journal));
+  const fs::path journal = CutOffAtRowsJournal(p, inbox, 4);
+  const fs::path data = journal.parent_path();
   std::string text = FileText(journal);
   ASSERT_EQ(text.rfind("TAMBER-BATCH 3 ", 0), 0u) << text;
   text.replace(0, std::string_view("TAMBER-BATCH 3").size(), "TAMBER-BATCH 9");
-  std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
-  std::ofstream(data / "Batch.jnl.unusable") << "set aside before";
+  WriteFileText(journal, text);
+  WriteFileText(data / "Batch.jnl.unusable", "set aside before");
   const fs::path aside = data / "Batch.jnl.unusable2";
 
   ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
