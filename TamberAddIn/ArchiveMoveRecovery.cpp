@@ -8,6 +8,7 @@
 #include "TamberAddIn/ArchiveMove.h"
 #include "TamberAddIn/ArchiveMoveJournal.h"
 #include "TamberAddIn/ArchiveMoveSteps.h"
+#include "TamberAddIn/FileSetAside.h"
 
 namespace {
 
@@ -23,29 +24,12 @@ ARCHIVE_MOVE_RECOVERY Failure(ARCHIVE_MOVE_RECOVERY result, DWORD dwError) {
   return result;
 }
 
-// Renames the journal to a free name beside it, so that no later start takes it again while the
-// user can still read it. The new path, or empty (with the last error) when it could not be moved.
-CString SetJournalAside(const CString& strJournal) {
-  for (int n = 1; n < 1000; ++n) {
-    CString strAside = strJournal + u".unusable";
-    if (n > 1) {
-      CString strNumber;
-      strNumber.Format(u"%d", n);
-      strAside += strNumber;
-    }
-    if (Exists(strAside)) continue;
-    if (MoveFileExW(strJournal, strAside, MOVEFILE_WRITE_THROUGH)) return strAside;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) return CString();
-  }
-  SetLastError(ERROR_ALREADY_EXISTS);
-  return CString();
-}
-
 // The journal goes aside and the options stay as they are; a journal that cannot even be moved
 // stays where it is, and the archive is taken as split until it can.
 ARCHIVE_MOVE_RECOVERY SetAside(ARCHIVE_MOVE_RECOVERY result, DWORD dwReason,
                                LOGGER::CBWFuncLog& log) {
-  result.strSetAsidePath = SetJournalAside(result.strJournalPath);
+  // Under its new name no later start takes it again, while the user can still read it.
+  result.strSetAsidePath = SetFileAside(result.strJournalPath);
   if (result.strSetAsidePath.IsEmpty()) {
     BWLOG_CONDITION(log, u"the move journal could not be set aside", LOGGER::SEVERITY_FATAL);
     return Failure(result, GetLastError());

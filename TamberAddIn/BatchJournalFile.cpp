@@ -1,6 +1,7 @@
 #include "TamberAddIn/BatchJournalFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -42,27 +43,26 @@ fs::path DataFolder(const CString& strArchiveLocation) {
   return platform::ToFsPath((strArchiveLocation + u"\\Data").str());
 }
 
-// "3.1542" -> (3, 1542); false for anything else (the journal is outside data: checked).
+// The whole of |text| as a decimal number; false for anything else, a number too large for
+// |value| among them. A journal is outside data: whatever it holds, reading it never throws.
+template <class Number>
+bool ParseDecimal(std::string_view text, Number& value) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "3.1542" -> (3, 1542); false for anything else.
 bool ParseRowText(const std::string& text, long long& file, long long& row) {
   const size_t dot = text.find('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 >= text.size() || dot > 9 ||
-      text.size() - dot - 1 > 18)
-    return false;
-  if (text.find_first_not_of("0123456789.") != std::string::npos ||
-      text.find('.', dot + 1) != std::string::npos)
-    return false;
-  file = std::stoll(text.substr(0, dot));
-  row = std::stoll(text.substr(dot + 1));
-  return file > 0 && row > 0;
+  if (dot == std::string::npos || dot > 9 || text.size() - dot - 1 > 18) return false;
+  const std::string_view whole(text);
+  return ParseDecimal(whole.substr(0, dot), file) && ParseDecimal(whole.substr(dot + 1), row) &&
+         file > 0 && row > 0;
 }
 
 bool IsHexText(const std::string& text) {
   return text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
-}
-
-bool IsDecimalText(const std::string& text) {
-  return !text.empty() && text.size() <= 20 &&
-         text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 // The text after |prefix| on the next line; nullopt when the line does not start with it.
@@ -177,8 +177,7 @@ CBatchJournalFile::ReadResult CBatchJournalFile::Read(const fs::path& file) {
               ? std::string()
               : line.substr(markTab + 1,
                             keyTab == std::string::npos ? std::string::npos : keyTab - markTab - 1);
-      if (!IsDecimalText(mark)) continue;
-      entry.ullEntryDT = std::stoull(mark);
+      if (!ParseDecimal(mark, entry.ullEntryDT)) continue;
     }
     entry.strRowText = CString::FromUtf8(rowText);
     if (entryID.size() % 2 == 0 && IsHexText(entryID)) {

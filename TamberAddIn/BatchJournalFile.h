@@ -54,7 +54,8 @@ class CBatchJournalFile {
   // Writes the journal whole (platform::ReplaceFileSynced). False when any step fails.
   bool Write(const std::filesystem::path& file) const;
   // Reads |file|: Missing when there is none, Unknown for a header of no known format. Lines
-  // that are not entries are passed over.
+  // that are not entries, and entries that cannot be read (a number no integer holds, a mark
+  // missing), are passed over: nothing the file holds makes it throw.
   ReadResult Read(const std::filesystem::path& file);
 
   bool m_bIndexed = false;

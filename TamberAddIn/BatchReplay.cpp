@@ -15,7 +15,13 @@
 //                      (stamped, moved to Deleted Items or deleted, by the deletion options).
 //                      One the user moved since (a new entry identifier) is found by its search
 //                      key and finished where it is now; one found nowhere was deleted, and its
-//                      row, all that is left of it, stays.
+//                      row, all that is left of it, stays;
+//   no known format    a journal that cannot be read (a header of no known format, no readable
+//                      store) is set aside beside itself ("Batch.jnl.unusable"), its bytes kept,
+//                      and the user is told where.
+//
+// A replay that fails for any other reason leaves its journal for the next start, and the walk
+// passes over its originals; the user is told which journal.
 //
 // An original that cannot be finished (a message file that cannot be written, a folder that
 // does not open) is left as an uncut run leaves it: the rest of the batch is finished, the user
@@ -41,6 +47,7 @@
 #include "TamberAddIn/ArchiveHoldings.h"
 #include "TamberAddIn/BatchJournalFile.h"
 #include "TamberAddIn/Connect.h"
+#include "TamberAddIn/FileSetAside.h"
 #include "TamberAddIn/MapiCallHelpers.h"
 #include "TamberAddIn/Resource.h"
 
@@ -132,7 +139,7 @@ void CConnect::FinishInterruptedBatch() {
   if (!slots.empty() && ReadArchiveGUID(strGUID) != TAMBER_ERROR_DB_EXCEPTION) {
     LPSRowSet lpPSTs = GetPSTsSet(FALSE);
     // The batches of the journals each hold other messages: any can be finished first.
-    for (int nSlot : slots) FinishInterruptedJournal(nSlot, lpPSTs, strGUID);
+    for (int nSlot : slots) ReplayInterruptedJournal(nSlot, lpPSTs, strGUID);
     if (lpPSTs) FreePSTsSet(lpPSTs);
   }
   // This run's batches go where no journal is left: one kept for another store stays whole. No
@@ -143,6 +150,38 @@ void CConnect::FinishInterruptedBatch() {
     while (std::find(used.begin(), used.end(), nCandidate) != used.end()) ++nCandidate;
     nSlot = nCandidate++;
   }
+}
+
+void CConnect::ReplayInterruptedJournal(int nSlot, LPSRowSet lpPSTs, const CString& strGUID) {
+  try {
+    FinishInterruptedJournal(nSlot, lpPSTs, strGUID);
+  } catch (...) {
+    LOGGER::CBWFuncLog log(u"CConnect::ReplayInterruptedJournal");
+    BWLOG_CONDITION(log, u"catch...", LOGGER::SEVERITY_FAILURE);
+    // Part of its batch may be finished and part not: none of its originals is stored again
+    // until a later start has followed the journal to its end.
+    const fs::path file = CBatchJournalFile::SlotPath(m_strArchiveLocation, nSlot);
+    CBatchJournalFile journal;
+    if (journal.Read(file) == CBatchJournalFile::ReadResult::Read)
+      HoldJournalOriginals(journal.m_entries);
+    ShowBatchJournalMsg(IDS_BATCH_JOURNAL_NOT_FOLLOWED, platform::FromFsPath(file));
+  }
+}
+
+void CConnect::SetUnknownJournalAside(int nSlot) {
+  LOGGER::CBWFuncLog log(u"CConnect::SetUnknownJournalAside");
+  // Kept for the user, under a name that is no journal's: no later run reads it again, and its
+  // slot is free.
+  const CString strJournal =
+      platform::FromFsPath(CBatchJournalFile::SlotPath(m_strArchiveLocation, nSlot));
+  const CString strAside = SetFileAside(strJournal);
+  if (strAside.IsEmpty()) {
+    BWLOG_CONDITION(log, u"the batch journal could not be set aside", LOGGER::SEVERITY_FAILURE);
+    ShowBatchJournalMsg(IDS_BATCH_JOURNAL_NOT_SET_ASIDE, strJournal);
+    return;
+  }
+  log.LogFormat(u"the batch journal was set aside as %s", strAside.GetString());
+  ShowBatchJournalMsg(IDS_BATCH_JOURNAL_SET_ASIDE, strJournal, strAside);
 }
 
 bool CConnect::IsJournalOfAnotherArchive(const CBatchJournalFile& journal,
@@ -162,6 +201,7 @@ void CConnect::FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs, const CStri
       return;
     case CBatchJournalFile::ReadResult::Unknown:
       BWLOG_CONDITION(log, u"unknown batch journal", LOGGER::SEVERITY_FAILURE);
+      SetUnknownJournalAside(nSlot);
       return;
     case CBatchJournalFile::ReadResult::Read:
       break;

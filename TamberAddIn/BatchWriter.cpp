@@ -405,7 +405,9 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
   int nRet = TAMBER_SUCCESS;
   try {
     std::vector<size_t> unfinished;
-    HRESULT hrFirstRefused = S_OK;  // why the store did not keep the first unfinished message
+    // Why the store did not keep the first unfinished message, or that it is full: a full store
+    // is what the user is told of before any one message.
+    HRESULT hrFirstRefused = S_OK;
     int nFinished = 0;
     for (size_t i = 0; i < batch.records.size(); ++i) {
       MAIL_INFO& info = batch.records[i];
@@ -415,7 +417,7 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
                                 &hrRefused)) {
         ++nFinished;
       } else {
-        if (unfinished.empty()) hrFirstRefused = hrRefused;
+        if (unfinished.empty() || hrRefused == STG_E_MEDIUMFULL) hrFirstRefused = hrRefused;
         unfinished.push_back(i);
       }
     }
@@ -437,12 +439,14 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
     } else if (!bRowsStay) {
       RemoveBatchJournal(batch.journal);
     }
+    const bool bStoreFull =
+        !unfinished.empty() && (hrFirstRefused == STG_E_MEDIUMFULL || SUCCEEDED(hrFirstRefused));
     if (FAILED(hr) || !unfinished.empty()) {
       // Those messages are not archived (their rows went) or not yet finished (the journal
       // stays): the user learns that the mail store refuses the change.
       log.LogFormat(u"messages whose stamps were not saved: %d",
                     static_cast<int>(unfinished.size()));
-      if (FAILED(hr) || hrFirstRefused == STG_E_MEDIUMFULL || SUCCEEDED(hrFirstRefused)) {
+      if (FAILED(hr) || bStoreFull) {
         ShowMailStoreErrorMsg(DisplayNameOf(m_pCurrentMsgStore));
       } else {
         // A store that refuses one message for a reason of its own (access denied, the message
@@ -452,9 +456,10 @@ int CConnect::StampWrittenBatch(WRITTEN_BATCH& batch) {
                            DisplayNameOf(m_pCurrentMsgStore), hrFirstRefused);
       }
     }
-    // A store that takes none of the batch's stamps (a full one) would take none of the next
-    // batch's either: the walk ends rather than archive and remove every message.
-    if (nFinished == 0 && !unfinished.empty()) nRet = 0;
+    // A full store that takes none of the batch's stamps would take none of the next batch's
+    // either: the walk ends rather than archive and remove every message. A message refused for
+    // a reason of its own (access denied, gone) holds up no other: a folder may hold it alone.
+    if (nFinished == 0 && bStoreFull) nRet = 0;
   } catch (...) {
     BWLOG_CONDITION(log, u"catch( ... )", LOGGER::SEVERITY_FAILURE);
     nRet = 0;

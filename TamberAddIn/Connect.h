@@ -140,6 +140,10 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // mail-store error text, once a run.
   void ShowUnsavedMarkMsg(UINT uTextId, const CString& strSubject, const CString& strStoreName,
                           HRESULT hrRefused);
+  // The notice |uTextId| of a batch journal the run's start could not use, formatted with its
+  // path and the path it was set aside as. Shown whatever notice came before (the journal may
+  // not be found again) and kept as the mail-store error text, which no batch of the run clears.
+  void ShowBatchJournalMsg(UINT uTextId, const CString& strJournal, const CString& strAside = {});
   // An error notice's look and box (only with |bShowBox|) on the user-interface thread: posted
   // to the hidden window (WM_ERROR_NOTICE), or shown at once without one. ShowErrorNoticeNow
   // raises _com_error when the button refuses the change.
@@ -405,6 +409,12 @@ class CConnect : public platform::ComObject<AddInDesignerObjects::_IDTExtensibil
   // the user and held (m_setHeldByJournals): the walk goes on without them.
   void FinishInterruptedBatch();
   void FinishInterruptedJournal(int nSlot, LPSRowSet lpPSTs, const CString& strGUID);
+  // FinishInterruptedJournal, a failure of which the user is told of instead of the run ending:
+  // the journal stays for the next start, and the walk passes over the originals it names.
+  void ReplayInterruptedJournal(int nSlot, LPSRowSet lpPSTs, const CString& strGUID);
+  // Renames the journal of |nSlot|, of no known format, out of the journals' way, and tells the
+  // user.
+  void SetUnknownJournalAside(int nSlot);
   // True when |journal| was written for an archive other than the one here, whose identifier is
   // |strGUID| (empty when it has none).
   bool IsJournalOfAnotherArchive(const CBatchJournalFile& journal, const CString& strGUID) const;

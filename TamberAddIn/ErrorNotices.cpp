@@ -112,6 +112,17 @@ void CConnect::ShowUnsavedMarkMsg(UINT uTextId, const CString& strSubject,
   });
 }
 
+void CConnect::ShowBatchJournalMsg(UINT uTextId, const CString& strJournal,
+                                   const CString& strAside) {
+  ShowErrorNoticeText(*this, u"CConnect::ShowBatchJournalMsg", m_strMailStoreErrorText, [&] {
+    CString strText;
+    strText.Format(LoadResString(m_hResourceModule, uTextId),
+                   platform::DisplayPath(strJournal.str()).GetString(),
+                   platform::DisplayPath(strAside.str()).GetString());
+    return strText;
+  });
+}
+
 void CConnect::PostErrorNotice(const CString& strText, BOOL bShowBox) {
   auto* pText = new CString(strText);
   if (m_hWndHidden == nullptr ||

@@ -17,6 +17,10 @@ inline constexpr UINT IDS_UNSAVED_MARK_REFUSED = 366;
 inline constexpr UINT IDS_UNMARKED_NOT_ARCHIVED = 367;
 // A batch whose journal could not be written: it was not stored, and the run ended.
 inline constexpr UINT IDS_BATCH_JOURNAL_NOT_WRITTEN = 401;
+// A batch journal the run's start could not use.
+inline constexpr UINT IDS_BATCH_JOURNAL_NOT_FOLLOWED = 380;
+inline constexpr UINT IDS_BATCH_JOURNAL_SET_ASIDE = 381;
+inline constexpr UINT IDS_BATCH_JOURNAL_NOT_SET_ASIDE = 382;
 inline constexpr UINT IDS_STATUS_ERROR_CAPTION = 283;
 inline constexpr UINT IDS_MESSAGE_CAPTION = 284;
 inline constexpr UINT IDS_ARCHIVE_KEY_NOT_STORED = 296;

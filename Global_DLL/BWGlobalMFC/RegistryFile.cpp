@@ -1,6 +1,7 @@
 // Parsing and applying registry files.
 #include "Global_DLL/BWGlobalMFC/RegistryFile.h"
 
+#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -131,7 +132,10 @@ std::optional<ValueStep> ValueLine(std::u16string_view line) {
           number.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         return std::nullopt;
       }
-      step.type = static_cast<DWORD>(std::stoul(number, nullptr, 16));
+      // A type no 32-bit number holds makes the line (and so the file) one that cannot be read.
+      const auto [end, error] =
+          std::from_chars(number.data(), number.data() + number.size(), step.type, 16);
+      if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
     }
     auto bytes = HexBytes(data.substr(colon + 1));
     if (!bytes) return std::nullopt;

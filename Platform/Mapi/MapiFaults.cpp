@@ -2,6 +2,8 @@
 
 #include <array>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace platform::mapi {
 namespace {
@@ -13,6 +15,7 @@ struct Armed {
 
 std::mutex g_faultsLock;
 std::array<Armed, static_cast<std::size_t>(FaultPoint::Count)> g_faults;
+std::vector<std::pair<GUID, HRESULT>> g_refusedSaves;
 
 }  // namespace
 
@@ -29,9 +32,23 @@ std::optional<HRESULT> MapiFaults::Take(FaultPoint point) {
   return armed.result;
 }
 
+void MapiFaults::RefuseSaves(const GUID& message, HRESULT result) {
+  std::lock_guard guard(g_faultsLock);
+  g_refusedSaves.emplace_back(message, result);
+}
+
+std::optional<HRESULT> MapiFaults::SaveRefusal(const GUID& message) {
+  std::lock_guard guard(g_faultsLock);
+  for (const auto& [refused, result] : g_refusedSaves) {
+    if (refused == message) return result;
+  }
+  return std::nullopt;
+}
+
 void MapiFaults::Reset() {
   std::lock_guard guard(g_faultsLock);
   g_faults.fill(Armed{});
+  g_refusedSaves.clear();
 }
 
 }  // namespace platform::mapi

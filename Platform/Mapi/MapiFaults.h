@@ -1,11 +1,14 @@
 // Fault injection for the folder-based store, so tests can show how callers cope with the
 // answers a real store gives under load or damage: MAPI_E_BUSY from a table's QueryRows,
 // MAPI_W_ERRORS_RETURNED from GetIDsFromNames and GetProps, and failures of OpenEntry,
-// OpenMsgStore and SaveChanges, and of the object model's HTMLBody read. Process-wide and thread-safe; nothing is armed by default.
+// OpenMsgStore and SaveChanges, and of the object model's HTMLBody read; and one message whose
+// SaveChanges keeps failing, as a message file made immutable. Process-wide and thread-safe;
+// nothing is armed by default.
 #pragma once
 
 #include <optional>
 
+#include "Platform/Com/Guid.h"
 #include "Platform/Com/HResult.h"
 
 namespace platform::mapi {
@@ -29,6 +32,10 @@ class MapiFaults {
   static void Arm(FaultPoint point, HRESULT result, int times = 1);
   // The armed result for this call, consuming one; nullopt when nothing is armed.
   static std::optional<HRESULT> Take(FaultPoint point);
+  // Every SaveChanges of `message` takes `result` until Reset, whatever else is armed.
+  static void RefuseSaves(const GUID& message, HRESULT result);
+  // The result refused saves of `message` take; nullopt when its saves are not refused.
+  static std::optional<HRESULT> SaveRefusal(const GUID& message);
   static void Reset();
 };
 

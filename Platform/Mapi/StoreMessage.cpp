@@ -144,6 +144,7 @@ HRESULT StoreMessage::UpdateProps(const std::function<void(PropertyMap&)>& chang
 }
 
 HRESULT StoreMessage::SaveChanges(ULONG flags) {
+  if (auto fault = MapiFaults::SaveRefusal(m_message)) return *fault;
   if (auto fault = MapiFaults::Take(FaultPoint::SaveChanges)) return *fault;
   return MessageOnStorage::SaveChanges(flags);
 }

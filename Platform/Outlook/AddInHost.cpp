@@ -2,6 +2,7 @@
 #include "Platform/Outlook/AddInHost.h"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -128,6 +129,15 @@ std::vector<std::u16string> StartupAddIns() {
 
 }  // namespace
 
+std::optional<long> PowerEventCode(const std::string& text) {
+  long code = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), code);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return code;
+}
+
 std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::string& error) {
   std::ifstream in(file);
   if (!in) {
@@ -154,10 +164,9 @@ std::optional<std::vector<HostStep>> ReadHostScript(const fs::path& file, std::s
       step.kind = HostStep::Kind::Enter;
     } else if (word == "close" && rest.empty()) {
       step.kind = HostStep::Kind::CloseExplorer;
-    } else if (word == "power" && !rest.empty() &&
-               rest.find_first_not_of("0123456789") == std::string::npos) {
+    } else if (word == "power" && PowerEventCode(rest)) {
       step.kind = HostStep::Kind::PowerBroadcast;
-      step.value = std::stol(rest);
+      step.value = *PowerEventCode(rest);
     } else if (word == "active" && rest.empty()) {
       step.kind = HostStep::Kind::UserActive;
     } else {

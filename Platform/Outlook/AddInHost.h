@@ -45,6 +45,10 @@ struct HostStep {
   long value = 0;       // the power event code
 };
 
+// The code of a power step ("power 4", "--power 4"): decimal digits that a long holds; nullopt
+// for anything else.
+std::optional<long> PowerEventCode(const std::string& text);
+
 // Reads "press CAPTION", "type TEXT", "enter", "close", "power CODE" and "active" lines ('#'
 // comments);
 // nullopt with the bad line in |error|.

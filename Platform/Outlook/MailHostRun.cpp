@@ -97,10 +97,9 @@ int RunCommand(const std::filesystem::path& profile, const std::vector<std::stri
     } else if ((option == "--press" || option == "--type") && hasValue) {
       step.kind = option == "--press" ? HostStep::Kind::Press : HostStep::Kind::Type;
       step.text = Utf8ToUtf16(args[++i]);
-    } else if (option == "--power" && hasValue &&
-               args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+    } else if (option == "--power" && hasValue && PowerEventCode(args[i + 1])) {
       step.kind = HostStep::Kind::PowerBroadcast;
-      step.value = std::stol(args[++i]);
+      step.value = *PowerEventCode(args[++i]);
     } else if (option == "--script" && hasValue) {
       std::string error;
       auto read = ReadHostScript(args[++i], error);

@@ -680,7 +680,8 @@ TEST(HostScriptTest, ReadsTheUsersStepsAndRefusesALineItDoesNotKnow) {
   EXPECT_EQ((*steps)[2].value, 4);
   EXPECT_EQ((*steps)[3].kind, HostStep::Kind::UserActive);
   EXPECT_EQ((*steps)[4].kind, HostStep::Kind::CloseExplorer);
-  for (const char* bad : {"press\n", "power soon\n", "click Archive Now\n", "close now\n"}) {
+  for (const char* bad : {"press\n", "power soon\n", "power 99999999999999999999\n", "power -4\n",
+                          "click Archive Now\n", "close now\n"}) {
     std::ofstream(file) << bad;
     EXPECT_FALSE(ReadHostScript(file, error)) << bad;
     EXPECT_NE(error.find("is not a step"), std::string::npos);

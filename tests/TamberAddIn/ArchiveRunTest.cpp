@@ -356,6 +356,58 @@ TEST(ArchiveRunTest, AMessageWhoseStampIsRefusedIsNamedWithItsCauseAndArchivedLa
   EXPECT_EQ(p.Search(u"quill").size(), 4u);
 }
 
+// A message whose file cannot be written (made immutable) is alone in its folder, so that its
+// batch holds nothing the store takes: the run passes it over and goes on into every folder
+// after it, and the notice names it and the cause. Runs archive nothing twice meanwhile, and the
+// first run after it can be written archives it.
+TEST(ArchiveRunTest, AMessageAloneInItsBatchThatCannotBeMarkedHoldsUpNoOtherFolder) {
+  ArchiveProfile p;
+  const GUID inbox = p.Folder(u"Inbox");
+  const GUID lonely = p.AddFolder(inbox, u"A");
+  std::vector<GUID> others;
+  const auto fill = [&](const GUID& folder, const std::u16string& name, int count) {
+    for (int i = 0; i < count; ++i) {
+      others.push_back(p.AddMail(folder, name + u"-" + CString::FromUtf8(std::to_string(i)).str(),
+                                 u"cobble"));
+    }
+  };
+  fill(inbox, u"inbox", 20);
+  const GUID lone = p.AddMail(lonely, u"lone-0", u"cobble");
+  fill(p.AddFolder(inbox, u"B"), u"b", 5);
+  fill(p.AddFolder(inbox, u"C"), u"c", 5);
+  fill(p.AddFolder(p.store->RootFolder(), u"Later"), u"later", 5);
+  const auto expectEachOnceBut = [&](const std::u16string& left) {
+    const auto rows = RowsBySubject(p.Rows());
+    EXPECT_EQ(rows.size(), others.size() + (left.empty() ? 1 : 0));
+    for (const auto& [subject, count] : rows) {
+      EXPECT_EQ(count, 1) << CString(subject).ToUtf8();
+      EXPECT_NE(subject, left);
+    }
+    EXPECT_EQ(std::count_if(others.begin(), others.end(),
+                            [&](const GUID& message) { return !p.InfoStamp(message).empty(); }),
+              static_cast<std::ptrdiff_t>(others.size()));
+  };
+
+  platform::mapi::MapiFaults::RefuseSaves(lone, MAPI_E_NO_ACCESS);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+    const CString notice = p.connect->m_strMailStoreErrorText.Get();
+    EXPECT_NE(notice.Find(u"\"lone-0\""), -1) << notice.ToUtf8();
+    EXPECT_NE(notice.Find(u"access to the message file is denied"), -1) << notice.ToUtf8();
+    EXPECT_EQ(notice.Find(u"may be full"), -1) << notice.ToUtf8();
+    expectEachOnceBut(u"lone-0");
+    EXPECT_EQ(p.InfoStamp(lone), u"");
+  }
+  platform::mapi::MapiFaults::Reset();
+
+  ASSERT_EQ(p.connect->Start(), TAMBER_SUCCESS);
+  EXPECT_TRUE(p.connect->m_strMailStoreErrorText.IsEmpty());
+  expectEachOnceBut(u"");
+  EXPECT_NE(p.InfoStamp(lone), u"");
+  EXPECT_EQ(p.Search(u"cobble").size(), others.size() + 1);
+}
+
 // An index entry left behind by a batch that failed (or by anything else) names a row number
 // that the database gives out again once the row is gone: the entry must not find the message
 // that gets the number next.

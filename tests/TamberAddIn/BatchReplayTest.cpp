@@ -72,6 +72,20 @@ std::vector<std::string> StampsOfOtherRows(ArchiveProfile& p, const GUID& folder
   return wrong;
 }
 
+// The journal a run leaves that was cut off the moment it said "rows" for a batch of |count|
+// messages "lantern <n>" in |folder|, holding "quay".
+fs::path CutOffAtRowsJournal(ArchiveProfile& p, const GUID& folder, int count) {
+  for (int i = 0; i < count; ++i) p.AddMail(folder, Numbered(u"lantern", i), u"quay");
+  p.CutOffRun({{folder, CutAfter::kRowsJournal, 0}});
+  const fs::path journal = p.archive / "Data" / "Batch.jnl";
+  EXPECT_TRUE(fs::exists(journal));
+  return journal;
+}
+
+void WriteFileText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
 // The row texts a journal file names.
 std::set<std::u16string> JournalRows(const fs::path& file) {
   CBatchJournalFile journal;
@@ -371,6 +385,122 @@ TEST(BatchReplayTest, AJournalNamesTheSearchKeyOfEachOriginal) {
     EXPECT_EQ(entry.ullEntryDT, 123u);
     EXPECT_EQ(entry.strSearchKey.str(), t.key);
   }
+}
+
+// A journal's entries are outside data: one that cannot be read (a number no integer holds, a
+// mark that is no number) is passed over as a line that is no entry, the entries around it are
+// read, and nothing in the file makes reading throw.
+TEST(BatchJournalFileTest, AnEntryThatCannotBeReadIsPassedOverAndNeverThrows) {
+  struct Case {
+    const char* what;
+    std::string line;
+    bool read;
+  };
+  const Case cases[] = {
+      {"a mark of 20 digits above 64 bits", "1.7\tAB01\t99999999999999999999", false},
+      {"a mark one above the largest", "1.7\tAB01\t18446744073709551616", false},
+      {"the largest mark", "1.7\tAB01\t18446744073709551615", true},
+      {"a mark of 21 digits", "1.7\tAB01\t100000000000000000000", false},
+      {"a negative mark", "1.7\tAB01\t-5", false},
+      {"a mark with a plus sign", "1.7\tAB01\t+5", false},
+      {"a mark with letters after it", "1.7\tAB01\t12ab", false},
+      {"an empty mark", "1.7\tAB01\t", false},
+      {"no mark", "1.7\tAB01", false},
+      {"a row above 63 bits", "1.9223372036854775808\tAB01\t5", false},
+      {"a row of 20 digits", "1.99999999999999999999\tAB01\t5", false},
+      {"the largest row of 18 digits", "1.999999999999999999\tAB01\t5", true},
+      {"a file number of 10 digits", "9999999999.7\tAB01\t5", false},
+      {"row 0", "1.0\tAB01\t5", false},
+      {"file 0", "0.7\tAB01\t5", false},
+      {"no file", ".7\tAB01\t5", false},
+      {"no row", "1.\tAB01\t5", false},
+      {"a second dot", "1.7.8\tAB01\t5", false},
+      {"a negative row", "1.-7\tAB01\t5", false},
+  };
+  tamber::test::TestRoot root;
+  const fs::path file = root.path() / "Batch.jnl";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileText(file, "TAMBER-BATCH 3 rows\nSTORE 00AB\nARCHIVE 0123\n2.1\tCD02\t42\n" + c.line +
+                            "\n2.3\tEF03\t43\n");
+    CBatchJournalFile journal;
+    ASSERT_EQ(journal.Read(file), CBatchJournalFile::ReadResult::Read);
+    std::vector<std::string> rows;
+    for (const auto& entry : journal.m_entries) {
+      rows.push_back(entry.strRowText.ToUtf8() + " " + std::to_string(entry.llFile) + " " +
+                     std::to_string(entry.llRow) + " " + std::to_string(entry.ullEntryDT));
+    }
+    std::vector<std::string> expected = {"2.1 2 1 42"};
+    if (c.read) {
+      const std::string rowText = c.line.substr(0, c.line.find('\t'));
+      const std::string row = rowText.substr(rowText.find('.') + 1);
+      expected.push_back(rowText + " 1 " + row + " " + c.line.substr(c.line.rfind('\t') + 1));
+    }
+    expected.push_back("2.3 2 3 43");
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+// A run cut off the moment its first journal said "rows"; the mark of the journal's first entry
+// is then more than 64 bits hold. The next run passes that entry over, finishes the journal and
+// archives every message once.
+TEST(BatchReplayTest, AJournalEntryThatCannotBeReadHoldsUpNoRun) {
+  ArchiveProfile p;
+  CConnect& c = *p.connect.get();
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path journal = CutOffAtRowsJournal(p, inbox, 6);
+  std::string text = FileText(journal);
+  const size_t firstEntry = text.find("\n1.");
+  ASSERT_NE(firstEntry, std::string::npos) << text;
+  const size_t mark = text.rfind('\t', text.find('\n', firstEntry + 1)) + 1;
+  text.replace(mark, text.find('\n', mark) - mark, "99999999999999999999");
+  WriteFileText(journal, text);
+
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_FALSE(fs::exists(journal));
+  const auto count = RowCount(p);
+  EXPECT_EQ(count.size(), 6u);
+  for (const auto& [subject, rows] : count) EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+  EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
+  EXPECT_EQ(p.Search(u"quay").size(), 6u);
+}
+
+// A cut-off run's journal whose header is of no known format ("TAMBER-BATCH 9", a later version's
+// or a damaged one): the next run sets it aside beside itself with its bytes, past a file set
+// aside before, names both paths, and archives as usual. No later run takes the file set aside
+// for a journal, nor removes it.
+TEST(BatchReplayTest, AJournalOfNoKnownFormatIsSetAsideWithItsBytesAndTheUserIsTold) {
+  ArchiveProfile p;
+  CConnect& c = *p.connect.get();
+  const GUID inbox = p.Folder(u"Inbox");
+  const fs::path journal = CutOffAtRowsJournal(p, inbox, 4);
+  const fs::path data = journal.parent_path();
+  std::string text = FileText(journal);
+  ASSERT_EQ(text.rfind("TAMBER-BATCH 4 ", 0), 0u) << text;
+  text.replace(0, std::string_view("TAMBER-BATCH 4").size(), "TAMBER-BATCH 9");
+  WriteFileText(journal, text);
+  WriteFileText(data / "Batch.jnl.unusable", "set aside before");
+  const fs::path aside = data / "Batch.jnl.unusable2";
+
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(FileText(aside), text);
+  const std::string notice = c.m_strMailStoreErrorText.Get().ToUtf8();
+  EXPECT_NE(notice.find(journal.string() + ", is damaged or of a kind"), std::string::npos)
+      << notice;
+  EXPECT_NE(notice.find("set aside as " + aside.string() + "."), std::string::npos) << notice;
+  EXPECT_EQ(p.Rows().size(), 4u);
+
+  p.AddMail(inbox, u"late", u"quay");
+  ASSERT_EQ(c.Start(), TAMBER_SUCCESS);
+  EXPECT_TRUE(c.m_strMailStoreErrorText.IsEmpty()) << c.m_strMailStoreErrorText.Get().ToUtf8();
+  EXPECT_EQ(FileText(aside), text);
+  EXPECT_EQ(FileText(data / "Batch.jnl.unusable"), "set aside before");
+  EXPECT_TRUE(CBatchJournalFile::JournalFiles(data).empty());
+  const auto count = RowCount(p);
+  EXPECT_EQ(count.size(), 5u);
+  for (const auto& [subject, rows] : count) EXPECT_EQ(rows, 1) << platform::Utf16ToUtf8(subject);
+  EXPECT_TRUE(StampsOfOtherRows(p, inbox).empty());
 }
 
 // The row of one original of the batch went after its journal was written (as the row of an

@@ -92,6 +92,11 @@ TEST(BWRegistryFiles, DamagedFilesChangeNothing) {
       "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Brindlewick\\RegTest]\n\"A\"=\"1\"\n\"B\"=dword:"
       "zz\n",
       "REGEDIT4\n[HKEY_NOWHERE\\X]\n",
+      // Value types that no 32-bit number holds, the first beyond 64 bits as well.
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Brindlewick\\RegTest]\n\"A\"=\"1\"\n\"B\"=hex("
+      "123456789abcdef01234):00\n",
+      "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Brindlewick\\RegTest]\n\"A\"=\"1\"\n\"B\"=hex("
+      "100000000):00\n",
   };
   for (const char* text : files) {
     fs::path file = root.path() / "bad.reg";

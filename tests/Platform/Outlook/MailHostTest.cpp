@@ -256,6 +256,7 @@ TEST_F(MailHostTest, WrongCommandsFailWithASentence) {
       {{"--profile", p, "export", "00", "f", "g"}, 2, "\"g\" is one argument too many"},
       {{"--profile", p, "create", "Store", "More"}, 2, "\"More\" is one argument too many"},
       {{"--profile", p, "import", "--force", "Inbox", "x"}, 2, "\"--force\" is not an option"},
+      {{"--profile", p, "run", "--power", "9999999999999999999"}, 2, "is not an option of run"},
       // Only regular files are imported: a FIFO or a device would block or never end.
       {{"--profile", p, "import", "Inbox", fifo.string()}, 1, "is not a regular file"},
       {{"--profile", p, "import", "Inbox", "/dev/zero"}, 1, "is not a regular file"},
