@@ -74,7 +74,7 @@ TAMBER_OPENER="$opener" TAMBER_UI_ANSWERS="$answers" "$host" --profile "$profile
   --press "Archive Now" --type "budget" --power 4 --press "Search" --exit-when-idle
 echo
 echo "== The Search button reached the search program installed beside the add-in"
-sqlite3 "$TAMBER_ROOT/registry/HKLM.db" "SELECT writefile('$TAMBER_ROOT/install-folder.txt', v.data)
+sqlite3 -cmd ".timeout 10000" "$TAMBER_ROOT/registry/HKLM.db" "SELECT writefile('$TAMBER_ROOT/install-folder.txt', v.data)
   FROM vals v JOIN keys k ON k.id = v.key
   WHERE k.name = 'Tamber Archive for Outlook 2' AND v.name = 'Path';" >/dev/null
 echo "Install folder named by the add-in's installation (App Paths):" \
