@@ -174,8 +174,8 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR pic
   }
   std::optional<std::u16string> chosen =
       PictureOf(locale, picture, kind == DATE_LONGDATE ? LOCALE_SLONGDATE : LOCALE_SSHORTDATE);
-  // A caller's picture may name the era; the locale's own never does.
-  if (chosen) chosen = platform::PictureWithoutEra(*chosen);
+  // A caller's picture may name the era; the locale's own has none (IcuPatternToPicture).
+  if (chosen && picture != nullptr) chosen = platform::PictureWithoutEra(*chosen);
   return Format(locale, *date, chosen, u"dMy", out, size);
 }
 
